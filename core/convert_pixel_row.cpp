@@ -1,0 +1,138 @@
+// The codecs' row conversion between colour spaces, and the library-wide
+// switches that steer it.
+
+#include <cstring>
+
+#include "core/conversion_formulas.h"
+#include "core/convert_rows.h"
+#include "core/pixel_conversion.h"
+#include "core/ieicc.h"
+#include "core/ycbcr_pixel.h"
+#include "io/ioparams.h"
+
+bool ColorManagement = false;
+bool UseCmykProfile = true;
+TConvertPixelRowProc DefConvertPixelRow = ConvertPixelRow;
+
+namespace {
+
+// Converts through the image's ICC profile towards the output profile when
+// colour management asks for it; false when the plain conversions must
+// serve (no usable profile, a profile already applied to the pixels, or a
+// pair of layouts the profiles cannot take).
+bool ConvertThroughProfiles(const void* Src, uint8_t SrcType, void* Dest, uint8_t DestType, int32_t Count,
+                            TIOParamsVals* Params)
+{
+    if (!ColorManagement || !Params)
+        return false;
+    TIEICC* Input = Params->InputIccProfile.get();
+    TIEICC* Default = Params->DefaultIccProfile.get();
+    TIEICC* Profile = (!Default || (Input && Input->IsValid())) ? Input : Default;
+    if (!Profile || !Profile->IsValid() || Profile->Applied)
+        return false;
+    TIEICC* Output = Params->GetOutputIccProfile();
+    if (!Output || !Output->IsValid())
+        return false;
+    return Profile->TransformRow(Output, SrcType, DestType, 0, 0, Src, Dest, Count);
+}
+
+void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t DestType, int32_t Count)
+{
+    switch (SrcType) {
+    case iecsRGB:
+        if (DestType == iecsBGR)
+            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
+                const uint8_t R = S[0], G = S[1], B = S[2];
+                D[0] = B;
+                D[1] = G;
+                D[2] = R;
+            }
+        break;
+    case iecsBGR:
+        switch (DestType) {
+        case iecsBGR:
+            std::memmove(D, S, size_t(Count) * 3);
+            break;
+        case iecsCMYK:
+            BgrRowToCmyk(S, D, Count);
+            break;
+        case iecsCIELab:
+            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
+                const TCIELab L = RGBToCIELab(TRGBToPacked(TRGB{S[0], S[1], S[2]}));
+                D[0] = L.l;
+                D[1] = uint8_t(L.a);
+                D[2] = uint8_t(L.b);
+            }
+            break;
+        case iecsGray:
+            for (int32_t i = 0; i < Count; ++i, S += 3)
+                D[i] = Grey8(S[2], S[1], S[0]);
+            break;
+        default:
+            break;
+        }
+        break;
+    case iecsCMYK:
+        if (DestType == iecsBGR)
+            CmykRowToBgr(S, D, Count);
+        break;
+    case iecsCMYKInk:
+        if (DestType == iecsBGR) {
+            // The ink bytes turned into the ieCMYK convention, a slice at a
+            // time, so that the caller's buffer stays as it was.
+            constexpr int32_t Slice = 1024;
+            uint8_t Cmyk[Slice * 4];
+            for (int32_t i = 0; i < Count; i += Slice) {
+                const int32_t N = Count - i < Slice ? Count - i : Slice;
+                for (int32_t k = 0; k < N * 4; ++k)
+                    Cmyk[k] = uint8_t(255 - S[int64_t(i) * 4 + k]);
+                CmykRowToBgr(Cmyk, D + int64_t(i) * 3, N);
+            }
+        }
+        break;
+    case iecsCIELab:
+        if (DestType == iecsBGR)
+            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
+                const TRGB C = CIELabToRGB(TCIELab{S[0], int8_t(S[1]), int8_t(S[2])});
+                D[0] = C.b;
+                D[1] = C.g;
+                D[2] = C.r;
+            }
+        break;
+    case iecsRGB48:
+        if (DestType == iecsBGR)  // high byte of each little-endian word
+            for (int32_t i = 0; i < Count; ++i, S += 6, D += 3) {
+                D[2] = S[1];
+                D[1] = S[3];
+                D[0] = S[5];
+            }
+        break;
+    case iecsRGB48Swap:
+        if (DestType == iecsBGR)  // big-endian words: the first byte is high
+            for (int32_t i = 0; i < Count; ++i, S += 6, D += 3) {
+                D[2] = S[0];
+                D[1] = S[2];
+                D[0] = S[4];
+            }
+        break;
+    case iecsYCbCr:
+        if (DestType == iecsBGR)
+            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3)
+                YCbCrToRGB(D, S[0], S[1], S[2]);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void ConvertPixelRow(const void* Src, uint8_t SrcType, void* Dest, uint8_t DestType, int32_t Count,
+                     TIOParamsVals* Params)
+{
+    if (!Src || !Dest || Count <= 0)
+        return;
+    if (ConvertThroughProfiles(Src, SrcType, Dest, DestType, Count, Params))
+        return;
+    PlainConversion(static_cast<const uint8_t*>(Src), SrcType, static_cast<uint8_t*>(Dest), DestType, Count);
+}

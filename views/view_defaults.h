@@ -1,0 +1,12 @@
+#pragma once
+
+// Library-wide values of the image view module that readers and the image
+// parameters read.
+
+#include <cstdint>
+
+// Default horizontal and vertical resolution in dots per inch, taken when a
+// file or the parameters give none: 0 until the view module's start-up sets
+// them to 300.
+extern int32_t DefaultDpiX;
+extern int32_t DefaultDpiY;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "controls/rz_bitmap_button_layout.h"
+#include "controls/rz_published.h"
 #include "platform/bitmap.h"
 #include "platform/controls_base.h"
 #include "platform/forms.h"
@@ -143,6 +144,16 @@ private:
     int32_t BorderSize() const;
     // Fits the button to the Up picture (with bszButtonToBitmap).
     void FitToBitmap();
+    // Stores a changed setting that the fitted size depends on (the border
+    // and its look, the sizing rule), refits and repaints.
+    template <typename T>
+    void ChangeAndRefit(T& Field, const T& Value)
+    {
+        if (!StoreChanged(Field, Value))
+            return;
+        FitToBitmap();
+        Invalidate();
+    }
     void BitmapsChanged();
     // Tells the other members of the group that this one changed.
     void UpdateExclusive();

@@ -123,6 +123,12 @@ TRect PaintDottedFocus(TCanvas& Canvas, const TRect& Bounds);
 TRect PaintRoundedFlatSides(TCanvas& Canvas, const TRect& Bounds, TColor Color, TSides Sides);
 TRect PaintRoundedFlatSides(TCanvas& Canvas, const TRect& Bounds, TColor Color);
 
+// Width of one frame of the given style (BevelWidth for the bevel styles):
+// how far the routines above move the rectangle in on each painted side.
+int32_t FrameWidthOfStyle(TFrameStyleEx Style, int32_t BevelWidth);
+// Bounds moved in by N on each side in Sides.
+TRect ShrinkSides(const TRect& Bounds, int32_t N, TSides Sides);
+
 // The frame of labels, panels and progress bars: outer frame, a band of
 // BorderWidth rings in BorderColor, inner frame, all on BorderSides.
 TRect PaintBorderPair(TCanvas& Canvas, const TRect& Bounds, TFrameStyleEx BorderOuter, TFrameStyleEx BorderInner,

@@ -16,6 +16,7 @@
 
 #include "controls/RzCommon.h"
 #include "controls/rz_label_geometry.h"
+#include "controls/rz_published.h"
 #include "platform/label.h"
 #include "platform/messages.h"
 
@@ -59,7 +60,7 @@ private:
     std::vector<TControl*> FControls;
 };
 
-class TRzLabel : public TLabel, public IFrameSettingsSink {
+class TRzLabel : public TLabel, public TRzFrameControllerClient {
 public:
     explicit TRzLabel(TComponent* AOwner);
     ~TRzLabel() override;
@@ -125,15 +126,6 @@ public:
     virtual void SetFlatColor(TColor Value);
     int32_t FlatColorAdjustment() const { return FFlatColorAdjustment; }
     virtual void SetFlatColorAdjustment(int32_t Value);
-    TRzFrameController* FrameController() const { return FFrameController.Get(); }
-    // Leaves the old controller and joins the new one (also when it is the
-    // same one again).
-    virtual void SetFrameController(TRzFrameController* Value);
-    TRzFrameControllerNotifications FrameControllerNotifications() const { return FFrameControllerNotifications; }
-    void SetFrameControllerNotifications(TRzFrameControllerNotifications Value)
-    {
-        FFrameControllerNotifications = Value;
-    }
 
     // The colour the text is drawn in now (the font colour, or the blink
     // colour during the blink phase).
@@ -171,6 +163,8 @@ private:
     bool Loading() const { return ComponentState().Contains(csLoading); }
     void ReplaceBitmapFontForTurning();
     uint32_t TextFlags() const;
+    // The ellipsis flag of CondenseCaption (0 for ccNone).
+    uint32_t EllipsisFlag() const;
     // The text rectangle: client area less frames and margin.
     TRect TextRect() const;
     // One layer of text in Color offset by (DX, DY).
@@ -185,10 +179,8 @@ private:
     template <typename T>
     void Change(T& Field, const T& Value)
     {
-        if (Field == Value)
-            return;
-        Field = Value;
-        Invalidate();
+        if (StoreChanged(Field, Value))
+            Invalidate();
     }
 
     int32_t FAngle = 0;
@@ -215,8 +207,6 @@ private:
     int32_t FBevelWidth = 1;
     TColor FFlatColor = clBtnShadow;
     int32_t FFlatColorAdjustment = 30;
-    TRzFrameControllerLink FFrameController{this};
-    TRzFrameControllerNotifications FFrameControllerNotifications = fcpAllNotifications;
 
     TColor FNormalColor = clWindowText;
     TColor FCurrentColor = clWindowText;

@@ -14,11 +14,12 @@
 #include <string>
 
 #include "controls/RzCommon.h"
+#include "controls/rz_published.h"
 #include "platform/panel.h"
 
 enum TRzGridStyle : uint8_t { gsDots, gsDottedLines, gsSolidLines };
 
-class TRzCustomPanel : public TCustomPanel, public IFrameSettingsSink {
+class TRzCustomPanel : public TCustomPanel, public TRzFrameControllerClient {
 public:
     explicit TRzCustomPanel(TComponent* AOwner);
     ~TRzCustomPanel() override;
@@ -45,13 +46,6 @@ public:
     virtual void SetFlatColor(TColor Value);
     int32_t FlatColorAdjustment() const { return FFlatColorAdjustment; }
     virtual void SetFlatColorAdjustment(int32_t Value);
-    TRzFrameController* FrameController() const { return FFrameController.Get(); }
-    virtual void SetFrameController(TRzFrameController* Value);
-    TRzFrameControllerNotifications FrameControllerNotifications() const { return FFrameControllerNotifications; }
-    void SetFrameControllerNotifications(TRzFrameControllerNotifications Value)
-    {
-        FFrameControllerNotifications = Value;
-    }
     TRzGradientColorStyle GradientColorStyle() const { return FGradientColorStyle; }
     virtual void SetGradientColorStyle(TRzGradientColorStyle Value);
     TColor GradientColorStart() const { return FGradientColorStart; }
@@ -114,12 +108,28 @@ protected:
     template <typename T>
     void Change(T& Field, const T& Value)
     {
-        if (Field == Value)
+        if (StoreChanged(Field, Value))
+            Invalidate();
+    }
+    // Stores a changed frame setting, realigns the children and repaints.
+    template <typename T>
+    void ChangeFrame(T& Field, const T& Value)
+    {
+        if (!StoreChanged(Field, Value))
             return;
-        Field = Value;
+        Realign();
         Invalidate();
     }
-    void ChangeFrame(TFrameStyleEx& Field, TFrameStyleEx Value);
+    // Stores a changed gradient setting and repaints, transparent children
+    // too (the gradient shows through them).
+    template <typename T>
+    void ChangeGradient(T& Field, const T& Value)
+    {
+        if (!StoreChanged(Field, Value))
+            return;
+        Invalidate();
+        InvalidateTransparentChildren(this);
+    }
 
 private:
     TAlignmentVertical FAlignmentVertical = avCenter;
@@ -131,8 +141,6 @@ private:
     TColor FBorderShadow = clBtnShadow;
     TColor FFlatColor = clBtnShadow;
     int32_t FFlatColorAdjustment = 30;
-    TRzFrameControllerLink FFrameController{this};
-    TRzFrameControllerNotifications FFrameControllerNotifications = fcpAllNotifications;
     TRzVisualStyle FVisualStyle = vsWinXP;
     TRzGradientColorStyle FGradientColorStyle = gcsSystem;
     TColor FGradientColorStart = clWhite;
@@ -157,6 +165,3 @@ class TRzPanel : public TRzCustomPanel {
 public:
     explicit TRzPanel(TComponent* AOwner) : TRzCustomPanel(AOwner) {}
 };
-
-// Width of one frame of the given style (BevelWidth for the bevel styles).
-int32_t FrameWidthOfStyle(TFrameStyleEx Style, int32_t BevelWidth);

@@ -16,6 +16,7 @@
 
 #include "controls/RzCommon.h"
 #include "controls/rz_progress_layout.h"
+#include "controls/rz_published.h"
 #include "platform/controls_base.h"
 
 class TCanvas;
@@ -44,7 +45,7 @@ void DrawLEDBar(TCanvas& Canvas, const TRect& Bounds, uint16_t Percent, TOrienta
 // The text of the traditional and gradient bars: "30%".
 std::string PercentText(uint16_t Percent, bool ShowPercent);
 
-class TRzCustomProgressBar : public TGraphicControl, public IFrameSettingsSink {
+class TRzCustomProgressBar : public TGraphicControl, public TRzFrameControllerClient {
 public:
     explicit TRzCustomProgressBar(TComponent* AOwner);
     ~TRzCustomProgressBar() override;
@@ -76,15 +77,6 @@ public:
     int32_t FlatColorAdjustment() const { return FFlatColorAdjustment; }
     virtual void SetFlatColorAdjustment(int32_t Value);
     TGradientDirection GradientDirection() const { return FGradientDirection; }
-    TRzFrameController* FrameController() const { return FFrameController.Get(); }
-    // Leaves the old controller and joins the new one (also when it is the
-    // same one again).
-    virtual void SetFrameController(TRzFrameController* Value);
-    TRzFrameControllerNotifications FrameControllerNotifications() const { return FFrameControllerNotifications; }
-    void SetFrameControllerNotifications(TRzFrameControllerNotifications Value)
-    {
-        FFrameControllerNotifications = Value;
-    }
     uint8_t InteriorOffset() const { return FInteriorOffset; }
     virtual void SetInteriorOffset(uint8_t Value);
     int32_t NumSegments() const { return FNumSegments; }
@@ -124,6 +116,14 @@ protected:
     // The change notification of Percent: calls OnChange.
     virtual void PercentChanged();
 
+    // Stores a changed value and repaints at once.
+    template <typename T>
+    void ChangeAndRepaint(T& Field, const T& Value)
+    {
+        if (StoreChanged(Field, Value))
+            Repaint();
+    }
+
     // Written by the publishing class's accessors.
     TColor FBackColorStop = clBtnFace;
     TColor FBarColorStop = clHotLight;
@@ -131,14 +131,12 @@ protected:
 
 private:
     bool Loading() const { return ComponentState().Contains(csLoading); }
-    // Stores a changed value and repaints at once.
+    // Stores a changed value and repaints later.
     template <typename T>
-    void ChangeAndRepaint(T& Field, const T& Value)
+    void ChangeAndInvalidate(T& Field, const T& Value)
     {
-        if (Field == Value)
-            return;
-        Field = Value;
-        Repaint();
+        if (StoreChanged(Field, Value))
+            Invalidate();
     }
 
     TColor FBackColor = clWhite;
@@ -159,8 +157,6 @@ private:
     bool FShowPercent = true;
     uint32_t FTotalParts = 0;
     bool FThemeAware = true;
-    TRzFrameControllerLink FFrameController{this};
-    TRzFrameControllerNotifications FFrameControllerNotifications = fcpAllNotifications;
 };
 
 // The published progress bar; it adds the accessors of the gradient

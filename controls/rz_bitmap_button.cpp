@@ -81,53 +81,18 @@ void TRzBmpButton::Loaded()
 
 void TRzBmpButton::SetAllowAllUp(bool Value)
 {
-    if (FAllowAllUp == Value)
+    if (!StoreChanged(FAllowAllUp, Value))
         return;
-    FAllowAllUp = Value;
     UpdateExclusive();
 }
 
-void TRzBmpButton::SetButtonBorder(TButtonBorder Value)
-{
-    if (FButtonBorder == Value)
-        return;
-    FButtonBorder = Value;
-    FitToBitmap();
-    Invalidate();
-}
-
-void TRzBmpButton::SetButtonSize(TBtnSize Value)
-{
-    if (FButtonSize == Value)
-        return;
-    FButtonSize = Value;
-    FitToBitmap();
-    Invalidate();
-}
-
-void TRzBmpButton::SetButtonStyle(TButtonStyle Value)
-{
-    if (FButtonStyle == Value)
-        return;
-    FButtonStyle = Value;
-    FitToBitmap();
-    Invalidate();
-}
-
-namespace {
-template <typename T>
-bool Store(T& Field, const T& Value)
-{
-    if (Field == Value)
-        return false;
-    Field = Value;
-    return true;
-}
-}  // namespace
+void TRzBmpButton::SetButtonBorder(TButtonBorder Value) { ChangeAndRefit(FButtonBorder, Value); }
+void TRzBmpButton::SetButtonSize(TBtnSize Value) { ChangeAndRefit(FButtonSize, Value); }
+void TRzBmpButton::SetButtonStyle(TButtonStyle Value) { ChangeAndRefit(FButtonStyle, Value); }
 
 void TRzBmpButton::SetCaptionDownOffset(int32_t Value)
 {
-    if (Store(FCaptionDownOffset, Value))
+    if (StoreChanged(FCaptionDownOffset, Value))
         Invalidate();
 }
 
@@ -148,7 +113,7 @@ void TRzBmpButton::SetDown(bool Value)
 
 void TRzBmpButton::SetGroupIndex(int32_t Value)
 {
-    if (!Store(FGroupIndex, Value))
+    if (!StoreChanged(FGroupIndex, Value))
         return;
     UpdateExclusive();
     Invalidate();
@@ -156,31 +121,31 @@ void TRzBmpButton::SetGroupIndex(int32_t Value)
 
 void TRzBmpButton::SetLayout(TButtonLayout Value)
 {
-    if (Store(FLayout, Value))
+    if (StoreChanged(FLayout, Value))
         Invalidate();
 }
 
 void TRzBmpButton::SetMargin(int32_t Value)
 {
-    if (Value >= -1 && Store(FMargin, Value))
+    if (Value >= -1 && StoreChanged(FMargin, Value))
         Invalidate();
 }
 
 void TRzBmpButton::SetShowDownPattern(bool Value)
 {
-    if (Store(FShowDownPattern, Value))
+    if (StoreChanged(FShowDownPattern, Value))
         Invalidate();
 }
 
 void TRzBmpButton::SetShowFocus(bool Value)
 {
-    if (Store(FShowFocus, Value))
+    if (StoreChanged(FShowFocus, Value))
         Invalidate();
 }
 
 void TRzBmpButton::SetSpacing(int32_t Value)
 {
-    if (Store(FSpacing, Value))
+    if (StoreChanged(FSpacing, Value))
         Invalidate();
 }
 
@@ -231,9 +196,8 @@ bool TRzBmpButton::PointInside(int32_t X, int32_t Y) const
 
 void TRzBmpButton::SetStateAndRepaint(TState Value)
 {
-    if (FState == Value)
+    if (!StoreChanged(FState, Value))
         return;
-    FState = Value;
     Repaint();
 }
 

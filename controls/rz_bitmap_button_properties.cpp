@@ -1,40 +1,29 @@
 // The bitmap button's properties by name.
 
-#include <utility>
-
 #include "controls/RzBmpBtn.h"
-
-namespace {
-template <typename T>
-bool Put(TRzBmpButton* Button, void (TRzBmpButton::*Setter)(T), int64_t Value)
-{
-    (Button->*Setter)(static_cast<T>(Value));
-    return true;
-}
-}  // namespace
 
 bool TRzBmpButton::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
     using B = TRzBmpButton;
-    if (SamePropertyName(Name, "AllowAllUp")) return Put<bool>(this, &B::SetAllowAllUp, Value);
-    if (SamePropertyName(Name, "ButtonBorder")) return Put<TButtonBorder>(this, &B::SetButtonBorder, Value);
-    if (SamePropertyName(Name, "ButtonSize")) return Put<TBtnSize>(this, &B::SetButtonSize, Value);
-    if (SamePropertyName(Name, "ButtonStyle")) return Put<TButtonStyle>(this, &B::SetButtonStyle, Value);
-    if (SamePropertyName(Name, "CaptionDownOffset")) return Put<int32_t>(this, &B::SetCaptionDownOffset, Value);
-    if (SamePropertyName(Name, "Down")) return Put<bool>(this, &B::SetDown, Value);
-    if (SamePropertyName(Name, "GroupIndex")) return Put<int32_t>(this, &B::SetGroupIndex, Value);
-    if (SamePropertyName(Name, "Layout")) return Put<TButtonLayout>(this, &B::SetLayout, Value);
-    if (SamePropertyName(Name, "Margin")) return Put<int32_t>(this, &B::SetMargin, Value);
-    if (SamePropertyName(Name, "ModalResult")) return Put<TModalResult>(this, &B::SetModalResult, Value);
-    if (SamePropertyName(Name, "ShowDownPattern")) return Put<bool>(this, &B::SetShowDownPattern, Value);
-    if (SamePropertyName(Name, "ShowFocus")) return Put<bool>(this, &B::SetShowFocus, Value);
-    if (SamePropertyName(Name, "Spacing")) return Put<int32_t>(this, &B::SetSpacing, Value);
+    if (SamePropertyName(Name, "AllowAllUp")) return PutPublished(this, &B::SetAllowAllUp, Value);
+    if (SamePropertyName(Name, "ButtonBorder")) return PutPublished(this, &B::SetButtonBorder, Value);
+    if (SamePropertyName(Name, "ButtonSize")) return PutPublished(this, &B::SetButtonSize, Value);
+    if (SamePropertyName(Name, "ButtonStyle")) return PutPublished(this, &B::SetButtonStyle, Value);
+    if (SamePropertyName(Name, "CaptionDownOffset")) return PutPublished(this, &B::SetCaptionDownOffset, Value);
+    if (SamePropertyName(Name, "Down")) return PutPublished(this, &B::SetDown, Value);
+    if (SamePropertyName(Name, "GroupIndex")) return PutPublished(this, &B::SetGroupIndex, Value);
+    if (SamePropertyName(Name, "Layout")) return PutPublished(this, &B::SetLayout, Value);
+    if (SamePropertyName(Name, "Margin")) return PutPublished(this, &B::SetMargin, Value);
+    if (SamePropertyName(Name, "ModalResult")) return PutPublished(this, &B::SetModalResult, Value);
+    if (SamePropertyName(Name, "ShowDownPattern")) return PutPublished(this, &B::SetShowDownPattern, Value);
+    if (SamePropertyName(Name, "ShowFocus")) return PutPublished(this, &B::SetShowFocus, Value);
+    if (SamePropertyName(Name, "Spacing")) return PutPublished(this, &B::SetSpacing, Value);
     return TCustomControl::SetPublishedOrdinal(Name, Value);
 }
 
 bool TRzBmpButton::GetPublishedOrdinal(const std::string& Name, int64_t& Value) const
 {
-    const std::pair<const char*, int64_t> Published[] = {
+    const TPublishedOrdinals Published = {
         {"AllowAllUp", FAllowAllUp},
         {"ButtonBorder", FButtonBorder},
         {"ButtonSize", FButtonSize},
@@ -49,11 +38,5 @@ bool TRzBmpButton::GetPublishedOrdinal(const std::string& Name, int64_t& Value) 
         {"ShowFocus", FShowFocus},
         {"Spacing", FSpacing},
     };
-    for (const auto& [Key, V] : Published) {
-        if (SamePropertyName(Name, Key)) {
-            Value = V;
-            return true;
-        }
-    }
-    return TCustomControl::GetPublishedOrdinal(Name, Value);
+    return FindPublished(Name, Published, Value) || TCustomControl::GetPublishedOrdinal(Name, Value);
 }

@@ -185,3 +185,37 @@ private:
     TControl* FControl;
     TRzFrameController* FController = nullptr;
 };
+
+// The frame-controller side of a control that reads the controller's
+// settings itself (labels, panels, progress bars): its FrameController
+// property and the mask of the settings that reach it. The control passes
+// itself to the constructor and implements FrameSettingsChanged.
+class TRzFrameControllerClient : public IFrameSettingsSink {
+public:
+    explicit TRzFrameControllerClient(TControl* Self) : FFrameController(Self) {}
+
+    TRzFrameController* FrameController() const { return FFrameController.Get(); }
+    // Leaves the old controller and joins the new one (also when it is the
+    // same one again).
+    virtual void SetFrameController(TRzFrameController* Value) { FFrameController.Set(Value); }
+    TRzFrameControllerNotifications FrameControllerNotifications() const { return FFrameControllerNotifications; }
+    void SetFrameControllerNotifications(TRzFrameControllerNotifications Value)
+    {
+        FFrameControllerNotifications = Value;
+    }
+
+protected:
+    ~TRzFrameControllerClient() = default;
+
+    // The controller while its frames are visible; nullptr otherwise (the
+    // settings then do not apply).
+    TRzFrameController* VisibleFrameController() const
+    {
+        TRzFrameController* FC = FrameController();
+        return FC != nullptr && FC->FrameVisible() ? FC : nullptr;
+    }
+
+private:
+    TRzFrameControllerLink FFrameController;
+    TRzFrameControllerNotifications FFrameControllerNotifications = fcpAllNotifications;
+};

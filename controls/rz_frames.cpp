@@ -25,20 +25,6 @@ TEdgeColors OneRingColors(TFrameStyle Style)
     }
 }
 
-TRect Shrink(const TRect& R, int32_t N, TSides Sides)
-{
-    TRect Result = R;
-    if (Sides.Contains(sdLeft))
-        Result.Left += N;
-    if (Sides.Contains(sdTop))
-        Result.Top += N;
-    if (Sides.Contains(sdRight))
-        Result.Right -= N;
-    if (Sides.Contains(sdBottom))
-        Result.Bottom -= N;
-    return Result;
-}
-
 void Line(TCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
     Canvas.MoveTo(X1, Y1);
@@ -71,10 +57,35 @@ TRect PaintEtchedEdge(TCanvas& Canvas, const TRect& Bounds, TColor U, TColor D, 
         Canvas.SetPixels(R - 2, B - 1, U);
     PaintSides(Canvas, Rect(L + 1, T + 1, R, B), D, D, Sides);
     PaintSides(Canvas, Rect(L, T, R - 1, B - 1), U, U, Sides);
-    return Shrink(Bounds, 2, Sides);
+    return ShrinkSides(Bounds, 2, Sides);
 }
 
 }  // namespace
+
+int32_t FrameWidthOfStyle(TFrameStyleEx Style, int32_t BevelWidth)
+{
+    switch (Style) {
+    case fsNone: return 0;
+    case fsFlat: return 1;
+    case fsStatus:
+    case fsPopup: return BevelWidth;
+    default: return 2;  // fsGroove..fsButtonUp, fsFlatBold, fsFlatRounded
+    }
+}
+
+TRect ShrinkSides(const TRect& Bounds, int32_t N, TSides Sides)
+{
+    TRect Result = Bounds;
+    if (Sides.Contains(sdLeft))
+        Result.Left += N;
+    if (Sides.Contains(sdTop))
+        Result.Top += N;
+    if (Sides.Contains(sdRight))
+        Result.Right -= N;
+    if (Sides.Contains(sdBottom))
+        Result.Bottom -= N;
+    return Result;
+}
 
 TRect PaintSides(TCanvas& Canvas, const TRect& Bounds, TColor ULColor, TColor LRColor, TSides Sides)
 {
@@ -93,7 +104,7 @@ TRect PaintSides(TCanvas& Canvas, const TRect& Bounds, TColor ULColor, TColor LR
         if (Sides.Contains(sdBottom))
             Line(Canvas, L, B - 1, R, B - 1);
     }
-    return Shrink(Bounds, 1, Sides);
+    return ShrinkSides(Bounds, 1, Sides);
 }
 
 TRect PaintSides(TCanvas& Canvas, const TRect& Bounds, TColor ULColor, TColor LRColor)
@@ -116,17 +127,20 @@ TRect PaintSideRings(TCanvas& Canvas, const TRect& Bounds, TColor ULColor, TColo
     return PaintSideRings(Canvas, Bounds, ULColor, LRColor, Count, sdAllSides);
 }
 
+namespace {
+// The two-ring frames: Outer on the edge, Inner one pixel in.
+TRect PaintTwoRings(TCanvas& Canvas, const TRect& Bounds, TEdgeColors Outer, TEdgeColors Inner, TSides Sides)
+{
+    const TRect R = PaintSideRings(Canvas, Bounds, Outer.UL, Outer.LR, 1, Sides);
+    return PaintSideRings(Canvas, R, Inner.UL, Inner.LR, 1, Sides);
+}
+}  // namespace
+
 TRect PaintCtl3DEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered, TSides Sides)
 {
-    TRect R;
-    if (Lowered) {
-        R = PaintSideRings(Canvas, Bounds, clBtnShadow, clBtnHighlight, 1, Sides);
-        R = PaintSideRings(Canvas, R, cl3DDkShadow, cl3DLight, 1, Sides);
-    } else {
-        R = PaintSideRings(Canvas, Bounds, cl3DLight, cl3DDkShadow, 1, Sides);
-        R = PaintSideRings(Canvas, R, clBtnHighlight, clBtnShadow, 1, Sides);
-    }
-    return R;
+    if (Lowered)
+        return PaintTwoRings(Canvas, Bounds, {clBtnShadow, clBtnHighlight}, {cl3DDkShadow, cl3DLight}, Sides);
+    return PaintTwoRings(Canvas, Bounds, {cl3DLight, cl3DDkShadow}, {clBtnHighlight, clBtnShadow}, Sides);
 }
 
 TRect PaintCtl3DEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered)
@@ -136,15 +150,9 @@ TRect PaintCtl3DEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered)
 
 TRect PaintButtonEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered, TSides Sides)
 {
-    TRect R;
-    if (Lowered) {
-        R = PaintSideRings(Canvas, Bounds, clBtnText, clBtnText, 1, Sides);
-        R = PaintSideRings(Canvas, R, clBtnShadow, clBtnShadow, 1, Sides);
-    } else {
-        R = PaintSideRings(Canvas, Bounds, clBtnHighlight, cl3DDkShadow, 1, Sides);
-        R = PaintSideRings(Canvas, R, cl3DLight, clBtnShadow, 1, Sides);
-    }
-    return R;
+    if (Lowered)
+        return PaintTwoRings(Canvas, Bounds, {clBtnText, clBtnText}, {clBtnShadow, clBtnShadow}, Sides);
+    return PaintTwoRings(Canvas, Bounds, {clBtnHighlight, cl3DDkShadow}, {cl3DLight, clBtnShadow}, Sides);
 }
 
 TRect PaintButtonEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered)
@@ -154,17 +162,12 @@ TRect PaintButtonEdge(TCanvas& Canvas, const TRect& Bounds, bool Lowered)
 
 TRect PaintTintedButtonEdge(TCanvas& Canvas, const TRect& Bounds, TColor FaceColor, bool Lowered, TSides Sides)
 {
-    TRect R;
-    if (Lowered) {
-        const TColor Outer = ShadeDarker(FaceColor, 100);
-        const TColor Inner = ShadeDarker(FaceColor, 50);
-        R = PaintSideRings(Canvas, Bounds, Outer, Outer, 1, Sides);
-        R = PaintSideRings(Canvas, R, Inner, Inner, 1, Sides);
-    } else {
-        R = PaintSideRings(Canvas, Bounds, ShadeLighter(FaceColor, 100), ShadeDarker(FaceColor, 100), 1, Sides);
-        R = PaintSideRings(Canvas, R, ShadeLighter(FaceColor, 40), ShadeDarker(FaceColor, 50), 1, Sides);
-    }
-    return R;
+    const TColor Dark100 = ShadeDarker(FaceColor, 100);
+    const TColor Dark50 = ShadeDarker(FaceColor, 50);
+    if (Lowered)
+        return PaintTwoRings(Canvas, Bounds, {Dark100, Dark100}, {Dark50, Dark50}, Sides);
+    return PaintTwoRings(Canvas, Bounds, {ShadeLighter(FaceColor, 100), Dark100}, {ShadeLighter(FaceColor, 40), Dark50},
+                         Sides);
 }
 
 TRect PaintTintedButtonEdge(TCanvas& Canvas, const TRect& Bounds, TColor FaceColor, bool Lowered)
@@ -214,18 +217,15 @@ TRect PaintTintedFrameStyle(TCanvas& Canvas, const TRect& Bounds, TColor FaceCol
     const TColor Dark100 = ShadeDarker(FaceColor, 100);
     const TColor Light50 = ShadeLighter(FaceColor, 50);
     const TColor Light100 = ShadeLighter(FaceColor, 100);
-    TRect R;
     switch (Style) {
     case fsFlat:
         return PaintSideRings(Canvas, Bounds, Dark50, Dark50, 1, Sides);
     case fsGroove:
         return PaintEtchedEdge(Canvas, Bounds, Dark50, Light100, Sides);
     case fsLowered:
-        R = PaintSideRings(Canvas, Bounds, Dark50, Light100, 1, Sides);
-        return PaintSideRings(Canvas, R, Dark100, Light50, 1, Sides);
+        return PaintTwoRings(Canvas, Bounds, {Dark50, Light100}, {Dark100, Light50}, Sides);
     case fsRaised:
-        R = PaintSideRings(Canvas, Bounds, Light50, Dark100, 1, Sides);
-        return PaintSideRings(Canvas, R, Light100, Dark50, 1, Sides);
+        return PaintTwoRings(Canvas, Bounds, {Light50, Dark100}, {Light100, Dark50}, Sides);
     case fsButtonDown:
     case fsButtonUp:
         return PaintTintedButtonEdge(Canvas, Bounds, FaceColor, Style == fsButtonDown, Sides);
@@ -300,6 +300,24 @@ TRect PaintRoundedFlatSides(TCanvas& Canvas, const TRect& Bounds, TColor Color)
     return PaintRoundedFlatSides(Canvas, Bounds, Color, sdAllSides);
 }
 
+namespace {
+// The styles that the outer and inner frames of a border pair paint alike:
+// the flat ones in the adjusted flat colour K, popup and status as
+// BevelWidth rings of the border's highlight and shadow, the others as
+// PaintFrameStyle. (fsFlatRounded differs between the two frames.)
+TRect PaintPairFrame(TCanvas& Canvas, const TRect& R, TFrameStyleEx Style, TColor K, TColor Highlight,
+                     TColor Shadow, int32_t BevelWidth, TSides S)
+{
+    switch (Style) {
+    case fsFlat: return PaintSideRings(Canvas, R, K, K, 1, S);
+    case fsFlatBold: return PaintSideRings(Canvas, R, K, K, 2, S);
+    case fsPopup: return PaintSideRings(Canvas, R, Highlight, Shadow, BevelWidth, S);
+    case fsStatus: return PaintSideRings(Canvas, R, Shadow, Highlight, BevelWidth, S);
+    default: return PaintFrameStyle(Canvas, R, Style, S);
+    }
+}
+}  // namespace
+
 TRect PaintBorderPair(TCanvas& Canvas, const TRect& Bounds, TFrameStyleEx BorderOuter, TFrameStyleEx BorderInner,
                       int32_t BorderWidth, TSides BorderSides, int32_t BevelWidth, TColor BorderColor,
                       TColor BorderHighlight, TColor BorderShadow, TColor FlatColor, int32_t FlatColorAdjustment,
@@ -310,14 +328,7 @@ TRect PaintBorderPair(TCanvas& Canvas, const TRect& Bounds, TFrameStyleEx Border
     TRect R = Bounds;
 
     // Outer frame.
-    switch (BorderOuter) {
-    case fsFlat:
-        R = PaintSideRings(Canvas, R, K, K, 1, S);
-        break;
-    case fsFlatBold:
-        R = PaintSideRings(Canvas, R, K, K, 2, S);
-        break;
-    case fsFlatRounded: {
+    if (BorderOuter == fsFlatRounded) {
         const TRect Start = R;
         const bool Band = BorderWidth > 0 || BorderInner != fsNone;
         if (!Transparent) {
@@ -326,20 +337,11 @@ TRect PaintBorderPair(TCanvas& Canvas, const TRect& Bounds, TFrameStyleEx Border
             const TColor Fill = Band ? BorderColor : Color;
             PaintSideRings(Canvas, Inside, Fill, Fill, 1, S);
         } else if (Band) {
-            PaintSideRings(Canvas, Shrink(Start, 1, S), BorderColor, BorderColor, 1, S);
+            PaintSideRings(Canvas, ShrinkSides(Start, 1, S), BorderColor, BorderColor, 1, S);
         }
         R = PaintRoundedFlatSides(Canvas, Start, K, S);
-        break;
-    }
-    case fsPopup:
-        R = PaintSideRings(Canvas, R, BorderHighlight, BorderShadow, BevelWidth, S);
-        break;
-    case fsStatus:
-        R = PaintSideRings(Canvas, R, BorderShadow, BorderHighlight, BevelWidth, S);
-        break;
-    default:
-        R = PaintFrameStyle(Canvas, R, BorderOuter, S);
-        break;
+    } else {
+        R = PaintPairFrame(Canvas, R, BorderOuter, K, BorderHighlight, BorderShadow, BevelWidth, S);
     }
 
     // The band between the frames.
@@ -347,42 +349,24 @@ TRect PaintBorderPair(TCanvas& Canvas, const TRect& Bounds, TFrameStyleEx Border
         R = PaintSideRings(Canvas, R, BorderColor, BorderColor, BorderWidth, S);
 
     // Inner frame.
-    switch (BorderInner) {
-    case fsFlat:
-        if (CutCorners) {
-            Canvas.Pen()->SetColor(K);
-            Line(Canvas, R.Left, R.Top + 1, R.Left, R.Bottom - 1);
-            Line(Canvas, R.Left + 1, R.Top, R.Right - 1, R.Top);
-            Line(Canvas, R.Right - 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
-            Line(Canvas, R.Left + 1, R.Bottom - 1, R.Right - 1, R.Bottom - 1);
-            return Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
-        }
-        R = PaintSideRings(Canvas, R, K, K, 1, S);
-        break;
-    case fsFlatBold:
-        R = PaintSideRings(Canvas, R, K, K, 2, S);
-        break;
-    case fsFlatRounded: {
+    if (BorderInner == fsFlat && CutCorners) {
+        Canvas.Pen()->SetColor(K);
+        Line(Canvas, R.Left, R.Top + 1, R.Left, R.Bottom - 1);
+        Line(Canvas, R.Left + 1, R.Top, R.Right - 1, R.Top);
+        Line(Canvas, R.Right - 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+        Line(Canvas, R.Left + 1, R.Bottom - 1, R.Right - 1, R.Bottom - 1);
+        return Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+    }
+    if (BorderInner == fsFlatRounded) {
         const TRect Start = R;
         TRect Inside = Start;
         if (!Transparent)
             Inside = PaintSideRings(Canvas, Inside, BorderColor, BorderColor, 1, S);
         const TColor Fill = Transparent ? BorderColor : Color;
         PaintSideRings(Canvas, Inside, Fill, Fill, 1, S);
-        R = PaintRoundedFlatSides(Canvas, Start, K, S);
-        break;
+        return PaintRoundedFlatSides(Canvas, Start, K, S);
     }
-    case fsPopup:
-        R = PaintSideRings(Canvas, R, BorderHighlight, BorderShadow, BevelWidth, S);
-        break;
-    case fsStatus:
-        R = PaintSideRings(Canvas, R, BorderShadow, BorderHighlight, BevelWidth, S);
-        break;
-    default:
-        R = PaintFrameStyle(Canvas, R, BorderInner, S);
-        break;
-    }
-    return R;
+    return PaintPairFrame(Canvas, R, BorderInner, K, BorderHighlight, BorderShadow, BevelWidth, S);
 }
 
 void PaintGradientRing(TCanvas& Canvas, const TRect& Bounds, TGradientDirection Direction, TColor StartColor,

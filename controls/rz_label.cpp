@@ -2,9 +2,10 @@
 // settings and auto size.
 
 #include "controls/RzLabel.h"
+#include "controls/rz_border_frame_settings.h"
 #include "platform/canvas.h"
 
-TRzLabel::TRzLabel(TComponent* AOwner) : TLabel(AOwner)
+TRzLabel::TRzLabel(TComponent* AOwner) : TLabel(AOwner), TRzFrameControllerClient(this)
 {
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     SetColor(clBtnFace);
@@ -44,9 +45,8 @@ void TRzLabel::SetAngle(int32_t Value)
 
 void TRzLabel::SetRotation(TRotation Value)
 {
-    if (Value == FRotation)
+    if (!StoreChanged(FRotation, Value))
         return;
-    FRotation = Value;
     if (!Loading() && FRotation != roNone)
         ReplaceBitmapFontForTurning();
     if (FRotation == roNone || FRotation == roFlat)
@@ -68,9 +68,8 @@ void TRzLabel::SetTextMargin(int32_t Value) { Change(FTextMargin, Value); }
 
 void TRzLabel::SetBlinking(bool Value)
 {
-    if (Value == FBlinking)
+    if (!StoreChanged(FBlinking, Value))
         return;
-    FBlinking = Value;
     if (!FBlinking) {
         FBlinkPhase = 0;
         FCurrentColor = FNormalColor;
@@ -127,9 +126,8 @@ void TRzLabel::WndProc(TMessage& Message)
 
 void TRzLabel::SetFlyByEnabled(bool Value)
 {
-    if (Value == FFlyByEnabled)
+    if (!StoreChanged(FFlyByEnabled, Value))
         return;
-    FFlyByEnabled = Value;
     // Only a colour the fly-over actually replaced is given back.
     if (!FFlyByEnabled && FFlyByShowing) {
         FFlyByShowing = false;
@@ -194,9 +192,8 @@ void TRzLabel::Loaded()
 
 void TRzLabel::SetCondenseCaption(TRzCondenseCaption Value)
 {
-    if (Value == FCondenseCaption)
+    if (!StoreChanged(FCondenseCaption, Value))
         return;
-    FCondenseCaption = Value;
     if (FCondenseCaption != ccNone)
         SetAutoSize(false);
     Invalidate();
@@ -214,63 +211,16 @@ void TRzLabel::SetBorderShadow(TColor Value) { Change(FBorderShadow, Value); }
 void TRzLabel::SetBevelWidth(int32_t Value) { Change(FBevelWidth, Value); }
 void TRzLabel::SetFlatColor(TColor Value) { Change(FFlatColor, Value); }
 void TRzLabel::SetFlatColorAdjustment(int32_t Value) { Change(FFlatColorAdjustment, Value); }
-void TRzLabel::SetFrameController(TRzFrameController* Value) { FFrameController.Set(Value); }
 
 void TRzLabel::FrameSettingsChanged()
 {
-    TRzFrameController* FC = FrameController();
-    if (FC == nullptr || !FC->FrameVisible())
-        return;
-    const TRzFrameControllerNotifications N = FFrameControllerNotifications;
-    if (N.Contains(fcpFrameStyle))
-        SetBorderOuter(FC->FrameStyle());
-    if (N.Contains(fcpFrameSides))
-        SetBorderSides(FC->FrameSides());
-    if (N.Contains(fcpFrameColor)) {
-        SetFlatColor(FC->FrameColor());
-        SetFlatColorAdjustment(0);
-    }
-    if (N.Contains(fcpColor))
-        SetColor(FC->Color());
-    if (N.Contains(fcpParentColor))
-        SetParentColor(FC->ParentColor());
-    if (N.Contains(fcpColor)) {
-        SetBorderHighlight(ShadeLighter(Color(), 100));
-        SetBorderShadow(ShadeDarker(Color(), 50));
-    }
-    Invalidate();
+    if (const TRzFrameController* FC = VisibleFrameController())
+        TakeBorderFrameSettings(*this, *FC);
 }
 
 // ---- Size -------------------------------------------------------------------
 
 namespace {
-int32_t FrameWidth(TFrameStyleEx Style, int32_t BevelWidth)
-{
-    switch (Style) {
-    case fsNone:
-        return 0;
-    case fsFlat:
-        return 1;
-    case fsStatus:
-    case fsPopup:
-        return BevelWidth;
-    default:  // fsGroove..fsButtonUp, fsFlatBold, fsFlatRounded
-        return 2;
-    }
-}
-
-void ShrinkSides(TRect& R, TSides Sides, int32_t W)
-{
-    if (Sides.Contains(sdLeft))
-        R.Left += W;
-    if (Sides.Contains(sdTop))
-        R.Top += W;
-    if (Sides.Contains(sdRight))
-        R.Right -= W;
-    if (Sides.Contains(sdBottom))
-        R.Bottom -= W;
-}
-
 void GrowSides(TRect& R, TSides Sides, int32_t W)
 {
     for (TSide S : {sdLeft, sdRight})
@@ -286,15 +236,15 @@ void TRzLabel::ShrinkToContent(TRect& Rect, bool ShrinkByBorderWidth) const
 {
     if (ShrinkByBorderWidth)
         InflateRect(Rect, -FBorderWidth, -FBorderWidth);
-    ShrinkSides(Rect, FBorderSides, FrameWidth(FBorderOuter, FBevelWidth));
-    ShrinkSides(Rect, FBorderSides, FrameWidth(FBorderInner, FBevelWidth));
+    const int32_t W = FrameWidthOfStyle(FBorderOuter, FBevelWidth) + FrameWidthOfStyle(FBorderInner, FBevelWidth);
+    Rect = ShrinkSides(Rect, W, FBorderSides);
 }
 
 void TRzLabel::GrowForBorders(TRect& Rect) const
 {
-    GrowSides(Rect, FBorderSides, FrameWidth(FBorderOuter, FBevelWidth));
+    GrowSides(Rect, FBorderSides, FrameWidthOfStyle(FBorderOuter, FBevelWidth));
     GrowSides(Rect, FBorderSides, FBorderWidth);
-    GrowSides(Rect, FBorderSides, FrameWidth(FBorderInner, FBevelWidth));
+    GrowSides(Rect, FBorderSides, FrameWidthOfStyle(FBorderInner, FBevelWidth));
     if (FRotation == roNone && FTextStyle == tsShadow) {
         Rect.Right += FShadowDepth;
         Rect.Bottom += FShadowDepth;
@@ -317,11 +267,7 @@ void TRzLabel::AdjustBounds()
     TRect R = ClientRect();
     ShrinkToContent(R, true);
     OffsetRect(R, -R.Left, -R.Top);
-    uint32_t Flags = DT_EXPANDTABS | DT_CALCRECT | (WordWrap() ? DT_WORDBREAK : 0);
-    if (FCondenseCaption == ccAtEnd)
-        Flags |= DT_END_ELLIPSIS;
-    else if (FCondenseCaption == ccWithinPath)
-        Flags |= DT_PATH_ELLIPSIS;
+    const uint32_t Flags = DT_EXPANDTABS | DT_CALCRECT | (WordWrap() ? DT_WORDBREAK : 0) | EllipsisFlag();
     // Measured as on the screen, with the label's font.
     TLabel::DoDrawText(R, Flags);
     GrowForBorders(R);

@@ -50,11 +50,16 @@ uint32_t TRzLabel::TextFlags() const
         Flags |= DT_WORDBREAK;
     if (!ShowAccelChar())
         Flags |= DT_NOPREFIX;
-    if (FCondenseCaption == ccAtEnd)
-        Flags |= DT_END_ELLIPSIS;
-    else if (FCondenseCaption == ccWithinPath)
-        Flags |= DT_PATH_ELLIPSIS;
-    return Flags;
+    return Flags | EllipsisFlag();
+}
+
+uint32_t TRzLabel::EllipsisFlag() const
+{
+    switch (FCondenseCaption) {
+    case ccAtEnd: return DT_END_ELLIPSIS;
+    case ccWithinPath: return DT_PATH_ELLIPSIS;
+    default: return 0;
+    }
 }
 
 TRect TRzLabel::TextRect() const

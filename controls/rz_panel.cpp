@@ -3,20 +3,10 @@
 
 #include "controls/RzGrafx.h"
 #include "controls/RzPanel.h"
+#include "controls/rz_border_frame_settings.h"
 #include "platform/application.h"
 
-int32_t FrameWidthOfStyle(TFrameStyleEx Style, int32_t BevelWidth)
-{
-    switch (Style) {
-    case fsNone: return 0;
-    case fsFlat: return 1;
-    case fsStatus:
-    case fsPopup: return BevelWidth;
-    default: return 2;
-    }
-}
-
-TRzCustomPanel::TRzCustomPanel(TComponent* AOwner) : TCustomPanel(AOwner)
+TRzCustomPanel::TRzCustomPanel(TComponent* AOwner) : TCustomPanel(AOwner), TRzFrameControllerClient(this)
 {
     // The panel draws its whole area and its own frames, and never shows its
     // name.
@@ -36,67 +26,20 @@ TRzCustomPanel::~TRzCustomPanel() = default;
 void TRzCustomPanel::SetAlignmentVertical(TAlignmentVertical Value) { Change(FAlignmentVertical, Value); }
 void TRzCustomPanel::SetBorderColor(TColor Value) { Change(FBorderColor, Value); }
 
-void TRzCustomPanel::ChangeFrame(TFrameStyleEx& Field, TFrameStyleEx Value)
-{
-    if (Field == Value)
-        return;
-    Field = Value;
-    Realign();
-    Invalidate();
-}
-
 void TRzCustomPanel::SetBorderInner(TFrameStyleEx Value) { ChangeFrame(FBorderInner, Value); }
 void TRzCustomPanel::SetBorderOuter(TFrameStyleEx Value) { ChangeFrame(FBorderOuter, Value); }
-
-void TRzCustomPanel::SetBorderSides(TSides Value)
-{
-    if (Value == FBorderSides)
-        return;
-    FBorderSides = Value;
-    Realign();
-    Invalidate();
-}
+void TRzCustomPanel::SetBorderSides(TSides Value) { ChangeFrame(FBorderSides, Value); }
 
 void TRzCustomPanel::SetBorderHighlight(TColor Value) { Change(FBorderHighlight, Value); }
 void TRzCustomPanel::SetBorderShadow(TColor Value) { Change(FBorderShadow, Value); }
 void TRzCustomPanel::SetFlatColor(TColor Value) { Change(FFlatColor, Value); }
 void TRzCustomPanel::SetFlatColorAdjustment(int32_t Value) { Change(FFlatColorAdjustment, Value); }
 
-void TRzCustomPanel::SetFrameController(TRzFrameController* Value)
-{
-    // No equality test: setting the same controller again re-registers.
-    FFrameController.Set(Value);
-}
-
 void TRzCustomPanel::SetGradientColorStyle(TRzGradientColorStyle Value) { Change(FGradientColorStyle, Value); }
 
-// The gradient shows through transparent children, so they repaint too.
-void TRzCustomPanel::SetGradientColorStart(TColor Value)
-{
-    if (Value == FGradientColorStart)
-        return;
-    FGradientColorStart = Value;
-    Invalidate();
-    InvalidateTransparentChildren(this);
-}
-
-void TRzCustomPanel::SetGradientColorStop(TColor Value)
-{
-    if (Value == FGradientColorStop)
-        return;
-    FGradientColorStop = Value;
-    Invalidate();
-    InvalidateTransparentChildren(this);
-}
-
-void TRzCustomPanel::SetGradientDirection(TGradientDirection Value)
-{
-    if (Value == FGradientDirection)
-        return;
-    FGradientDirection = Value;
-    Invalidate();
-    InvalidateTransparentChildren(this);
-}
+void TRzCustomPanel::SetGradientColorStart(TColor Value) { ChangeGradient(FGradientColorStart, Value); }
+void TRzCustomPanel::SetGradientColorStop(TColor Value) { ChangeGradient(FGradientColorStop, Value); }
+void TRzCustomPanel::SetGradientDirection(TGradientDirection Value) { ChangeGradient(FGradientDirection, Value); }
 
 void TRzCustomPanel::SetGridColor(TColor Value) { Change(FGridColor, Value); }
 void TRzCustomPanel::SetGridStyle(TRzGridStyle Value) { Change(FGridStyle, Value); }
@@ -106,9 +49,8 @@ void TRzCustomPanel::SetShowGrid(bool Value) { Change(FShowGrid, Value); }
 
 void TRzCustomPanel::SetTransparent(bool Value)
 {
-    if (Value == FTransparent)
+    if (!StoreChanged(FTransparent, Value))
         return;
-    FTransparent = Value;
     TControlStyle Style = ControlStyle();
     if (Value)
         Style.Exclude(csOpaque);
@@ -137,14 +79,7 @@ void TRzCustomPanel::FixClientRect(TRect& Rect, bool ShrinkByBorder) const
     if (ShrinkByBorder)
         InflateRect(Rect, -BorderWidth(), -BorderWidth());
     const int32_t W = FrameWidthOfStyle(FBorderOuter, BevelWidth()) + FrameWidthOfStyle(FBorderInner, BevelWidth());
-    if (FBorderSides.Contains(sdLeft))
-        Rect.Left += W;
-    if (FBorderSides.Contains(sdTop))
-        Rect.Top += W;
-    if (FBorderSides.Contains(sdRight))
-        Rect.Right -= W;
-    if (FBorderSides.Contains(sdBottom))
-        Rect.Bottom -= W;
+    Rect = ShrinkSides(Rect, W, FBorderSides);
 }
 
 TRect TRzCustomPanel::GetControlRect() const
@@ -315,27 +250,8 @@ void TRzCustomPanel::DrawCaption(TCanvas& Canvas, TRect R)
 
 void TRzCustomPanel::FrameSettingsChanged()
 {
-    TRzFrameController* FC = FrameController();
-    if (FC == nullptr || !FC->FrameVisible())
-        return;
-    const TRzFrameControllerNotifications N = FFrameControllerNotifications;
-    if (N.Contains(fcpFrameStyle))
-        SetBorderOuter(FC->FrameStyle());
-    if (N.Contains(fcpFrameSides))
-        SetBorderSides(FC->FrameSides());
-    if (N.Contains(fcpFrameColor)) {
-        SetFlatColor(FC->FrameColor());
-        SetFlatColorAdjustment(0);
-    }
-    if (N.Contains(fcpColor))
-        SetColor(FC->Color());
-    if (N.Contains(fcpParentColor))
-        SetParentColor(FC->ParentColor());
-    if (N.Contains(fcpColor)) {
-        SetBorderHighlight(ShadeLighter(Color(), 100));
-        SetBorderShadow(ShadeDarker(Color(), 50));
-    }
-    Invalidate();
+    if (const TRzFrameController* FC = VisibleFrameController())
+        TakeBorderFrameSettings(*this, *FC);
 }
 
 void TRzCustomPanel::Notification(TComponent* AComponent, TOperation Operation)
@@ -375,58 +291,46 @@ void TRzCustomPanel::CMEnabledChanged()
 
 // ---- Properties by name ---------------------------------------------------------
 
-namespace {
-
-template <typename T>
-bool Store(TRzCustomPanel* Panel, void (TRzCustomPanel::*Setter)(T), int64_t Value)
-{
-    (Panel->*Setter)(static_cast<T>(Value));
-    return true;
-}
-
-}  // namespace
-
 bool TRzCustomPanel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
     using P = TRzCustomPanel;
     auto Is = [&Name](const char* Published) { return SamePropertyName(Name, Published); };
-    if (Is("AlignmentVertical")) return Store<TAlignmentVertical>(this, &P::SetAlignmentVertical, Value);
-    if (Is("BorderColor")) return Store<TColor>(this, &P::SetBorderColor, Value);
-    if (Is("BorderInner")) return Store<TFrameStyleEx>(this, &P::SetBorderInner, Value);
-    if (Is("BorderOuter")) return Store<TFrameStyleEx>(this, &P::SetBorderOuter, Value);
+    if (Is("AlignmentVertical")) return PutPublished(this, &P::SetAlignmentVertical, Value);
+    if (Is("BorderColor")) return PutPublished(this, &P::SetBorderColor, Value);
+    if (Is("BorderInner")) return PutPublished(this, &P::SetBorderInner, Value);
+    if (Is("BorderOuter")) return PutPublished(this, &P::SetBorderOuter, Value);
     if (Is("BorderSides")) {
-        SetBorderSides(TSides::FromMask(static_cast<uint64_t>(Value) & 0xF));
+        SetBorderSides(SidesFromOrdinal(Value));
         return true;
     }
-    if (Is("BorderHighlight")) return Store<TColor>(this, &P::SetBorderHighlight, Value);
-    if (Is("BorderShadow")) return Store<TColor>(this, &P::SetBorderShadow, Value);
-    if (Is("FlatColor")) return Store<TColor>(this, &P::SetFlatColor, Value);
-    if (Is("FlatColorAdjustment")) return Store<int32_t>(this, &P::SetFlatColorAdjustment, Value);
+    if (Is("BorderHighlight")) return PutPublished(this, &P::SetBorderHighlight, Value);
+    if (Is("BorderShadow")) return PutPublished(this, &P::SetBorderShadow, Value);
+    if (Is("FlatColor")) return PutPublished(this, &P::SetFlatColor, Value);
+    if (Is("FlatColorAdjustment")) return PutPublished(this, &P::SetFlatColorAdjustment, Value);
     if (Is("FrameControllerNotifications")) {
-        SetFrameControllerNotifications(
-            TRzFrameControllerNotifications::FromMask(static_cast<uint64_t>(Value) & 0xFFFF));
+        SetFrameControllerNotifications(NotificationsFromOrdinal(Value));
         return true;
     }
-    if (Is("VisualStyle")) return Store<TRzVisualStyle>(this, &P::SetVisualStyle, Value);
-    if (Is("GradientColorStyle")) return Store<TRzGradientColorStyle>(this, &P::SetGradientColorStyle, Value);
-    if (Is("GradientColorStart")) return Store<TColor>(this, &P::SetGradientColorStart, Value);
-    if (Is("GradientColorStop")) return Store<TColor>(this, &P::SetGradientColorStop, Value);
-    if (Is("GradientDirection")) return Store<TGradientDirection>(this, &P::SetGradientDirection, Value);
-    if (Is("ShowGrid")) return Store<bool>(this, &P::SetShowGrid, Value);
-    if (Is("GridColor")) return Store<TColor>(this, &P::SetGridColor, Value);
-    if (Is("GridStyle")) return Store<TRzGridStyle>(this, &P::SetGridStyle, Value);
-    if (Is("GridXSize")) return Store<uint16_t>(this, &P::SetGridXSize, Value);
-    if (Is("GridYSize")) return Store<uint16_t>(this, &P::SetGridYSize, Value);
-    if (Is("TextMargin")) return Store<int32_t>(this, &P::SetTextMargin, Value);
-    if (Is("Transparent")) return Store<bool>(this, &P::SetTransparent, Value);
-    if (Is("WordWrap")) return Store<bool>(this, &P::SetWordWrap, Value);
-    if (Is("ShowDockClientCaptions")) return Store<bool>(this, &P::SetShowDockClientCaptions, Value);
+    if (Is("VisualStyle")) return PutPublished(this, &P::SetVisualStyle, Value);
+    if (Is("GradientColorStyle")) return PutPublished(this, &P::SetGradientColorStyle, Value);
+    if (Is("GradientColorStart")) return PutPublished(this, &P::SetGradientColorStart, Value);
+    if (Is("GradientColorStop")) return PutPublished(this, &P::SetGradientColorStop, Value);
+    if (Is("GradientDirection")) return PutPublished(this, &P::SetGradientDirection, Value);
+    if (Is("ShowGrid")) return PutPublished(this, &P::SetShowGrid, Value);
+    if (Is("GridColor")) return PutPublished(this, &P::SetGridColor, Value);
+    if (Is("GridStyle")) return PutPublished(this, &P::SetGridStyle, Value);
+    if (Is("GridXSize")) return PutPublished(this, &P::SetGridXSize, Value);
+    if (Is("GridYSize")) return PutPublished(this, &P::SetGridYSize, Value);
+    if (Is("TextMargin")) return PutPublished(this, &P::SetTextMargin, Value);
+    if (Is("Transparent")) return PutPublished(this, &P::SetTransparent, Value);
+    if (Is("WordWrap")) return PutPublished(this, &P::SetWordWrap, Value);
+    if (Is("ShowDockClientCaptions")) return PutPublished(this, &P::SetShowDockClientCaptions, Value);
     return TCustomPanel::SetPublishedOrdinal(Name, Value);
 }
 
 bool TRzCustomPanel::GetPublishedOrdinal(const std::string& Name, int64_t& Value) const
 {
-    const std::pair<const char*, int64_t> Published[] = {
+    const TPublishedOrdinals Published = {
         {"AlignmentVertical", FAlignmentVertical},
         {"BorderColor", FBorderColor},
         {"BorderInner", FBorderInner},
@@ -436,7 +340,7 @@ bool TRzCustomPanel::GetPublishedOrdinal(const std::string& Name, int64_t& Value
         {"BorderShadow", FBorderShadow},
         {"FlatColor", FFlatColor},
         {"FlatColorAdjustment", FFlatColorAdjustment},
-        {"FrameControllerNotifications", static_cast<int64_t>(FFrameControllerNotifications.Mask())},
+        {"FrameControllerNotifications", static_cast<int64_t>(FrameControllerNotifications().Mask())},
         {"VisualStyle", FVisualStyle},
         {"GradientColorStyle", FGradientColorStyle},
         {"GradientColorStart", FGradientColorStart},
@@ -452,11 +356,5 @@ bool TRzCustomPanel::GetPublishedOrdinal(const std::string& Name, int64_t& Value
         {"WordWrap", FWordWrap},
         {"ShowDockClientCaptions", FShowDockClientCaptions},
     };
-    for (const auto& [Key, V] : Published) {
-        if (SamePropertyName(Name, Key)) {
-            Value = V;
-            return true;
-        }
-    }
-    return TCustomPanel::GetPublishedOrdinal(Name, Value);
+    return FindPublished(Name, Published, Value) || TCustomPanel::GetPublishedOrdinal(Name, Value);
 }

@@ -6,7 +6,8 @@
 #include "platform/canvas.h"
 #include "platform/themes.h"
 
-TRzCustomProgressBar::TRzCustomProgressBar(TComponent* AOwner) : TGraphicControl(AOwner)
+TRzCustomProgressBar::TRzCustomProgressBar(TComponent* AOwner)
+    : TGraphicControl(AOwner), TRzFrameControllerClient(this)
 {
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     SetBounds(Left(), Top(), 200, 24);
@@ -18,18 +19,16 @@ void TRzCustomProgressBar::SetBackColor(TColor Value) { ChangeAndRepaint(FBackCo
 
 void TRzCustomProgressBar::SetBarColor(TColor Value)
 {
-    if (FBarColor == Value)
+    if (!StoreChanged(FBarColor, Value))
         return;
-    FBarColor = Value;
     Font()->SetColor(Value);
     Repaint();
 }
 
 void TRzCustomProgressBar::SetBarStyle(TBarStyle Value)
 {
-    if (FBarStyle == Value)
+    if (!StoreChanged(FBarStyle, Value))
         return;
-    FBarStyle = Value;
     FShowPercent = Value == bsTraditional || Value == bsGradient;
     FInteriorOffset = Value == bsLED ? 1 : 0;
     Repaint();
@@ -41,23 +40,9 @@ void TRzCustomProgressBar::SetBorderInner(TFrameStyleEx Value) { ChangeAndRepain
 void TRzCustomProgressBar::SetBorderOuter(TFrameStyleEx Value) { ChangeAndRepaint(FBorderOuter, Value); }
 void TRzCustomProgressBar::SetBorderWidth(int32_t Value) { ChangeAndRepaint(FBorderWidth, std::max(Value, 0)); }
 
-void TRzCustomProgressBar::SetFlatColor(TColor Value)
-{
-    if (FFlatColor == Value)
-        return;
-    FFlatColor = Value;
-    Invalidate();
-}
+void TRzCustomProgressBar::SetFlatColor(TColor Value) { ChangeAndInvalidate(FFlatColor, Value); }
+void TRzCustomProgressBar::SetFlatColorAdjustment(int32_t Value) { ChangeAndInvalidate(FFlatColorAdjustment, Value); }
 
-void TRzCustomProgressBar::SetFlatColorAdjustment(int32_t Value)
-{
-    if (FFlatColorAdjustment == Value)
-        return;
-    FFlatColorAdjustment = Value;
-    Invalidate();
-}
-
-void TRzCustomProgressBar::SetFrameController(TRzFrameController* Value) { FFrameController.Set(Value); }
 void TRzCustomProgressBar::SetInteriorOffset(uint8_t Value) { ChangeAndRepaint(FInteriorOffset, Value); }
 void TRzCustomProgressBar::SetNumSegments(int32_t Value) { ChangeAndRepaint(FNumSegments, std::clamp(Value, 1, 100)); }
 void TRzCustomProgressBar::SetOrientation(TOrientation Value) { ChangeAndRepaint(FOrientation, Value); }
@@ -73,9 +58,8 @@ void TRzCustomProgressBar::SetPartsComplete(uint32_t Value)
 
 void TRzCustomProgressBar::SetPercent(uint16_t Value)
 {
-    if (Value == FPercent)
+    if (!StoreChanged(FPercent, Value))
         return;
-    FPercent = Value;
     PercentChanged();
     Repaint();
 }
@@ -98,20 +82,16 @@ void TRzCustomProgressBar::SetTotalParts(uint32_t Value)
     }
 }
 
-void TRzCustomProgressBar::SetThemeAware(bool Value)
-{
-    if (FThemeAware == Value)
-        return;
-    FThemeAware = Value;
-    Invalidate();
-}
+void TRzCustomProgressBar::SetThemeAware(bool Value) { ChangeAndInvalidate(FThemeAware, Value); }
 
 void TRzCustomProgressBar::FrameSettingsChanged()
 {
-    TRzFrameController* FC = FrameController();
-    if (FC == nullptr || !FC->FrameVisible())
+    // The bar has no sides or bevel colours to take, takes the frame style
+    // and colour without repainting, and shows the colour as its BackColor.
+    const TRzFrameController* FC = VisibleFrameController();
+    if (FC == nullptr)
         return;
-    const TRzFrameControllerNotifications N = FFrameControllerNotifications;
+    const TRzFrameControllerNotifications N = FrameControllerNotifications();
     if (N.Contains(fcpFrameStyle))
         FBorderOuter = FC->FrameStyle();
     if (N.Contains(fcpFrameColor)) {
@@ -175,26 +155,6 @@ void TRzCustomProgressBar::Paint()
     Canvas()->Draw(0, 0, buffer);
 }
 
-void TRzProgressBar::SetBackColorStop(TColor Value)
-{
-    if (FBackColorStop == Value)
-        return;
-    FBackColorStop = Value;
-    Repaint();
-}
-
-void TRzProgressBar::SetBarColorStop(TColor Value)
-{
-    if (FBarColorStop == Value)
-        return;
-    FBarColorStop = Value;
-    Repaint();
-}
-
-void TRzProgressBar::SetGradientDirection(TGradientDirection Value)
-{
-    if (FGradientDirection == Value)
-        return;
-    FGradientDirection = Value;
-    Repaint();
-}
+void TRzProgressBar::SetBackColorStop(TColor Value) { ChangeAndRepaint(FBackColorStop, Value); }
+void TRzProgressBar::SetBarColorStop(TColor Value) { ChangeAndRepaint(FBarColorStop, Value); }
+void TRzProgressBar::SetGradientDirection(TGradientDirection Value) { ChangeAndRepaint(FGradientDirection, Value); }

@@ -12,62 +12,71 @@ std::string PercentText(uint16_t Percent, bool ShowPercent)
 }
 
 namespace {
-// Where the percent text goes: centred on R.Right div 2 (not on the middle
-// of R, as the kit has always placed it), vertically centred on the height
-// of "X".
-TPoint PercentTextOrigin(TCanvas& Canvas, const TRect& R)
-{
-    return {R.Right / 2, R.Top + (R.Height() - Canvas.TextHeight("X")) / 2};
-}
+// What the traditional and gradient bars share: the filled part and the
+// rest, and the percent text, drawn into either part clipped to it. The
+// text is centred on R.Right div 2 (not on the middle of R, as the kit has
+// always placed it) and vertically on the height of "X"; the canvas keeps
+// centre-top text alignment while the bar is drawn.
+class TSplitBar {
+public:
+    TSplitBar(TCanvas& Canvas, const TRect& Bounds, uint16_t Percent, TOrientation Orientation, bool ShowPercent)
+        : Filled(FilledBarRect(Bounds, Percent, Orientation)),
+          Rest(RemainingBarRect(Bounds, Filled, Orientation)),
+          FCanvas(Canvas),
+          FSavedAlign(Canvas.TextAlign()),
+          FText(PercentText(Percent, ShowPercent))
+    {
+        Canvas.SetTextAlign(TA_CENTER | TA_TOP);
+        FOrigin = {Bounds.Right / 2, Bounds.Top + (Bounds.Height() - Canvas.TextHeight("X")) / 2};
+    }
+    ~TSplitBar() { FCanvas.SetTextAlign(FSavedAlign); }
+    TSplitBar(const TSplitBar&) = delete;
+    TSplitBar& operator=(const TSplitBar&) = delete;
 
-// Draws Text at Origin clipped to Part; Brush decides whether Part is
-// filled first.
-void TextInPart(TCanvas& Canvas, const TRect& Part, const TPoint& Origin, const std::string& Text, TColor TextColor)
-{
-    Canvas.Font()->SetColor(TextColor);
-    Canvas.TextRect(Part, Origin.X, Origin.Y, Text);
-}
+    // The text in TextColor clipped to Part; the brush decides whether Part
+    // is filled first.
+    void DrawText(const TRect& Part, TColor TextColor)
+    {
+        FCanvas.Font()->SetColor(TextColor);
+        FCanvas.TextRect(Part, FOrigin.X, FOrigin.Y, FText);
+    }
+
+    const TRect Filled;
+    const TRect Rest;
+
+private:
+    TCanvas& FCanvas;
+    const uint32_t FSavedAlign;
+    const std::string FText;
+    TPoint FOrigin;
+};
 }  // namespace
 
 void DrawTraditionalBar(TCanvas& Canvas, const TRect& Bounds, uint16_t Percent, TOrientation Orientation,
                         TColor BackColor, TColor BarColor, bool ShowPercent)
 {
-    const TRect filled = FilledBarRect(Bounds, Percent, Orientation);
-    const TRect rest = RemainingBarRect(Bounds, filled, Orientation);
-    const std::string text = PercentText(Percent, ShowPercent);
-    const uint32_t savedAlign = Canvas.TextAlign();
-    Canvas.SetTextAlign(TA_CENTER | TA_TOP);
-    const TPoint origin = PercentTextOrigin(Canvas, Bounds);
-
+    TSplitBar Bar(Canvas, Bounds, Percent, Orientation, ShowPercent);
     // The opaque text call fills its rectangle, so both parts are painted
     // even without text.
     Canvas.Brush()->SetStyle(bsSolid);
     Canvas.Brush()->SetColor(BarColor);
-    TextInPart(Canvas, filled, origin, text, BackColor);
+    Bar.DrawText(Bar.Filled, BackColor);
     Canvas.Brush()->SetColor(BackColor);
-    TextInPart(Canvas, rest, origin, text, BarColor);
-    Canvas.SetTextAlign(savedAlign);
+    Bar.DrawText(Bar.Rest, BarColor);
 }
 
 void DrawGradientBar(TCanvas& Canvas, const TRect& Bounds, uint16_t Percent, TOrientation Orientation,
                      TColor BackColor, TColor BackColorStop, TColor BarColor, TColor BarColorStop,
                      TGradientDirection Direction, bool ShowPercent)
 {
-    const TRect filled = FilledBarRect(Bounds, Percent, Orientation);
-    const TRect rest = RemainingBarRect(Bounds, filled, Orientation);
-    const std::string text = PercentText(Percent, ShowPercent);
-    const uint32_t savedAlign = Canvas.TextAlign();
-    Canvas.SetTextAlign(TA_CENTER | TA_TOP);
-    const TPoint origin = PercentTextOrigin(Canvas, Bounds);
-
-    PaintGradientRect(Canvas, filled, Direction, BarColor, BarColorStop, 1);
+    TSplitBar Bar(Canvas, Bounds, Percent, Orientation, ShowPercent);
+    PaintGradientRect(Canvas, Bar.Filled, Direction, BarColor, BarColorStop, 1);
     Canvas.Brush()->SetStyle(bsClear);
-    TextInPart(Canvas, filled, origin, text, BackColor);
-    PaintGradientRect(Canvas, rest, Direction, BackColor, BackColorStop, 1);
+    Bar.DrawText(Bar.Filled, BackColor);
+    PaintGradientRect(Canvas, Bar.Rest, Direction, BackColor, BackColorStop, 1);
     Canvas.Brush()->SetStyle(bsClear);
-    TextInPart(Canvas, rest, origin, text, BarColor);
+    Bar.DrawText(Bar.Rest, BarColor);
     Canvas.Brush()->SetStyle(bsSolid);
-    Canvas.SetTextAlign(savedAlign);
 }
 
 void DrawLEDBar(TCanvas& Canvas, const TRect& Bounds, uint16_t Percent, TOrientation Orientation,

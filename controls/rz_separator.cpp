@@ -2,6 +2,7 @@
 
 #include "controls/RzBckgnd.h"
 #include "controls/RzGrafx.h"
+#include "controls/rz_published.h"
 #include "platform/bitmap.h"
 
 TRzSeparator::TRzSeparator(TComponent* AOwner) : TGraphicControl(AOwner)
@@ -37,35 +38,31 @@ void TRzSeparator::UpdateGradient()
 
 void TRzSeparator::SetHighlightColor(TColor Value)
 {
-    if (Value == FHighlightColor)
+    if (!StoreChanged(FHighlightColor, Value))
         return;
-    FHighlightColor = Value;
     UpdateGradient();
     Invalidate();
 }
 
 void TRzSeparator::SetHighlightLocation(TRzHighlightLocation Value)
 {
-    if (Value == FHighlightLocation)
+    if (!StoreChanged(FHighlightLocation, Value))
         return;
-    FHighlightLocation = Value;
     UpdateGradient();
     Invalidate();
 }
 
 void TRzSeparator::SetShowGradient(bool Value)
 {
-    if (Value == FShowGradient)
+    if (!StoreChanged(FShowGradient, Value))
         return;
-    FShowGradient = Value;
     Invalidate();
 }
 
 void TRzSeparator::SetOrientation(TOrientation Value)
 {
-    if (Value == FOrientation)
+    if (!StoreChanged(FOrientation, Value))
         return;
-    FOrientation = Value;
     if (ComponentState().Contains(csLoading))
         return;  // the stored size already fits; Loaded derives the gradient
     SetBounds(Left(), Top(), Height(), Width());
@@ -114,36 +111,21 @@ void TRzSeparator::Paint()
 
 bool TRzSeparator::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
-    if (SamePropertyName(Name, "HighlightColor")) {
-        SetHighlightColor(static_cast<TColor>(Value));
-        return true;
-    }
-    if (SamePropertyName(Name, "HighlightLocation")) {
-        SetHighlightLocation(static_cast<TRzHighlightLocation>(Value));
-        return true;
-    }
-    if (SamePropertyName(Name, "Orientation")) {
-        SetOrientation(static_cast<TOrientation>(Value));
-        return true;
-    }
-    if (SamePropertyName(Name, "ShowGradient")) {
-        SetShowGradient(Value != 0);
-        return true;
-    }
+    using S = TRzSeparator;
+    if (SamePropertyName(Name, "HighlightColor")) return PutPublished(this, &S::SetHighlightColor, Value);
+    if (SamePropertyName(Name, "HighlightLocation")) return PutPublished(this, &S::SetHighlightLocation, Value);
+    if (SamePropertyName(Name, "Orientation")) return PutPublished(this, &S::SetOrientation, Value);
+    if (SamePropertyName(Name, "ShowGradient")) return PutPublished(this, &S::SetShowGradient, Value);
     return TGraphicControl::SetPublishedOrdinal(Name, Value);
 }
 
 bool TRzSeparator::GetPublishedOrdinal(const std::string& Name, int64_t& Value) const
 {
-    if (SamePropertyName(Name, "HighlightColor"))
-        Value = FHighlightColor;
-    else if (SamePropertyName(Name, "HighlightLocation"))
-        Value = FHighlightLocation;
-    else if (SamePropertyName(Name, "Orientation"))
-        Value = FOrientation;
-    else if (SamePropertyName(Name, "ShowGradient"))
-        Value = FShowGradient;
-    else
-        return TGraphicControl::GetPublishedOrdinal(Name, Value);
-    return true;
+    const TPublishedOrdinals Published = {
+        {"HighlightColor", FHighlightColor},
+        {"HighlightLocation", FHighlightLocation},
+        {"Orientation", FOrientation},
+        {"ShowGradient", FShowGradient},
+    };
+    return FindPublished(Name, Published, Value) || TGraphicControl::GetPublishedOrdinal(Name, Value);
 }

@@ -11,16 +11,24 @@
 
 namespace {
 
-// SourceRect of Bitmap stretched to the destination's size, and a one-bit
-// mask of it that is 1 (white) where the copy has TransparentColor.
+// SourceRect of Bitmap stretched to the destination's size W x H, and a
+// one-bit mask of it that is 1 (white) where the copy has TransparentColor.
 struct TMaskedCopy {
+    int32_t W = 0, H = 0;
     TBitmap Work;
     TBitmap Mask;
 };
 
-void MakeMaskedCopy(TMaskedCopy& Copy, TBitmap& Bitmap, int32_t W, int32_t H, const TRect& SourceRect,
+// False, with nothing made, when there is nothing to draw.
+bool MakeMaskedCopy(TMaskedCopy& Copy, TBitmap& Bitmap, const TRect& DestRect, const TRect& SourceRect,
                     TColor TransparentColor)
 {
+    const int32_t W = DestRect.Right - DestRect.Left;
+    const int32_t H = DestRect.Bottom - DestRect.Top;
+    if (W <= 0 || H <= 0 || Bitmap.Empty())
+        return false;
+    Copy.W = W;
+    Copy.H = H;
     Copy.Work.SetPixelFormat(pf24bit);
     Copy.Work.SetSize(W, H);
     StretchBlt(*Copy.Work.Canvas(), 0, 0, W, H, Bitmap.Canvas(), SourceRect.Left, SourceRect.Top,
@@ -30,6 +38,7 @@ void MakeMaskedCopy(TMaskedCopy& Copy, TBitmap& Bitmap, int32_t W, int32_t H, co
     Copy.Mask.SetSize(W, H);
     Copy.Work.Canvas()->Brush()->SetColor(TransparentColor);
     BitBlt(*Copy.Mask.Canvas(), 0, 0, W, H, Copy.Work.Canvas(), 0, 0, SRCCOPY);
+    return true;
 }
 
 }  // namespace
@@ -37,12 +46,10 @@ void MakeMaskedCopy(TMaskedCopy& Copy, TBitmap& Bitmap, int32_t W, int32_t H, co
 void PaintTransparentBitmap(TCanvas& Canvas, TBitmap& Bitmap, const TRect& DestRect, const TRect& SourceRect,
                             TColor TransparentColor)
 {
-    const int32_t W = DestRect.Right - DestRect.Left;
-    const int32_t H = DestRect.Bottom - DestRect.Top;
-    if (W <= 0 || H <= 0 || Bitmap.Empty())
-        return;
     TMaskedCopy Copy;
-    MakeMaskedCopy(Copy, Bitmap, W, H, SourceRect, TransparentColor);
+    if (!MakeMaskedCopy(Copy, Bitmap, DestRect, SourceRect, TransparentColor))
+        return;
+    const int32_t W = Copy.W, H = Copy.H;
 
     // The left-out pixels of the copy become black, so that OR-ing the copy
     // onto the destination leaves the destination there.
@@ -67,14 +74,11 @@ void PaintTransparentBitmap(TCanvas& Canvas, TBitmap& Bitmap, const TRect& DestR
 void PaintTransparentMasked(TCanvas& Canvas, TBitmap& Bitmap, const TRect& DestRect, const TRect& SourceRect,
                             TColor TransparentColor)
 {
-    const int32_t W = DestRect.Right - DestRect.Left;
-    const int32_t H = DestRect.Bottom - DestRect.Top;
-    if (W <= 0 || H <= 0 || Bitmap.Empty())
-        return;
     TMaskedCopy Copy;
-    MakeMaskedCopy(Copy, Bitmap, W, H, SourceRect, TransparentColor);
-    TransparentStretchBlt(Canvas, DestRect.Left, DestRect.Top, W, H, *Copy.Work.Canvas(), 0, 0, W, H,
-                          *Copy.Mask.Canvas(), 0, 0);
+    if (!MakeMaskedCopy(Copy, Bitmap, DestRect, SourceRect, TransparentColor))
+        return;
+    TransparentStretchBlt(Canvas, DestRect.Left, DestRect.Top, Copy.W, Copy.H, *Copy.Work.Canvas(), 0, 0, Copy.W,
+                          Copy.H, *Copy.Mask.Canvas(), 0, 0);
 }
 
 void PaintTransparentTiled(TCanvas& Canvas, TBitmap& Bitmap, const TRect& Rect, TColor TransparentColor)

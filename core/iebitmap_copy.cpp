@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bit_helpers.h"
+#include "core/hyiedefs.h"
 #include "core/iebitmap.h"
 #include "core/iebitmap_access_scope.h"
 #include "core/pixel_conversion.h"
@@ -14,28 +15,11 @@
 
 namespace {
 
-// Bytes per pixel of the formats a rectangle copy moves bytewise; 0 for
-// ie1g (bits) and the empty format.
-int32_t RectCopyPixelBytes(TIEPixelFormat Format)
+// Bytes per pixel of the formats that rectangle copies and fills move
+// bytewise; 0 for ie1g (bits) and the empty format.
+int32_t WholeBytesPerPixel(TIEPixelFormat Format)
 {
-    switch (Format) {
-    case ie8p:
-    case ie8g:
-        return 1;
-    case ie16g:
-        return 2;
-    case ie24RGB:
-    case ieCIELab:
-        return 3;
-    case ie32f:
-    case ieCMYK:
-    case ie32RGB:
-        return 4;
-    case ieRGB48:
-        return 6;
-    default:
-        return 0;
-    }
+    return BitCountOf(Format) / 8;
 }
 
 // One pixel of a fill value, as the fill tables define it per format.
@@ -114,11 +98,6 @@ TFillPixel MakeFillPixel(TIEPixelFormat Format, double Value)
         break;
     }
     return P;
-}
-
-int32_t FillPixelStride(TIEPixelFormat Format)
-{
-    return Format == ie32RGB ? 4 : RectCopyPixelBytes(Format);
 }
 
 }  // namespace
@@ -298,7 +277,7 @@ void TIEBitmap::CopyRectTo(TIEBitmap* Dest, int32_t SrcX32, int32_t SrcY32, int3
         Kind = Bits;
     else if (SF == ie1g && DF == ie24RGB)
         Kind = Expand;
-    else if (SF == DF && (PixelBytes = RectCopyPixelBytes(SF)) > 0)
+    else if (SF == DF && (PixelBytes = WholeBytesPerPixel(SF)) > 0)
         Kind = Bytes;
     else
         return;
@@ -409,7 +388,8 @@ void TIEBitmap::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double 
     const TFillPixel P = MakeFillPixel(Format, Format == ie32f ? double(V) : Value);
     if (P.Size == 0)
         return;
-    const int64_t Stride = FillPixelStride(Format);
+    // ie32RGB writes three bytes of its four.
+    const int64_t Stride = WholeBytesPerPixel(Format);
     for (int32_t Y = Y1; Y <= Y2; ++Y) {
         uint8_t* Row = GetScanline(Y);
         for (int64_t X = X1; X <= X2; ++X)

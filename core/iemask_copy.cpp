@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bit_helpers.h"
+#include "core/hyiedefs.h"
 #include "core/iebitmap.h"
 #include "core/iebitmap_access_scope.h"
 #include "core/iemask.h"
@@ -46,26 +47,11 @@ bool ClipMaskedArea(const TIEMask& Mask, TIEBitmap* Dest, TIEBitmap* Source, boo
 }
 
 // Bytes per pixel that a 1-bit mask copies between two bitmaps of Format;
-// 0 for ie1g (bits) and for the formats it leaves alone.
+// 0 for ie1g (bits) and for the formats it leaves alone: ie32RGB is one of
+// them, although a rectangle copy moves its bytes.
 int32_t MaskedCopyBytes(TIEPixelFormat Format)
 {
-    switch (Format) {
-    case ie8p:
-    case ie8g:
-        return 1;
-    case ie16g:
-        return 2;
-    case ie24RGB:
-    case ieCIELab:
-        return 3;
-    case ie32f:
-    case ieCMYK:
-        return 4;
-    case ieRGB48:
-        return 6;
-    default:
-        return 0;
-    }
+    return Format == ie32RGB ? 0 : BitCountOf(Format) / 8;
 }
 
 // dest + (src - dest) x m / 256, rounded toward minus infinity.

@@ -1,5 +1,12 @@
 #include "core/library_defaults.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "core/platform_helpers.h"
+#include "dialogs/iewords.h"
+#include "platform/rounding.h"
+
 int32_t GrayWeightRed = 21;
 int32_t GrayWeightGreen = 71;
 int32_t GrayWeightBlue = 8;
@@ -17,3 +24,45 @@ int64_t MinFileSizeOverride = -1;
 
 bool TempFileFallback = true;
 bool SegmentedAllocation = true;
+
+TDialogPlacementHook DialogPlacementHook = nullptr;
+
+void* MscmsLibrary = nullptr;
+
+int32_t CosineRampTable[256] = {};
+
+void BuildCosineRampTable()
+{
+    for (int32_t I = 0; I < 256; ++I)
+        CosineRampTable[I] = Round(64.0 - std::cos(I * std::numbers::pi / 255.0) * 64.0);
+}
+
+void InitImagingDefaults()
+{
+    GrayWeightRed = 21;
+    GrayWeightGreen = 71;
+    GrayWeightBlue = 8;
+    PreviewsBackgroundStyle = 0;
+}
+
+void DoneImagingDefaults() {}
+
+void SetLibraryDefaults()
+{
+    ProcessorCoreCountCache = -1;
+    WindowsVersion = WindowsVersionCode();
+    IsWindowsNT = WindowsVersion > 2;
+    FillWordTable();
+    DialogPlacementHook = nullptr;
+    MinFileSizeOverride = -1;
+    TempFileFallback = true;
+    SegmentedAllocation = true;
+    MscmsLibrary = nullptr;
+    BuildCosineRampTable();
+}
+
+void ReleaseLibraryGlobals()
+{
+    // A colour-management library would be unloaded here; none is ever
+    // loaded (see MscmsLibrary).
+}

@@ -10,10 +10,11 @@
 
 class TStream;
 
-// Decodes the next OutSize bytes of TIFF LZW data at Data (the strip, fed
-// in successive pieces); the caller keeps State between calls and ends with the
-// finishing call.
-using TTiffLzwDecompressProc = uint8_t* (*)(uint8_t* Data, int32_t OutSize, void*& State, int32_t FillOrder);
+// Decodes the next OutSize bytes of the TIFF LZW data at Data (the strip's
+// DataSize bytes, never read beyond); the caller keeps State between calls
+// and ends with the finishing call.
+using TTiffLzwDecompressProc = uint8_t* (*)(const uint8_t* Data, int64_t DataSize, int32_t OutSize, void*& State,
+                                            int32_t FillOrder);
 // Encodes Size bytes at Data into Stream; a call with (nullptr, 0, Stream,
 // State) ends the data.
 using TTiffLzwCompressProc = void (*)(uint8_t* Data, int32_t Size, TStream* Stream, void*& State);

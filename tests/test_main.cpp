@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "platform/application_instance.h"
+#ifdef QUIRE_TEST_IMAGING
+#include "core/library_startup.h"
+#endif
 
 // fontconfig and FreeType keep their font caches for the life of the process;
 // LeakSanitizer reads this list however the test program is started.
@@ -19,5 +22,12 @@ int main(int argc, char** argv)
     setenv("QT_SCALE_FACTOR", "1", 0);
     testing::InitGoogleTest(&argc, argv);
     CreateApplicationInstance(argc, argv);
+#ifdef QUIRE_TEST_IMAGING
+    EnsureStaticInit();
+    const int Result = RUN_ALL_TESTS();
+    ReleaseStaticInit();
+    return Result;
+#else
     return RUN_ALL_TESTS();
+#endif
 }

@@ -28,21 +28,6 @@ std::unique_ptr<TBitmap> Picture(int32_t Size, TColor Color, int32_t Border = 2)
     return B;
 }
 
-// The box of pixels of Color (exclusive right/bottom); empty when none.
-TRect BoxOf(TSurface& S, int32_t W, int32_t H, TColor Color)
-{
-    TRect Box{W, H, 0, 0};
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            if (S.At(x, y) == Rgb(Color)) {
-                Box.Left = std::min(Box.Left, x);
-                Box.Top = std::min(Box.Top, y);
-                Box.Right = std::max(Box.Right, x + 1);
-                Box.Bottom = std::max(Box.Bottom, y + 1);
-            }
-    return IsRectEmpty(Box) ? TRect{} : Box;
-}
-
 TSize MeasureCaption(TControl& Control, int32_t Width)
 {
     TCanvas C;
@@ -316,7 +301,7 @@ TEST_F(BitmapButton, CaptionSitsAboveTheBottomMarginAndMovesWhenPressed)
     const TSize Text = MeasureCaption(*B, 60);
     const TRect Expected = Bounds(30 - Text.cx / 2, 60 - 7 - Text.cy, Text.cx, Text.cy);
 
-    const TRect Up = BoxOf(*Render(*B), 60, 60, clBlack);
+    const TRect Up = BoxOf(*Render(*B), clBlack);
     ASSERT_FALSE(IsRectEmpty(Up));
     TRect Inside;
     IntersectRect(Inside, Up, Expected);
@@ -324,7 +309,7 @@ TEST_F(BitmapButton, CaptionSitsAboveTheBottomMarginAndMovesWhenPressed)
     EXPECT_LE(std::abs((Up.Left - Expected.Left) - (Expected.Right - Up.Right)), 2) << "not centred";
 
     SimulateMouseDown(*B, mbLeft, 30, 30);
-    TRect Down = BoxOf(*Render(*B), 60, 60, clBlack);
+    TRect Down = BoxOf(*Render(*B), clBlack);
     OffsetRect(Down, -1, -1);  // CaptionDownOffset
     EXPECT_EQ(Down, Up);
     SimulateMouseUp(*B, mbLeft, 30, 30);
@@ -337,8 +322,8 @@ TEST_F(BitmapButton, DisabledCaptionIsGreyOverWhite)
     B->SetCaption("Off");
     B->SetEnabled(false);
     auto S = Render(*B);
-    const TRect Grey = BoxOf(*S, 80, 30, RGB(128, 128, 128));
-    const TRect White = BoxOf(*S, 80, 30, clWhite);
+    const TRect Grey = BoxOf(*S, RGB(128, 128, 128));
+    const TRect White = BoxOf(*S, clWhite);
     ASSERT_FALSE(IsRectEmpty(Grey));
     ASSERT_FALSE(IsRectEmpty(White));
     EXPECT_EQ(White.Right, Grey.Right + 1);
@@ -400,11 +385,7 @@ TEST_F(BitmapButton, SettersRepaintOnlyOnChange)
 {
     auto* B = Make<CountedButton>();
     ShowAndSettle();
-    struct Step {
-        const char* What;
-        std::function<void()> Set;
-    };
-    const std::vector<Step> Changes = {
+    ExpectRepaintsOnlyOnChange(*B, {
         {"ButtonBorder", [&] { B->SetButtonBorder(bbSingle); }},
         {"Layout", [&] { B->SetLayout(blGlyphTop); }},
         {"Margin", [&] { B->SetMargin(3); }},
@@ -414,16 +395,7 @@ TEST_F(BitmapButton, SettersRepaintOnlyOnChange)
         {"ShowDownPattern", [&] { B->SetShowDownPattern(false); }},
         {"ButtonStyle", [&] { B->SetButtonStyle(bsWin31); }},
         {"Caption", [&] { B->SetCaption("Changed"); }},
-    };
-    for (const Step& S : Changes) {
-        S.Set();
-        Settle();
-        EXPECT_GT(B->Paints, 0) << S.What;
-        B->Paints = 0;
-        S.Set();
-        Settle();
-        EXPECT_EQ(B->Paints, 0) << S.What;
-    }
+    });
     B->SetMargin(-5);  // below -1 is refused
     EXPECT_EQ(B->Margin(), 3);
 }

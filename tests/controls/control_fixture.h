@@ -1,11 +1,14 @@
 #pragma once
 
 // What the control tests share: a form to put controls on, rendering a
-// control into a bitmap, and controls that count their paints.
+// control into a bitmap, controls that count their paints, and the checks
+// that setters repaint only when a value changes.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -59,6 +62,57 @@ protected:
         Settle();
     }
     static void Settle() { Application->ProcessMessages(); }
+
+    // A setter call, named for the failure message.
+    struct TSetterStep {
+        const char* What;
+        std::function<void()> Set;
+    };
+
+    // Each step, run once, repaints Control; run again (the same value
+    // again) it does not.
+    template <typename T>
+    void ExpectRepaintsOnlyOnChange(Counted<T>& Control, const std::vector<TSetterStep>& Steps)
+    {
+        for (const TSetterStep& S : Steps) {
+            Control.Paints = 0;
+            S.Set();
+            Settle();
+            EXPECT_GT(Control.Paints, 0) << S.What;
+            Control.Paints = 0;
+            S.Set();
+            Settle();
+            EXPECT_EQ(Control.Paints, 0) << S.What;
+        }
+    }
+
+    // A setter given the value a new control already has, and one given
+    // another value.
+    template <typename T>
+    struct TSameThenChanged {
+        const char* Name;
+        std::function<void(T&)> Same, Changed;
+    };
+
+    // Each case on a new, shown control of class T: Same does not repaint
+    // it, Changed does.
+    template <typename T>
+    void ExpectRepaintsOnlyOnNewValues(const std::vector<TSameThenChanged<T>>& Cases)
+    {
+        for (const TSameThenChanged<T>& C : Cases) {
+            auto* Control = Make<Counted<T>>();
+            ShowAndSettle();
+            const int Before = Control->Paints;
+            ASSERT_GT(Before, 0) << C.Name;
+            C.Same(*Control);
+            Settle();
+            EXPECT_EQ(Control->Paints, Before) << C.Name << ": unchanged value";
+            C.Changed(*Control);
+            Settle();
+            EXPECT_GT(Control->Paints, Before) << C.Name << ": changed value";
+            delete Control;
+        }
+    }
 
     TForm* Form = nullptr;
 };

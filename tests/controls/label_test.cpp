@@ -15,23 +15,6 @@ namespace {
 
 using CountedLabel = Counted<TRzLabel>;
 
-// The box of pixels of Color (exclusive right/bottom); empty when none.
-TRect BoxOf(TSurface& S, TColor Color)
-{
-    const int32_t W = S.Bitmap.Width();
-    const int32_t H = S.Bitmap.Height();
-    TRect Box{W, H, 0, 0};
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            if (S.At(x, y) == Rgb(Color)) {
-                Box.Left = std::min(Box.Left, x);
-                Box.Top = std::min(Box.Top, y);
-                Box.Right = std::max(Box.Right, x + 1);
-                Box.Bottom = std::max(Box.Bottom, y + 1);
-            }
-    return IsRectEmpty(Box) ? TRect{} : Box;
-}
-
 TRect Shifted(TRect R, int32_t DX, int32_t DY)
 {
     OffsetRect(R, DX, DY);
@@ -412,11 +395,7 @@ TEST_F(RzLabel, SettersRepaintOnlyOnChange)
 {
     auto* L = MakeLabel<CountedLabel>();
     ShowAndSettle();
-    struct Step {
-        const char* What;
-        std::function<void()> Set;
-    };
-    const std::vector<Step> Changes = {
+    ExpectRepaintsOnlyOnChange(*L, {
         {"TextStyle", [&] { L->SetTextStyle(tsRaised); }},
         {"ShadowColor", [&] { L->SetShadowColor(clRed); }},
         {"ShadowDepth", [&] { L->SetShadowDepth(4); }},
@@ -428,17 +407,7 @@ TEST_F(RzLabel, SettersRepaintOnlyOnChange)
         {"CenterPoint", [&] { L->SetCenterPoint(cpLowerLeft); }},
         {"BlinkColor", [&] { L->SetBlinkColor(clAqua); }},
         {"CondenseCaption", [&] { L->SetCondenseCaption(ccWithinPath); }},
-    };
-    for (const Step& S : Changes) {
-        L->Paints = 0;
-        S.Set();
-        Settle();
-        EXPECT_GT(L->Paints, 0) << S.What;
-        L->Paints = 0;
-        S.Set();
-        Settle();
-        EXPECT_EQ(L->Paints, 0) << S.What;
-    }
+    });
 }
 
 class URLLabel : public RzLabel {

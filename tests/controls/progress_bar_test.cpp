@@ -254,11 +254,7 @@ TEST_F(ProgressBar, SettersRepaintOnlyOnChange)
 {
     auto* Bar = Make<CountedBar>();
     ShowAndSettle();
-    struct Step {
-        const char* What;
-        std::function<void()> Set;
-    };
-    const std::vector<Step> Changes = {
+    ExpectRepaintsOnlyOnChange(*Bar, {
         {"Percent", [&] { Bar->SetPercent(20); }},
         {"BackColor", [&] { Bar->SetBackColor(clYellow); }},
         {"BarColor", [&] { Bar->SetBarColor(clRed); }},
@@ -269,17 +265,7 @@ TEST_F(ProgressBar, SettersRepaintOnlyOnChange)
         {"FlatColor", [&] { Bar->SetFlatColor(clGreen); }},
         {"ShowPercent", [&] { Bar->SetShowPercent(true); }},
         {"BarColorStop", [&] { Bar->SetBarColorStop(clLime); }},
-    };
-    for (const Step& S : Changes) {
-        S.Set();
-        Settle();
-        const int After = Bar->Paints;
-        EXPECT_GT(After, 0) << S.What;
-        Bar->Paints = 0;
-        S.Set();  // the same value again
-        Settle();
-        EXPECT_EQ(Bar->Paints, 0) << S.What;
-    }
+    });
 }
 
 TEST_F(ProgressBar, FrameControllerRestylesTheBarWhenFramesAreVisible)

@@ -272,10 +272,7 @@ TEST_F(RzPanelTest, BottomAndRightAlignedPanelsKeepTheirEdge)
 
 TEST_F(RzPanelTest, SettersRepaintOnlyOnChange)
 {
-    struct Case {
-        const char* Name;
-        std::function<void(TRzPanel&)> Same, Changed;
-    } Cases[] = {
+    ExpectRepaintsOnlyOnNewValues<TRzPanel>({
         {"BorderOuter", [](TRzPanel& P) { P.SetBorderOuter(fsRaised); }, [](TRzPanel& P) { P.SetBorderOuter(fsFlat); }},
         {"BorderInner", [](TRzPanel& P) { P.SetBorderInner(fsNone); }, [](TRzPanel& P) { P.SetBorderInner(fsBump); }},
         {"BorderSides", [](TRzPanel& P) { P.SetBorderSides(sdAllSides); },
@@ -298,20 +295,7 @@ TEST_F(RzPanelTest, SettersRepaintOnlyOnChange)
          [](TRzPanel& P) { P.SetVisualStyle(vsGradient); }},
         {"by name", [](TRzPanel& P) { P.SetPublishedOrdinal("bordercolor", clBtnFace); },
          [](TRzPanel& P) { P.SetPublishedOrdinal("BorderColor", clLime); }},
-    };
-    for (const Case& C : Cases) {
-        auto* P = Make<Counted<TRzPanel>>();
-        ShowAndSettle();
-        const int Before = P->Paints;
-        ASSERT_GT(Before, 0) << C.Name;
-        C.Same(*P);
-        Settle();
-        EXPECT_EQ(P->Paints, Before) << C.Name << ": unchanged value";
-        C.Changed(*P);
-        Settle();
-        EXPECT_GT(P->Paints, Before) << C.Name << ": changed value";
-        delete P;
-    }
+    });
 }
 
 TEST_F(RzPanelTest, TakesFrameSettingsFromAController)

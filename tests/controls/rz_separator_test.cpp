@@ -112,10 +112,7 @@ TEST_F(RzSeparatorTest, PlainLines)
 
 TEST_F(RzSeparatorTest, SettersRepaintOnlyOnChange)
 {
-    struct Case {
-        const char* Name;
-        std::function<void(TRzSeparator&)> Same, Changed;
-    } Cases[] = {
+    ExpectRepaintsOnlyOnNewValues<TRzSeparator>({
         {"HighlightColor", [](TRzSeparator& S) { S.SetHighlightColor(clHighlight); },
          [](TRzSeparator& S) { S.SetHighlightColor(clRed); }},
         {"HighlightLocation", [](TRzSeparator& S) { S.SetHighlightLocation(hlCenter); },
@@ -125,20 +122,7 @@ TEST_F(RzSeparatorTest, SettersRepaintOnlyOnChange)
         {"Orientation", [](TRzSeparator& S) { S.SetOrientation(orHorizontal); },
          [](TRzSeparator& S) { S.SetOrientation(orVertical); }},
         {"Color", [](TRzSeparator& S) { S.SetColor(clBtnFace); }, [](TRzSeparator& S) { S.SetColor(clLime); }},
-    };
-    for (const Case& C : Cases) {
-        auto* S = Make<Counted<TRzSeparator>>();
-        ShowAndSettle();
-        const int Before = S->Paints;
-        ASSERT_GT(Before, 0) << C.Name;
-        C.Same(*S);
-        Settle();
-        EXPECT_EQ(S->Paints, Before) << C.Name << ": unchanged value";
-        C.Changed(*S);
-        Settle();
-        EXPECT_GT(S->Paints, Before) << C.Name << ": changed value";
-        delete S;
-    }
+    });
 }
 
 TEST_F(RzSeparatorTest, ColourChangeRederivesTheGradient)

@@ -5,15 +5,21 @@
 
 namespace {
 
+// A 24-bit picture of W x H filled with Fill.
+void MakeFilled(TBitmap& B, int32_t W, int32_t H, TColor Fill)
+{
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(W, H);
+    B.Canvas()->Brush()->SetColor(Fill);
+    B.Canvas()->FillRect(Rect(0, 0, W, H));
+}
+
 // A 16 x 16 picture: a lime frame of two pixels around a red field whose
 // top-left 4 x 4 corner is the transparent colour (white).
 void MakePicture(TBitmap& B)
 {
-    B.SetPixelFormat(pf24bit);
-    B.SetSize(16, 16);
+    MakeFilled(B, 16, 16, clLime);
     TCanvas& C = *B.Canvas();
-    C.Brush()->SetColor(clLime);
-    C.FillRect(Rect(0, 0, 16, 16));
     C.Brush()->SetColor(clRed);
     C.FillRect(Rect(2, 2, 14, 14));
     C.Brush()->SetColor(clWhite);
@@ -40,10 +46,7 @@ TEST(RzTransparentBitmaps, PlacedWithTheColourLeftOut)
 TEST(RzTransparentBitmaps, BlackAsTransparentColour)
 {
     TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(4, 4);
-    Picture.Canvas()->Brush()->SetColor(clBlack);
-    Picture.Canvas()->FillRect(Rect(0, 0, 4, 4));
+    MakeFilled(Picture, 4, 4, clBlack);
     Picture.Canvas()->SetPixels(1, 1, clBlue);
     TSurface S(4, 4);
     PaintTransparentBitmap(S.Canvas(), Picture, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), clBlack);
@@ -87,10 +90,7 @@ TEST(RzTransparentBitmaps, TiledPiecesAreCutAtTheRectangle)
 TEST(RzTransparentBitmaps, FlipTurnsUpsideDown)
 {
     TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(3, 5);
-    Picture.Canvas()->Brush()->SetColor(clNavy);
-    Picture.Canvas()->FillRect(Rect(0, 0, 3, 5));
+    MakeFilled(Picture, 3, 5, clNavy);
     Picture.Canvas()->SetPixels(0, 0, clRed);
     Picture.Canvas()->SetPixels(2, 1, clLime);
     FlipBitmapVertically(Picture);

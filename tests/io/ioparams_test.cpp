@@ -14,6 +14,21 @@
 #include "io/ioparams.h"
 #include "views/view_defaults.h"
 
+// Library-wide hooks are set by the library's start-up; a test that puts its
+// own in place gives the previous ones back when it ends.
+template <class T>
+class ScopedHook {
+public:
+    ScopedHook(T& Slot, T Value) : FSlot(Slot), FSaved(Slot) { FSlot = Value; }
+    ~ScopedHook() { FSlot = FSaved; }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+
+private:
+    T& FSlot;
+    T FSaved;
+};
+
 // Walks every value field of the table with its name and its storage, so
 // that the tests can change every field and compare every field without
 // naming each one twice. What the values must be comes from the tables
@@ -26,6 +41,7 @@ struct IOParamsValsProbe {
 #define IEP_S_PRIV(Name) P.F##Name
 #define IEP_FIELD(Access, Type, Name, Default, Reset, Copy, Compression) Visit(#Name, IEP_S_##Access(Name));
 #include "io/ioparams_fields.h"
+
 #undef IEP_S_PUB
 #undef IEP_S_PRIV
     }
@@ -35,11 +51,11 @@ namespace {
 
 // ---- Stand-ins for the LZW coders, told apart by identity
 
-uint8_t* FakeTiffDecode(uint8_t*, int32_t, void*&, int32_t) { return nullptr; }
+uint8_t* FakeTiffDecode(const uint8_t*, int64_t, int32_t, void*&, int32_t) { return nullptr; }
 void FakeTiffEncode(uint8_t*, int32_t, TStream*, void*&) {}
 void FakeGifDecode(TStream*, int32_t, int32_t, bool, uint8_t*) {}
 void FakeGifEncode(TStream*, int32_t, int32_t, bool, uint8_t*, int32_t) {}
-uint8_t* OtherTiffDecode(uint8_t*, int32_t, void*&, int32_t) { return nullptr; }
+uint8_t* OtherTiffDecode(const uint8_t*, int64_t, int32_t, void*&, int32_t) { return nullptr; }
 void OtherTiffEncode(uint8_t*, int32_t, TStream*, void*&) {}
 void OtherGifDecode(TStream*, int32_t, int32_t, bool, uint8_t*) {}
 void OtherGifEncode(TStream*, int32_t, int32_t, bool, uint8_t*, int32_t) {}
@@ -454,19 +470,23 @@ protected:
         FSavedDpi = {DefaultDpiX, DefaultDpiY};
         DefaultDpiX = 300;
         DefaultDpiY = 300;
+        FSavedBitmapSize = IEParamsOwnerBitmapSize;
+        FSavedViewDpi = IEParamsOwnerViewDpi;
         IEParamsOwnerBitmapSize = &FakeBitmapSize;
         IEParamsOwnerViewDpi = &FakeViewDpi;
     }
     void TearDown() override
     {
-        IEParamsOwnerBitmapSize = nullptr;
-        IEParamsOwnerViewDpi = nullptr;
+        IEParamsOwnerBitmapSize = FSavedBitmapSize;
+        IEParamsOwnerViewDpi = FSavedViewDpi;
         DefaultDpiX = FSavedDpi[0];
         DefaultDpiY = FSavedDpi[1];
         Record = nullptr;
     }
     OwnerRecord FRecord;
     std::array<int32_t, 2> FSavedDpi{};
+    TIEParamsOwnerBitmapSizeProc FSavedBitmapSize = nullptr;
+    TIEParamsOwnerViewDpiProc FSavedViewDpi = nullptr;
 };
 
 }  // namespace
@@ -718,7 +738,9 @@ TEST(IOParamsAssign, ResolutionReachesTheViewAndTheExifResolutionIsCopiedExactly
 {
     static std::vector<int32_t> Seen;
     Seen.clear();
-    IEParamsOwnerViewDpi = [](TVevuzIzIO*, bool, int32_t Value) { Seen.push_back(Value); };
+    ScopedHook<TIEParamsOwnerBitmapSizeProc> NoBitmapSize(IEParamsOwnerBitmapSize, nullptr);
+    ScopedHook<TIEParamsOwnerViewDpiProc> ViewDpi(IEParamsOwnerViewDpi,
+                                                  [](TVevuzIzIO*, bool, int32_t Value) { Seen.push_back(Value); });
     TIOParamsVals Source(nullptr);
     Source.SetExifXResolution(96.5);
     Source.SetDpiY(200);
@@ -727,7 +749,6 @@ TEST(IOParamsAssign, ResolutionReachesTheViewAndTheExifResolutionIsCopiedExactly
 
     Dest.Assign(&Source);
 
-    IEParamsOwnerViewDpi = nullptr;
     EXPECT_EQ(Seen, (std::vector<int32_t>{96, 200}));
     EXPECT_EQ(Dest.DpiX(), 96);
     EXPECT_EQ(Dest.ExifXResolution(), 96.5);
@@ -1019,17 +1040,17 @@ TEST(ParamsFormatDescription, NameExtensionAndOptionsByFileType)
          " (Canon EOS 5D)"},
         {"unknown", [](TIOParamsVals& P) { P.FileType = 0; }, ""},
     };
-    IEFormatNameLookup = &FakeRegistry;
+    ScopedHook<decltype(IEFormatNameLookup)> Registry(IEFormatNameLookup, &FakeRegistry);
     for (const DescriptionCase& C : Cases) {
         TIOParamsVals P(nullptr);
         C.Setup(P);
         EXPECT_EQ(ParamsFormatDescription(P), C.Expected) << C.Title;
     }
-    IEFormatNameLookup = nullptr;
 }
 
 TEST(ParamsFormatDescription, WithoutRegistryOnlyTheOptionsAreDescribed)
 {
+    ScopedHook<decltype(IEFormatNameLookup)> NoRegistry(IEFormatNameLookup, nullptr);
     TIOParamsVals P(nullptr);
     P.FileType = 8;
     P.PngInterlaced = true;

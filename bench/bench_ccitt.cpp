@@ -1,0 +1,275 @@
+// Group 4 fax coding of one A4 page at 300 dpi (2480 x 3508, a generated
+// page of text-like glyphs): our row encoder and decoder against libtiff's
+// CCITT Group 4 codec on the same page, in the same run. libtiff works on an
+// in-memory TIFF (no file system) with the page as one strip, so both sides
+// do the coding and little else.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "codecs/tifccitt.h"
+#include "platform/streams.h"
+
+#ifdef QUIRE_HAVE_LIBTIFF
+#include <tiffio.h>
+#endif
+
+namespace {
+
+constexpr int32_t PageWidth = 2480;
+constexpr int32_t PageHeight = 3508;
+constexpr int64_t RowBytes = (PageWidth + 7) / 8;
+
+// 1 = black. Margins of 200 pixels; lines of text 50 pixels apart, each a
+// run of words of glyphs 18 to 26 pixels wide made of strokes, with rules
+// and a few solid blocks between paragraphs.
+std::vector<uint8_t> MakePage()
+{
+    std::vector<uint8_t> Page(size_t(RowBytes * PageHeight), 0);
+    auto Set = [&](int32_t X, int32_t Y) { Page[size_t(Y * RowBytes + X / 8)] |= uint8_t(0x80 >> (X % 8)); };
+    auto Box = [&](int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+        for (int32_t Y = Y0; Y < Y1; ++Y)
+            for (int32_t X = X0; X < X1; ++X)
+                Set(X, Y);
+    };
+    std::mt19937 Rng(2480);
+    auto Random = [&](int32_t N) { return int32_t(Rng() % uint32_t(N)); };
+    const int32_t Margin = 200;
+    for (int32_t Line = Margin, Row = 0; Line + 40 < PageHeight - Margin; Line += 50, ++Row) {
+        if (Row % 12 == 11) {
+            Box(Margin, Line + 20, PageWidth - Margin, Line + 23);  // a rule
+            continue;
+        }
+        int32_t X = Margin + (Row % 12 == 0 ? 80 : 0);
+        const int32_t End = PageWidth - Margin - (Row % 12 == 10 ? 900 : 0);
+        while (X + 30 < End) {
+            for (int32_t Glyphs = 2 + Random(8); Glyphs > 0 && X + 30 < End; --Glyphs) {
+                const int32_t W = 18 + Random(9);
+                const int32_t Top = Line + (Random(4) == 0 ? 0 : 10);
+                const int32_t Bottom = Line + 34 + (Random(6) == 0 ? 10 : 0);
+                Box(X + 2, Top, X + 5, Bottom);  // a stem
+                if (Random(2))
+                    Box(X + W - 6, Top + 8, X + W - 3, Bottom);  // a second stem
+                if (Random(2))
+                    Box(X + 2, Top + 8, X + W - 3, Top + 11);  // a bar
+                Box(X + 2, Bottom - 3, X + W - 3 - Random(6), Bottom);  // a foot
+                X += W;
+            }
+            X += 14;  // space between words
+        }
+    }
+    return Page;
+}
+
+const std::vector<uint8_t>& Page()
+{
+    static const std::vector<uint8_t> P = MakePage();
+    return P;
+}
+
+std::vector<uint8_t> OurG4(const std::vector<uint8_t>& Bits)
+{
+    TMemoryStream S;
+    uint8_t PendingByte = 0;
+    int32_t PendingBits = 0;
+    uint8_t* RefLine = nullptr;
+    for (int32_t Y = 0; Y < PageHeight; ++Y)
+        CcittEncodeG4Row(Bits.data() + Y * RowBytes, PageWidth, &S, PendingByte, PendingBits, RefLine, nullptr, 1);
+    CcittEncodeG4Row(nullptr, 0, &S, PendingByte, PendingBits, RefLine, nullptr, 1);
+    const auto* P = static_cast<const uint8_t*>(S.Memory());
+    return std::vector<uint8_t>(P, P + S.GetSize());
+}
+
+// Decoded rows hold 1 = white.
+void OurG4Decode(const std::vector<uint8_t>& Coded, std::vector<uint8_t>& Rows)
+{
+    std::vector<uint8_t> RefLine(size_t(RowBytes), 0xFF);
+    int64_t BitPos = 0;
+    for (int32_t Y = 0; Y < PageHeight; ++Y)
+        BitPos = CcittDecode2D(Rows.data() + Y * RowBytes, Coded.data(), int64_t(Coded.size()), PageWidth,
+                               RefLine.data(), BitPos, 1, false);
+}
+
+void Fail(const char* What)
+{
+    std::fprintf(stderr, "bench_ccitt: %s\n", What);
+    std::exit(1);
+}
+
+void SetCounters(benchmark::State& State, size_t CodedBytes)
+{
+    State.SetBytesProcessed(int64_t(State.iterations()) * RowBytes * PageHeight);
+    State.counters["coded_bytes"] = double(CodedBytes);
+    State.counters["rows_per_s"] =
+        benchmark::Counter(double(PageHeight), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_QuireG4Encode(benchmark::State& State)
+{
+    size_t Size = 0;
+    for (auto _ : State) {
+        const std::vector<uint8_t> Coded = OurG4(Page());
+        Size = Coded.size();
+        benchmark::DoNotOptimize(Coded.data());
+    }
+    SetCounters(State, Size);
+}
+BENCHMARK(BM_QuireG4Encode)->Unit(benchmark::kMillisecond);
+
+void BM_QuireG4Decode(benchmark::State& State)
+{
+    const std::vector<uint8_t> Coded = OurG4(Page());
+    std::vector<uint8_t> Rows(Page().size());
+    OurG4Decode(Coded, Rows);
+    for (size_t i = 0; i < Rows.size(); ++i)
+        if (uint8_t(~Rows[i]) != Page()[i])
+            Fail("our G4 decoding does not give the page back");
+    for (auto _ : State) {
+        OurG4Decode(Coded, Rows);
+        benchmark::DoNotOptimize(Rows.data());
+    }
+    SetCounters(State, Coded.size());
+}
+BENCHMARK(BM_QuireG4Decode)->Unit(benchmark::kMillisecond);
+
+#ifdef QUIRE_HAVE_LIBTIFF
+
+// A TIFF in memory for libtiff's client I/O.
+struct TMemoryTiff {
+    std::vector<uint8_t> Bytes;
+    uint64_t Position = 0;
+};
+
+tmsize_t MemRead(thandle_t H, void* Buffer, tmsize_t Size)
+{
+    auto* M = static_cast<TMemoryTiff*>(H);
+    const uint64_t Left = M->Position >= M->Bytes.size() ? 0 : M->Bytes.size() - M->Position;
+    const uint64_t N = std::min<uint64_t>(uint64_t(Size), Left);
+    std::memcpy(Buffer, M->Bytes.data() + M->Position, N);
+    M->Position += N;
+    return tmsize_t(N);
+}
+
+tmsize_t MemWrite(thandle_t H, void* Buffer, tmsize_t Size)
+{
+    auto* M = static_cast<TMemoryTiff*>(H);
+    if (M->Position + uint64_t(Size) > M->Bytes.size())
+        M->Bytes.resize(M->Position + uint64_t(Size));
+    std::memcpy(M->Bytes.data() + M->Position, Buffer, size_t(Size));
+    M->Position += uint64_t(Size);
+    return Size;
+}
+
+toff_t MemSeek(thandle_t H, toff_t Offset, int Whence)
+{
+    auto* M = static_cast<TMemoryTiff*>(H);
+    const uint64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? M->Position : M->Bytes.size();
+    M->Position = Base + Offset;
+    return M->Position;
+}
+
+int MemClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t MemSize(thandle_t H)
+{
+    return static_cast<TMemoryTiff*>(H)->Bytes.size();
+}
+
+int MemMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void MemUnmap(thandle_t, void*, toff_t) {}
+
+TIFF* OpenMemory(TMemoryTiff& M, const char* Mode)
+{
+    M.Position = 0;
+    return TIFFClientOpen("page", Mode, &M, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+}
+
+TMemoryTiff LibtiffG4(std::vector<uint8_t>& Bits)
+{
+    TMemoryTiff M;
+    M.Bytes.reserve(1 << 20);
+    TIFF* T = OpenMemory(M, "w");
+    if (!T)
+        Fail("libtiff cannot open a memory TIFF");
+    TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(PageWidth));
+    TIFFSetField(T, TIFFTAG_IMAGELENGTH, uint32_t(PageHeight));
+    TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(T, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+    TIFFSetField(T, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
+    TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, uint32_t(PageHeight));
+    if (TIFFWriteEncodedStrip(T, 0, Bits.data(), tmsize_t(Bits.size())) < 0)
+        Fail("libtiff cannot write the page");
+    TIFFClose(T);
+    return M;
+}
+
+void BM_LibtiffG4Encode(benchmark::State& State)
+{
+    std::vector<uint8_t> Bits = Page();  // libtiff may work in the caller's buffer
+    size_t Size = 0;
+    for (auto _ : State) {
+        TMemoryTiff M = LibtiffG4(Bits);
+        Size = M.Bytes.size();
+        benchmark::DoNotOptimize(M.Bytes.data());
+    }
+    SetCounters(State, Size);
+}
+BENCHMARK(BM_LibtiffG4Encode)->Unit(benchmark::kMillisecond);
+
+void BM_LibtiffG4Decode(benchmark::State& State)
+{
+    std::vector<uint8_t> Bits = Page();
+    TMemoryTiff M = LibtiffG4(Bits);
+    std::vector<uint8_t> Rows(Page().size());
+    auto DecodeOnce = [&] {
+        TIFF* T = OpenMemory(M, "r");
+        if (!T || TIFFReadEncodedStrip(T, 0, Rows.data(), tmsize_t(Rows.size())) < 0)
+            Fail("libtiff cannot read the page");
+        TIFFClose(T);
+    };
+    DecodeOnce();
+    if (Rows != Page())
+        Fail("libtiff's G4 decoding does not give the page back");
+    // The same page both ways: libtiff decodes our coding, we decode its.
+    std::vector<uint8_t> Ours(Page().size());
+    TMemoryTiff Check = M;
+    TIFF* T = OpenMemory(Check, "r");
+    uint64_t* Offsets = nullptr;
+    uint64_t* Counts = nullptr;
+    if (!T || !TIFFGetField(T, TIFFTAG_STRIPOFFSETS, &Offsets) || !TIFFGetField(T, TIFFTAG_STRIPBYTECOUNTS, &Counts))
+        Fail("libtiff's TIFF has no strip");
+    const std::vector<uint8_t> Theirs(M.Bytes.begin() + std::ptrdiff_t(Offsets[0]),
+                                      M.Bytes.begin() + std::ptrdiff_t(Offsets[0] + Counts[0]));
+    TIFFClose(T);
+    OurG4Decode(Theirs, Ours);
+    for (size_t i = 0; i < Ours.size(); ++i)
+        if (uint8_t(~Ours[i]) != Page()[i])
+            Fail("we do not decode libtiff's G4 page");
+
+    for (auto _ : State) {
+        DecodeOnce();
+        benchmark::DoNotOptimize(Rows.data());
+    }
+    SetCounters(State, Theirs.size());
+}
+BENCHMARK(BM_LibtiffG4Decode)->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

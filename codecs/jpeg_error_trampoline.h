@@ -1,0 +1,66 @@
+#pragma once
+
+// libjpeg reports a fatal error by calling an error hook that must not
+// return. Its frames are C, so a C++ exception must never pass through them.
+// Every library call therefore runs inside JpegGuardedCall: the hook jumps
+// (longjmp) back to the setjmp of that one C-style frame, which turns the
+// error into a false result; the caller, back in ordinary C++, sets its flag
+// or raises EIEJpegException. Warnings are only counted; nothing is printed.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <string>
+#include <type_traits>
+
+#include <jpeglib.h>
+
+// The library's error manager as the codec fills it.
+struct JpegErrorRecord {
+    jpeg_error_mgr Manager;  // first: the library sees only this part
+    // The caller's abort flag, set on a fatal error; nullptr for none.
+    bool* Aborting;
+    // Library code of the last warning, of the last fatal error.
+    int32_t LastWarningCode;
+    int32_t ErrorCode;
+    // Text of the last fatal error (see JpegMessageText).
+    char Text[JMSG_LENGTH_MAX];
+    // The landing place of the guarded call that is running, if any.
+    bool Armed;
+    std::jmp_buf Jump;
+};
+static_assert(std::is_standard_layout_v<JpegErrorRecord> && offsetof(JpegErrorRecord, Manager) == 0,
+              "the library's error manager must be the record's first member");
+
+// Fills Record from the codec's template (hooks, trace level 0, no
+// warnings) and returns the manager to hang on a library object's err.
+jpeg_error_mgr* JpegInitErrorRecord(JpegErrorRecord& Record, bool* Aborting);
+
+// Runs Body(Context); true when it returned, false when the library raised
+// a fatal error (the abort flag is then set and Record holds the code and
+// text). Body may only call the library and store plain values: it must not
+// own anything with a destructor, since a fatal error leaves its frame by
+// longjmp.
+bool JpegGuardedCall(JpegErrorRecord& Record, void (*Body)(void*), void* Context);
+
+// JpegGuardedCall over a lambda; the same rule holds for the lambda's body.
+template <class TBody>
+bool JpegGuarded(JpegErrorRecord& Record, TBody&& Body)
+{
+    using TPlain = std::remove_reference_t<TBody>;
+    return JpegGuardedCall(Record, [](void* Context) { (*static_cast<TPlain*>(Context))(); },
+                           static_cast<void*>(&Body));
+}
+
+// The text of a library message code: the library's wording with every
+// printf placeholder (with a "0x" in front of it) replaced by "?"; the
+// library's identification texts give an empty text, a code outside the
+// table "Corrupted".
+std::string JpegMessageText(const jpeg_error_mgr& Manager, int32_t Code);
+
+// The number of a library message code in the classic (IJG 6b) numbering
+// that callers see in TIOParamsVals.JpegWarningCode. Codes the classic
+// library did not have continue the numbering after its last one, in the
+// library's order; an unknown code gives -1.
+int32_t JpegClassicMessageNumber(int32_t Code);

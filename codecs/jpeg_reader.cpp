@@ -1,0 +1,489 @@
+// Decoding a JPEG into a TIEBitmap: options from the parameters, the
+// library's output colour space chosen for the bitmap's layout, rows
+// converted on their way, and the markers and metadata handed back. Bad data
+// ends in the abort flag, never in an exception (except a bad tables stream,
+// which the caller asked to hear about).
+
+#include <cstring>
+#include <vector>
+
+#include "codecs/jpeg_error_trampoline.h"
+#include "codecs/jpeg_settings.h"
+#include "codecs/jpeg_stream_managers.h"
+#include "codecs/jpegfilt.h"
+#include "core/iebitmap.h"
+#include "core/memory_helpers.h"
+#include "core/pixel_conversion.h"
+#include "core/untrusted_input.h"
+#include "platform/rounding.h"
+
+namespace {
+
+// Where the library's rows go and what happens to them on the way.
+enum class RowPath {
+    Gray8,          // straight into an ie8g row
+    GrayTo24,       // buffer, each grey byte spread over a 24-bit pixel
+    RgbThroughIcc,  // buffer (red, green, blue), then the row conversion
+    Bgr24,          // straight into the row, blue, green, red
+    YCbCr24,        // straight into the row, untransformed
+    CmykTo24,       // buffer, then the row conversion from CMYK
+    Cmyk32,         // straight into an ieCMYK row
+};
+
+// The markers the library keeps: COM and APP0 to APP15, whole.
+constexpr unsigned MaxSavedMarker = 65535;
+
+class JpegReader {
+public:
+    JpegReader(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+        : FStream(Stream), FBitmap(Bitmap), FParams(Params), FProgress(Progress),
+          FAbort(Progress.Aborting ? Progress.Aborting : &FLocalAbort)
+    {
+        std::memset(static_cast<void*>(&FInfo), 0, sizeof(FInfo));
+    }
+    ~JpegReader() { Release(); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    bool ParamsOnly = false;
+    bool NoColorConversion = false;
+    bool ReadMetadata = false;
+    bool InvertCMYK = false;
+    bool ApplyIcc = false;
+    bool ReadIcc = false;
+    int32_t MaxRows = -1;
+    bool NativePixelFormat = false;
+
+    int32_t Run(TStream* TablesStream);
+
+private:
+    bool Aborted() const { return *FAbort; }
+    void Abort() { *FAbort = true; }
+
+    bool Create();
+    bool ReadTables(TStream* TablesStream);
+    bool ReadHeader();
+    void TakeHeaderFacts();
+    bool ChooseOutput();
+    void ChooseScale();
+    bool Start();
+    bool AllocateBitmap();
+    void DecodeRows();
+    void FinishRow(uint8_t* Row);
+    void CollectMarkers();
+    void ReleaseAppliedProfile();
+    void Finish();
+    void Release();
+    void ReadMarkerMetadata();
+
+    TStream* FStream;
+    TIEBitmap* FBitmap;
+    TIOParamsVals& FParams;
+    TIEProgressRecord& FProgress;
+    bool FLocalAbort = false;
+    bool* FAbort;
+
+    jpeg_decompress_struct FInfo;
+    JpegErrorRecord FError;
+    bool FCreated = false;
+    JpegStreamSource* FSource = nullptr;
+
+    bool FIccActive = false;
+    RowPath FPath = RowPath::Bgr24;
+    std::vector<uint8_t> FRowBuffer;
+    int32_t FRows = 0;
+};
+
+int32_t JpegReader::Run(TStream* TablesStream)
+{
+    FParams.JpegWarningTotal = 0;
+    FParams.JpegWarningCode = 0;
+    const int64_t Soi = JpegFindSoi(FStream, true);
+    if (Soi < 0) {
+        Abort();
+        return 0;
+    }
+    FStream->SetPosition(Soi);
+    if (ReadIcc)
+        JpegReadIccChunks(FStream, FParams);
+    FIccActive = FParams.InputIccProfile != nullptr && ColorManagement;
+
+    bool TablesFailed = false;
+    if (Create() && !Aborted()) {
+        TablesFailed = TablesStream && TablesStream != FStream && !ReadTables(TablesStream);
+        if (!TablesFailed && ReadHeader() && !Aborted() && ChooseOutput()) {
+            ChooseScale();
+            if (ParamsOnly) {
+                FParams.Width = int32_t(FInfo.image_width);
+                FParams.Height = int32_t(FInfo.image_height);
+            } else if (Start() && AllocateBitmap()) {
+                DecodeRows();
+                // A file cut inside its compressed data still gives the rows
+                // it had (the rest grey), but the load must not pass for a
+                // good one: the picture would silently lose its lower part.
+                // Running dry only after the last scan (a missing EOI) costs
+                // nothing and draws no warning.
+                if (FSource->ServedFakeEoi && FError.Manager.num_warnings > 0)
+                    Abort();
+            }
+        }
+    }
+    CollectMarkers();
+    ReleaseAppliedProfile();
+    Finish();
+    const std::string TablesError = TablesFailed ? std::string(FError.Text) : std::string();
+    Release();
+    if (ReadMetadata)
+        ReadMarkerMetadata();
+    if (TablesFailed)
+        throw EIEJpegException(TablesError);
+    return FRows;
+}
+
+bool JpegReader::Create()
+{
+    JpegInitErrorRecord(FError, FAbort);
+    FInfo.err = &FError.Manager;
+    FCreated = JpegGuarded(FError, [&] { jpeg_CreateDecompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
+    if (!FCreated)
+        return false;
+    // A hostile header must not make the library ask for more than the
+    // machine holds (multi-scan pictures buffer every coefficient).
+    FInfo.mem->max_memory_to_use = long(MaxMemoryBlockSize() < IEMaxBitmapBytes ? MaxMemoryBlockSize() : IEMaxBitmapBytes);
+    FSource = JpegNewSource(FStream, FAbort);
+    if (!FSource) {
+        Abort();
+        return false;
+    }
+    FInfo.src = &FSource->Manager;
+    return true;
+}
+
+// An abbreviated stream with the tables only (JPEG-compressed TIFF); then
+// the same source moves on to the image data.
+bool JpegReader::ReadTables(TStream* TablesStream)
+{
+    JpegRestartSource(FSource, TablesStream);
+    const bool Ok = JpegGuarded(FError, [&] { jpeg_read_header(&FInfo, FALSE); });
+    JpegRestartSource(FSource, FStream);
+    return Ok;
+}
+
+bool JpegReader::ReadHeader()
+{
+    const bool Ok = JpegGuarded(FError, [&] {
+        jpeg_save_markers(&FInfo, JPEG_COM, MaxSavedMarker);
+        for (int Marker = 0; Marker < 16; ++Marker)
+            jpeg_save_markers(&FInfo, JPEG_APP0 + Marker, MaxSavedMarker);
+        jpeg_read_header(&FInfo, TRUE);
+    });
+    if (!Ok) {
+        Abort();
+        return false;
+    }
+    TakeHeaderFacts();
+    return true;
+}
+
+// Colour space, resolution and the other facts of the header.
+void JpegReader::TakeHeaderFacts()
+{
+    FParams.SetImageCount(1);
+    FParams.BitsPerSample = 8;
+    for (const JpegColorSpaceCode& C : JpegColorSpaceCodes)
+        if (C.Space == FInfo.jpeg_color_space) {
+            FParams.JpegColorSpace = C.Code;
+            FParams.SamplesPerPixel = C.Samples;
+        }
+    JpegSetDctMethod(FInfo.dct_method, FParams.JpegDctMethod);
+    // Without a JFIF marker the library reports unit 0 with density 1 by 1.
+    if (FInfo.density_unit == 2) {
+        FParams.SetDpiX(Trunc(FInfo.X_density * 2.54));
+        FParams.SetDpiY(Trunc(FInfo.Y_density * 2.54));
+    } else {
+        FParams.SetDpiX(FInfo.X_density);
+        FParams.SetDpiY(FInfo.Y_density);
+    }
+    FParams.FreeColorMap();
+    FParams.JpegProgressive = FInfo.progressive_mode != 0;
+    FParams.OriginalWidth = int32_t(FInfo.image_width);
+    FParams.OriginalHeight = int32_t(FInfo.image_height);
+}
+
+// The library's output colour space and the row path that follows from it.
+// A colour space the library cannot name has no path: the read aborts.
+bool JpegReader::ChooseOutput()
+{
+    const bool Native = NativePixelFormat;
+    if (NoColorConversion) {
+        FInfo.out_color_space = JCS_YCbCr;  // refused at the start for non-YCbCr files
+        FPath = RowPath::YCbCr24;
+        return true;
+    }
+    switch (FInfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        FInfo.out_color_space = JCS_GRAYSCALE;
+        FPath = Native ? RowPath::Gray8 : RowPath::GrayTo24;
+        return true;
+    case JCS_RGB:
+    case JCS_YCbCr:
+        FInfo.out_color_space = FIccActive ? JCS_RGB : JCS_EXT_BGR;
+        FPath = FIccActive ? RowPath::RgbThroughIcc : RowPath::Bgr24;
+        return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        FInfo.out_color_space = JCS_CMYK;
+        FPath = Native ? RowPath::Cmyk32 : RowPath::CmykTo24;
+        return true;
+    default:
+        Abort();
+        return false;
+    }
+}
+
+// Reduced-size decoding: 1 full, 2 half, 3 quarter, 4 eighth; 0 picks the
+// smallest reduction that still covers the requested size.
+void JpegReader::ChooseScale()
+{
+    unsigned Denominator = 0;
+    switch (FParams.JpegScale) {
+    case 1:
+        Denominator = 1;
+        break;
+    case 2:
+        Denominator = 2;
+        break;
+    case 3:
+        Denominator = 4;
+        break;
+    case 4:
+        Denominator = 8;
+        break;
+    case 0:
+        Denominator = 1;
+        if (FParams.Width > 0 && FParams.Height > 0)
+            for (unsigned D : {8u, 4u, 2u})
+                if (FInfo.image_width / D >= unsigned(FParams.Width) &&
+                    FInfo.image_height / D >= unsigned(FParams.Height)) {
+                    Denominator = D;
+                    break;
+                }
+        break;
+    default:
+        break;
+    }
+    if (Denominator != 0) {
+        FInfo.scale_num = 1;
+        FInfo.scale_denom = Denominator;
+    }
+    FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
+}
+
+bool JpegReader::Start()
+{
+    if (!JpegGuarded(FError, [&] { jpeg_start_decompress(&FInfo); })) {
+        Abort();
+        return false;
+    }
+    FParams.Width = int32_t(FInfo.output_width);
+    FParams.Height = int32_t(FInfo.output_height);
+    FRowBuffer.assign(size_t(FInfo.output_width) * 4, 0);
+    return true;
+}
+
+bool JpegReader::AllocateBitmap()
+{
+    if (!FBitmap) {  // nowhere to put the picture
+        Abort();
+        return false;
+    }
+    TIEPixelFormat Format = ie24RGB;
+    if (FPath == RowPath::Gray8)
+        Format = ie8g;
+    else if (FPath == RowPath::Cmyk32)
+        Format = ieCMYK;
+    if (IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress))
+        return true;
+    Abort();
+    return false;
+}
+
+void JpegReader::DecodeRows()
+{
+    const int32_t Height = int32_t(FInfo.output_height);
+    const int32_t Wanted = MaxRows < 0 ? Height : MaxRows;
+    IEProgressBegin(FProgress, Height);
+    int32_t LastPercent = -1;
+    try {
+        while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted) {
+            uint8_t* Row = FBitmap->GetScanline(FRows);
+            const bool Direct =
+                FPath == RowPath::Gray8 || FPath == RowPath::Bgr24 || FPath == RowPath::YCbCr24 || FPath == RowPath::Cmyk32;
+            JSAMPROW Target = Direct ? Row : FRowBuffer.data();
+            JDIMENSION Got = 0;
+            if (!JpegGuarded(FError, [&] { Got = jpeg_read_scanlines(&FInfo, &Target, 1); })) {
+                Abort();
+                break;
+            }
+            if (Got == 0) {  // the source never suspends; nothing more will come
+                Abort();
+                break;
+            }
+            FinishRow(Row);
+            FRows += int32_t(Got);
+            FProgress.Counter += int32_t(Got);
+            const int32_t Percent = Trunc(FProgress.Counter * FProgress.PerUnit);
+            if (Percent != LastPercent) {
+                LastPercent = Percent;
+                IEProgressReport(FProgress, Percent);
+            }
+            if (Aborted())
+                break;
+        }
+    } catch (...) {
+        // A row conversion or a progress handler that raises ends the read.
+        Abort();
+    }
+    if (FRows < Wanted)
+        Abort();
+}
+
+// Moves a decoded row from the buffer into the bitmap row where needed.
+void JpegReader::FinishRow(uint8_t* Row)
+{
+    const int32_t Width = int32_t(FInfo.output_width);
+    uint8_t* Buffer = FRowBuffer.data();
+    switch (FPath) {
+    case RowPath::GrayTo24:
+        for (int32_t x = 0; x < Width; ++x, Row += 3)
+            Row[0] = Row[1] = Row[2] = Buffer[x];
+        break;
+    case RowPath::RgbThroughIcc:
+        DefConvertPixelRow(Buffer, iecsRGB, Row, iecsBGR, Width, &FParams);
+        break;
+    case RowPath::CmykTo24:
+        if (InvertCMYK)
+            for (size_t i = 0; i < size_t(Width) * 4; ++i)
+                Buffer[i] = uint8_t(255 - Buffer[i]);
+        DefConvertPixelRow(Buffer, iecsCMYK, Row, iecsBGR, Width, &FParams);
+        break;
+    default:
+        break;  // decoded in place
+    }
+}
+
+// The markers the library kept, in file order, less the first APP0 (the
+// JFIF header, which the writer makes anew). Also after a failure.
+void JpegReader::CollectMarkers()
+{
+    FParams.JpegMarkerList.Clear();
+    if (!FCreated)
+        return;
+    bool SkippedApp0 = false;
+    for (jpeg_saved_marker_ptr M = FInfo.marker_list; M; M = M->next) {
+        if (M->marker == JPEG_APP0 && !SkippedApp0) {
+            SkippedApp0 = true;
+            continue;
+        }
+        FParams.JpegMarkerList.AddMarker(uint8_t(M->marker), M->data, uint16_t(M->data_length));
+    }
+}
+
+// Once the embedded profile converted the pixels, it counts as applied and
+// its chunks are not written again.
+void JpegReader::ReleaseAppliedProfile()
+{
+    if (!ApplyIcc || !FIccActive || !FParams.InputIccProfile || !FParams.InputIccProfile->HasTransform())
+        return;
+    FParams.InputIccProfile->FreeTransform();
+    TIEMarkerList& Markers = FParams.JpegMarkerList;
+    for (int32_t i = Markers.Count() - 1; i >= 0; --i)
+        if (Markers.GetMarkerType(i) == JPEG_APP0 + 2)
+            Markers.Delete(i);
+}
+
+// Lets the library read to the end of the picture; what it finds there can
+// no longer spoil the read, so the abort flag is detached first.
+void JpegReader::Finish()
+{
+    if (!FCreated || Aborted() || ParamsOnly)
+        return;
+    FError.Aborting = nullptr;
+    JpegGuarded(FError, [&] { jpeg_finish_decompress(&FInfo); });
+}
+
+void JpegReader::Release()
+{
+    if (FCreated) {
+        if (FError.Manager.num_warnings > 0) {
+            FParams.JpegWarningTotal = int32_t(FError.Manager.num_warnings);
+            FParams.JpegWarningCode = JpegClassicMessageNumber(FError.LastWarningCode);
+        }
+        JpegGuarded(FError, [&] { jpeg_destroy_decompress(&FInfo); });
+        FCreated = false;
+    }
+    JpegFreeSource(FSource);
+    FRowBuffer = std::vector<uint8_t>();
+}
+
+// IPTC from the first APP13 marker that holds it. The EXIF step (its
+// fields, the resolution of pictures without a JFIF density, the upright
+// turn) and the XMP packet come with their block readers; until then their
+// APP1 markers stay in the list untouched, so a save writes them back.
+void JpegReader::ReadMarkerMetadata()
+{
+    TIEMarkerList& Markers = FParams.JpegMarkerList;
+    for (int32_t i = 0; i < Markers.Count(); ++i)
+        if (Markers.GetMarkerType(i) == JPEG_APP0 + 13 &&
+            FParams.IptcInfo.LoadFromBuffer(Markers.GetMarkerData(i), Markers.GetMarkerLength(i)))
+            break;
+}
+
+// The EXIF thumbnail instead of the picture, when asked for and present.
+// True when the thumbnail was delivered.
+bool DeliverEmbeddedThumbnail(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                              TIEProgressRecord& Progress, bool NoColorConversion, bool InvertCMYK, bool ApplyIcc,
+                              bool NativePixelFormat)
+{
+    if (Params.ExifThumbnail)
+        Params.ExifThumbnail->FreeImage(true);
+    Params.JpegUseEmbeddedThumbnail = false;
+    const int32_t Width = Params.Width;
+    const int32_t Height = Params.Height;
+    // Back to where this picture starts (not to the stream's start: the
+    // JPEG may follow a stream header or other data).
+    const int64_t Start = Stream->GetPosition();
+    JpegDecodeStream(Stream, TablesStream, Bitmap, Params, Progress, true, NoColorConversion, true, InvertCMYK,
+                     ApplyIcc, false, -1, NativePixelFormat);
+    Stream->SetPosition(Start);
+    Params.JpegUseEmbeddedThumbnail = true;
+    if (Bitmap && Params.ExifThumbnail && !Params.ExifThumbnail->IsEmpty()) {
+        Bitmap->Assign(Params.ExifThumbnail.get());
+        return true;
+    }
+    Params.Width = Width;
+    Params.Height = Height;
+    return false;
+}
+
+}  // namespace
+
+int32_t JpegDecodeStream(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                         TIEProgressRecord& Progress, bool ParamsOnly, bool NoColorConversion, bool ReadMetadata,
+                         bool InvertCMYK, bool ApplyIcc, bool ReadIcc, int32_t MaxRows, bool NativePixelFormat)
+{
+    if (Params.JpegUseEmbeddedThumbnail &&
+        DeliverEmbeddedThumbnail(Stream, TablesStream, Bitmap, Params, Progress, NoColorConversion, InvertCMYK,
+                                 ApplyIcc, NativePixelFormat))
+        return 0;
+    JpegReader Reader(Stream, Bitmap, Params, Progress);
+    Reader.ParamsOnly = ParamsOnly;
+    Reader.NoColorConversion = NoColorConversion;
+    Reader.ReadMetadata = ReadMetadata;
+    Reader.InvertCMYK = InvertCMYK;
+    Reader.ApplyIcc = ApplyIcc;
+    Reader.ReadIcc = ReadIcc;
+    Reader.MaxRows = MaxRows;
+    Reader.NativePixelFormat = NativePixelFormat;
+    return Reader.Run(TablesStream);
+}

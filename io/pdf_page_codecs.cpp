@@ -1,0 +1,93 @@
+// The page coders that sit on the codec library: CCITT fax and JPEG.
+
+#include <cstring>
+
+#include "codecs/jpegfilt.h"
+#include "codecs/tifccitt.h"
+#include "core/iebitmap_access_scope.h"
+#include "io/pdf_document.h"
+#include "io/pdf_page_image.h"
+
+TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress)
+{
+    const int32_t Width = Bitmap->GetWidth();
+    const size_t RowBytes = size_t(Width + 7) / 8;
+    // The two-dimensional coders read the row padded to whole 32-bit words.
+    const size_t PaddedBytes = size_t((int64_t(Width) + 31) / 32) * 4;
+    auto Row = PdfNewBlock(int64_t(PaddedBytes));
+    std::memset(Row.get(), 0, PaddedBytes);
+
+    auto* Encode = G4 ? CcittEncodeG4Row : CcittEncodeG3Row2D;
+    TAccessModeScope ReadOnly(Bitmap, ieaRead);
+    TMemoryStream Coded;
+    uint8_t PendingByte = 0;
+    int32_t PendingBits = 0;
+    uint8_t* RefLine = nullptr;
+    // The page says BlackIs1, so the coder's "black" (1) bits are what the
+    // reader hands on as 1 = white in DeviceGray: the rows go in as the
+    // bitmap holds them (1 = white), without inverting.
+    try {
+        for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+            std::memcpy(Row.get(), Bitmap->GetScanline(Y), RowBytes);
+            Encode(Row.get(), Width, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+        }
+    } catch (...) {
+        // The finishing call frees the coder's reference row.
+        Encode(nullptr, 0, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+        throw;
+    }
+    Encode(nullptr, 0, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+    // Group 3 can leave the last bits of its final end of line pending.
+    if (PendingBits > 0)
+        Coded.WriteBuffer(&PendingByte, 1);
+    return PdfTakeStreamData(Coded);
+}
+
+namespace {
+
+bool AllPixelsGrey(TIEBitmap* Bitmap)
+{
+    TAccessModeScope ReadOnly(Bitmap, ieaRead);
+    for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+        const uint8_t* Row = Bitmap->GetScanline(Y);
+        for (int32_t X = 0; X < Bitmap->GetWidth(); ++X, Row += 3)
+            if (Row[0] != Row[1] || Row[1] != Row[2])
+                return false;
+    }
+    return true;
+}
+
+// Sets the JPEG colour space for one page and puts the caller's value back.
+class JpegColorSpaceScope {
+public:
+    JpegColorSpaceScope(TIOParamsVals& Params, uint8_t Value) : FParams(Params), FSaved(Params.JpegColorSpace)
+    {
+        Params.JpegColorSpace = Value;
+    }
+    ~JpegColorSpaceScope() { FParams.JpegColorSpace = FSaved; }
+    JpegColorSpaceScope(const JpegColorSpaceScope&) = delete;
+    JpegColorSpaceScope& operator=(const JpegColorSpaceScope&) = delete;
+
+private:
+    TIOParamsVals& FParams;
+    uint8_t FSaved;
+};
+
+constexpr uint8_t JpegRGB = 0, JpegGrey = 1, JpegYCbCr = 2;
+
+}  // namespace
+
+TIEPdfImageData PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey)
+{
+    // JpegColorSpace is left behind by the last JPEG read into the same
+    // parameters. The page's data must match the colour space it declares
+    // (DeviceGray or DeviceRGB), and a grey or CMYK value from an earlier
+    // picture must not turn this one grey or into CMYK: grey only when asked
+    // for and the picture is grey; RGB when asked for; otherwise YCbCr.
+    const uint8_t Asked = Params.JpegColorSpace;
+    Grey = Asked == JpegGrey && AllPixelsGrey(Bitmap);
+    JpegColorSpaceScope ColorSpace(Params, Grey ? JpegGrey : (Asked == JpegRGB ? JpegRGB : JpegYCbCr));
+    TMemoryStream Coded;
+    JpegEncodeStream(&Coded, Bitmap, Params, Progress);
+    return PdfTakeStreamData(Coded);
+}

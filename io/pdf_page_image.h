@@ -1,0 +1,55 @@
+#pragma once
+
+// The image of one PDF page: the bitmap's pixels, compressed as the page's
+// compression code says, in a stream object whose dictionary is complete
+// (Type, Subtype, Length, Filter and DecodeParms where present, ColorSpace,
+// BitsPerComponent, Width, Height). Used by the document writer.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/iebitmap.h"
+#include "io/ioparams.h"
+#include "io/pdf_objects.h"
+#include "io/progress_record.h"
+
+// PdfCompression codes.
+constexpr uint8_t iepdfNone = 0;
+constexpr uint8_t iepdfRunLength = 1;
+constexpr uint8_t iepdfG4 = 2;
+constexpr uint8_t iepdfG3 = 3;
+constexpr uint8_t iepdfDct = 4;
+constexpr uint8_t iepdfLzw = 5;
+
+// Bitmap is ie1g or ie24RGB with both sides at least 1. Sets
+// Params.BitsPerSample and SamplesPerPixel (1/1 or 8/3); a 1-bit page asked
+// for DCT takes G3 and Params.PdfCompression becomes 3. Raises EIEPdfError
+// for a compression that cannot be made and EOutOfMemory.
+std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
+                                                     TIEProgressRecord& Progress);
+
+// ---- The coders, one per compression. Each returns the stream data only.
+
+struct TIEPdfImageData {
+    std::unique_ptr<uint8_t[]> Block;
+    int64_t Size = 0;
+};
+
+// The rows as the page holds them uncompressed: top row first, a 1-bit row
+// ceil(W / 8) bytes, a colour row 3 x W bytes red, green, blue.
+TIEPdfImageData PdfRawRows(TIEBitmap* Bitmap);
+// PackBits over the whole of the raw rows (runs may cross row ends).
+TIEPdfImageData PdfRunLengthData(TIEBitmap* Bitmap);
+// CCITT Group 4 (G4 true) or Group 3 two-dimensional of a 1-bit bitmap.
+TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress);
+// TIFF LZW of the raw rows, row by row, through Params.TiffLzwCompress.
+TIEPdfImageData PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params);
+// A JPEG file of a colour bitmap; Grey tells whether it was written with one
+// grey component (else three).
+TIEPdfImageData PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey);
+
+// A block of Size bytes (at least 1 allocated); EOutOfMemory when there is
+// no memory for it.
+std::unique_ptr<uint8_t[]> PdfNewBlock(int64_t Size);
+// The bytes a memory stream holds, as a block of their exact size.
+TIEPdfImageData PdfTakeStreamData(TMemoryStream& Stream);

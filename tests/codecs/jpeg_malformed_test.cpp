@@ -1,0 +1,180 @@
+// Broken JPEG files made from good ones: truncated at several points, header
+// fields out of range, lengths that lie. Each is read without a crash (the
+// sanitizers watch) and ends as the format demands: a broken header sets the
+// abort flag, a picture cut inside its scan still completes.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/codecs/jpeg_test_support.h"
+
+using namespace jpegtest;
+
+namespace {
+
+Bytes GoodJpeg(bool Progressive)
+{
+    auto Picture = TestPicture(48, 40);
+    TIOParamsVals Params(nullptr);
+    Params.JpegProgressive = Progressive;
+    return Encode(*Picture, Params);
+}
+
+size_t OffsetOf(const Bytes& J, uint8_t Code)
+{
+    const auto Segments = HeaderSegments(J);
+    const Segment* S = FindSegment(Segments, Code);
+    EXPECT_NE(S, nullptr) << int(Code);
+    return S ? S->Offset : 0;
+}
+
+size_t ScanDataStart(const Bytes& J)
+{
+    const auto Segments = HeaderSegments(J);
+    const Segment* S = FindSegment(Segments, 0xDA);
+    return S ? S->Offset + S->Length : 0;
+}
+
+// Data with the big-endian 16-bit field at Offset replaced.
+Bytes WithWord(Bytes Data, size_t Offset, uint16_t Value)
+{
+    Data[Offset] = uint8_t(Value >> 8);
+    Data[Offset + 1] = uint8_t(Value);
+    return Data;
+}
+
+Bytes WithByte(Bytes Data, size_t Offset, uint8_t Value)
+{
+    Data[Offset] = Value;
+    return Data;
+}
+
+Bytes Cut(const Bytes& Data, size_t Size)
+{
+    return Bytes(Data.begin(), Data.begin() + long(std::min(Size, Data.size())));
+}
+
+struct BrokenCase {
+    std::string Name;
+    Bytes Data;
+    bool Aborts;
+    bool HeaderAborts;  // a read of the headers only finds it too
+};
+
+std::vector<BrokenCase> BrokenFiles()
+{
+    const Bytes Good = GoodJpeg(false);
+    const size_t Sof = OffsetOf(Good, 0xC0), Dqt = OffsetOf(Good, 0xDB), Dht = OffsetOf(Good, 0xC4);
+    const size_t App0 = OffsetOf(Good, 0xE0), Scan = ScanDataStart(Good);
+    // SOF: FF C0, length (2), precision (1), height (2), width (2), count (1),
+    // then id, sampling, table per component. Truncations inside the scan
+    // still complete the picture but set the flag; a table found to be
+    // missing only when decoding starts escapes a read of the headers alone.
+    return {
+        {"empty", Bytes(), true, true},
+        {"SOI only", Cut(Good, 2), true, true},
+        {"SOI and a marker byte", Cut(Good, 3), true, true},
+        {"inside the JFIF header", Cut(Good, App0 + 9), true, true},
+        {"inside a quantisation table", Cut(Good, Dqt + 30), true, true},
+        {"before the frame header", Cut(Good, Sof), true, true},
+        {"inside a Huffman table", Cut(Good, Dht + 12), true, true},
+        {"at the scan data", Cut(Good, Scan), true, false},
+        {"inside the scan", Cut(Good, Scan + (Good.size() - Scan) / 2), true, false},
+        {"without EOI", Cut(Good, Good.size() - 2), false, false},
+        {"width 0", WithWord(Good, Sof + 7, 0), true, true},
+        {"height 0", WithWord(Good, Sof + 5, 0), true, true},
+        {"width above the library's limit", WithWord(Good, Sof + 7, 65535), true, true},
+        {"no components", WithByte(Good, Sof + 9, 0), true, true},
+        {"precision 12", WithByte(Good, Sof + 4, 12), true, true},
+        {"sampling factor 0", WithByte(Good, Sof + 11, 0x00), true, true},
+        {"sampling factor 5", WithByte(Good, Sof + 11, 0x55), true, true},
+        {"quantisation table 9", WithByte(Good, Sof + 12, 9), true, false},
+        {"segment length 0", WithWord(Good, App0 + 2, 0), false, false},  // the library steps over it with a warning
+        {"segment length past the end", WithWord(Good, App0 + 2, 0xFFF0), true, true},
+        {"Huffman counts above 256", WithByte(WithByte(Good, Dht + 5, 0xFF), Dht + 6, 0xFF), true, true},
+    };
+}
+
+}  // namespace
+
+TEST(JpegMalformed, BrokenFilesAreReadSafely)
+{
+    for (const BrokenCase& C : BrokenFiles()) {
+        SCOPED_TRACE(C.Name);
+        for (bool ParamsOnly : {false, true}) {
+            DecodeOptions O;
+            O.ParamsOnly = ParamsOnly;
+            Decoded D = Decode(C.Data, O);
+            EXPECT_EQ(D.Aborting, ParamsOnly ? C.HeaderAborts : C.Aborts) << (ParamsOnly ? "params only" : "full");
+            if ((!C.Aborts || C.HeaderAborts == false) && !ParamsOnly && D.Bitmap->GetHeight() > 0) {
+                EXPECT_EQ(D.Rows, 40);  // a truncated scan still completes
+                EXPECT_EQ(D.Bitmap->GetHeight(), 40);
+            }
+        }
+    }
+}
+
+// Where each scan's entropy-coded data begin (just after its SOS header)
+// and end, found by walking the segments and stepping over each scan's data.
+std::vector<std::pair<size_t, size_t>> ScanData(const Bytes& J)
+{
+    std::vector<std::pair<size_t, size_t>> Scans;
+    size_t P = 2;
+    while (P + 4 <= J.size() && J[P] == 0xFF) {
+        const uint8_t Code = J[P + 1];
+        if (Code == 0xD9)
+            break;
+        P += 2 + ((size_t(J[P + 2]) << 8) | J[P + 3]);
+        if (Code != 0xDA)
+            continue;
+        const size_t Start = P;
+        // Data run to an FF that is neither stuffing (FF 00) nor a restart.
+        while (P + 1 < J.size() && !(J[P] == 0xFF && J[P + 1] != 0 && (J[P + 1] < 0xD0 || J[P + 1] > 0xD7)))
+            ++P;
+        Scans.emplace_back(Start, P);
+    }
+    return Scans;
+}
+
+TEST(JpegMalformed, ProgressiveFilesCutInsideAScanCompleteButReportTheLoss)
+{
+    const Bytes Good = GoodJpeg(true);
+    const auto Scans = ScanData(Good);
+    ASSERT_GT(Scans.size(), 3u);
+    for (size_t i = 0; i < Scans.size(); ++i) {
+        const auto [Start, End] = Scans[i];
+        for (size_t Size : {Start, Start + (End - Start) / 2}) {
+            SCOPED_TRACE(testing::Message() << "scan " << i << " cut at " << Size);
+            Decoded D = Decode(Cut(Good, Size));
+            EXPECT_TRUE(D.Aborting);
+            EXPECT_EQ(D.Rows, 40);
+            EXPECT_GE(D.Params->JpegWarningTotal, 1);
+        }
+    }
+}
+
+// Random damage to everything after the frame header (tables, scan headers,
+// scan data): whatever the flag says, the read ends without a fault. The
+// frame header itself is spared so that no damaged size asks for gigabytes.
+TEST(JpegMalformed, RandomDamageNeverFaults)
+{
+    std::mt19937 Random(20240611);
+    for (bool Progressive : {false, true}) {
+        const Bytes Good = GoodJpeg(Progressive);
+        const auto Segments = HeaderSegments(Good);
+        size_t From = 0;
+        for (const Segment& S : Segments)
+            if (S.Code == 0xC0 || S.Code == 0xC2)
+                From = S.Offset + S.Length;
+        ASSERT_GT(From, 0u);
+        for (int Round = 0; Round < 150; ++Round) {
+            Bytes Data = Good;
+            const int Changes = 1 + int(Random() % 8);
+            for (int i = 0; i < Changes; ++i)
+                Data[From + Random() % (Data.size() - From)] = uint8_t(Random());
+            Decoded D = Decode(Data);
+            EXPECT_LE(D.Rows, 40);
+        }
+    }
+}

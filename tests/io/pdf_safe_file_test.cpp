@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "io/safe_file_stream.h"
+#include "pdf_test_support.h"
+#include "platform/exceptions.h"
+
+using namespace pdftest;
+
+TEST(TIESafeFileStream, TargetChangesOnlyAtCommit)
+{
+    ScratchDir Dir;
+    const std::string Target = Dir / "out.pdf";
+    WriteFile(Target, "old");
+    {
+        TIESafeFileStream Stream(Target);
+        Stream.WriteBuffer("new contents", 12);
+        EXPECT_EQ(ReadFile(Target), "old");
+        EXPECT_EQ(Dir.Files().size(), size_t(2));  // the target and the temporary file beside it
+        Stream.Commit();
+        EXPECT_EQ(ReadFile(Target), "new contents");
+    }
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(TIESafeFileStream, WithoutCommitNothingChangesAndNothingIsLeft)
+{
+    ScratchDir Dir;
+    const std::string Target = Dir / "out.pdf";
+    WriteFile(Target, "old");
+    try {
+        TIESafeFileStream Stream(Target);
+        Stream.WriteBuffer("half", 4);
+        throw EWriteError();
+    } catch (const EWriteError&) {
+    }
+    EXPECT_EQ(ReadFile(Target), "old");
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+
+    // A new file never appears when the save fails.
+    {
+        TIESafeFileStream Stream(Dir / "new.pdf");
+        Stream.WriteBuffer("x", 1);
+    }
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(TIESafeFileStream, NewFileGetsTheUsualPermissionsAndReplacedOneKeepsItsOwn)
+{
+    ScratchDir Dir;
+    const std::string Fresh = Dir / "fresh.pdf", Kept = Dir / "kept.pdf";
+    WriteFile(Kept, "old");
+    chmod(Kept.c_str(), 0640);
+    const mode_t Mask = umask(022);
+    for (const std::string& Name : {Fresh, Kept}) {
+        TIESafeFileStream Stream(Name);
+        Stream.WriteBuffer("x", 1);
+        Stream.Commit();
+    }
+    umask(Mask);
+    struct stat Info {};
+    ASSERT_EQ(stat(Fresh.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0644u);
+    ASSERT_EQ(stat(Kept.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+}
+
+TEST(TIESafeFileStream, WritesThroughASymbolicLink)
+{
+    ScratchDir Dir;
+    const std::string Real = Dir / "real.pdf", Link = Dir / "link.pdf";
+    WriteFile(Real, "old");
+    ASSERT_EQ(symlink(Real.c_str(), Link.c_str()), 0);
+    TIESafeFileStream Stream(Link);
+    Stream.WriteBuffer("new", 3);
+    Stream.Commit();
+    struct stat Info {};
+    ASSERT_EQ(lstat(Link.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISLNK(Info.st_mode));
+    EXPECT_EQ(ReadFile(Real), "new");
+}
+
+TEST(TIESafeFileStream, UncreatableTargetsRaiseTheCreateError)
+{
+    ScratchDir Dir;
+    EXPECT_THROW(TIESafeFileStream(Dir / "missing/out.pdf"), EFCreateError);
+    EXPECT_THROW(TIESafeFileStream(Dir.Path()), EFCreateError);
+    try {
+        TIESafeFileStream Stream(Dir / "missing/out.pdf");
+    } catch (const EFCreateError& E) {
+        EXPECT_EQ(E.Message().rfind("Cannot create file \"" + Dir / "missing/out.pdf" + "\". ", 0), 0u)
+            << E.Message();
+    }
+    EXPECT_TRUE(Dir.Files().empty());
+}

@@ -1,0 +1,202 @@
+// PDF output through the I/O component, the way the application converts
+// a list of pictures: CreatePdfFile, then LoadFromFile and AddPdfPage for
+// each picture, then ClosePdfFile. Judged by qpdf and poppler.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/pdf_document.h"
+#include "io/vevuzizio.h"
+#include "pdf_test_support.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+using pdftest::ScratchDir;
+
+// Saves Picture as a BMP file through a component of its own, 1-bit
+// pictures as 1-bit files.
+void WriteBmp(TIEBitmap& Picture, const std::string& Name)
+{
+    TVevuzIzIO IO(nullptr);
+    IO.IEBitmap->Assign(&Picture);
+    if (Picture.GetPixelFormat() == ie1g) {
+        IO.Params->BitsPerSample = 1;
+        IO.Params->SamplesPerPixel = 1;
+    }
+    IO.SaveBmpToFile(Name);
+    ASSERT_FALSE(IO.Aborting);
+}
+
+void WriteJpeg(TIEBitmap& Picture, const std::string& Name)
+{
+    TVevuzIzIO IO(nullptr);
+    IO.IEBitmap->Assign(&Picture);
+    IO.SaveJpegToFile(Name);
+    ASSERT_FALSE(IO.Aborting);
+}
+
+bool PeersPresent()
+{
+    return pdftest::HaveTool("qpdf") && pdftest::HaveTool("pdfinfo");
+}
+
+void ExpectValidPdf(const std::string& Name)
+{
+    int Status = -1;
+    const std::string Check = pdftest::RunTool("qpdf --check '" + Name + "'", &Status);
+    EXPECT_EQ(Status, 0) << Check;
+}
+
+std::string PdfInfo(const std::string& Name, const std::string& Options = "")
+{
+    int Status = -1;
+    const std::string Info = pdftest::RunTool("pdfinfo " + Options + " '" + Name + "'", &Status);
+    EXPECT_EQ(Status, 0) << Info;
+    return Info;
+}
+
+TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
+{
+    if (!PeersPresent())
+        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    ScratchDir Dir;
+    auto Colour = pdftest::ColourPicture(80, 60);
+    auto Bilevel = pdftest::BilevelPicture(50, 70);
+    auto Tall = pdftest::ColourPicture(30, 90);
+    const std::vector<std::string> Pictures = {Dir / "one.bmp", Dir / "two.bmp", Dir / "three.jpg"};
+    WriteBmp(*Colour, Pictures[0]);
+    WriteBmp(*Bilevel, Pictures[1]);
+    WriteJpeg(*Tall, Pictures[2]);
+
+    const std::string Target = Dir / "book.pdf";
+    {
+        TVevuzIzIO IO(nullptr);
+        IO.Params->PdfPaperWidth = 595;
+        IO.Params->PdfPaperHeight = 842;
+        IO.Params->PdfTitle = "Quire of three";
+        IO.Params->PdfAuthor = "Tester";
+        IO.Params->PdfCreator = "Quirebind";
+        IO.CreatePdfFile(Target);
+        for (const std::string& Picture : Pictures) {
+            IO.LoadFromFile(Picture);
+            ASSERT_FALSE(IO.Aborting) << Picture;
+            IO.Params->PdfCompression = 1;  // RunLength
+            IO.AddPdfPage();
+        }
+        // Nothing reaches the target before the document is closed.
+        EXPECT_EQ(pdftest::ReadFile(Target), "");
+        IO.ClosePdfFile();
+        EXPECT_FALSE(IO.PdfFileOpen());
+    }
+    EXPECT_EQ(Dir.Files().size(), 4u);  // the three pictures and the PDF
+    ExpectValidPdf(Target);
+    const std::string Info = PdfInfo(Target);
+    EXPECT_NE(Info.find("Pages:           3"), std::string::npos) << Info;
+    EXPECT_NE(Info.find("Title:           Quire of three"), std::string::npos) << Info;
+    EXPECT_NE(Info.find("Author:          Tester"), std::string::npos) << Info;
+    const std::string Sizes = PdfInfo(Target, "-f 1 -l 3");
+    EXPECT_NE(Sizes.find("Page    3 size:  595 x 842 pts"), std::string::npos) << Sizes;
+
+    if (pdftest::HaveTool("pdfimages")) {
+        const std::string Images = pdftest::RunTool("pdfimages -list '" + Target + "'");
+        EXPECT_NE(Images.find("   80    60  rgb"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   50    70  gray"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   30    90  rgb"), std::string::npos) << Images;
+    }
+}
+
+TEST(VevuzIzIOPdf, APaletteOrGreyPictureIsTurnedIntoColourFirst)
+{
+    ScratchDir Dir;
+    TVevuzIzIO IO(nullptr);
+    IO.IEBitmap->Allocate(10, 10, ie8g);
+    IO.CreatePdfFile(Dir / "grey.pdf");
+    IO.AddPdfPage();
+    EXPECT_EQ(IO.IEBitmap->GetPixelFormat(), ie24RGB);
+    EXPECT_EQ(IO.Params->SamplesPerPixel, 3);
+    IO.ClosePdfFile();
+    if (PeersPresent())
+        ExpectValidPdf(Dir / "grey.pdf");
+}
+
+TEST(VevuzIzIOPdf, AddingAPageNeedsAnOpenDocument)
+{
+    TVevuzIzIO IO(nullptr);
+    IO.IEBitmap->Allocate(4, 4, ie24RGB);
+    EXPECT_THROW(IO.AddPdfPage(), EIEPdfError);
+    // Closing with nothing open is harmless.
+    EXPECT_NO_THROW(IO.ClosePdfFile());
+}
+
+TEST(VevuzIzIOPdf, ATargetThatCannotBeWrittenOpensNoDocument)
+{
+    ScratchDir Dir;
+    std::filesystem::create_directory(Dir / "taken");
+    for (const std::string& Target : {std::string("/nonexistent/quire/book.pdf"), Dir / "taken"}) {
+        SCOPED_TRACE(Target);
+        TVevuzIzIO IO(nullptr);
+        EXPECT_THROW(IO.CreatePdfFile(Target), EFCreateError);
+        EXPECT_FALSE(IO.PdfFileOpen());
+    }
+    EXPECT_EQ(Dir.Files(), std::vector<std::string>{"taken"});
+}
+
+TEST(VevuzIzIOPdf, DestroyingTheComponentWritesAnOpenDocument)
+{
+    ScratchDir Dir;
+    {
+        TVevuzIzIO IO(nullptr);
+        IO.IEBitmap->Allocate(20, 10, ie24RGB);
+        IO.CreatePdfFile(Dir / "left-open.pdf");
+        IO.AddPdfPage();
+    }
+    const std::string Bytes = pdftest::ReadFile(Dir / "left-open.pdf");
+    EXPECT_EQ(Bytes.substr(0, 8), "%PDF-1.4");
+    EXPECT_NE(Bytes.find("/Count 1"), std::string::npos);
+    if (PeersPresent())
+        ExpectValidPdf(Dir / "left-open.pdf");
+}
+
+TEST(VevuzIzIOPdf, OpeningASecondDocumentWritesTheFirst)
+{
+    ScratchDir Dir;
+    TVevuzIzIO IO(nullptr);
+    IO.IEBitmap->Allocate(4, 4, ie24RGB);
+    IO.CreatePdfFile(Dir / "first.pdf");
+    IO.AddPdfPage();
+    IO.CreatePdfFile(Dir / "second.pdf");
+    EXPECT_NE(pdftest::ReadFile(Dir / "first.pdf").find("/Count 1"), std::string::npos);
+    IO.ClosePdfFile();
+    EXPECT_NE(pdftest::ReadFile(Dir / "second.pdf").find("/Count 0"), std::string::npos);
+}
+
+TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
+{
+    ScratchDir Dir;
+    TVevuzIzIO IO(nullptr);
+    int32_t Finishes = 0;
+    IO.OnFinishWork = [&](TObject*) { ++Finishes; };
+    IO.IEBitmap->Assign(pdftest::BilevelPicture(16, 16).get());
+    IO.Params->PdfCompression = 0;
+    IO.SavePdfToFile(Dir / "single.pdf");
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(Finishes, 1);
+    EXPECT_EQ(IO.Params->FileType, 18);
+    EXPECT_EQ(IO.Params->FileName, Dir / "single.pdf");
+    if (PeersPresent()) {
+        ExpectValidPdf(Dir / "single.pdf");
+        EXPECT_NE(PdfInfo(Dir / "single.pdf").find("Pages:           1"), std::string::npos);
+    }
+
+    TMemoryStream Stream;
+    IO.SavePdfToStream(&Stream);
+    EXPECT_EQ(Finishes, 2);
+    EXPECT_EQ(pdftest::ToString(Stream).substr(0, 8), "%PDF-1.4");
+}
+
+}  // namespace

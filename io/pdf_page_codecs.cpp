@@ -48,11 +48,16 @@ namespace {
 bool AllPixelsGrey(TIEBitmap* Bitmap)
 {
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
-    for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+    // A grey photograph is scanned whole: the size is read once, not per
+    // pixel (each read is a virtual call).
+    const int32_t Width = Bitmap->GetWidth(), Height = Bitmap->GetHeight();
+    for (int32_t Y = 0; Y < Height; ++Y) {
         const uint8_t* Row = Bitmap->GetScanline(Y);
-        for (int32_t X = 0; X < Bitmap->GetWidth(); ++X, Row += 3)
-            if (Row[0] != Row[1] || Row[1] != Row[2])
-                return false;
+        bool Grey = true;
+        for (int32_t X = 0; X < Width; ++X, Row += 3)
+            Grey &= Row[0] == Row[1] && Row[1] == Row[2];
+        if (!Grey)
+            return false;
     }
     return true;
 }

@@ -14,18 +14,8 @@ namespace {
 constexpr int White = 0;  // index of the run tables
 constexpr int Black = 1;
 
-// Pixel values of decoded rows.
+// The pixel value of white in decoded rows.
 constexpr int WhiteBit = 1;
-constexpr int BlackBit = 0;
-
-// The first position p >= X of Row whose pixel equals Bit (Width if none).
-// Positions below 0 are the imaginary white pixel before the row.
-int64_t FindChange(const uint8_t* Row, int64_t X, int32_t Width, int Bit)
-{
-    if (X < 0 && Bit == WhiteBit)
-        return X;
-    return CcittFindBit(Row, X, Width, Bit);
-}
 
 bool NextBit(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb)
 {
@@ -117,6 +107,7 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
     const int64_t RowStart = BitPos;
     int64_t A0 = -1;
     bool IsBlack = false;
+    TCcittReferenceChanges Reference(RefLine, W, WhiteBit);
 
     while (A0 < W && BitPos < Limit) {
         const int64_t CodeStart = BitPos;
@@ -133,9 +124,6 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             }
             Mode = 12;
         }
-        const int ColourBit = IsBlack ? BlackBit : WhiteBit;
-        const int OtherBit = IsBlack ? WhiteBit : BlackBit;
-
         switch (Mode) {
         case 0:
             break;
@@ -160,9 +148,8 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             break;
 
         case 1: {  // pass
-            const int64_t P = FindChange(RefLine, A0, W, ColourBit);
-            const int64_t B1 = FindChange(RefLine, P, W, OtherBit);
-            const int64_t B2 = FindChange(RefLine, B1, W, ColourBit);
+            int64_t B1, B2;
+            Reference.Find(A0, IsBlack, B1, B2);
             A0 = std::max<int64_t>(A0, 0);
             if (IsBlack)
                 CcittPaintBlack(Dest, A0, B2 - A0, W);
@@ -210,8 +197,8 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             break;
 
         default: {  // vertical, 3 to 9
-            const int64_t P = FindChange(RefLine, A0, W, ColourBit);
-            const int64_t B1 = FindChange(RefLine, P, W, OtherBit);
+            int64_t B1, B2;
+            Reference.Find(A0, IsBlack, B1, B2);
             const int64_t A1 = B1 + (Mode - 6);
             A0 = std::max<int64_t>(A0, 0);
             if (IsBlack)

@@ -134,15 +134,21 @@ void Encode1D(TBitWriter& Out, const uint8_t* Row, int32_t Width)
 
 void Encode2D(TBitWriter& Out, const uint8_t* Row, const uint8_t* Ref, int32_t Width)
 {
+    TCcittReferenceChanges Reference(Ref, Width, 0);
     int64_t A0 = 0;
     int64_t A1 = CcittFindBit(Row, 0, Width, 1);
-    int64_t B1 = CcittFindBit(Ref, 0, Width, 1);
+    int64_t B1, B2;
+    Reference.Find(-1, false, B1, B2);  // the first black pixel of Ref, and the end of its run
     for (;;) {
-        const int64_t B2 = NextChange(Ref, B1, Width);
         if (B2 < A1) {
             PutMode(Out, ModePass);
+            // a0 moves inside the run that a1 ends, so a1 stays: searching
+            // for it again would cost the run's length for every pass.
             A0 = B2;
-        } else if (const int64_t D = B1 - A1; D >= -3 && D <= 3) {
+            Reference.Find(A0, Pixel(Row, A0) == 1, B1, B2);
+            continue;
+        }
+        if (const int64_t D = B1 - A1; D >= -3 && D <= 3) {
             PutMode(Out, ModeV0 - int(D));
             A0 = A1;
         } else {
@@ -155,9 +161,8 @@ void Encode2D(TBitWriter& Out, const uint8_t* Row, const uint8_t* Ref, int32_t W
         }
         if (A0 >= Width)
             break;
-        const int Colour = Pixel(Row, A0);
         A1 = NextChange(Row, A0, Width);
-        B1 = CcittFindBit(Ref, CcittFindBit(Ref, A0, Width, Colour), Width, 1 - Colour);
+        Reference.Find(A0, Pixel(Row, A0) == 1, B1, B2);
     }
 }
 

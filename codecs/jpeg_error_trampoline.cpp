@@ -48,8 +48,20 @@ void FormatMessage(const jpeg_error_mgr& Manager, int32_t Code, char* Text)
     Text[N] = 0;
 }
 
-// The library's fatal-error hook. It runs inside library frames, so it
-// holds nothing with a destructor when it jumps.
+// Back to the setjmp of the guarded call that is running. Called from
+// library hooks, so it holds nothing with a destructor when it jumps.
+[[noreturn]] void LeaveGuardedCall(JpegErrorRecord* Record)
+{
+    if (!Record->Armed) {
+        // A library call outside JpegGuardedCall is a bug of this codec.
+        std::fputs("JPEG codec: library error outside a guarded call\n", stderr);
+        std::abort();
+    }
+    Record->Armed = false;
+    std::longjmp(Record->Jump, 1);
+}
+
+// The library's fatal-error hook.
 void JpegErrorExit(j_common_ptr Info)
 {
     JpegErrorRecord* Record = reinterpret_cast<JpegErrorRecord*>(Info->err);
@@ -61,13 +73,7 @@ void JpegErrorExit(j_common_ptr Info)
     // library copes with the hook returning here.
     if (Record->ErrorCode == JERR_TOO_LITTLE_DATA)
         return;
-    if (!Record->Armed) {
-        // A library call outside JpegGuardedCall is a bug of this codec.
-        std::fputs("JPEG codec: library error outside a guarded call\n", stderr);
-        std::abort();
-    }
-    Record->Armed = false;
-    std::longjmp(Record->Jump, 1);
+    LeaveGuardedCall(Record);
 }
 
 // Warnings (level -1) are counted; trace messages are ignored.
@@ -172,6 +178,16 @@ __attribute__((noinline)) bool JpegGuardedCall(JpegErrorRecord& Record, void (*B
     Body(Context);
     Record.Armed = false;
     return true;
+}
+
+void JpegFailFromHook(j_common_ptr Info, const char* Text)
+{
+    JpegErrorRecord* Record = reinterpret_cast<JpegErrorRecord*>(Info->err);
+    if (Record->Aborting)
+        *Record->Aborting = true;
+    Record->ErrorCode = JMSG_NOMESSAGE;
+    std::snprintf(Record->Text, sizeof(Record->Text), "%s", Text);
+    LeaveGuardedCall(Record);
 }
 
 std::string JpegMessageText(const jpeg_error_mgr& Manager, int32_t Code)

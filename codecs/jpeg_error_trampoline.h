@@ -53,6 +53,11 @@ bool JpegGuarded(JpegErrorRecord& Record, TBody&& Body)
                            static_cast<void*>(&Body));
 }
 
+// Ends the guarded call that is running as a fatal library error does, with
+// the codec's own Text (for limits the codec sets beyond the library's). For
+// hooks the library calls (its progress monitor, say): it never returns.
+[[noreturn]] void JpegFailFromHook(j_common_ptr Info, const char* Text);
+
 // The text of a library message code: the library's wording with every
 // printf placeholder (with a "0x" in front of it) replaced by "?"; the
 // library's identification texts give an empty text, a code outside the

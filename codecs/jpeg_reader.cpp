@@ -33,6 +33,19 @@ enum class RowPath {
 // The markers the library keeps: COM and APP0 to APP15, whole.
 constexpr unsigned MaxSavedMarker = 65535;
 
+// Each scan of a progressive picture costs the library a pass over the whole
+// picture, however few bytes the scan holds, so a small hostile file of
+// thousands of empty scans would keep the reader busy for minutes. Encoders
+// write a few dozen at most.
+constexpr int MaxScans = 500;
+
+// The library's progress hook, used only to stop a picture of endless scans.
+void LimitScans(j_common_ptr Info)
+{
+    if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans)
+        JpegFailFromHook(Info, "Too many scans");
+}
+
 class JpegReader {
 public:
     JpegReader(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
@@ -40,6 +53,8 @@ public:
           FAbort(Progress.Aborting ? Progress.Aborting : &FLocalAbort)
     {
         std::memset(static_cast<void*>(&FInfo), 0, sizeof(FInfo));
+        std::memset(static_cast<void*>(&FMonitor), 0, sizeof(FMonitor));
+        FMonitor.progress_monitor = LimitScans;
     }
     ~JpegReader() { Release(); }
     JpegReader(const JpegReader&) = delete;
@@ -85,6 +100,7 @@ private:
 
     jpeg_decompress_struct FInfo;
     JpegErrorRecord FError;
+    jpeg_progress_mgr FMonitor;
     bool FCreated = false;
     JpegStreamSource* FSource = nullptr;
 
@@ -156,6 +172,7 @@ bool JpegReader::Create()
         return false;
     }
     FInfo.src = &FSource->Manager;
+    FInfo.progress = &FMonitor;
     return true;
 }
 

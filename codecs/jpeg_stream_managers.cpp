@@ -72,14 +72,13 @@ void SourceTerm(j_decompress_ptr) {}
 
 // ---- Destination hooks
 
-// The flagged write of every format writer, into the caller's flag or,
-// without one, into the destination's own.
+// The flagged write of every format writer, into the caller's flag.
 void DestWrite(JpegStreamDest* Dest, int64_t Count)
 {
     if (Count <= 0)
         return;
-    bool& Failed = Dest->Aborting ? *Dest->Aborting : Dest->WriteFailed;
-    StreamWriteFlagged(Dest->Stream, Failed, Dest->Buffer, Count);
+    bool Unreported = false;
+    StreamWriteFlagged(Dest->Stream, Dest->Aborting ? *Dest->Aborting : Unreported, Dest->Buffer, Count);
 }
 
 void DestInit(j_compress_ptr Info)

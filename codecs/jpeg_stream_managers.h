@@ -31,10 +31,8 @@ static_assert(std::is_standard_layout_v<JpegStreamSource> && offsetof(JpegStream
 struct JpegStreamDest {
     jpeg_destination_mgr Manager;  // first
     TStream* Stream;
-    bool* Aborting;
+    bool* Aborting;   // nullptr: a short write goes unreported
     uint8_t* Buffer;  // allocated when the library starts the destination
-    // A short write when there was no abort flag to set.
-    bool WriteFailed;
 };
 static_assert(std::is_standard_layout_v<JpegStreamDest> && offsetof(JpegStreamDest, Manager) == 0);
 

@@ -103,7 +103,8 @@ TColor MixColors(TColor Color1, TColor Color2, uint8_t Weight)
 {
     const TColor C1 = ColorToRGB(Color1);
     const TColor C2 = ColorToRGB(Color2);
-    const double W = static_cast<float>(Weight / 255.0f);  // single precision, as specified
+    // The weight is a single-precision ratio; halfway mixes round by it.
+    const double W = static_cast<float>(Weight / 255.0f);
     auto Mix = [W](uint8_t A, uint8_t B) { return static_cast<uint8_t>(Round(A * W + (1 - W) * B)); };
     return RGB(Mix(GetRValue(C1), GetRValue(C2)), Mix(GetGValue(C1), GetGValue(C2)),
                Mix(GetBValue(C1), GetBValue(C2)));

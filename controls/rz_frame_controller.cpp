@@ -210,10 +210,12 @@ void TRzFrameController::PushFrameSettings(TRzFrameControllerProperty Prop)
 {
     if (FUpdateCount > 0 || FFramedControls.empty())
         return;
-    // A control may leave the list while it is being served.
+    // A control served may leave the list, or free another control that
+    // is still to be served: go through a copy and skip those gone.
     const std::vector<TControl*> Controls = FFramedControls;
     for (TControl* Control : Controls)
-        PushFrameSetting(Control, Prop);
+        if (std::find(FFramedControls.begin(), FFramedControls.end(), Control) != FFramedControls.end())
+            PushFrameSetting(Control, Prop);
 }
 
 void TRzFrameController::SetColor(TColor Value)

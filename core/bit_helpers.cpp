@@ -4,20 +4,6 @@
 
 #include "core/numeric_routines.h"
 
-bool GetBitAt(const uint8_t* Row, int32_t N)
-{
-    return (Row[N >> 3] & (0x80 >> (N & 7))) != 0;
-}
-
-void PutBitAt(uint8_t* Row, int32_t N, bool Value)
-{
-    const uint8_t mask = uint8_t(0x80 >> (N & 7));
-    if (Value)
-        Row[N >> 3] |= mask;
-    else
-        Row[N >> 3] &= uint8_t(~mask);
-}
-
 void CopyBitsByBit(uint8_t* Dest, const uint8_t* Source, int32_t DestBit, int32_t SourceBit, int32_t Count)
 {
     for (int32_t i = 0; i < Count; ++i)

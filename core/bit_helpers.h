@@ -8,10 +8,22 @@
 
 #include "core/hyiedefs.h"
 
-// Bit N of a 1-bit row (pixel N in bit 7 - N mod 8 of byte N div 8).
-bool GetBitAt(const uint8_t* Row, int32_t N);
+// Bit N of a 1-bit row (pixel N in bit 7 - N mod 8 of byte N div 8). Inline:
+// the conversions call these once per pixel.
+inline bool GetBitAt(const uint8_t* Row, int32_t N)
+{
+    return (Row[N >> 3] & (0x80 >> (N & 7))) != 0;
+}
+
 // Sets (Value true) or clears bit N.
-void PutBitAt(uint8_t* Row, int32_t N, bool Value);
+inline void PutBitAt(uint8_t* Row, int32_t N, bool Value)
+{
+    const uint8_t Mask = uint8_t(0x80 >> (N & 7));
+    if (Value)
+        Row[N >> 3] |= Mask;
+    else
+        Row[N >> 3] &= uint8_t(~Mask);
+}
 
 // Copies Count bits one at a time from Source bit SourceBit to Dest bit
 // DestBit.

@@ -9,6 +9,7 @@
 #include "core/ielists.h"
 #include "core/library_defaults.h"
 #include "core/numeric_routines.h"
+#include "core/pixel_conversion.h"
 #include "core/pixel_helpers.h"
 #include "platform/rounding.h"
 
@@ -79,14 +80,14 @@ ChannelSums SumRow(TIEBitmap* Bitmap, const uint8_t* row, int32_t width)
         for (int32_t x = 0; x < width; ++x) {
             int32_t cmyk;
             std::memcpy(&cmyk, row + x * 4, 4);
-            s.Add(IECmykToRgbProc(cmyk));
+            s.Add(CmykToRgb(cmyk));
         }
         break;
     case ieCIELab:
         for (int32_t x = 0; x < width; ++x) {
             TCIELab lab;
             std::memcpy(&lab, row + x * 3, 3);
-            s.Add(IECIELabToRgbProc(lab));
+            s.Add(CIELabToRGB(lab));
         }
         break;
     default:
@@ -101,11 +102,6 @@ bool AverageColor(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B)
 {
     R = G = B = 128;
     if (Bitmap == nullptr || Bitmap->IsEmpty())
-        return false;
-    const TIEPixelFormat format = Bitmap->GetPixelFormat();
-    // These two go through the pixel-format conversion; without it there is
-    // no colour to average.
-    if ((format == ieCMYK && IECmykToRgbProc == nullptr) || (format == ieCIELab && IECIELabToRgbProc == nullptr))
         return false;
     try {
         const int32_t width = Bitmap->GetWidth();

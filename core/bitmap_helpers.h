@@ -12,9 +12,8 @@ class TIEBitmap;
 
 // The average colour: per row the channel sums divided by the width, summed
 // over the rows and divided by the height. True when it was computed; false
-// (and 128, 128, 128) for an empty bitmap, a failure while reading pixels,
-// or a CMYK or L*a*b* bitmap while their colour conversion is not in the
-// library.
+// (and 128, 128, 128) for an empty bitmap or a failure while reading
+// pixels.
 bool AverageColor(TIEBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B);
 
 // When Bitmap holds exactly two colours: an ie1g copy in which bit 0 marks

@@ -3,9 +3,11 @@
 #include "core/canvas_resize.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "core/copy_rect_clip.h"
 #include "core/iebitmap_access_scope.h"
 
 namespace {
@@ -53,40 +55,6 @@ void PlaceOldContent(const TCanvasPlane& P, int32_t W0, int32_t H0, uint8_t Hori
     }
 }
 
-// The rectangle a copy from Source (SrcX, SrcY) to Dest (DestX, DestY) of
-// Width x Height touches, clipped exactly as TIEBitmap::CopyRectTo clips.
-struct TClippedCopy {
-    int64_t SrcX, SrcY, DestX, DestY, Width, Height;
-};
-
-bool ClipLikeCopyRect(TIEBitmap* Source, TIEBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DestX, int32_t DestY,
-                      int32_t Width, int32_t Height, TClippedCopy& C)
-{
-    const int64_t SW = Source->GetWidth(), SH = Source->GetHeight();
-    const int64_t DW = Dest->GetWidth(), DH = Dest->GetHeight();
-    if (SW < 1 || SH < 1 || DW < 1 || DH < 1 || Source->IsEmpty() || Dest->IsEmpty())
-        return false;
-    C = {SrcX, SrcY, DestX, DestY, Width, Height};
-    if (C.DestX < 0) {
-        C.SrcX -= C.DestX;
-        C.Width += C.DestX;
-        C.DestX = 0;
-    }
-    if (C.DestY < 0) {
-        C.SrcY -= C.DestY;
-        C.Height += C.DestY;
-        C.DestY = 0;
-    }
-    if (C.DestX >= DW || C.DestY >= DH || C.SrcX >= SW || C.SrcY >= SH)
-        return false;
-    // A negative source origin moves the rectangle instead of shortening it.
-    C.SrcX = std::max<int64_t>(C.SrcX, 0);
-    C.SrcY = std::max<int64_t>(C.SrcY, 0);
-    C.Width = std::min({C.Width, SW - C.SrcX, DW - C.DestX});
-    C.Height = std::min({C.Height, SH - C.SrcY, DH - C.DestY});
-    return C.Width > 0 && C.Height > 0;
-}
-
 }  // namespace
 
 void ResizeBitmapCanvas(TIEBitmap* Bitmap, int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill,
@@ -118,19 +86,21 @@ void MoveBitmapRegion(TIEBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int
 {
     if (!Bitmap || Bitmap->IsEmpty())
         return;
-    const int64_t W = int64_t(X2) - X1 + 1, H = int64_t(Y2) - Y1 + 1;
+    // A rectangle spanning most of the 32-bit range is wider than int32:
+    // CopyRectTo clips to the picture anyway, so the largest int32 stands in.
+    const int32_t W = int32_t(std::min<int64_t>(int64_t(X2) - X1 + 1, INT32_MAX));
+    const int32_t H = int32_t(std::min<int64_t>(int64_t(Y2) - Y1 + 1, INT32_MAX));
     if (W < 1 || H < 1)
         return;
     // Through a copy, so source and destination may overlap. The copy never
     // needs to be larger than the picture: CopyRectTo clips to it.
     TIEBitmap Moved;
-    if (!Moved.Allocate(int32_t(std::min<int64_t>(W, Bitmap->GetWidth())),
-                        int32_t(std::min<int64_t>(H, Bitmap->GetHeight())), Bitmap->GetPixelFormat()))
+    if (!Moved.Allocate(std::min(W, Bitmap->GetWidth()), std::min(H, Bitmap->GetHeight()), Bitmap->GetPixelFormat()))
         return;
-    Bitmap->CopyRectTo(&Moved, X1, Y1, 0, 0, int32_t(W), int32_t(H));
+    Bitmap->CopyRectTo(&Moved, X1, Y1, 0, 0, W, H);
     if (FillSource)
         Bitmap->FillRect(X1, Y1, X2, Y2, Fill);
-    Moved.CopyRectTo(Bitmap, 0, 0, DestX, DestY, int32_t(W), int32_t(H));
+    Moved.CopyRectTo(Bitmap, 0, 0, DestX, DestY, W, H);
 }
 
 void MergeBitmapAlphaRect(TIEBitmap* Source, TIEBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DestX,
@@ -143,7 +113,7 @@ void MergeBitmapAlphaRect(TIEBitmap* Source, TIEBitmap* Dest, int32_t SrcX, int3
     if (!From || !To || From->GetPixelFormat() != ie8g || To->GetPixelFormat() != ie8g)
         return;
     TClippedCopy C;
-    if (!ClipLikeCopyRect(From, To, SrcX, SrcY, DestX, DestY, Width, Height, C))
+    if (!ClipCopyRect(From, To, SrcX, SrcY, DestX, DestY, Width, Height, C))
         return;
     // Within one alpha channel the source row is taken aside first, and rows
     // go in the order that never changes a row before it is read.

@@ -101,14 +101,3 @@ inline bool BayerWhite(int32_t X, int32_t Y, int32_t V)
 {
     return BayerMatrix[X & 7][Y & 7] < V;
 }
-
-// Bit X of a packed 1-bit row (most significant bit first).
-inline bool RowBit(const uint8_t* Row, int32_t X)
-{
-    return (Row[X >> 3] & (0x80 >> (X & 7))) != 0;
-}
-
-inline void SetRowBit(uint8_t* Row, int32_t X)
-{
-    Row[X >> 3] |= uint8_t(0x80 >> (X & 7));
-}

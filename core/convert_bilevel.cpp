@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bitmap_helpers.h"
+#include "core/bit_helpers.h"
 #include "core/conversion_formulas.h"
 #include "core/convert_rows.h"
 #include "core/iebitmap.h"
@@ -146,7 +147,7 @@ void ConvertToBilevel(TIEBitmap* Source, TIEBitmap* Dest, int32_t Threshold, TIE
         std::memset(Out, 0, RowBytes);
         for (int32_t x = 0; x < W; ++x)
             if (Grey[size_t(x)] >= T)
-                SetRowBit(Out, x);
+                PutBitAt(Out, x, true);
         RowDone(&Progress, y);
     }
 }
@@ -173,7 +174,7 @@ void OrderedDither(TIEBitmap* Source, TIEBitmap* Dest, bool KeepNearWhite, TIEPr
             if (NearWhite && In[x * 3] >= 251 && In[x * 3 + 1] >= 251 && In[x * 3 + 2] >= 251)
                 V = 64;
             if (BayerWhite(x, y, V))
-                SetRowBit(Out, x);
+                PutBitAt(Out, x, true);
         }
         RowDone(Progress, y);
     }

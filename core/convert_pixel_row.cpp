@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/conversion_formulas.h"
+#include "core/bit_helpers.h"
 #include "core/convert_rows.h"
 #include "core/pixel_conversion.h"
 #include "core/ieicc.h"
@@ -38,15 +38,14 @@ bool ConvertThroughProfiles(const void* Src, uint8_t SrcType, void* Dest, uint8_
 
 void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t DestType, int32_t Count)
 {
+    // Rows of the library's own pixel formats go through the row conversions
+    // of the bitmap formats (each reads a pixel before writing it, so a row
+    // may be converted in place).
+    const auto FromFormat = [&](TIEPixelFormat Format) { RowToBgr(TRowSource{.Format = Format}, S, D, Count); };
     switch (SrcType) {
     case iecsRGB:
         if (DestType == iecsBGR)
-            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
-                const uint8_t R = S[0], G = S[1], B = S[2];
-                D[0] = B;
-                D[1] = G;
-                D[2] = R;
-            }
+            CopySwapRB24(D, S, Count);
         break;
     case iecsBGR:
         switch (DestType) {
@@ -57,16 +56,10 @@ void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t Dest
             BgrRowToCmyk(S, D, Count);
             break;
         case iecsCIELab:
-            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
-                const TCIELab L = RGBToCIELab(TRGBToPacked(TRGB{S[0], S[1], S[2]}));
-                D[0] = L.l;
-                D[1] = uint8_t(L.a);
-                D[2] = uint8_t(L.b);
-            }
+            BgrToRow(S, ieCIELab, D, Count);
             break;
         case iecsGray:
-            for (int32_t i = 0; i < Count; ++i, S += 3)
-                D[i] = Grey8(S[2], S[1], S[0]);
+            BgrToRow(S, ie8g, D, Count);
             break;
         default:
             break;
@@ -92,20 +85,11 @@ void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t Dest
         break;
     case iecsCIELab:
         if (DestType == iecsBGR)
-            for (int32_t i = 0; i < Count; ++i, S += 3, D += 3) {
-                const TRGB C = CIELabToRGB(TCIELab{S[0], int8_t(S[1]), int8_t(S[2])});
-                D[0] = C.b;
-                D[1] = C.g;
-                D[2] = C.r;
-            }
+            FromFormat(ieCIELab);
         break;
     case iecsRGB48:
-        if (DestType == iecsBGR)  // high byte of each little-endian word
-            for (int32_t i = 0; i < Count; ++i, S += 6, D += 3) {
-                D[2] = S[1];
-                D[1] = S[3];
-                D[0] = S[5];
-            }
+        if (DestType == iecsBGR)
+            FromFormat(ieRGB48);
         break;
     case iecsRGB48Swap:
         if (DestType == iecsBGR)  // big-endian words: the first byte is high

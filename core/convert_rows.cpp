@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bit_helpers.h"
 #include "core/conversion_formulas.h"
 #include "core/iebitmap.h"
 #include "core/pixel_conversion.h"
@@ -51,7 +52,7 @@ struct TDisplayRange {
 void Bits1ToBgr(const uint8_t* Row, uint8_t* Bgr, int32_t Width)
 {
     for (int32_t x = 0; x < Width; ++x, Bgr += 3)
-        PutGrey3(Bgr, RowBit(Row, x) ? 255 : 0);
+        PutGrey3(Bgr, GetBitAt(Row, x) ? 255 : 0);
 }
 
 void LabRowToBgr(const uint8_t* Row, uint8_t* Bgr, int32_t Width)
@@ -76,7 +77,7 @@ void BgrToGrey(const uint8_t* Bgr, uint8_t* Grey, int32_t Width)
 bool DirectFrom1g(const uint8_t* Row, TIEPixelFormat Dest, uint8_t* Out, int32_t Width)
 {
     for (int32_t x = 0; x < Width; ++x) {
-        const bool White = RowBit(Row, x);
+        const bool White = GetBitAt(Row, x);
         switch (Dest) {
         case ie8p:
             Out[x] = White ? 1 : 0;
@@ -371,7 +372,7 @@ void RowToGrey(const TRowSource& S, const uint8_t* Row, uint8_t* Grey, int32_t W
     switch (S.Format) {
     case ie1g:
         for (int32_t x = 0; x < Width; ++x)
-            Grey[x] = RowBit(Row, x) ? 255 : 0;
+            Grey[x] = GetBitAt(Row, x) ? 255 : 0;
         break;
     case ie8p:
         for (int32_t x = 0; x < Width; ++x)

@@ -38,8 +38,7 @@ TIEFileBuffer::~TIEFileBuffer()
 
 bool TIEFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size)
 {
-    if (IsAllocated())
-        Close();
+    Close();
     const std::string Dir =
         IETempDirectory.empty() ? TemporaryDirectory() : IncludeTrailingPathDelimiter(IETempDirectory);
     MakeTempFileName(Prefix, Dir, FFileName);
@@ -187,13 +186,9 @@ void TIEFileBuffer::CopyTo(TIEFileBuffer* Dest, int64_t Position, int64_t Size)
 
 void TIEFileBuffer::Close()
 {
-    if (!IsAllocated())
-        return;
-    try {
-        UnmapAll();
-    } catch (...) {
-        // The store is being thrown away with whatever the views held.
-    }
+    // The store goes with whatever the views held, so nothing is written
+    // back; views taken without a store go too, so that none lingers into
+    // the next store.
     FViews.clear();
     // The file was unlinked when it was created: closing it frees it. It is
     // not deleted by name, since the name may belong to someone else by now.

@@ -225,8 +225,11 @@ void TIEBitmap::CopyPaletteTo(TObject* DestObject)
     auto* Dest = dynamic_cast<TIEBitmap*>(DestObject);
     if (!Dest || Dest == this)
         return;
+    // The colour count travels with a palette: a target that loses its
+    // palette forgets its count, one that never had a palette keeps it.
+    if (Dest->Palette)
+        Dest->PaletteUsed = 256;
     Dest->FreePalette();
-    Dest->PaletteUsed = 256;
     if (PaletteCount > 0 && Palette) {
         Dest->Palette = static_cast<TRGB*>(std::calloc(std::max(PaletteCount, 256), sizeof(TRGB)));
         if (!Dest->Palette)

@@ -150,7 +150,8 @@ public:
 
     // ---- Size
     // Keep the top-left part; new area is zero. The alpha channel follows.
-    // When the new storage cannot be had the bitmap keeps its old size.
+    // When the new storage cannot be had the bitmap keeps its old size (a
+    // platform bitmap that refuses the size ends empty instead).
     void SetWidth(int32_t NewWidth);
     void SetHeight(int32_t NewHeight);
 
@@ -354,11 +355,3 @@ int32_t VclPixelFormatBits(TPixelFormat Format);
 TIEPixelFormat VclToIEPixelFormat(TPixelFormat Format);
 // Bytes per row of a platform bitmap (32-bit aligned).
 int64_t VclRowLength(int32_t Width, TPixelFormat Format);
-
-// The colour conversions of the CMYK and L*a*b* pixels (pixel-format
-// conversion: CmykToRgb, RgbToCmyk, RGBToCIELab, CIELabToRGB) as procedure
-// slots, for code that reaches them without that unit's header.
-extern TRGB (*IECmykToRgbProc)(int32_t Cmyk);
-extern int32_t (*IERgbToCmykProc)(uint32_t Color);
-extern TCIELab (*IERgbToCIELabProc)(uint32_t Color);
-extern TRGB (*IECIELabToRgbProc)(TCIELab Lab);

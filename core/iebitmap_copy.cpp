@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bit_helpers.h"
+#include "core/copy_rect_clip.h"
 #include "core/hyiedefs.h"
 #include "core/iebitmap.h"
 #include "core/iebitmap_access_scope.h"
@@ -110,6 +111,13 @@ void TIEBitmap::Assign(TObject* SourceObject)
     auto* Source = dynamic_cast<TIEBitmap*>(SourceObject);
     if (!Source || Source == this)
         return;
+    // This bitmap's own alpha channel as the source: releasing the storage
+    // below would free it, so it is detached first and freed at the end.
+    std::unique_ptr<TIEBitmap> OwnAlpha;
+    if (Source == AlphaChannel) {
+        OwnAlpha.reset(AlphaChannel);
+        AlphaChannel = nullptr;
+    }
     NeedsRealloc = true;
     if (Source->Location == ieTBitmap)
         Source->SyncFromVclBitmap();
@@ -123,7 +131,6 @@ void TIEBitmap::Assign(TObject* SourceObject)
         if (Location != ieTBitmap)
             RowAlignment = Source->RowAlignment;
         BilevelMode = Source->BilevelMode;
-        PaletteUsed = 256;
         return;
     }
 
@@ -236,38 +243,43 @@ void TIEBitmap::CopyPixelsFrom(TIEBitmap* Source)
 // ---------------------------------------------------------------------------
 // Rectangle copy
 
+bool ClipCopyRect(TIEBitmap* Source, TIEBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DestX, int32_t DestY,
+                  int32_t Width, int32_t Height, TClippedCopy& C)
+{
+    if (!Source || !Dest)
+        return false;
+    const int64_t SW = Source->GetWidth(), SH = Source->GetHeight();
+    const int64_t DW = Dest->GetWidth(), DH = Dest->GetHeight();
+    if (SW < 1 || SH < 1 || DW < 1 || DH < 1 || Source->IsEmpty() || Dest->IsEmpty())
+        return false;
+    C = {SrcX, SrcY, DestX, DestY, Width, Height};
+    if (C.DestX < 0) {
+        C.SrcX -= C.DestX;
+        C.Width += C.DestX;
+        C.DestX = 0;
+    }
+    if (C.DestY < 0) {
+        C.SrcY -= C.DestY;
+        C.Height += C.DestY;
+        C.DestY = 0;
+    }
+    // A rectangle starting beyond either bitmap copies nothing.
+    if (C.DestX >= DW || C.DestY >= DH || C.SrcX >= SW || C.SrcY >= SH)
+        return false;
+    C.SrcX = std::max<int64_t>(C.SrcX, 0);
+    C.SrcY = std::max<int64_t>(C.SrcY, 0);
+    C.Width = std::min({C.Width, SW - C.SrcX, DW - C.DestX});
+    C.Height = std::min({C.Height, SH - C.SrcY, DH - C.DestY});
+    return C.Width > 0 && C.Height > 0;
+}
+
 void TIEBitmap::CopyRectTo(TIEBitmap* Dest, int32_t SrcX32, int32_t SrcY32, int32_t DestX32, int32_t DestY32,
                            int32_t Width32, int32_t Height32)
 {
-    if (!Dest)
+    TClippedCopy C;
+    if (!ClipCopyRect(this, Dest, SrcX32, SrcY32, DestX32, DestY32, Width32, Height32, C))
         return;
-    const int64_t SW = GetWidth(), SH = GetHeight();
-    const int64_t DW = Dest->GetWidth(), DH = Dest->GetHeight();
-    if (SW < 1 || SH < 1 || DW < 1 || DH < 1 || IsEmpty() || Dest->IsEmpty())
-        return;
-    // 64-bit arithmetic: the adjustments must not overflow on extreme input.
-    int64_t SrcX = SrcX32, SrcY = SrcY32, DestX = DestX32, DestY = DestY32, W = Width32, H = Height32;
-
-    if (DestX < 0) {
-        SrcX -= DestX;
-        W += DestX;
-        DestX = 0;
-    }
-    if (DestY < 0) {
-        SrcY -= DestY;
-        H += DestY;
-        DestY = 0;
-    }
-    // A rectangle starting beyond either bitmap copies nothing.
-    if (DestX >= DW || DestY >= DH || SrcX >= SW || SrcY >= SH)
-        return;
-    // A negative source origin moves the rectangle instead of shortening it.
-    SrcX = std::max<int64_t>(SrcX, 0);
-    SrcY = std::max<int64_t>(SrcY, 0);
-    W = std::min({W, SW - SrcX, DW - DestX});
-    H = std::min({H, SH - SrcY, DH - DestY});
-    if (W <= 0 || H <= 0)
-        return;
+    const int64_t SrcX = C.SrcX, SrcY = C.SrcY, DestX = C.DestX, DestY = C.DestY, W = C.Width, H = C.Height;
 
     const TIEPixelFormat SF = PixelFormat;
     const TIEPixelFormat DF = Dest->PixelFormat;

@@ -91,6 +91,11 @@ void TIEBitmap::AllocateSegments()
     FreeSegments();
     if (!SegmentedAllocation)
         return;
+    // The memory cap of a single block holds for the pieces together: the
+    // system would grant many blocks of a picture larger than the machine's
+    // memory and the process would die filling them.
+    if (int64_t(RowLen) * Height > MaxMemoryBlockSize())
+        return;
     AllocateRowSegments(Height, RowLen, DefaultSegmentAllocator(), Segments, RowsPerSegment);
     SegmentCount = static_cast<int32_t>(Segments.size());
 }

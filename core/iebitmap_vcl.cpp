@@ -47,6 +47,15 @@ const char* RefusedFormatMessage(TIEPixelFormat Format)
     }
 }
 
+// Sizes the TBitmap to Width x Height; raises when the platform refuses
+// the size (it then stays empty, and rows would be missing).
+void SizeVclBitmap(TBitmap* Bitmap, int32_t Width, int32_t Height)
+{
+    Bitmap->SetSize(Width, Height);
+    if (Bitmap->Width() != Width || Bitmap->Height() != Height)
+        throw EOutOfMemory();
+}
+
 // Only these platform formats have rows the bitmap can walk as its own.
 bool IsWalkableVclFormat(TPixelFormat Format)
 {
@@ -107,14 +116,12 @@ bool TIEBitmap::AllocateVclBitmap(int64_t Size)
 {
     if (PhysicalMemorySize(true) < Size)
         return false;
-    if (!VclBitmapNotOwned) {
-        delete VclBitmap;
-        VclBitmap = nullptr;
-        VclBitmap = new (std::nothrow) TBitmap();
-        if (!VclBitmap)
-            return false;
-    }
     try {
+        if (!VclBitmapNotOwned) {
+            delete VclBitmap;
+            VclBitmap = nullptr;
+            VclBitmap = new TBitmap();
+        }
         VclBitmap->SetSize(1, 1);
         VclBitmap->SetPixelFormat(pfDevice);
         const TPixelFormat Format = VclFormatFor(PixelFormat);
@@ -123,7 +130,7 @@ bool TIEBitmap::AllocateVclBitmap(int64_t Size)
         if (PixelFormat == ie16g)
             PixelFormat = ie8g;
         VclBitmap->SetPixelFormat(Format);
-        VclBitmap->SetSize(Width, Height);
+        SizeVclBitmap(VclBitmap, Width, Height);
         if (PixelFormat == ie8g)
             SetGrayPalette(VclBitmap);
         RowAlignment = 32;
@@ -144,7 +151,7 @@ void TIEBitmap::ShapeVclBitmapFor(TIEBitmap* Source)
     }
     VclBitmap->SetSize(1, 1);
     VclBitmap->SetPixelFormat(VclFormatFor(Source->PixelFormat));
-    VclBitmap->SetSize(Source->Width, Source->Height);
+    SizeVclBitmap(VclBitmap, Source->Width, Source->Height);
     if (Source->PixelFormat == ie8g)
         SetGrayPalette(VclBitmap);
     Width = Source->Width;
@@ -175,8 +182,18 @@ void TIEBitmap::ResizeVclBitmap(int32_t NewWidth, int32_t NewHeight)
 
 void TIEBitmap::WrapVclBitmap(TBitmap* Bitmap, bool FreeFirst)
 {
-    if (FreeFirst)
+    if (FreeFirst) {
+        // Handed our own TBitmap: freeing the storage must not free it.
+        const bool Own = Bitmap != nullptr && Bitmap == VclBitmap;
+        const bool NotOwned = VclBitmapNotOwned;
+        if (Own)
+            VclBitmap = nullptr;
         FreeImage(true);
+        if (Own) {
+            VclBitmap = Bitmap;
+            VclBitmapNotOwned = NotOwned;
+        }
+    }
     if (!Bitmap)
         return;
     if (Bitmap == VclBitmap && Bitmap->Width() == Width && Bitmap->Height() == Height &&

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/bit_helpers.h"
+
 int64_t RowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits)
 {
     if (Width < 0 || BitsPerPixel < 0 || AlignBits < 8)
@@ -14,18 +16,12 @@ int64_t RowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits)
 
 int32_t GetPackedBit(const void* Row, int32_t X)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(Row);
-    return p[X >> 3] & (0x80 >> (X & 7));
+    return static_cast<const uint8_t*>(Row)[X >> 3] & (0x80 >> (X & 7));
 }
 
 void SetPackedBit(void* Row, int32_t X, int32_t Value)
 {
-    uint8_t* p = static_cast<uint8_t*>(Row);
-    const uint8_t mask = uint8_t(0x80 >> (X & 7));
-    if (Value != 0)
-        p[X >> 3] |= mask;
-    else
-        p[X >> 3] &= uint8_t(~mask);
+    PutBitAt(static_cast<uint8_t*>(Row), X, Value != 0);
 }
 
 int32_t MaskBitWidth(int32_t Mask)

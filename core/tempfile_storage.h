@@ -73,8 +73,8 @@ public:
     // Size bytes at Position to the same position of Dest through one 1 MB
     // block.
     void CopyTo(TIEFileBuffer* Dest, int64_t Position, int64_t Size);
-    // Releases the views and the store; a temporary file vanishes with it.
-    // Never raises: what the views held is being discarded.
+    // Drops every view without writing it back, then the store; a temporary
+    // file vanishes with it. Never raises.
     void Close();
 
     const std::string& FileName() const { return FFileName; }

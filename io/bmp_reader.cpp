@@ -3,6 +3,7 @@
 // allocated before the stream is known to hold the data it is for.
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -59,8 +60,11 @@ public:
         // Uncompressed rows must all be there; only the last row's padding
         // may be missing.
         if (!Rle) {
-            const int64_t Needed = RowBytes * (FImage.Height - 1) + (int64_t(FImage.Width) * FImage.BitCount + 7) / 8;
-            if (!IEStreamHolds(FStream, Needed))
+            // Header sizes can multiply past 64 bits: the total comes from
+            // the checked helper, which refuses what it cannot compute.
+            const int64_t AllRows = IECheckedImageBytes(FImage.Width, FImage.Height, FImage.BitCount, INT64_MAX);
+            const int64_t LastRowData = (int64_t(FImage.Width) * FImage.BitCount + 7) / 8;
+            if (AllRows < 0 || !IEStreamHolds(FStream, AllRows - RowBytes + LastRowData))
                 return Abort();
         } else if (int64_t(FImage.Width) * FImage.Height > (FImage.RleSize + 1) * RleMaxPixelsPerByte) {
             return Abort();
@@ -188,9 +192,15 @@ void BmpDecodeStream(TStream* Stream, TIEBitmap* Bitmap, int64_t DataSize, TIOPa
         auto Image = std::make_unique<TBmpImage>();
         if (!BmpReadHeaders(Stream, DataSize, NoFileHeader, Params, Progress, *Image))
             return;
-        // An empty picture is a parameters-only read, not an error.
-        if (ParamsOnly || Image->Width == 0 || Image->Height == 0)
+        if (ParamsOnly)
             return;
+        // An empty picture is no error: no pixels are read, and the bitmap
+        // holds the picture of no pixels rather than the one before.
+        if (Image->Width == 0 || Image->Height == 0) {
+            if (Bitmap != nullptr)
+                Bitmap->FreeImage(true);
+            return;
+        }
         if (Bitmap == nullptr) {
             IEProgressAbort(Progress);
             return;

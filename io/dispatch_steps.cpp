@@ -11,11 +11,7 @@ void DispatchRead(TVevuzIzIO& IO, const TIEFileFormatInfo& Entry, TStream* Strea
     TIEProgressRecord Progress = IO.MakeProgressRecord();
     // A previous picture's transparency must not survive into this one.
     IO.IEBitmap->RemoveAlphaChannel(false, 0);
-    try {
-        Entry.ReadFunction(Stream, IO.IEBitmap, *IO.Params, false, Progress);
-    } catch (...) {
-        IO.Aborting = true;
-    }
+    IO.RunPictureReader([&] { Entry.ReadFunction(Stream, IO.IEBitmap, *IO.Params, false, Progress); });
 }
 
 void DispatchAfterRead(TVevuzIzIO& IO)

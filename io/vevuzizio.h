@@ -191,6 +191,13 @@ public:
 
     // After a load: shows the new picture in an attached view.
     void UpdateView();
+    // Runs Read, a reader filling IEBitmap; an exception from it becomes
+    // Aborting. A load replaces the picture: after a failed read, a bitmap
+    // whose size and pixel format the read left as they were may still hold
+    // the previous picture, or rows of it, and is emptied so that it never
+    // passes for this file's picture. A picture read in part into new
+    // storage stays. An image control's picture is left to the control.
+    void RunPictureReader(const std::function<void()>& Read);
     // A resolution below 2 becomes DefaultDpiX / DefaultDpiY.
     void ApplyDefaultDpi();
     // Resamples the bitmap to square pixels. The resamplers are not part of
@@ -264,7 +271,8 @@ public:
     // is closed). Raises EFCreateError when the folder refuses the file.
     void CreatePdfFile(const std::string& FileName);
     // Adds the bitmap as the next page (converted to ie24RGB unless ie1g or
-    // ie24RGB). Raises EIEPdfError without an open document.
+    // ie24RGB). Raises EIEPdfError without an open document. An empty bitmap
+    // (a picture that failed to load) adds no page and sets Aborting.
     void AddPdfPage();
     // Writes the open document and puts the file in place; safe without one.
     void ClosePdfFile();

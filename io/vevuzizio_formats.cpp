@@ -14,6 +14,25 @@ void TVevuzIzIO::ReportFormatAbsent()
 // ---------------------------------------------------------------------------
 // Loads
 
+void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
+{
+    const int32_t Width = IEBitmap->GetWidth(), Height = IEBitmap->GetHeight();
+    const TIEPixelFormat Format = IEBitmap->GetPixelFormat();
+    try {
+        Read();
+    } catch (...) {
+        // Bad data is the abort flag's business, whatever way the reader
+        // reports it.
+        Aborting = true;
+    }
+    if (!Aborting || FAttachedGraphic != nullptr || IEBitmap->IsEmpty())
+        return;
+    // Storage of the same size and format is kept by Allocate, old rows
+    // included; new storage starts blank.
+    if (IEBitmap->GetWidth() == Width && IEBitmap->GetHeight() == Height && IEBitmap->GetPixelFormat() == Format)
+        IEBitmap->FreeImage(true);
+}
+
 void TVevuzIzIO::FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader,
                                const std::string& FileName)
 {
@@ -22,13 +41,9 @@ void TVevuzIzIO::FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const
         // A previous picture's transparency must not survive into this one.
         IEBitmap->RemoveAlphaChannel(false, 0);
         std::unique_ptr<TIEMask> AlphaMask;
-        try {
-            Reader(Stream, Progress, AlphaMask);
-        } catch (...) {
-            // Bad data is the abort flag's business, whatever way the codec
-            // reports it.
-            Aborting = true;
-        }
+        RunPictureReader([&] { Reader(Stream, Progress, AlphaMask); });
+        if (IEBitmap->IsEmpty())
+            AlphaMask.reset();
         if (Steps.DefaultDpi)
             ApplyDefaultDpi();
         if (AlphaMask) {

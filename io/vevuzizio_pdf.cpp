@@ -34,6 +34,12 @@ void TVevuzIzIO::AddPdfPage()
         return;
     if (!FPdfDocument)
         throw EIEPdfError("No PDF document is open");
+    // A picture that could not be loaded leaves no pixels: it gets no page,
+    // and the pictures after it still get theirs.
+    if (IEBitmap->IsEmpty()) {
+        Aborting = true;
+        return;
+    }
     if (!ConvertForWriter(PdfPageFormats))
         throw EIEPdfError("The picture cannot be converted to a PDF page");
     Aborting = false;

@@ -47,18 +47,6 @@ void TApplication::Minimize()
         mainForm_->SetWindowState(wsMinimized);
 }
 
-void TApplication::Restore()
-{
-    if (mainForm_)
-        mainForm_->SetWindowState(wsNormal);
-}
-
-void TApplication::BringToFront()
-{
-    if (mainForm_)
-        mainForm_->BringToFront();
-}
-
 void TApplication::SetTitle(const std::string& value)
 {
     title_ = value;
@@ -92,15 +80,6 @@ int32_t TScreen::Height() const
 {
     const QScreen* s = QCoreApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
     return s ? s->geometry().height() : 0;
-}
-
-TRect TScreen::WorkAreaRect() const
-{
-    const QScreen* s = QCoreApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
-    if (!s)
-        return {};
-    const QRect r = s->availableGeometry();
-    return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
 namespace {

@@ -24,8 +24,6 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     void Minimize();
-    void Restore();
-    void BringToFront();
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& value);
     std::string ExeName() const;
@@ -50,7 +48,6 @@ public:
 
     int32_t Width() const;
     int32_t Height() const;
-    TRect WorkAreaRect() const;
     int32_t PixelsPerInch() const { return 96; }
     // Bits per pixel of the display (more than 8: more than 256 colours).
     int32_t ColorDepth() const { return 32; }

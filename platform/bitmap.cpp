@@ -198,6 +198,18 @@ void TBitmap::Impl::Flush()
                 SetIndex(image, x, y, idx);
             }
         }
+    } else if (image.format() == QImage::Format_ARGB32) {
+        // The premultiplied round trip would change every pixel that is not
+        // opaque (and blank the colour of the fully transparent ones): only
+        // the pixels that drawing changed are written back.
+        for (int y = 0; y < work.height(); ++y) {
+            const QRgb* now = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+            const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < work.width(); ++x)
+                if (now[x] != was[x])
+                    out[x] = qUnpremultiply(now[x]);
+        }
     } else {
         image = work.convertToFormat(image.format());
         ClearRowPadding(image);
@@ -227,9 +239,11 @@ QPainter* TBitmap::Impl::BeginPaint()
             if (IsIndexed(f)) {
                 work = IndexedToRgb32(image, palette);
                 before = work.copy();
+            } else if (f == QImage::Format_ARGB32) {
+                work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                before = work.copy();
             } else {
-                work = image.convertToFormat(f == QImage::Format_ARGB32 ? QImage::Format_ARGB32_Premultiplied
-                                                                         : QImage::Format_RGB32);
+                work = image.convertToFormat(QImage::Format_RGB32);
             }
         }
         session = true;

@@ -162,7 +162,7 @@ public:
     void Polyline(const std::vector<TPoint>& points);    // last point left out
     void MoveTo(int32_t x, int32_t y);
     void LineTo(int32_t x, int32_t y);                   // end point left out
-    TColor Pixels(int32_t x, int32_t y);                 // -1 (clNone-like) outside or unreadable
+    TColor Pixels(int32_t x, int32_t y);                 // -1 (no colour) outside or unreadable
     void SetPixels(int32_t x, int32_t y, TColor color);
 
     // Text. TextOut places the text by TextAlign() (default left/top) and

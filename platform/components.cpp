@@ -114,10 +114,11 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
-    // Copy: a component told of the news may change the list.
+    // A component told of the news may change the list, even free another
+    // owned component: go through a copy and tell only those still owned.
     const std::vector<TComponent*> owned = components_;
     for (TComponent* c : owned)
-        if (c != AComponent)
+        if (c != AComponent && std::find(components_.begin(), components_.end(), c) != components_.end())
             c->Notification(AComponent, Operation);
 }
 

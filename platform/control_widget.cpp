@@ -316,11 +316,6 @@ void ControlWidget::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-bool ControlWidget::focusNextPrevChild(bool next)
-{
-    return QWidget::focusNextPrevChild(next);
-}
-
 TCustomForm* GetParentForm(const TControl* Control)
 {
     for (const TControl* c = Control; c; c = c->Parent())

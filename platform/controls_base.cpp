@@ -331,21 +331,11 @@ void TControl::BringToFront()
     d_->widget->raise();
 }
 
-void TControl::SendToBack()
-{
-    if (parent_) {
-        auto& list = parent_->controls_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        list.insert(list.begin(), this);
-    }
-    d_->widget->lower();
-}
-
 intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam)
 {
     TMessage m{Msg, WParam, LParam, 0};
     if (WindowProc)
-        WindowProc(m);
+        CallEvent(WindowProc, m);
     else
         WndProc(m);
     return m.Result;
@@ -411,44 +401,37 @@ void TControl::WndProc(TMessage& Message)
 
 void TControl::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    CallEvent(OnClick, this);
 }
 
 void TControl::DblClick()
 {
-    if (OnDblClick)
-        OnDblClick(this);
+    CallEvent(OnDblClick, this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
-    if (OnMouseDown)
-        OnMouseDown(this, Button, Shift, X, Y);
+    CallEvent(OnMouseDown, this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, Shift, X, Y);
+    CallEvent(OnMouseMove, this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
-    if (OnMouseUp)
-        OnMouseUp(this, Button, Shift, X, Y);
+    CallEvent(OnMouseUp, this, Button, Shift, X, Y);
 }
 
 void TControl::CMMouseEnter()
 {
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    CallEvent(OnMouseEnter, this);
 }
 
 void TControl::CMMouseLeave()
 {
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    CallEvent(OnMouseLeave, this);
 }
 
 void TControl::CMEnabledChanged()
@@ -532,12 +515,13 @@ void TControl::WMSize()
 
 void TControl::Resize()
 {
-    if (OnResize)
-        OnResize(this);
+    CallEvent(OnResize, this);
 }
 
 bool TControl::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
+    if (SamePropertyName(Name, "Align"))
+        return SetEnumOrdinal(Value, alCustom, [this](TAlign a) { SetAlign(a); });
     const auto v32 = static_cast<int32_t>(Value);
     if (SamePropertyName(Name, "Color"))
         SetColor(static_cast<TColor>(v32));
@@ -555,8 +539,6 @@ bool TControl::SetPublishedOrdinal(const std::string& Name, int64_t Value)
         SetParentShowHint(Value != 0);
     else if (SamePropertyName(Name, "Cursor"))
         SetCursor(static_cast<TCursor>(v32));
-    else if (SamePropertyName(Name, "Align"))
-        SetAlign(static_cast<TAlign>(v32));
     else if (SamePropertyName(Name, "Left"))
         SetLeft(v32);
     else if (SamePropertyName(Name, "Top"))
@@ -610,9 +592,24 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
     impl().widget->setFocusPolicy(Qt::NoFocus);
 }
 
+namespace {
+// Cuts a control and everything on it off the platform's events.
+void DetachTree(TControl* c)
+{
+    c->impl().widget->detach();
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+        for (int32_t i = 0; i < w->ControlCount(); ++i)
+            DetachTree(w->Controls(i));
+}
+}  // namespace
+
 TWinControl::~TWinControl()
 {
     destroying_ = true;
+    // Taking the children down hides their widgets, which moves the focus
+    // and the mouse between them; none of that may reach a handler, which
+    // could refer to parts of this control (or of its form) already gone.
+    DetachTree(this);
     // Children go with their parent, whoever owns them.
     while (!controls_.empty()) {
         TControl* c = controls_.back();
@@ -674,10 +671,6 @@ void TWinControl::RemoveControl(TControl* AControl)
     controls_.erase(it);
     AControl->parent_ = nullptr;
     if (ControlWidget* w = AControl->impl().widget) {
-        // Children of a control being destroyed get no more events: their
-        // handlers may refer to what is being torn down with the parent.
-        if (destroying_)
-            w->detach();
         w->hide();
         w->setParent(nullptr);
     }
@@ -780,12 +773,20 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
         DoAlign(AControl, a, Rect);
 }
 
+bool TWinControl::StillAChild(const TControl* AControl) const
+{
+    return std::find(controls_.begin(), controls_.end(), AControl) != controls_.end();
+}
+
 void TWinControl::Broadcast(TMessage& Message)
 {
+    // A child told may free another: go through a copy and skip the gone.
     const std::vector<TControl*> list = controls_;
     for (TControl* c : list) {
+        if (!StillAChild(c))
+            continue;
         if (c->WindowProc)
-            c->WindowProc(Message);
+            CallEvent(c->WindowProc, Message);
         else
             c->WndProc(Message);
         if (Message.Result != 0)
@@ -797,7 +798,8 @@ void TWinControl::NotifyControls(uint32_t Msg)
 {
     const std::vector<TControl*> list = controls_;
     for (TControl* c : list)
-        c->Perform(Msg);
+        if (StillAChild(c))
+            c->Perform(Msg);
 }
 
 bool TWinControl::Focused() const
@@ -824,11 +826,6 @@ void TWinControl::SetTabStop(bool value)
         return;
     tabStop_ = value;
     impl().widget->setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
-}
-
-void TWinControl::Invalidate()
-{
-    TControl::Invalidate();
 }
 
 void TWinControl::WndProc(TMessage& Message)
@@ -859,32 +856,27 @@ void TWinControl::WndProc(TMessage& Message)
 
 void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift)
 {
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
+    CallEvent(OnKeyDown, this, Key, Shift);
 }
 
 void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift)
 {
-    if (OnKeyUp)
-        OnKeyUp(this, Key, Shift);
+    CallEvent(OnKeyUp, this, Key, Shift);
 }
 
 void TWinControl::KeyPress(char32_t& Key)
 {
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
+    CallEvent(OnKeyPress, this, Key);
 }
 
 void TWinControl::DoEnter()
 {
-    if (OnEnter)
-        OnEnter(this);
+    CallEvent(OnEnter, this);
 }
 
 void TWinControl::DoExit()
 {
-    if (OnExit)
-        OnExit(this);
+    CallEvent(OnExit, this);
 }
 
 void TWinControl::WMSetFocus()
@@ -946,16 +938,12 @@ void TWinControl::CMShowHintChanged()
     NotifyControls(CM_PARENTSHOWHINTCHANGED);
 }
 
-void TWinControl::CMEnabledChanged()
-{
-    TControl::CMEnabledChanged();
-}
-
 bool TWinControl::CMDialogChar(char32_t Key)
 {
     const std::vector<TControl*> list = controls_;
     for (TControl* c : list)
-        if (c->Visible() && c->Enabled() && c->Perform(CM_DIALOGCHAR, static_cast<intptr_t>(Key)) != 0)
+        if (StillAChild(c) && c->Visible() && c->Enabled() &&
+            c->Perform(CM_DIALOGCHAR, static_cast<intptr_t>(Key)) != 0)
             return true;
     return false;
 }

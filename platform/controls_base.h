@@ -137,7 +137,6 @@ public:
     void PaintTo(TCanvas& Canvas, int32_t X, int32_t Y);
 
     void BringToFront();
-    void SendToBack();
 
     // Message dispatch: Perform sends through WindowProc (WndProc unless
     // replaced) and returns the result.
@@ -259,11 +258,8 @@ public:
     virtual void SetFocus();
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
     bool ParentBackground() const { return controlStyle_has(csParentBackground); }
 
-    void Invalidate() override;
     bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
     bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
 
@@ -301,7 +297,6 @@ protected:
     void CMColorChanged() override;
     void CMFontChanged() override;
     void CMShowHintChanged() override;
-    void CMEnabledChanged() override;
     // Offers the character to the children until one consumes it.
     bool CMDialogChar(char32_t Key) override;
     void WMSize() override;
@@ -311,13 +306,13 @@ private:
     friend class TControl;
     friend struct TControlEvents;
     bool controlStyle_has(TControlStyleFlag f) const { return ControlStyle().Contains(f); }
+    bool StillAChild(const TControl* AControl) const;
     void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
 
     std::vector<TControl*> controls_;
     int32_t alignLevel_ = 0;
     bool destroying_ = false;
     bool tabStop_ = false;
-    bool doubleBuffered_ = false;
 };
 
 // A windowless control that paints itself on its canvas.

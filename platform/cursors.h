@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/bitmap.h"
-
 // Mouse cursors: a TCursor is an index into the screen's cursor table
 // (Screen->Cursors); the negative indexes are the standard shapes, programs
 // add their own under positive indexes.
@@ -54,7 +52,3 @@ using HCURSOR = std::shared_ptr<const TCursorShape>;
 
 // The system cursor of an IDC_ identifier (nullptr for an unknown one).
 HCURSOR LoadCursor(int32_t idc);
-// A cursor from a picture: pixels of Mask's white (1) show the screen, the
-// others show Image; HotX/HotY is the pointing pixel. Mask may be null (the
-// image's TransparentColor pixels then show the screen).
-HCURSOR CreateCursorFromBitmap(const TBitmap& Image, const TBitmap* Mask, int32_t HotX, int32_t HotY);

@@ -63,8 +63,6 @@ public:
     void SetWindowState(TWindowState value);
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* value);
-    bool KeyPreview() const { return keyPreview_; }
-    void SetKeyPreview(bool value) { keyPreview_ = value; }
     bool Active() const;
     void BringToFront();
 
@@ -96,7 +94,6 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TWinControl* activeControl_ = nullptr;
-    bool keyPreview_ = false;
 };
 
 class TForm : public TCustomForm {

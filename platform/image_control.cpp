@@ -155,6 +155,8 @@ void TImage::SetTransparent(bool value)
 
 void TImage::SetAutoSize(bool value)
 {
+    if (value == AutoSize())
+        return;
     TGraphicControl::SetAutoSize(value);
     if (value)
         PictureChanged();

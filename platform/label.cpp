@@ -162,12 +162,12 @@ bool TCustomLabel::CMDialogChar(char32_t Key)
 
 bool TCustomLabel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
+    if (SamePropertyName(Name, "Alignment"))
+        return SetEnumOrdinal(Value, taCenter, [this](TAlignment a) { SetAlignment(a); });
+    if (SamePropertyName(Name, "Layout"))
+        return SetEnumOrdinal(Value, tlBottom, [this](TTextLayout l) { SetLayout(l); });
     if (SamePropertyName(Name, "Transparent"))
         SetTransparent(Value != 0);
-    else if (SamePropertyName(Name, "Alignment"))
-        SetAlignment(static_cast<TAlignment>(Value));
-    else if (SamePropertyName(Name, "Layout"))
-        SetLayout(static_cast<TTextLayout>(Value));
     else if (SamePropertyName(Name, "WordWrap"))
         SetWordWrap(Value != 0);
     else if (SamePropertyName(Name, "ShowAccelChar"))

@@ -124,12 +124,12 @@ bool TCustomPanel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
 {
     const auto v = static_cast<int32_t>(Value);
     if (SamePropertyName(Name, "Alignment"))
-        SetAlignment(static_cast<TAlignment>(v));
-    else if (SamePropertyName(Name, "BevelInner"))
-        SetBevelInner(static_cast<TBevelCut>(v));
-    else if (SamePropertyName(Name, "BevelOuter"))
-        SetBevelOuter(static_cast<TBevelCut>(v));
-    else if (SamePropertyName(Name, "BevelWidth"))
+        return SetEnumOrdinal(Value, taCenter, [this](TAlignment a) { SetAlignment(a); });
+    if (SamePropertyName(Name, "BevelInner"))
+        return SetEnumOrdinal(Value, bvSpace, [this](TBevelCut b) { SetBevelInner(b); });
+    if (SamePropertyName(Name, "BevelOuter"))
+        return SetEnumOrdinal(Value, bvSpace, [this](TBevelCut b) { SetBevelOuter(b); });
+    if (SamePropertyName(Name, "BevelWidth"))
         SetBevelWidth(v);
     else if (SamePropertyName(Name, "BorderWidth"))
         SetBorderWidth(v);

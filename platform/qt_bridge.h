@@ -55,8 +55,9 @@ struct TRegion::Impl {
 };
 
 // The bitmap's pixels and the painter session of its canvas. Formats that
-// QPainter cannot draw on (one-bit, indexed, 24-bit, 16-bit) are drawn on a
-// 32-bit working copy that is written back when the pixels are next needed.
+// QPainter cannot draw on exactly (one-bit, indexed, 24-bit, 16-bit, 32-bit
+// with straight alpha) are drawn on a 32-bit working copy that is written
+// back when the pixels are next needed.
 struct TBitmap::Impl {
     TBitmap* owner = nullptr;
     int32_t width = 0;
@@ -72,7 +73,7 @@ struct TBitmap::Impl {
     bool session = false;  // drawing started and not yet written back
     bool direct = false;
     QImage work;
-    QImage before;  // indexed formats: the working copy as it started
+    QImage before;  // indexed and alpha formats: the working copy as it started
 
     QImage::Format StorageFormat() const;
     int BitsPerPixel() const;

@@ -6,10 +6,10 @@ TEvent::TEvent(bool ManualReset, bool InitialState) : FManualReset(ManualReset),
 
 void TEvent::SetEvent()
 {
-    {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        FSignaled = true;
-    }
+    // Notified under the lock: a waiter can only return (and its owner free
+    // the event) after this call is done with the event.
+    std::lock_guard<std::mutex> Lock(FMutex);
+    FSignaled = true;
     // An auto-reset event lets one waiter through: waking more would only
     // make the others find the flag already taken.
     if (FManualReset)

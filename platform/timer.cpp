@@ -8,10 +8,7 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), d_(std::make_unique<Impl>())
 {
-    QObject::connect(&d_->timer, &QTimer::timeout, [this] {
-        if (onTimer_)
-            onTimer_(this);
-    });
+    QObject::connect(&d_->timer, &QTimer::timeout, [this] { CallEvent(onTimer_, this); });
 }
 
 TTimer::~TTimer()

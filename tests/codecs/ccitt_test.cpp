@@ -304,6 +304,18 @@ TEST(CcittRoundTrip, EveryCodingWidthAndFillOrder)
         }
 }
 
+TEST(CcittRoundTrip, ReferenceRowsOfVeryManyChanges)
+{
+    // Row 2 alternates pixel by pixel: as the reference of row 3 it holds
+    // more changes than the two-dimensional decoder lists, so row 3 is
+    // decoded against the row's bits instead.
+    const TPicture P = MakePicture(140001, 5, 7);
+    for (TFax Mode : {TFax::G3_2D, TFax::G4}) {
+        SCOPED_TRACE(Name(Mode));
+        EXPECT_EQ(Decode(Encode(P, Mode, 1), Mode, P.Width, P.Height, 1), Expected(P));
+    }
+}
+
 TEST(CcittRoundTrip, AShortWriteSetsTheAbortFlagAndCodingGoesOn)
 {
     // A stream that takes nothing.

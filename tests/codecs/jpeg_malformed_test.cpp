@@ -154,6 +154,30 @@ TEST(JpegMalformed, ProgressiveFilesCutInsideAScanCompleteButReportTheLoss)
     }
 }
 
+// Each scan of a progressive picture costs the library a pass over the whole
+// picture, however few bytes it holds: ten-byte empty scans by the thousand
+// would keep a read of a large picture busy for minutes. Encoders write a few
+// dozen; a picture with more than 500 is refused.
+TEST(JpegMalformed, APictureOfEndlessScansIsRefused)
+{
+    const Bytes Good = GoodJpeg(true);
+    const uint8_t Luma = Good[OffsetOf(Good, 0xC2) + 10];
+    // Refinement of the luma's AC coefficients again, with no data.
+    const Bytes EmptyScan = MarkerSegment(0xDA, {1, Luma, 0x00, 1, 63, 0x10});
+    const size_t GoodScans = ScanData(Good).size();
+    for (size_t Extra : {size_t(100), size_t(600)}) {
+        SCOPED_TRACE(testing::Message() << GoodScans + Extra << " scans");
+        Bytes Data(Good.begin(), Good.end() - 2);
+        for (size_t i = 0; i < Extra; ++i)
+            Data.insert(Data.end(), EmptyScan.begin(), EmptyScan.end());
+        Data.push_back(0xFF);
+        Data.push_back(0xD9);
+        Decoded D = Decode(Data);
+        EXPECT_EQ(D.Aborting, GoodScans + Extra > 500);
+        EXPECT_EQ(D.Rows, GoodScans + Extra > 500 ? 0 : 40);
+    }
+}
+
 // Random damage to everything after the frame header (tables, scan headers,
 // scan data): whatever the flag says, the read ends without a fault. The
 // frame header itself is spared so that no damaged size asks for gigabytes.

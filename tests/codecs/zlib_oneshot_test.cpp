@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "codecs/iezlib.h"
@@ -127,4 +129,64 @@ TEST(InflateBounded, CorruptDataRaise)
     std::vector<uint8_t> Out(100001);  // room past the end: the checksum is reached
     EXPECT_THROW(InflateBounded(Packed.data(), int64_t(Packed.size()), Out.data(), int64_t(Out.size())),
                  EZDecompressionError);
+}
+
+// ------------------------------------------------------------ damaged data
+
+// Good zlib data damaged at random (bytes changed, cut short, or a run of
+// the data pasted in again): every inflate either raises
+// EZDecompressionError or delivers no more than it was allowed; the
+// sanitizers watch the buffers.
+TEST(Inflates, RandomDamageNeverFaultsNorPassesTheLimit)
+{
+    const std::vector<uint8_t> Data = SampleBytes(20000, 7);
+    const std::vector<uint8_t> Good = ZlibCompress(Data);
+    const int32_t Limit = int32_t(Data.size()) + 100;
+    std::mt19937 Random(1950);
+    for (int Round = 0; Round < 300; ++Round) {
+        std::vector<uint8_t> Bad = Good;
+        switch (Round % 3) {
+        case 0:
+            for (int k = 1 + int(Random() % 6); k > 0; --k)
+                Bad[Random() % Bad.size()] = uint8_t(Random());
+            break;
+        case 1:
+            Bad.resize(Random() % Bad.size());
+            break;
+        default: {
+            const size_t From = Random() % Bad.size(), Length = Random() % 200;
+            const std::vector<uint8_t> Run(Bad.begin() + std::ptrdiff_t(From),
+                                           Bad.begin() + std::ptrdiff_t(std::min(Bad.size(), From + Length)));
+            Bad.insert(Bad.begin() + std::ptrdiff_t(Random() % Bad.size()), Run.begin(), Run.end());
+        }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << Round);
+
+        void* Block = nullptr;
+        int32_t Size = 0;
+        try {
+            InflateBuffer(Bad.data(), int32_t(Bad.size()), Block, Size, 0, Limit);
+            EXPECT_LE(Size, Limit);
+        } catch (const EZDecompressionError&) {
+            EXPECT_EQ(Block, nullptr);
+        }
+        std::free(Block);
+
+        std::vector<uint8_t> Out(Data.size() / 2);
+        try {
+            EXPECT_LE(InflateBounded(Bad.data(), int64_t(Bad.size()), Out.data(), int64_t(Out.size())),
+                      int64_t(Out.size()));
+        } catch (const EZDecompressionError&) {
+        }
+
+        TMemoryStream Source;
+        Source.WriteBuffer(Bad.data(), int64_t(Bad.size()));
+        Source.SetPosition(0);
+        try {
+            TZDecompressionStream Z(&Source);
+            std::vector<uint8_t> All(Data.size() * 2);
+            EXPECT_LE(Z.Read(All.data(), int64_t(All.size())), int64_t(All.size()));
+        } catch (const EZDecompressionError&) {
+        }
+    }
 }

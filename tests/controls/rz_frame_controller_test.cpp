@@ -239,6 +239,38 @@ TEST(RzFrameController, SinksReadSettingsThemselves)
     EXPECT_TRUE(FC.FramedControls().empty());
 }
 
+TEST(RzFrameController, AControlFreedByAnotherDuringAPushIsNotServed)
+{
+    // A framed control that frees a companion when the settings arrive (the
+    // companion is still in the round being pushed).
+    class TDropper : public TSinkControl {
+    public:
+        TRzFrameControllerLink* Companion = nullptr;
+        TSinkControl* CompanionControl = nullptr;
+        void FrameSettingsChanged() override
+        {
+            TSinkControl::FrameSettingsChanged();
+            if (Calls > 1 && Companion != nullptr) {
+                delete Companion;
+                delete CompanionControl;
+                Companion = nullptr;
+                CompanionControl = nullptr;
+            }
+        }
+    };
+    TRzFrameController FC(nullptr);
+    TDropper Dropper;
+    TRzFrameControllerLink DropperLink(&Dropper);
+    DropperLink.Set(&FC);
+    Dropper.CompanionControl = new TSinkControl;
+    Dropper.Companion = new TRzFrameControllerLink(Dropper.CompanionControl);
+    Dropper.Companion->Set(&FC);
+    ASSERT_EQ(FC.FramedControls().size(), 2u);
+    FC.SetFrameColor(clRed);
+    EXPECT_EQ(Dropper.Calls, 2);
+    EXPECT_EQ(FC.FramedControls().size(), 1u);
+}
+
 TEST(RzFrameController, LinkFollowsTheLifetimes)
 {
     // The control goes first: it leaves the controller.

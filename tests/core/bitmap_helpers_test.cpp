@@ -96,7 +96,7 @@ TEST(AverageColor, ReadsEveryPixelFormat)
     EXPECT_EQ(b, 1);
 }
 
-TEST(AverageColor, ReportsWhatItCannotCompute)
+TEST(AverageColor, FailsOnlyOnAnEmptyBitmap)
 {
     int32_t r = 0, g = 0, b = 0;
     TIEBitmap empty;
@@ -104,9 +104,9 @@ TEST(AverageColor, ReportsWhatItCannotCompute)
     EXPECT_EQ(r, 128);
 
     auto cmyk = MakeBitmap(1, 1, ieCMYK);
-    EXPECT_EQ(AverageColor(cmyk.get(), r, g, b), IECmykToRgbProc != nullptr);
+    EXPECT_TRUE(AverageColor(cmyk.get(), r, g, b));
     auto lab = MakeBitmap(1, 1, ieCIELab);
-    EXPECT_EQ(AverageColor(lab.get(), r, g, b), IECIELabToRgbProc != nullptr);
+    EXPECT_TRUE(AverageColor(lab.get(), r, g, b));
 }
 
 TEST(FindTwoColors, BlackIsBitZeroWhicheverColourComesFirst)

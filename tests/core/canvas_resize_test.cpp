@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,20 @@ TEST(MoveRegion, MovesThroughACopyAndFillsTheUncoveredSource)
                 const uint8_t Want = Moved ? NumberAt(SX, SY) : InSource && C.FillSource ? 0 : NumberAt(X, Y);
                 ASSERT_EQ(B.GetPixel8(X, Y), Want) << X << "," << Y;
             }
+    }
+}
+
+TEST(MoveRegion, ARectangleWiderThanInt32StillMoves)
+{
+    // Right edges at the top of the int32 range: the span X2 - X1 + 1 no
+    // longer fits 32 bits, and the part inside the picture must still move.
+    TIEBitmap B;
+    Numbered(B);
+    B.MoveRegion(-1, 0, INT32_MAX, INT32_MAX, 1, 0, 0, true);
+    for (int32_t Y = 0; Y < 10; ++Y) {
+        ASSERT_EQ(B.GetPixel8(0, Y), 0);
+        for (int32_t X = 1; X < 10; ++X)
+            ASSERT_EQ(B.GetPixel8(X, Y), NumberAt(X - 1, Y)) << X << "," << Y;
     }
 }
 

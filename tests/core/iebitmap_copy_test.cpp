@@ -151,6 +151,23 @@ TEST(BitmapAssign, AssignRemovesAlphaAssignImageKeepsIt)
     EXPECT_EQ(B.GetWidth(), 4);
 }
 
+TEST(BitmapAssign, FromItsOwnAlphaChannel)
+{
+    // The source is part of the storage that the assignment replaces.
+    for (TStorage S : {TStorage::Block, TStorage::File}) {
+        SCOPED_TRACE(StorageName(S));
+        TIEBitmap B;
+        ASSERT_TRUE(AllocateIn(B, S, 5, 4, ie24RGB));
+        B.SetAlpha(2, 3, 7);
+        B.Assign(B.GetAlphaChannel());
+        EXPECT_EQ(B.GetPixelFormat(), ie8g);
+        EXPECT_EQ(B.GetWidth(), 5);
+        EXPECT_EQ(B.GetPixel8(2, 3), 7);
+        EXPECT_EQ(B.GetPixel8(0, 0), 255);
+        EXPECT_FALSE(B.HasAlphaChannel());
+    }
+}
+
 TEST(BitmapAssign, FileToFileWithDifferentRowLengthsCopiesRowByRow)
 {
     TIEBitmap Source;
@@ -183,6 +200,16 @@ TEST(BitmapPalette, CopyPaletteTo)
     Source.CopyPaletteTo(&Paletted);
     EXPECT_EQ(Paletted.GetPaletteCount(), 256);
     EXPECT_EQ(Paletted.PaletteUsed, 2);
+
+    // A target that never had a palette keeps the colour count it was given,
+    // also through a copy of a picture without palette: its conversion to a
+    // palette later aims for that count.
+    TIEBitmap Target(2, 2, ie24RGB);
+    Target.PaletteUsed = 16;
+    Colour.CopyPaletteTo(&Target);
+    EXPECT_EQ(Target.PaletteUsed, 16);
+    Target.Assign(&Colour);
+    EXPECT_EQ(Target.PaletteUsed, 16);
     EXPECT_EQ(TRGBToPacked(Paletted.GetPaletteEntry(0)), 0x0000FFu);
     // Out of range: ignored and black.
     Paletted.SetPaletteEntry(256, 0xFFFFFF);

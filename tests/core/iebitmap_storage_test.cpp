@@ -160,6 +160,24 @@ TEST(BitmapSegments, FallbacksWhenNoBlockCanBeHad)
     }
 }
 
+TEST(BitmapSegments, NeverAddUpToMoreThanTheMachinesMemory)
+{
+    // One block of a picture larger than the memory is refused; many smaller
+    // blocks would be granted by the system and kill the process when filled.
+    const int64_t Memory = PhysicalMemorySize(false);
+    constexpr int32_t RowBytes = 1 << 20;
+    const int64_t Rows = (Memory > 0 ? Memory : int64_t(1) << 40) / RowBytes + 1024;
+    if (Rows * RowBytes > IEMaxBitmapBytes)
+        GTEST_SKIP() << "this machine holds more than the largest picture";
+    TGlobalScope<bool> NoFile(TempFileFallback, false);
+    TIEBitmap B;
+    B.MinFileSize = INT64_MAX;
+    B.AllocatorKind = NoBlockAllocator;
+    EXPECT_FALSE(B.Allocate(RowBytes, int32_t(Rows), ie8g));
+    EXPECT_EQ(B.GetSegmentCount(), 0);
+    EXPECT_TRUE(B.IsEmpty());
+}
+
 TEST(BitmapFileRows, OnlyTheLastScanlineStaysValidUnlessMapped)
 {
     TIEBitmap B;
@@ -396,9 +414,41 @@ TEST(BitmapPlatformLocation, RowsAreTheScanLinesOfTheTBitmap)
     EXPECT_EQ(B.GetRowLen(), 24);
     EXPECT_EQ(B.GetScanline(1), Vcl->ScanLine(1));
 
-    // Wrapping its own TBitmap again keeps it owned (no leak, no double free).
+    // Wrapping its own TBitmap again keeps it owned (no leak, no double free),
+    // also when the storage is freed first.
     B.WrapVclBitmap(Vcl, false);
     EXPECT_EQ(B.GetVclBitmap(), Vcl);
+    B.WrapVclBitmap(Vcl, true);
+    EXPECT_EQ(B.GetLocation(), ieTBitmap);
+    EXPECT_EQ(B.GetWidth(), 7);
+    EXPECT_EQ(B.GetScanline(1), Vcl->ScanLine(1));
+    EXPECT_EQ(B.GetVclBitmap(), Vcl);
+}
+
+TEST(BitmapPlatformLocation, ASizeThePlatformRefusesIsAFailedAllocation)
+{
+    // Rows of 300 MB are more than a platform bitmap takes; wherever the
+    // limit lies, the bitmap either has every row or is empty.
+    constexpr int32_t Wide = 100000000;
+    TIEBitmap B;
+    B.SetLocation(ieTBitmap);
+    if (B.Allocate(Wide, 1, ie24RGB)) {
+        EXPECT_NE(B.GetScanline(0), nullptr);
+        EXPECT_EQ(B.GetWidth(), Wide);
+    } else {
+        EXPECT_TRUE(B.IsEmpty());
+    }
+
+    // The same for a copy into a platform bitmap.
+    TIEBitmap Source;
+    ASSERT_TRUE(Source.Allocate(Wide, 1, ie24RGB));
+    TIEBitmap C;
+    ASSERT_TRUE(AllocateIn(C, TStorage::Platform, 2, 2, ie24RGB));
+    C.Assign(&Source);
+    if (C.IsEmpty())
+        EXPECT_EQ(C.GetWidth(), 0);
+    else
+        EXPECT_NE(C.GetScanline(0), nullptr);
 }
 
 TEST(BitmapPlatformLocation, WrappedEightBitBitmapIsGreyOrPaletted)

@@ -209,6 +209,22 @@ TEST_F(TempStorageTest, ViewsWithoutAStoreAreBlankBlocks)
     Buffer.Unmap(View);
 }
 
+TEST_F(TempStorageTest, ClosingDropsEveryViewEvenWithoutAStore)
+{
+    // A view taken before any store must not live on into the next store,
+    // where releasing it would write its stale bytes.
+    TIEFileBuffer Buffer;
+    Buffer.Map(ieaRead | ieaWrite, 0, 16);
+    Buffer.Close();
+    EXPECT_EQ(Buffer.ViewCount(), 0);
+
+    Buffer.Map(ieaWrite, 0, 16)[0] = 0xAB;
+    ASSERT_TRUE(Buffer.AllocateFile("TST", true, 64));
+    EXPECT_EQ(Buffer.ViewCount(), 0);
+    Buffer.UnmapAll();
+    EXPECT_EQ(ReadStore(Buffer, 0, 1)[0], 0);
+}
+
 // ------------------------------------------------------------------ CopyTo
 
 TEST_F(TempStorageTest, CopyToCarriesTheRangeInWholeAndPartialChunks)

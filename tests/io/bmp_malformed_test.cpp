@@ -95,6 +95,11 @@ const TFieldEdit FieldEdits[] = {
     {"height huge", false, Put32(22, 0x7FFFFFFF)},
     {"height most negative", false, Put32(22, 0x80000000u)},
     {"height huge, top-down", false, Put32(22, uint32_t(-0x7FFFFFFF))},
+    {"width and height huge", false,
+     [](std::vector<uint8_t>& B) {
+         BmpPut32(&B[18], 0x7FFFFFFF);
+         BmpPut32(&B[22], 0x7FFFFFFF);
+     }},
     {"width and height 40000", false,
      [](std::vector<uint8_t>& B) {
          BmpPut32(&B[18], 40000);

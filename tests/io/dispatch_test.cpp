@@ -175,15 +175,28 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
     EXPECT_EQ(IO.IEBitmap->GetScanline(1)[8], uint8_t(10 + 17));
 
     // Truncated data and a raising reader both end as Aborting with one
-    // notification; the exception does not escape.
+    // notification; the exception does not escape. Neither leaves the
+    // previous picture (or its rows, in storage of the same size) behind as
+    // if it were the file's.
     std::vector<uint8_t> Truncated = Fake;
     Truncated.resize(Truncated.size() - 1);
     WriteFile(Dir / "short.fak", Truncated);
     IO.LoadFromFile(Dir / "short.fak");
     ExpectOutcome(true, 1);
+    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+    IO.LoadFromFile(Dir / "pic.fake");
+    ExpectOutcome(false, 1);
     WriteFile(Dir / "raising.fak", fake_format::Encode(fake_format::RaiseMarker, 1, 0));
     IO.LoadFromFile(Dir / "raising.fak");
     ExpectOutcome(true, 1);
+    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+    // Read in part into new storage, a picture keeps the rows it got.
+    const std::vector<uint8_t> Wider = fake_format::Encode(4, 2, 50);
+    WriteFile(Dir / "wider.fak", std::vector<uint8_t>(Wider.begin(), Wider.begin() + 6 + 12 + 1));
+    IO.LoadFromFile(Dir / "wider.fak");
+    ExpectOutcome(true, 1);
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 4);
+    EXPECT_EQ(IO.IEBitmap->GetScanline(0)[11], uint8_t(50 + 11));
 
     // Content decides for LoadFromFileAuto, whatever the name says.
     WriteFile(Dir / "pic.data", Fake);

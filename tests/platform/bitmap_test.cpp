@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -170,6 +171,39 @@ TEST(Bitmap, DrawingOnAnIndexedBitmapKeepsUntouchedIndexes)
     b.Canvas()->SetPixels(3, 0, clRed);
     EXPECT_EQ(b.ScanLine(0)[0], 5);
     EXPECT_EQ(b.ScanLine(0)[3], 9);
+}
+
+TEST(Bitmap, DrawingKeepsTheBytesOfUntouchedPixelsInEveryFormat)
+{
+    struct Case {
+        const char* name;
+        TPixelFormat format;
+        TAlphaFormat alpha;
+        std::vector<uint8_t> pixels;  // the first two pixels, as stored
+    };
+    const Case cases[] = {
+        {"pf15bit", pf15bit, afIgnored, {0x34, 0x12, 0x0F, 0x70}},
+        {"pf16bit", pf16bit, afIgnored, {0x34, 0x92, 0xFF, 0x07}},
+        {"pf24bit", pf24bit, afIgnored, {50, 100, 200, 1, 2, 3}},
+        {"pf32bit", pf32bit, afIgnored, {50, 100, 200, 7, 1, 2, 3, 0}},
+        // Straight alpha: a see-through pixel keeps its colour, a faint one
+        // keeps its exact bytes.
+        {"pf32bit straight alpha", pf32bit, afDefined, {50, 100, 200, 0, 51, 101, 201, 10}},
+        {"pf32bit premultiplied", pf32bit, afPremultiplied, {5, 6, 7, 10, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap b;
+        b.SetPixelFormat(c.format);
+        b.SetAlphaFormat(c.alpha);
+        b.SetSize(4, 1);
+        std::memcpy(b.ScanLine(0), c.pixels.data(), c.pixels.size());
+        b.Canvas()->Brush()->SetColor(clRed);
+        b.Canvas()->FillRect(Rect(3, 0, 4, 1));
+        const uint8_t* row = b.ScanLine(0);
+        EXPECT_EQ(std::vector<uint8_t>(row, row + c.pixels.size()), c.pixels);
+        EXPECT_EQ(b.Canvas()->Pixels(3, 0), clRed);
+    }
 }
 
 TEST(Bitmap, FormatChangeConvertsPixels)

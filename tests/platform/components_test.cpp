@@ -75,6 +75,43 @@ TEST(Components, FreeNotificationTellsBothWays)
     delete z;
 }
 
+namespace {
+// Frees another component when it hears of a removal (a component that
+// drops a companion when its partner goes).
+class Dropper : public Probe {
+public:
+    Dropper(TComponent* owner, std::vector<std::string>& log, std::string name) : Probe(owner, log, std::move(name)) {}
+    TComponent* companion = nullptr;
+    void Notification(TComponent* c, TOperation op) override
+    {
+        Probe::Notification(c, op);
+        if (op == opRemove && companion && c != companion) {
+            TComponent* gone = companion;
+            companion = nullptr;
+            delete gone;
+        }
+    }
+};
+}  // namespace
+
+TEST(Components, ASiblingFreedWhileTheNewsGoesRoundIsNotToldAnyMore)
+{
+    std::vector<std::string> log;
+    Probe root(nullptr, log, "root");
+    auto* dropper = new Dropper(&root, log, "dropper");
+    auto* leaving = new Probe(&root, log, "leaving");
+    dropper->companion = new Probe(&root, log, "companion");
+    log.clear();
+    delete leaving;
+    // The companion is freed while the owner passes the news on; the rest
+    // of that round skips it instead of telling a freed component.
+    const std::vector<std::string> expected = {"free leaving",           "dropper heard leaving",
+                                               "free companion",         "dropper heard companion",
+                                               "root heard companion",   "root heard leaving"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(root.ComponentCount(), 1);
+}
+
 TEST(Components, LoadingSpanCallsLoadedOwnedFirst)
 {
     std::vector<std::string> log;

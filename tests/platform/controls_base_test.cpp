@@ -404,6 +404,145 @@ TEST(ControlLifetime, FreeingAChildUnparentsIt)
     EXPECT_EQ(form.ControlCount(), 0);
 }
 
+namespace {
+// A form whose controls report to a member of the form.
+class ReportingForm : public TForm {
+public:
+    explicit ReportingForm(TComponent* owner) : TForm(owner) {}
+    std::vector<std::string> reports;
+};
+}  // namespace
+
+TEST(ControlLifetime, FreeingAShownFormTellsNoHandlerOfItsControls)
+{
+    auto* form = new ReportingForm(nullptr);
+    form->SetBounds(0, 0, 200, 100);
+    std::vector<CountingControl*> controls;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new CountingControl(form);
+        c->SetParent(form);
+        c->SetLeft(50 * i);
+        c->SetTabStop(true);
+        const std::string name(1, static_cast<char>('a' + i));
+        c->OnEnter = [form, name](TObject*) { form->reports.push_back("enter " + name); };
+        c->OnExit = [form, name](TObject*) { form->reports.push_back("exit " + name); };
+        c->OnMouseLeave = [form, name](TObject*) { form->reports.push_back("leave " + name); };
+        controls.push_back(c);
+    }
+    form->Show();
+    Application->ProcessMessages();
+    controls.back()->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(controls.back()->Focused());
+    // The form's own parts go first; taking its focused control down must
+    // not move the focus into a sibling whose handler reports to the form.
+    delete form;
+}
+
+TEST(ControlLifetime, AControlMayBeFreedFromItsOwnHandlers)
+{
+    // Each handler frees its control and then still reads what it captured
+    // (as a form's handler goes on with the form after freeing the sender).
+    const std::string note = "captured by the handler";
+    struct Case {
+        const char* name;
+        std::function<void(CountingControl*, std::function<void()>)> bind;
+        std::function<void(CountingControl&)> input;
+    };
+    const std::vector<Case> cases = {
+        {"click", [](CountingControl* c, std::function<void()> f) { c->OnClick = [f](TObject*) { f(); }; },
+         [](CountingControl& c) { SimulateClick(c, 5, 5); }},
+        {"mouse down",
+         [](CountingControl* c, std::function<void()> f) {
+             c->OnMouseDown = [f](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { f(); };
+         },
+         [](CountingControl& c) { SimulateMouseDown(c, mbLeft, 5, 5); }},
+        {"mouse leave", [](CountingControl* c, std::function<void()> f) { c->OnMouseLeave = [f](TObject*) { f(); }; },
+         [](CountingControl& c) { SimulateMouseLeave(c); }},
+        {"key down",
+         [](CountingControl* c, std::function<void()> f) {
+             c->OnKeyDown = [f](TObject*, uint16_t&, TShiftState) { f(); };
+         },
+         [](CountingControl& c) { SimulateKeyDown(c, VK_RETURN); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 100, 100);
+        auto* c = new CountingControl(&form);
+        c->SetParent(&form);
+        std::string seen;
+        k.bind(c, [c, note, &seen] {
+            delete c;
+            seen = note;
+        });
+        k.input(*c);
+        EXPECT_EQ(seen, note);
+        EXPECT_EQ(form.ControlCount(), 0);
+    }
+}
+
+TEST(ControlLifetime, MessagesToTheChildrenSkipAChildFreedOnTheWay)
+{
+    constexpr uint32_t kDropYourSibling = WM_USER + 7;
+    struct Case {
+        const char* name;
+        std::function<void(TForm&)> send;
+    };
+    const std::vector<Case> cases = {
+        {"broadcast",
+         [](TForm& f) {
+             TMessage m{kDropYourSibling, 0, 0, 0};
+             f.Broadcast(m);
+         }},
+        {"notify", [](TForm& f) { f.NotifyControls(kDropYourSibling); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm form(nullptr);
+        auto* first = new CountingControl(&form);
+        first->SetParent(&form);
+        auto* second = new CountingControl(&form);
+        second->SetParent(&form);
+        int heard = 0;
+        // The first child frees its sibling when told; the sibling, which
+        // the round would reach next, is not told any more.
+        first->WindowProc = [first, &second, &heard](TMessage& m) {
+            if (m.Msg == kDropYourSibling) {
+                ++heard;
+                delete second;
+                second = nullptr;
+            } else {
+                first->WndProc(m);
+            }
+        };
+        k.send(form);
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(form.ControlCount(), 1);
+    }
+}
+
+TEST(ControlLifetime, AWindowProcedureMayFreeItsControl)
+{
+    TForm form(nullptr);
+    auto* c = new CountingControl(&form);
+    c->SetParent(&form);
+    const std::string note = "captured by the window procedure";
+    std::string seen;
+    c->WindowProc = [c, note, &seen](TMessage& m) {
+        if (m.Msg == WM_CLOSE) {
+            delete c;
+            seen = note;
+            m.Result = 1;
+        } else {
+            c->WndProc(m);
+        }
+    };
+    EXPECT_EQ(c->Perform(WM_CLOSE), 1);
+    EXPECT_EQ(seen, note);
+    EXPECT_EQ(form.ControlCount(), 0);
+}
+
 TEST_F(ControlEvents, FocusMovesBetweenControlsOfAShownForm)
 {
     auto* a = new CountingControl(form);

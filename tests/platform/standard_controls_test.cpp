@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <thread>
 #include <string>
@@ -160,6 +163,39 @@ TEST(Panel, PaintsRaisedBevelAndFace)
     EXPECT_EQ(r.At(15, 10), ColorToRGB(clBtnFace));
 }
 
+TEST(PublishedEnumerations, OrdinalsOfNoValueAreRefusedAndChangeNothing)
+{
+    TLabel label(nullptr);
+    label.SetCaption("Text");
+    TPanel panel(nullptr);
+    struct Case {
+        TControl* control;
+        const char* name;
+        int64_t good;  // a value other than the default
+    };
+    const Case cases[] = {
+        {&label, "Alignment", taRightJustify}, {&label, "Layout", tlBottom},  {&panel, "Alignment", taRightJustify},
+        {&panel, "BevelInner", bvRaised},      {&panel, "BevelOuter", bvNone}, {&panel, "Align", alClient},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t before = 0;
+        ASSERT_TRUE(c.control->GetPublishedOrdinal(c.name, before));
+        for (const int64_t bad : {int64_t{-1}, int64_t{7}, int64_t{1} << 40}) {
+            EXPECT_FALSE(c.control->SetPublishedOrdinal(c.name, bad)) << bad;
+            int64_t after = 0;
+            c.control->GetPublishedOrdinal(c.name, after);
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_TRUE(c.control->SetPublishedOrdinal(c.name, c.good));
+        int64_t now = 0;
+        c.control->GetPublishedOrdinal(c.name, now);
+        EXPECT_EQ(now, c.good);
+        // Painting reads the value (the alignment picks a text flag).
+        Rendered r(*c.control);
+    }
+}
+
 TEST(Image, DestRectFollowsStretchCentreAndProportion)
 {
     TImage image(nullptr);
@@ -201,6 +237,39 @@ TEST(Image, PaintsItsPictureAndOffersABitmapCanvas)
     EXPECT_EQ(image.Height(), 3);
 }
 
+namespace {
+class CountingImage : public TImage {
+public:
+    explicit CountingImage(TComponent* owner) : TImage(owner) {}
+    int invalidations = 0;
+    void Invalidate() override
+    {
+        ++invalidations;
+        TImage::Invalidate();
+    }
+};
+}  // namespace
+
+TEST(Image, SettersRepaintOnlyOnAChange)
+{
+    CountingImage image(nullptr);
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> setters = {
+        {"AutoSize", [&](bool v) { image.SetAutoSize(v); }},
+        {"Center", [&](bool v) { image.SetCenter(v); }},
+        {"Stretch", [&](bool v) { image.SetStretch(v); }},
+        {"Proportional", [&](bool v) { image.SetProportional(v); }},
+        {"Transparent", [&](bool v) { image.SetTransparent(v); }},
+    };
+    for (const auto& [name, set] : setters) {
+        SCOPED_TRACE(name);
+        image.invalidations = 0;
+        set(true);
+        EXPECT_EQ(image.invalidations, 1);
+        set(true);
+        EXPECT_EQ(image.invalidations, 1);
+    }
+}
+
 TEST(Timer, FiresWhileEnabledWithAHandler)
 {
     TTimer timer(nullptr);
@@ -222,6 +291,24 @@ TEST(Timer, FiresWhileEnabledWithAHandler)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(ticks, stopped);
+}
+
+TEST(Timer, AHandlerMayFreeItsTimer)
+{
+    auto* timer = new TTimer(nullptr);
+    timer->SetInterval(1);
+    const std::string note = "a capture that outlives nothing by itself";
+    std::string seen;
+    // The handler frees its timer and then still reads what it captured.
+    timer->SetOnTimer([timer, note, &seen](TObject*) {
+        delete timer;
+        seen = note;
+    });
+    for (int i = 0; i < 200 && seen.empty(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(seen, note);
 }
 
 TEST(Form, ShowModalEndsWhenTheModalResultIsSet)

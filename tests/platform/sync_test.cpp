@@ -150,3 +150,17 @@ TEST(Event, WaitTimesOutAfterTheGivenTime)
 }
 
 }  // namespace
+
+TEST(Event, AWaiterMayFreeTheEventAsSoonAsItIsReleased)
+{
+    // As with a Windows event handle closed right after the wait: the
+    // thread that sets the event must be done with it by then. (A race;
+    // the thread sanitizer build shows it when it happens.)
+    for (int Round = 0; Round < 500; ++Round) {
+        auto* Done = new TEvent(Round % 2 == 0, false);
+        std::thread Setter([Done] { Done->SetEvent(); });
+        EXPECT_EQ(Done->WaitFor(INFINITE), wrSignaled);
+        delete Done;
+        Setter.join();
+    }
+}

@@ -7,12 +7,6 @@
 #include "core/iebitmap.h"
 #include "core/pixel_conversion.h"
 
-// Constant-initialised: set before any start-up code runs.
-TRGB (*IECmykToRgbProc)(int32_t Cmyk) = CmykToRgb;
-int32_t (*IERgbToCmykProc)(uint32_t Color) = RgbToCmyk;
-TCIELab (*IERgbToCIELabProc)(uint32_t Color) = RGBToCIELab;
-TRGB (*IECIELabToRgbProc)(TCIELab Lab) = CIELabToRGB;
-
 bool TIEBitmap::ChangePixelFormat(TIEPixelFormat NewFormat)
 {
     return ChangeBitmapPixelFormat(this, NewFormat);

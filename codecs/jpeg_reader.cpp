@@ -22,9 +22,8 @@ namespace {
 // Where the library's rows go and what happens to them on the way.
 enum class RowPath {
     Gray8,          // straight into an ie8g row
-    GrayTo24,       // buffer, each grey byte spread over a 24-bit pixel
     RgbThroughIcc,  // buffer (red, green, blue), then the row conversion
-    Bgr24,          // straight into the row, blue, green, red
+    Bgr24,          // straight into the row, blue, green, red (also grey, spread by the library)
     YCbCr24,        // straight into the row, untransformed
     CmykTo24,       // buffer, then the row conversion from CMYK
     Cmyk32,         // straight into an ieCMYK row
@@ -239,8 +238,11 @@ bool JpegReader::ChooseOutput()
     }
     switch (FInfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
-        FInfo.out_color_space = JCS_GRAYSCALE;
-        FPath = Native ? RowPath::Gray8 : RowPath::GrayTo24;
+        // For a 24-bit bitmap the library spreads each grey sample over the
+        // three bytes itself, straight into the row: faster than a second
+        // pass of our own, and the same bytes. No profile is applied to grey.
+        FInfo.out_color_space = Native ? JCS_GRAYSCALE : JCS_EXT_BGR;
+        FPath = Native ? RowPath::Gray8 : RowPath::Bgr24;
         return true;
     case JCS_RGB:
     case JCS_YCbCr:
@@ -371,10 +373,6 @@ void JpegReader::FinishRow(uint8_t* Row)
     const int32_t Width = int32_t(FInfo.output_width);
     uint8_t* Buffer = FRowBuffer.data();
     switch (FPath) {
-    case RowPath::GrayTo24:
-        for (int32_t x = 0; x < Width; ++x, Row += 3)
-            Row[0] = Row[1] = Row[2] = Buffer[x];
-        break;
     case RowPath::RgbThroughIcc:
         DefConvertPixelRow(Buffer, iecsRGB, Row, iecsBGR, Width, &FParams);
         break;

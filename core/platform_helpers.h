@@ -22,3 +22,39 @@ int64_t FileSizeByName(const std::string& Name);
 bool IEFileExists(const std::string& Name);
 // The same for a wide name; names are UTF-8 throughout, so it is one test.
 bool IEFileExistsW(const std::string& Name);
+
+class TCanvas;
+class TComponent;
+class TWinControl;
+
+// A window handle of this platform is the windowed control itself.
+//
+// The handle of the first windowed control met walking from Component up its
+// owner chain (Component itself included); null when the chain holds no
+// windowed control or that control has no window yet.
+TWinControl* GetOwnerWindowHandle(TComponent* Component);
+
+// Places a dialog window: through DialogPlacementHook when one is set (and
+// nothing else), otherwise centred horizontally on the work area of the
+// monitor of the active form (of the main form when none is active, of the
+// first monitor without a main form), at a third of the free height. The
+// window keeps its size, focus and stacking order.
+void CenterWindowOnMonitor(TWinControl* Window);
+
+// Opens the clipboard, trying up to 10 times with a 20 ms wait after each
+// failure (another program may hold it for a moment); false after the tenth.
+bool OpenClipboardRetry();
+
+// DrawDib of Video for Windows: a drawing context that dithers device-
+// independent bitmaps onto a device. Video for Windows does not exist on this
+// platform, so the service is reported absent exactly as when its library
+// cannot be loaded: the open gives a null context, drawing and closing give
+// false, realising the palette changes 0 colours. Callers fall back to their
+// plain block copies.
+using HDRAWDIB = void*;
+HDRAWDIB DrawDibOpenProc();
+bool DrawDibCloseProc(HDRAWDIB Hdd);
+bool DrawDibDrawProc(HDRAWDIB Hdd, TCanvas* Dc, int32_t XDst, int32_t YDst, int32_t DxDst, int32_t DyDst,
+                     const void* BitmapInfoHeader, const void* Bits, int32_t XSrc, int32_t YSrc, int32_t DxSrc,
+                     int32_t DySrc, uint32_t Flags);
+uint32_t DrawDibRealizeProc(HDRAWDIB Hdd, TCanvas* Dc, bool Background);

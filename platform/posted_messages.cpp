@@ -95,26 +95,64 @@ public:
     }
 };
 
-// The dispatcher, made on first use from whatever thread posts first and
-// moved to the GUI thread; nullptr without an application instance.
-TPostedMessageDispatcher* Dispatcher()
+// The dispatcher of the current application, made on first use from
+// whatever thread posts first and moved to the GUI thread. It goes with its
+// application: once that is destroyed, posting reports false (nothing could
+// ever deliver the message) until another application makes a new one.
+// Lock guards Instance and is held while an event is handed to it, so the
+// application's end cannot delete it under a posting thread.
+struct TDispatcherSlot {
+    std::mutex Lock;
+    TPostedMessageDispatcher* Instance = nullptr;
+};
+
+TDispatcherSlot& DispatcherSlot()
 {
-    static std::mutex Lock;
-    static TPostedMessageDispatcher* Instance = nullptr;  // never destroyed, like the application
-    std::lock_guard<std::mutex> Guard(Lock);
-    if (!Instance) {
-        QCoreApplication* App = QCoreApplication::instance();
-        if (!App)
-            return nullptr;
-        Instance = new TPostedMessageDispatcher();
-        Instance->moveToThread(App->thread());
+    static TDispatcherSlot* const Slot = new TDispatcherSlot();  // outlives the application
+    return *Slot;
+}
+
+// Runs on the thread that destroys the application (its GUI thread, where
+// the dispatcher lives): the dispatcher and the messages still queued for it
+// go with it.
+void ForgetDispatcher()
+{
+    TDispatcherSlot& Slot = DispatcherSlot();
+    TPostedMessageDispatcher* Old = nullptr;
+    {
+        std::lock_guard<std::mutex> Guard(Slot.Lock);
+        std::swap(Old, Slot.Instance);
     }
-    return Instance;
+    if (!Old)
+        return;
+    if (Old->thread() == QThread::currentThread())
+        delete Old;
+    else
+        Old->deleteLater();
+}
+
+// Call with Slot.Lock held. Nullptr without an application instance.
+TPostedMessageDispatcher* CurrentDispatcher(TDispatcherSlot& Slot)
+{
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!App)
+        return nullptr;
+    if (!Slot.Instance) {
+        auto* Made = new TPostedMessageDispatcher();
+        Made->moveToThread(App->thread());
+        // The application clears its instance before it signals its end, so
+        // no post slips in between with the old dispatcher.
+        QObject::connect(App, &QObject::destroyed, &ForgetDispatcher);
+        Slot.Instance = Made;
+    }
+    return Slot.Instance;
 }
 
 bool Post(TPostedMessageEvent* Event)
 {
-    TPostedMessageDispatcher* Target = Dispatcher();
+    TDispatcherSlot& Slot = DispatcherSlot();
+    std::lock_guard<std::mutex> Guard(Slot.Lock);
+    TPostedMessageDispatcher* Target = CurrentDispatcher(Slot);
     if (!Target) {
         delete Event;
         return false;

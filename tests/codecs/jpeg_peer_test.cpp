@@ -50,6 +50,7 @@ const PeerCase PeerCases[] = {
     {"progressive", "-progressive", "", 0, 1, false, 2, true},
     {"grey as 24-bit", "-grayscale", "", 0, 1, false, 1, false},
     {"grey native", "-grayscale", "", 0, 1, true, 1, false},
+    {"grey as 24-bit, quarter size", "-grayscale -progressive", "-scale 1/4", 0, 3, false, 1, true},
     {"restart every row", "-restart 1", "", 0, 1, false, 2, false},
     {"restart every 3 blocks", "-restart 3B -sample 1x1", "", 0, 1, false, 2, false},
     {"optimized tables", "-optimize -sample 2x1", "", 0, 1, false, 2, false},

@@ -9,6 +9,10 @@
 //
 // Every setter stores a changed value and repaints (or realigns); an
 // unchanged value does nothing.
+//
+// The platform layer has no docking (no dock sites, no dock trees), so a
+// panel never hosts docked controls: ShowDockClientCaptions is kept as a
+// setting only, and the captioned dock frames are never drawn.
 
 #include <map>
 #include <string>

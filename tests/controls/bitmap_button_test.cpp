@@ -162,6 +162,65 @@ TEST_F(BitmapButtonStates, FaceShowsThePictureOfTheState)
     EXPECT_EQ(Render(*Plain)->At(12, 12), Rgb(clGray));
 }
 
+TEST_F(BitmapButton, PictureOfEachStateFallsBackToThePresentOnes)
+{
+    // Which picture the face shows, by the pictures present and the state.
+    enum TSituation { Focused, FocusedNoShowFocus, HotAndFocused, Pressed, HeldDown };
+    struct Case {
+        const char* Name;
+        bool Focus, Hot, Down, StayDown;
+        TSituation Situation;
+        TColor Shown;
+    } Cases[] = {
+        {"focused", true, false, false, false, Focused, clYellow},
+        {"focused, focus not shown", true, false, false, false, FocusedNoShowFocus, clRed},
+        {"hot wins over focused", true, true, false, false, HotAndFocused, clLime},
+        {"pressed without a down picture", false, false, false, false, Pressed, clRed},
+        {"held down", false, false, true, true, HeldDown, clAqua},
+        {"held down without its picture", false, false, true, false, HeldDown, clBlue},
+        {"held down with only the up picture", false, false, false, false, HeldDown, clRed},
+    };
+    for (const Case& C : Cases) {
+        auto* B = Make<TRzBmpButton>();
+        B->Bitmaps()->SetUp(*Picture(24, clRed));
+        if (C.Focus)
+            B->Bitmaps()->SetUpAndFocused(*Picture(24, clYellow));
+        if (C.Hot)
+            B->Bitmaps()->SetHot(*Picture(24, clLime));
+        if (C.Down)
+            B->Bitmaps()->SetDown(*Picture(24, clBlue));
+        if (C.StayDown)
+            B->Bitmaps()->SetStayDown(*Picture(24, clAqua));
+        ShowAndSettle();
+        SimulateMouseLeave(*B);
+        switch (C.Situation) {
+        case FocusedNoShowFocus:
+            B->SetShowFocus(false);
+            [[fallthrough]];
+        case Focused:
+            SimulateFocusIn(*B);
+            break;
+        case HotAndFocused:
+            SimulateFocusIn(*B);
+            SimulateMouseEnter(*B);
+            break;
+        case Pressed:
+            SimulateMouseDown(*B, mbLeft, 5, 5);
+            ASSERT_EQ(B->State(), TRzBmpButton::stDown) << C.Name;
+            break;
+        case HeldDown:
+            B->SetGroupIndex(1);
+            B->SetDown(true);
+            ASSERT_EQ(B->State(), TRzBmpButton::stStayDown) << C.Name;
+            break;
+        }
+        EXPECT_EQ(Render(*B)->At(12, 12), Rgb(C.Shown)) << C.Name;
+        if (C.Situation == Pressed)
+            SimulateMouseUp(*B, mbLeft, 5, 5);
+        delete B;
+    }
+}
+
 TEST_F(BitmapButtonStates, DisabledButtonWithoutPictureShowsTheEmbossedUp)
 {
     // The white parts of the picture become the raised grey shape.

@@ -248,6 +248,63 @@ TEST(RzBorderPainting, BorderPairRoundedOuterShowsParentInCorners)
     EXPECT_EQ(B.At(2, 5), clYellow);  // the band itself
 }
 
+TEST(RzBorderPainting, BorderPairRoundedFramesInsideAndSeeThrough)
+{
+    // Pixels at the cut corner, the flat line, the ring inside it and the
+    // middle of a 12 x 12 pair, for rounded frames with and without a face.
+    const TColor K = ShadeColor(clBtnShadow, 30);
+    struct Case {
+        const char* Name;
+        TFrameStyleEx Outer, Inner;
+        int32_t BorderWidth;
+        bool Transparent;
+        TColor Corner, Line, SecondRing;
+    } Cases[] = {
+        // Inner rounded frame on a face: a ring of the border colour under
+        // the flat line, then a ring of the face colour.
+        {"inner rounded", fsNone, fsFlatRounded, 0, false, clYellow, K, clAqua},
+        // See-through: the border colour only under the line, nothing inside.
+        {"inner rounded, see-through", fsNone, fsFlatRounded, 0, true, clYellow, K, kTestBackground},
+        // See-through outer frame with a band: the band's colour one pixel
+        // in, the corners left to what lies behind.
+        {"outer rounded, see-through, band", fsFlatRounded, fsNone, 1, true, kTestBackground, K, clYellow},
+        {"outer rounded, see-through", fsFlatRounded, fsNone, 0, true, kTestBackground, K, kTestBackground},
+    };
+    for (const Case& C : Cases) {
+        TSurface S(12, 12);
+        const TRect Inside = PaintBorderPair(S.Canvas(), Rect(0, 0, 12, 12), C.Outer, C.Inner, C.BorderWidth,
+                                             sdAllSides, 1, clYellow, clWhite, clBlack, clBtnShadow, 30, clAqua,
+                                             clGreen, C.Transparent, false);
+        const int32_t W = 2 + C.BorderWidth;
+        EXPECT_EQ(Inside, Rect(W, W, 12 - W, 12 - W)) << C.Name;
+        EXPECT_EQ(S.At(0, 0), Rgb(C.Corner)) << C.Name;
+        EXPECT_EQ(S.At(0, 5), Rgb(K)) << C.Name;
+        EXPECT_EQ(S.At(11, 5), Rgb(K)) << C.Name;
+        EXPECT_EQ(S.At(1, 1), Rgb(K)) << C.Name << " corner pixel";
+        EXPECT_EQ(S.At(1, 5), Rgb(C.SecondRing)) << C.Name;
+        EXPECT_EQ(S.At(6, 6), kTestBackground) << C.Name;
+    }
+}
+
+TEST(RzBorderPainting, BorderPairPaintsOnlyItsSides)
+{
+    // Popup bevel, band and flat-bold inner frame on the top and bottom only.
+    const TColor K = ShadeColor(clBtnShadow, 30);
+    TSurface S(16, 16);
+    const TRect Inside = PaintBorderPair(S.Canvas(), Rect(0, 0, 16, 16), fsPopup, fsFlatBold, 1,
+                                         TSides{sdTop, sdBottom}, 2, clYellow, clWhite, clBlack, clBtnShadow, 30,
+                                         clAqua, clGreen, false, false);
+    EXPECT_EQ(Inside, Rect(0, 5, 16, 11));
+    const TColor Top[] = {clWhite, clWhite, clYellow, Rgb(K), Rgb(K), kTestBackground};
+    const TColor Bottom[] = {clBlack, clBlack, clYellow, Rgb(K), Rgb(K), kTestBackground};
+    for (int32_t I = 0; I < 6; ++I) {
+        EXPECT_EQ(S.At(8, I), Top[I]) << "top ring " << I;
+        EXPECT_EQ(S.At(8, 15 - I), Bottom[I]) << "bottom ring " << I;
+    }
+    EXPECT_EQ(S.At(0, 8), kTestBackground);
+    EXPECT_EQ(S.At(15, 8), kTestBackground);
+}
+
 TEST(RzBorderPainting, BorderPairInnerFlatWithCutCorners)
 {
     TSurface S(10, 10);

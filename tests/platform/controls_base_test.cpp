@@ -36,6 +36,8 @@ protected:
     void CMVisibleChanged() override { ++heard["visible"]; TCustomControl::CMVisibleChanged(); }
     void CMParentColorChanged() override { ++heard["parentcolor"]; TCustomControl::CMParentColorChanged(); }
     void CMParentFontChanged() override { ++heard["parentfont"]; TCustomControl::CMParentFontChanged(); }
+    void CMShowHintChanged() override { ++heard["showhint"]; TCustomControl::CMShowHintChanged(); }
+    void CMCursorChanged() override { ++heard["cursor"]; TCustomControl::CMCursorChanged(); }
     void WMSize() override { ++heard["size"]; TCustomControl::WMSize(); }
     void MouseDown(TMouseButton b, TShiftState s, int32_t x, int32_t y) override
     {
@@ -88,6 +90,8 @@ TEST_F(ControlSetters, ChangedValuesNotifyUnchangedDoNot)
         {"color", [&] { c->SetColor(clRed); }},
         {"font", [&] { c->Font()->SetSize(20); }},
         {"visible", [&] { c->SetVisible(false); }},
+        {"showhint", [&] { c->SetShowHint(true); }},
+        {"cursor", [&] { c->SetCursor(crHandPoint); }},
     };
     for (const Case& k : cases) {
         c->heard.clear();
@@ -123,6 +127,27 @@ TEST_F(ControlSetters, ParentColourAndFontFlowDown)
     EXPECT_FALSE(c->ParentFont());
     form->Font()->SetName("Courier New");
     EXPECT_EQ(c->Font()->Name(), "Times New Roman");
+}
+
+TEST_F(ControlSetters, ShowHintFlowsDownUntilAControlChoosesItsOwn)
+{
+    auto* c = new CountingControl(form);
+    c->SetParent(form);
+    c->SetHint("Choose the pictures");
+    EXPECT_EQ(c->Hint(), "Choose the pictures");
+    EXPECT_TRUE(c->ParentShowHint());
+    form->SetShowHint(true);
+    EXPECT_TRUE(c->ShowHint());
+    EXPECT_TRUE(c->ParentShowHint());
+
+    c->SetShowHint(false);  // its own choice from now on
+    EXPECT_FALSE(c->ParentShowHint());
+    form->SetShowHint(false);
+    form->SetShowHint(true);
+    EXPECT_FALSE(c->ShowHint());
+
+    c->SetParentShowHint(true);  // back to the parent's
+    EXPECT_TRUE(c->ShowHint());
 }
 
 TEST_F(ControlSetters, PublishedPropertiesByName)

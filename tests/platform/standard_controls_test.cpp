@@ -375,6 +375,23 @@ TEST(Form, CaptionAndParentForm)
     EXPECT_EQ(form.Caption(), "Title");
 }
 
+TEST(Form, ApplicationMinimizesItsMainFormAndKeepsItsTitle)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 120, 80);
+    Application->Minimize();  // no main form: nothing to do
+    Application->SetMainForm(&form);
+    form.Show();
+    Application->Minimize();
+    EXPECT_EQ(form.WindowState(), wsMinimized);
+    Application->SetMainForm(nullptr);
+
+    const std::string Saved = Application->Title();
+    Application->SetTitle("Quirebind");
+    EXPECT_EQ(Application->Title(), "Quirebind");
+    Application->SetTitle(Saved);
+}
+
 TEST(Shell, OpenGoesThroughTheInstalledHandler)
 {
     std::string opened;

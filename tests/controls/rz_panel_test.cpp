@@ -371,3 +371,22 @@ TEST_F(RzPanelTest, GradientChangesRepaintTransparentChildren)
     EXPECT_EQ(Seen->Requests, 3);
     EXPECT_EQ(Opaque->Requests, 1);
 }
+
+TEST_F(RzPanelTest, FrameRepaintReachesOnlyAControlWithSomethingShown)
+{
+    auto* P = new TInvalidationCounter(Form);
+    P->SetParent(Form);
+    P->SetBounds(0, 0, 50, 30);
+    P->Requests = 0;
+    InvalidateNonClientFrame(P, Rect(0, 0, 50, 30));
+    EXPECT_EQ(P->Requests, 0) << "the form is not shown";
+    ShowAndSettle();
+    P->Requests = 0;
+    InvalidateNonClientFrame(P, Rect(0, 0, 50, 30));
+    EXPECT_EQ(P->Requests, 1);
+    P->SetBounds(0, 0, 0, 30);
+    P->Requests = 0;
+    InvalidateNonClientFrame(P, Rect(0, 0, 0, 30));
+    EXPECT_EQ(P->Requests, 0) << "no area";
+    InvalidateNonClientFrame(nullptr, Rect(0, 0, 1, 1));
+}

@@ -149,6 +149,51 @@ private:
     int tabWidth_;
 };
 
+// Chinese and Japanese text has no spaces: a line may break before any
+// ideograph (or kana, or full-width form), as the system's text layout
+// does for these scripts.
+bool IsIdeographic(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+           (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// Punctuation that never starts a line (it stays with what precedes it)
+// and punctuation that never ends one (it stays with what follows).
+bool NeverStartsALine(QChar c)
+{
+    static const QString closers = QString::fromUtf8("，。、；：？！）》」』】〉〕．，％…—’”");
+    return closers.contains(c);
+}
+bool NeverEndsALine(QChar c)
+{
+    static const QString openers = QString::fromUtf8("（《「『【〈〔‘“");
+    return openers.contains(c);
+}
+
+// The end of the unbreakable piece that starts at i (i < n, not a space):
+// a run of other characters up to a space or an ideograph, or a single
+// ideograph; punctuation that may not start a line joins the piece, and an
+// opening mark takes the next piece with it.
+int PieceEnd(const QString& s, int i)
+{
+    const int n = static_cast<int>(s.size());
+    int end = i;
+    if (IsIdeographic(s[end])) {
+        const bool opener = NeverEndsALine(s[end]);
+        ++end;
+        if (opener && end < n && s[end] != ' ')
+            return PieceEnd(s, end);
+    } else {
+        while (end < n && s[end] != ' ' && !IsIdeographic(s[end]))
+            ++end;
+    }
+    while (end < n && NeverStartsALine(s[end]))
+        ++end;
+    return end;
+}
+
 std::vector<Line> BreakLines(const QString& text, uint32_t flags, int maxWidth, const TextLayout& layout)
 {
     std::vector<QString> paragraphs;
@@ -172,8 +217,9 @@ std::vector<Line> BreakLines(const QString& text, uint32_t flags, int maxWidth, 
             lines.push_back({plain, underline, 0});
             continue;
         }
-        // Greedy breaking at spaces; a word wider than the rectangle keeps a
-        // line of its own. The space at a break is dropped.
+        // Greedy breaking at spaces and before ideographs; a piece wider
+        // than the rectangle keeps a line of its own. The spaces at a break
+        // are dropped.
         int start = 0;
         const int n = static_cast<int>(plain.size());
         while (start < n || (start == 0 && n == 0)) {
@@ -183,8 +229,8 @@ std::vector<Line> BreakLines(const QString& text, uint32_t flags, int maxWidth, 
                 int wordEnd = end;
                 while (wordEnd < n && plain[wordEnd] == ' ')
                     ++wordEnd;
-                while (wordEnd < n && plain[wordEnd] != ' ')
-                    ++wordEnd;
+                if (wordEnd < n)
+                    wordEnd = PieceEnd(plain, wordEnd);
                 if (layout.Width(plain.mid(start, wordEnd - start)) > maxWidth && lastFit >= 0)
                     break;
                 lastFit = wordEnd;

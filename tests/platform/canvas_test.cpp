@@ -400,6 +400,32 @@ TEST(CanvasText, DrawTextCalcRect)
     EXPECT_LE(r.Right, c.TextWidth("abcdef"));
 }
 
+TEST(CanvasText, WordBreakSplitsChineseBetweenCharacters)
+{
+    TCanvas c;
+    c.Font()->SetName("SimSun");
+    const std::string text = "请选择要转换的图片，然后按转换。";
+    const int h = c.TextHeight(text);
+    const int one = c.TextWidth("图");
+    ASSERT_GT(one, 0);
+
+    // Five characters to a line: the sixteen make four lines, none wider
+    // than the rectangle.
+    TRect r = Rect(0, 0, 5 * one, 0);
+    EXPECT_EQ(c.DrawText(text, r, DT_CALCRECT | DT_WORDBREAK), 4 * h);
+    EXPECT_LE(r.Right, 5 * one);
+
+    // A comma does not start a line: "片，" moves down together.
+    r = Rect(0, 0, 9 * one, 0);
+    EXPECT_EQ(c.DrawText(text, r, DT_CALCRECT | DT_WORDBREAK), 2 * h);
+    EXPECT_EQ(r.Right, c.TextWidth("请选择要转换的图"));
+
+    // Latin words among Chinese still break only at their ends.
+    r = Rect(0, 0, c.TextWidth("PDF文") + 1, 0);
+    c.DrawText("转换PDF文件", r, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(r.Right, c.TextWidth("PDF文"));
+}
+
 TEST(CanvasText, DrawTextPlacesLines)
 {
     Surface s(100, 40);

@@ -79,6 +79,7 @@ const TPeerFile PeerFiles[] = {
     {"V5 24-bit", "-type truecolor bmp:", 124, 24, 0},
     {"core 1-bit (white, black)", "-monochrome bmp2:", 12, 1, 0},
     {"info 1-bit", "-monochrome bmp3:", 40, 1, 0},
+    {"V4 1-bit", "-monochrome bmp:", 108, 1, 0},
     {"core 4-bit", "-compress None -colors 12 bmp2:", 12, 4, 0},
     {"info 4-bit", "-compress None -colors 12 bmp3:", 40, 4, 0},
     {"core 8-bit", "-compress None -colors 200 bmp2:", 12, 8, 0},
@@ -91,6 +92,7 @@ const TPeerFile PeerFiles[] = {
     // masks out, and decodes such a file wrongly itself.)
     {"V5 16-bit 5-6-5", "-define bmp:subtype=RGB565 bmp:", 124, 16, 3},
     {"V5 16-bit 5-5-5", "-define bmp:subtype=RGB555 bmp:", 124, 16, 3},
+    {"info 32-bit", "-alpha set -define bmp3:alpha=true bmp3:", 40, 32, 0},
 };
 
 // Our 16-bit decode keeps each channel's top bits and leaves the low bits 0;
@@ -147,7 +149,9 @@ TEST_F(BmpPeer, ReadsTopDownFilesAsImageMagickDoes)
 {
     // ImageMagick writes bottom-up only; the sign of the height is turned
     // here, which makes the first stored row the top one.
-    for (const char* Options : {"-type truecolor bmp3:", "-compress None -colors 200 bmp3:", "-compress None -colors 12 bmp:"}) {
+    for (const char* Options : {"-type truecolor bmp3:", "-compress None -colors 200 bmp3:",
+                                "-compress None -colors 12 bmp:", "-monochrome bmp3:",
+                                "-alpha set -define bmp3:alpha=true bmp3:"}) {
         SCOPED_TRACE(Options);
         std::vector<uint8_t> Bytes = PeerWrite(Options);
         ASSERT_GE(Bytes.size(), 54u);
@@ -157,6 +161,48 @@ TEST_F(BmpPeer, ReadsTopDownFilesAsImageMagickDoes)
         auto L = LoadBmpBytes(Bytes);
         EXPECT_FALSE(L->Aborted);
         EXPECT_EQ(RgbBytes(L->Bitmap), Peer);
+    }
+}
+
+TEST_F(BmpPeer, ReadsV4FilesAsImageMagickDoes)
+{
+    // ImageMagick writes the 108-byte header only for a few kinds (1-bit,
+    // above); its V5 files of the others are made V4 here by dropping the
+    // header's last 16 bytes (rendering intent and profile fields), which
+    // keeps the masks and the colour space where V4 has them.
+    for (const char* Options : {"-type truecolor bmp:", "-compress None -colors 200 bmp:",
+                                "-colors 40 -compress RLE bmp:", "-define bmp:subtype=RGB565 bmp:",
+                                "-alpha set -channel A -fx 'j/h' +channel bmp:"}) {
+        SCOPED_TRACE(Options);
+        std::vector<uint8_t> Bytes = PeerWrite(Options);
+        ASSERT_GE(Bytes.size(), 14u + 124u);
+        ASSERT_EQ(BmpGet32(&Bytes[14]), 124u);
+        Bytes.erase(Bytes.begin() + 14 + 108, Bytes.begin() + 14 + 124);
+        BmpPut32(&Bytes[14], 108);
+        BmpPut32(&Bytes[2], BmpGet32(&Bytes[2]) - 16);
+        BmpPut32(&Bytes[10], BmpGet32(&Bytes[10]) - 16);
+        WriteFileBytes((Dir / "v4.bmp"), Bytes);
+        const bool Alpha = BmpGet16(&Bytes[28]) == 32;
+        const std::vector<uint8_t> Peer = PeerDecode((Dir / "v4.bmp"), Alpha ? "rgba" : "rgb");
+        auto L = LoadBmpBytes(Bytes);
+        EXPECT_FALSE(L->Aborted);
+        EXPECT_EQ(L->Params.BmpVersion, 0);
+        ASSERT_EQ(L->Bitmap.GetWidth(), PictureWidth);
+        ASSERT_EQ(L->Bitmap.GetHeight(), PictureHeight);
+        std::vector<uint8_t> Ours;
+        for (int32_t y = 0; y < PictureHeight; ++y)
+            for (int32_t x = 0; x < PictureWidth; ++x) {
+                const TRGB C = L->Bitmap.GetPixelRGB(x, y);
+                Ours.insert(Ours.end(), {C.r, C.g, C.b});
+                if (Alpha)
+                    Ours.push_back(L->Alpha ? uint8_t(L->Alpha->GetPixel(x, y)) : 255);
+            }
+        if (BmpGet16(&Bytes[28]) == 16) {
+            const uint8_t Keep565[3] = {0xF8, 0xFC, 0xF8};
+            EXPECT_TRUE(SameTopBits(Ours, Peer, Keep565));
+        } else {
+            EXPECT_EQ(Ours, Peer);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 struct TestPage {
     std::unique_ptr<TIEBitmap> Picture;
     uint8_t Compression;
+    // Mean sample difference the page may show (its coding is lossy).
+    double MaxMeanError = 0;
 };
 
 class PdfPeers : public testing::Test {
@@ -39,16 +42,6 @@ protected:
         PdfDocClose(Doc, &Stream, Params);
         Stream.Commit();
         return File;
-    }
-
-    static void ExpectQpdfAccepts(const std::string& File)
-    {
-        if (!HaveTool("qpdf"))
-            return;
-        int Status = -1;
-        const std::string Out = RunTool("qpdf --check '" + File + "'", &Status);
-        EXPECT_EQ(Status, 0) << Out;
-        EXPECT_NE(Out.find("No syntax or stream encoding errors found"), std::string::npos) << Out;
     }
 
     // Renders page N at 72 x Scale dpi with the named renderer, as PNM (grey
@@ -99,14 +92,15 @@ protected:
                 const std::vector<uint8_t> Expected =
                     Enlarge(Grey ? GreySamples(Picture) : RgbSamples(Picture), Picture.GetWidth(), Grey ? 1 : 3, Scale);
                 ASSERT_EQ(Image.Samples.size(), Expected.size()) << Where;
-                if (MaxMeanError == 0) {
+                const double Allowed = std::max(MaxMeanError, Pages[I].MaxMeanError);
+                if (Allowed == 0) {
                     EXPECT_TRUE(Image.Samples == Expected) << Where;
                     continue;
                 }
                 double Sum = 0;
                 for (size_t K = 0; K < Expected.size(); ++K)
                     Sum += std::abs(int(Image.Samples[K]) - int(Expected[K]));
-                EXPECT_LE(Sum / double(Expected.size()), MaxMeanError) << Where;
+                EXPECT_LE(Sum / double(Expected.size()), Allowed) << Where;
             }
         }
     }
@@ -251,18 +245,22 @@ TEST_F(PdfPeers, FourPagesOfTheProgramsCompressions)
 {
     if (!HaveTool("pdftoppm") && !HaveTool("gs") && !HaveTool("mutool"))
         GTEST_SKIP() << "no PDF renderer (poppler-utils, ghostscript, mupdf-tools) is installed";
-    // G4, G3, JPEG and RLE, as the program offers them.
+    // One document of the program's four compressions: 1-bit pages with G4
+    // and G3, a colour page with JPEG and a colour page with the run-length
+    // code (which colour pages store uncompressed).
     std::vector<TestPage> Pages;
     Pages.push_back({BilevelPicture(120, 90), 2});
-    Pages.push_back({BilevelPicture(120, 90), 3});
-    Pages.push_back({ColourPicture(120, 90), 1});
-    const std::string Lossless = WriteDocument("four.pdf", Pages);
-    ExpectQpdfAccepts(Lossless);
-    ExpectRendersEqual(Lossless, Pages, {"pdftoppm", "gs", "mutool"});
-
-    std::vector<TestPage> Photo;
-    Photo.push_back({PhotoPicture(120, 90), 4});
-    const std::string Jpeg = WriteDocument("photo.pdf", Photo);
-    ExpectQpdfAccepts(Jpeg);
-    ExpectRendersEqual(Jpeg, Photo, {"pdftoppm", "gs", "mutool"}, 2.0);
+    Pages.push_back({BilevelPicture(97, 131), 3});
+    Pages.push_back({PhotoPicture(120, 90), 4, 2.0});
+    Pages.push_back({ColourPicture(75, 50), 1});
+    const std::string File = WriteDocument("four.pdf", Pages);
+    ExpectQpdfAccepts(File);
+    if (HaveTool("pdfimages")) {
+        const std::string Images = RunTool("pdfimages -list '" + File + "'");
+        EXPECT_NE(Images.find("   1     0 image     120    90  gray    1   1  ccitt"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   2     1 image      97   131  gray    1   1  ccitt"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   3     2 image     120    90  rgb     3   8  jpeg"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   4     3 image      75    50  rgb     3   8  image"), std::string::npos) << Images;
+    }
+    ExpectRendersEqual(File, Pages, {"pdftoppm", "gs", "mutool"});
 }

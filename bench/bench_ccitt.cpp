@@ -2,7 +2,9 @@
 // page of text-like glyphs): our row encoder and decoder against libtiff's
 // CCITT Group 4 codec on the same page, in the same run. libtiff works on an
 // in-memory TIFF (no file system) with the page as one strip, so both sides
-// do the coding and little else.
+// do the coding and little else. The tiffcp program (`tiffcp -c g4`, and
+// `tiffcp -c none` to decode) is timed on the same page in the same run,
+// process start and file I/O included.
 
 #include <benchmark/benchmark.h>
 
@@ -10,8 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "codecs/tifccitt.h"
 #include "platform/streams.h"
@@ -197,7 +203,8 @@ TIFF* OpenMemory(TMemoryTiff& M, const char* Mode)
     return TIFFClientOpen("page", Mode, &M, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
 }
 
-TMemoryTiff LibtiffG4(std::vector<uint8_t>& Bits)
+// The page as one strip of a TIFF in memory, coded with Compression.
+TMemoryTiff PageTiff(std::vector<uint8_t>& Bits, uint16_t Compression)
 {
     TMemoryTiff M;
     M.Bytes.reserve(1 << 20);
@@ -209,12 +216,17 @@ TMemoryTiff LibtiffG4(std::vector<uint8_t>& Bits)
     TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
     TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
     TIFFSetField(T, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
-    TIFFSetField(T, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
+    TIFFSetField(T, TIFFTAG_COMPRESSION, Compression);
     TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, uint32_t(PageHeight));
     if (TIFFWriteEncodedStrip(T, 0, Bits.data(), tmsize_t(Bits.size())) < 0)
         Fail("libtiff cannot write the page");
     TIFFClose(T);
     return M;
+}
+
+TMemoryTiff LibtiffG4(std::vector<uint8_t>& Bits)
+{
+    return PageTiff(Bits, COMPRESSION_CCITTFAX4);
 }
 
 void BM_LibtiffG4Encode(benchmark::State& State)
@@ -267,6 +279,99 @@ void BM_LibtiffG4Decode(benchmark::State& State)
     SetCounters(State, Theirs.size());
 }
 BENCHMARK(BM_LibtiffG4Decode)->Unit(benchmark::kMillisecond);
+
+// The same work by the tiffcp program, as a user would run it: these
+// figures include starting the process and the file I/O, which the
+// in-memory figures above leave out.
+// A scratch folder for tiffcp's files, removed when the program ends.
+struct TScratchFolder {
+    std::string Path;
+    TScratchFolder()
+    {
+        char Template[] = "/tmp/bench_ccitt_XXXXXX";
+        if (const char* Made = mkdtemp(Template))
+            Path = Made;
+    }
+    ~TScratchFolder()
+    {
+        std::error_code Ignored;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, Ignored);
+    }
+};
+
+const std::string& TiffcpFolder()
+{
+    static const TScratchFolder Folder;
+    return Folder.Path;
+}
+
+bool TiffcpRuns()
+{
+    return std::system("tiffcp >/dev/null 2>&1") != 127 && !TiffcpFolder().empty();
+}
+
+void WriteFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
+{
+    FILE* F = std::fopen(Name.c_str(), "wb");
+    if (!F || std::fwrite(Bytes.data(), 1, Bytes.size(), F) != Bytes.size())
+        Fail("cannot write a file for tiffcp");
+    std::fclose(F);
+}
+
+// An uncompressed TIFF of the page in the scratch folder.
+std::string PlainTiff()
+{
+    std::vector<uint8_t> Bits = Page();
+    const std::string Name = TiffcpFolder() + "/plain.tif";
+    WriteFile(Name, PageTiff(Bits, COMPRESSION_NONE).Bytes);
+    return Name;
+}
+
+void RunTiffcp(const std::string& Arguments)
+{
+    const std::string Command = "tiffcp " + Arguments + " >/dev/null 2>&1";
+    if (std::system(Command.c_str()) != 0)
+        Fail("tiffcp failed");
+}
+
+size_t FileSize(const std::string& Name)
+{
+    FILE* F = std::fopen(Name.c_str(), "rb");
+    if (!F)
+        return 0;
+    std::fseek(F, 0, SEEK_END);
+    const long Size = std::ftell(F);
+    std::fclose(F);
+    return Size > 0 ? size_t(Size) : 0;
+}
+
+void BM_TiffcpG4Encode(benchmark::State& State)
+{
+    if (!TiffcpRuns()) {
+        State.SkipWithError("tiffcp (package libtiff-tools) is not installed");
+        return;
+    }
+    const std::string Plain = PlainTiff(), Coded = TiffcpFolder() + "/g4.tif";
+    for (auto _ : State)
+        RunTiffcp("-c g4 -r " + std::to_string(PageHeight) + " " + Plain + " " + Coded);
+    SetCounters(State, FileSize(Coded));
+}
+BENCHMARK(BM_TiffcpG4Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TiffcpG4Decode(benchmark::State& State)
+{
+    if (!TiffcpRuns()) {
+        State.SkipWithError("tiffcp (package libtiff-tools) is not installed");
+        return;
+    }
+    const std::string Coded = TiffcpFolder() + "/g4.tif", Plain = TiffcpFolder() + "/decoded.tif";
+    RunTiffcp("-c g4 -r " + std::to_string(PageHeight) + " " + PlainTiff() + " " + Coded);
+    for (auto _ : State)
+        RunTiffcp("-c none " + Coded + " " + Plain);
+    SetCounters(State, FileSize(Coded));
+}
+BENCHMARK(BM_TiffcpG4Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
 

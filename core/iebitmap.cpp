@@ -106,9 +106,11 @@ bool TIEBitmap::Allocate(int32_t NewWidth, int32_t NewHeight, TIEPixelFormat New
         return true;
 
     if (VclBitmapNotOwned) {
-        // The caller's TBitmap is reshaped, not replaced.
+        // The caller's TBitmap is reshaped, not replaced. The palette goes
+        // all the same: only ie8p has one after an allocation.
         delete AlphaChannel;
         AlphaChannel = nullptr;
+        FreePalette();
     } else {
         FreeImage(true);
     }

@@ -209,16 +209,20 @@ std::string FormatGeneral(long double X, int Precision, int ExpDigits)
     const int e = d.Exponent;
     if (e >= Precision || e < -4) {
         text += d.Digits[0];
-        if (d.Digits.size() > 1)
-            text += "." + d.Digits.substr(1);
+        if (d.Digits.size() > 1) {
+            text += '.';
+            text += d.Digits.substr(1);
+        }
         return text + ExponentText(e, false, ExpDigits);
     }
     if (e >= 0) {
         std::string whole = d.Digits.substr(0, std::min<size_t>(d.Digits.size(), size_t(e) + 1));
         whole.append(size_t(e) + 1 - whole.size(), '0');
         text += whole;
-        if (d.Digits.size() > size_t(e) + 1)
-            text += "." + d.Digits.substr(size_t(e) + 1);
+        if (d.Digits.size() > size_t(e) + 1) {
+            text += '.';
+            text += d.Digits.substr(size_t(e) + 1);
+        }
     } else {
         text += "0." + std::string(size_t(-e - 1), '0') + d.Digits;
     }
@@ -234,8 +238,10 @@ std::string FormatExponent(long double X, int Precision, int ExpDigits)
     d.Digits.resize(size_t(Precision), '0');
     std::string text = Sign(X, d);
     text += d.Digits[0];
-    if (d.Digits.size() > 1)
-        text += "." + d.Digits.substr(1);
+    if (d.Digits.size() > 1) {
+        text += '.';
+        text += d.Digits.substr(1);
+    }
     return text + ExponentText(d.Exponent, true, ExpDigits);
 }
 

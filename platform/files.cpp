@@ -171,10 +171,12 @@ std::string ExpandFileName(const std::string& FileName)
         Start = End + 1;
     }
     std::string Result;
-    for (const auto& Segment : Segments)
-        Result += "/" + Segment;
+    for (const auto& Segment : Segments) {
+        Result += '/';
+        Result += Segment;
+    }
     if (Result.empty())
-        Result = "/";
+        Result.push_back('/');  // the root
     // A name that ends in '/' names a folder: keep saying so.
     else if (Full.back() == '/')
         Result += '/';

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/bit_helpers.h"
 #include "core/iebitmap.h"
+#include "core/pixel_conversion.h"
 #include "core/pixel_helpers.h"
 
 namespace {
@@ -94,6 +96,33 @@ TEST(AverageColor, ReadsEveryPixelFormat)
     EXPECT_EQ(r, 3);
     EXPECT_EQ(g, 2);
     EXPECT_EQ(b, 1);
+}
+
+// CMYK and Lab pixels are read through the pixel-format conversion's
+// colour formulas: the average of two pixels is that of their colours.
+TEST(AverageColor, CmykAndLabPixelsGoThroughTheColourConversions)
+{
+    const int32_t inks[2] = {int32_t(PackBytes(255, 255, 255, 255)), int32_t(PackBytes(40, 200, 90, 230))};
+    const TCIELab labs[2] = {RGBToCIELab(0xFFFFFF), RGBToCIELab(0x2060A0)};
+
+    auto cmyk = MakeBitmap(2, 1, ieCMYK, true);
+    std::memcpy(cmyk->GetScanline(0), inks, sizeof(inks));
+    auto lab = MakeBitmap(2, 1, ieCIELab);
+    std::memcpy(lab->GetScanline(0), labs, sizeof(labs));
+
+    const TRGB fromInk[2] = {CmykToRgb(inks[0]), CmykToRgb(inks[1])};
+    const TRGB fromLab[2] = {CIELabToRGB(labs[0]), CIELabToRGB(labs[1])};
+    for (const auto& [bitmap, colours] : {std::pair{cmyk.get(), fromInk}, std::pair{lab.get(), fromLab}}) {
+        SCOPED_TRACE(int(bitmap->GetPixelFormat()));
+        int32_t r = 0, g = 0, b = 0;
+        ASSERT_TRUE(AverageColor(bitmap, r, g, b));
+        EXPECT_EQ(r, (colours[0].r + colours[1].r) / 2);
+        EXPECT_EQ(g, (colours[0].g + colours[1].g) / 2);
+        EXPECT_EQ(b, (colours[0].b + colours[1].b) / 2);
+    }
+    // The two colours differ, so the average is not one of them by chance.
+    EXPECT_FALSE(SameRGB(fromInk[0], fromInk[1]));
+    EXPECT_FALSE(SameRGB(fromLab[0], fromLab[1]));
 }
 
 TEST(AverageColor, FailsOnlyOnAnEmptyBitmap)

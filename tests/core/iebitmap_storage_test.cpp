@@ -482,6 +482,7 @@ TEST(BitmapPlatformLocation, WrappedEightBitBitmapIsGreyOrPaletted)
     EXPECT_EQ(Colour.PixelFormat(), pf24bit);
     EXPECT_EQ(Colour.Width(), 5);
     EXPECT_EQ(P.GetScanline(5), Colour.ScanLine(5));
+    EXPECT_EQ(P.GetPaletteCount(), 0);  // only ie8p keeps a palette
 
     // Freeing the wrapping bitmap leaves the caller's TBitmap alone.
     P.FreeImage(true);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,7 +51,7 @@ TEST_F(TempStorageTest, FileStoreLeavesNoFileInTheFolder)
         TIEFileBuffer Buffer;
         ASSERT_TRUE(Buffer.AllocateFile("IMG", true, 4096));
         EXPECT_TRUE(Buffer.IsAllocated());
-        EXPECT_TRUE(std::regex_match(Buffer.FileName(), std::regex(Dir.Path() + "IMG-[0-9A-F]{8}\\.tmp")));
+        EXPECT_TRUE(IsTempFileName(Buffer.FileName(), Dir.Path(), "IMG"));
         EXPECT_EQ(EntriesIn(Dir.Path()), 0); // unlinked while open
         WriteStore(Buffer, 100, {1, 2, 3});
         EXPECT_EQ(ReadStore(Buffer, 99, 5), (std::vector<uint8_t>{0, 1, 2, 3, 0}));
@@ -71,7 +70,7 @@ TEST_F(TempStorageTest, MemoryStoreCreatesNoFile)
 {
     TIEFileBuffer Buffer;
     ASSERT_TRUE(Buffer.AllocateFile("THM", false, 1000));
-    EXPECT_TRUE(std::regex_match(Buffer.FileName(), std::regex(Dir.Path() + "THM-[0-9A-F]{8}\\.tmp")));
+    EXPECT_TRUE(IsTempFileName(Buffer.FileName(), Dir.Path(), "THM"));
     EXPECT_EQ(EntriesIn(Dir.Path()), 0);
     EXPECT_EQ(ReadStore(Buffer, 990, 10), std::vector<uint8_t>(10, 0));
 }
@@ -277,7 +276,7 @@ TEST_F(TempStorageTest, MakeTempFileNameSkipsNamesThatExist)
     std::string Second;
     MakeTempFileName("IMG", Dir.Path(), First);
     MakeTempFileName("IMG", Dir.Path(), Second);
-    EXPECT_TRUE(std::regex_match(First, std::regex(Dir.Path() + "IMG-[0-9A-F]{8}\\.tmp")));
+    EXPECT_TRUE(IsTempFileName(First, Dir.Path(), "IMG"));
     EXPECT_NE(First, Second);
 
     { TFileStream Taken(First, fmCreate); }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "platform/files.h"
@@ -164,9 +163,7 @@ TEST(Files, NamedTempFilesAreNewPrivateAndDistinct)
     ASSERT_GE(A, 0);
     ASSERT_GE(B, 0);
     EXPECT_NE(First, Second);
-    const std::regex Pattern(std::regex_replace(Dir.Path(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             "IMG-[0-9A-F]{8}\\.tmp");
-    EXPECT_TRUE(std::regex_match(First, Pattern)) << First;
+    EXPECT_TRUE(IsTempFileName(First, Dir.Path(), "IMG")) << First;
 
     struct stat Info {};
     ASSERT_EQ(fstat(A, &Info), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,3 +32,17 @@ public:
 private:
     std::string FPath;
 };
+
+// Whether Name is Dir + Prefix + "-" + eight upper-case hexadecimal digits +
+// ".tmp", the pattern of the library's temporary file names.
+inline bool IsTempFileName(const std::string& Name, const std::string& Dir, const std::string& Prefix)
+{
+    const std::string Head = Dir + Prefix + "-";
+    if (Name.size() != Head.size() + 12 || Name.compare(0, Head.size(), Head) != 0 ||
+        Name.compare(Name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = Head.size(); i < Head.size() + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(Name[i])) || std::islower(static_cast<unsigned char>(Name[i])))
+            return false;
+    return true;
+}

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "codecs/jpeg2000_startup.h"
+#include "codecs/tifccitt.h"
 #include "core/library_defaults.h"
 #include "core/library_startup.h"
 #include "core/pixel_helpers.h"
+#include "io/format_registry.h"
+#include "processing/proc_startup.h"
 #include "views/view_defaults.h"
+#include "views/view_startup.h"
 
 namespace {
 
@@ -48,20 +54,38 @@ const std::vector<std::string> ThreeCleanups = {"done3", "done2", "done1"};
 
 TEST(LibraryStartup, ModuleStepsRunInTheirFixedOrder)
 {
-    const std::vector<std::pair<std::string, std::string>> Expected = {
-        {"InitGdiPlusCanvas", "DoneGdiPlusCanvas"},     {"InitImagingDefaults", "DoneImagingDefaults"},
-        {"SetLibraryDefaults", "ReleaseLibraryGlobals"}, {"Jpeg2000StaticInit", "Jpeg2000StaticCleanup"},
-        {"InitVectorObjects", "DoneVectorObjects"},     {"VevuzIzIOStaticInit", "VevuzIzIOStaticCleanup"},
-        {"VevuzIzProcInit", "VevuzIzProcDone"},         {"InitImageView", "DoneImageView"},
-        {"CcittBuildTrees", "CcittFreeTrees"},          {"InitTextControl", "DoneTextControl"},
-        {"InitPresetImages", "DonePresetImages"},
+    using TProc = void (*)();
+    const struct {
+        const char* StartName;
+        TProc Start;
+        const char* CleanupName;
+        TProc Cleanup;
+    } Expected[] = {
+        {"InitGdiPlusCanvas", InitGdiPlusCanvas, "DoneGdiPlusCanvas", DoneGdiPlusCanvas},
+        {"InitImagingDefaults", InitImagingDefaults, "DoneImagingDefaults", DoneImagingDefaults},
+        {"SetLibraryDefaults", SetLibraryDefaults, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"Jpeg2000StaticInit", Jpeg2000StaticInit, "Jpeg2000StaticCleanup", Jpeg2000StaticCleanup},
+        {"InitVectorObjects", InitVectorObjects, "DoneVectorObjects", DoneVectorObjects},
+        {"VevuzIzIOStaticInit", VevuzIzIOStaticInit, "VevuzIzIOStaticCleanup", VevuzIzIOStaticCleanup},
+        {"VevuzIzProcInit", VevuzIzProcInit, "VevuzIzProcDone", VevuzIzProcDone},
+        {"InitImageView", InitImageView, "DoneImageView", DoneImageView},
+        {"CcittBuildTrees", CcittBuildTrees, "CcittFreeTrees", CcittFreeTrees},
+        {"InitTextControl", InitTextControl, "DoneTextControl", DoneTextControl},
+        {"InitPresetImages", InitPresetImages, "DonePresetImages", DonePresetImages},
     };
-    std::vector<std::pair<std::string, std::string>> Actual;
-    for (const TStaticInitStep& Step : LibraryStaticInit().Steps()) {
-        Actual.emplace_back(Step.StartName, Step.CleanupName);
-        EXPECT_TRUE(Step.Start && Step.Cleanup) << Step.StartName;
+    const std::vector<TStaticInitStep>& Steps = LibraryStaticInit().Steps();
+    ASSERT_EQ(Steps.size(), std::size(Expected));
+    for (size_t I = 0; I < Steps.size(); ++I) {
+        SCOPED_TRACE(Expected[I].StartName);
+        EXPECT_EQ(Steps[I].StartName, Expected[I].StartName);
+        EXPECT_EQ(Steps[I].CleanupName, Expected[I].CleanupName);
+        // Each name stands for the procedure that really runs at its place.
+        const TProc* Start = Steps[I].Start.target<TProc>();
+        const TProc* Cleanup = Steps[I].Cleanup.target<TProc>();
+        ASSERT_TRUE(Start != nullptr && Cleanup != nullptr);
+        EXPECT_EQ(*Start, Expected[I].Start);
+        EXPECT_EQ(*Cleanup, Expected[I].Cleanup);
     }
-    EXPECT_EQ(Actual, Expected);
 }
 
 TEST(LibraryStartup, CountsUsersAndRunsStepsOnlyAtTheEnds)

@@ -18,6 +18,7 @@ protected:
         TMemoryStream Out;
         PdfDocClose(Doc, &Out, Params);
         EXPECT_EQ(Doc, nullptr);
+        ExpectQpdfAcceptsBytes(ToString(Out));
         return ToString(Out);
     }
     void Add(TIEPDFDocument* Doc, TIEBitmap& B) { PdfDocAddImage(Doc, &B, Params, Progress); }

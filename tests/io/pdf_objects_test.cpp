@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "io/pdf_objects.h"
@@ -50,6 +51,19 @@ TEST(PdfObjects, ScalarsWriteTheirExactBytes)
         EXPECT_EQ(Bytes(*C.Object), C.Expected);
         delete C.Object;
     }
+}
+
+TEST(PdfObjects, NumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    const std::string Saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale is installed";
+    TIEPDFNumericObject Half(2.5), Small(-0.125), Large(123456789012.5);
+    const std::string Written[] = {Bytes(Half), Bytes(Small), Bytes(Large)};
+    std::setlocale(LC_NUMERIC, Saved.c_str());
+    EXPECT_EQ(Written[0], "2.5");
+    EXPECT_EQ(Written[1], "-0.125");
+    EXPECT_EQ(Written[2], "123456789012.5");
 }
 
 TEST(PdfObjects, ContainersWriteInOrderWithTheirSpacing)

@@ -209,8 +209,9 @@ TEST_F(PdfPeers, JpegPagesMatchTheColourSpaceTheyDeclare)
     Pages.push_back({BilevelPicture(64, 48), 4});  // a 1-bit page is never DCT: Group 3
 
     // What the last JPEG read into the parameters left: grey before pages 2
-    // and 3, CMYK before page 4. Only the grey picture may become grey.
-    const uint8_t Left[] = {2, 1, 1, 3, 2};
+    // and 3, CMYK before page 4, RGB (no colour transform) before page 1.
+    // Only the grey picture may become grey.
+    const uint8_t Left[] = {0, 1, 1, 3, 2};
     const std::string File = Dir / "jpeg.pdf";
     {
         TIESafeFileStream Stream(File);

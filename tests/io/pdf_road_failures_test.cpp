@@ -111,11 +111,7 @@ TEST(PdfRoadFailures, ABadPictureGetsNoPageAndTheOthersKeepTheirs)
         const std::string Pdf = pdftest::ReadFile(Target);
         EXPECT_EQ(ImageSizes(Pdf), Sizes);
         EXPECT_NE(Pdf.find("/Count " + std::to_string(Sizes.size())), std::string::npos);
-        if (pdftest::HaveTool("qpdf")) {
-            int Status = -1;
-            const std::string Check = pdftest::RunTool("qpdf --check '" + Target + "'", &Status);
-            EXPECT_EQ(Status, 0) << Check;
-        }
+        pdftest::ExpectQpdfAccepts(Target);
     }
 }
 

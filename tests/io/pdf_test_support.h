@@ -123,6 +123,18 @@ inline void WriteFile(const std::string& Name, const std::string& Bytes)
     std::ofstream(Name, std::ios::binary).write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
+// qpdf's verdict on a PDF file: no complaint about its syntax or its
+// streams. Nothing is checked when qpdf is not installed.
+inline void ExpectQpdfAccepts(const std::string& File)
+{
+    if (!HaveTool("qpdf"))
+        return;
+    int Status = -1;
+    const std::string Out = RunTool("qpdf --check '" + File + "'", &Status);
+    EXPECT_EQ(Status, 0) << Out;
+    EXPECT_NE(Out.find("No syntax or stream encoding errors found"), std::string::npos) << Out;
+}
+
 // A scratch folder removed at the end of the test.
 class ScratchDir {
 public:
@@ -153,6 +165,16 @@ public:
 private:
     std::string FPath;
 };
+
+// The same for a document held in memory.
+inline void ExpectQpdfAcceptsBytes(const std::string& Pdf)
+{
+    if (!HaveTool("qpdf"))
+        return;
+    ScratchDir Dir;
+    WriteFile(Dir / "check.pdf", Pdf);
+    ExpectQpdfAccepts(Dir / "check.pdf");
+}
 
 // A binary PNM (P4, P5 or P6) as its header values and samples; a P4 is
 // unpacked to one byte per pixel, 0 white and 1 black as PBM says.

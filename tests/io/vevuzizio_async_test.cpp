@@ -194,6 +194,7 @@ TEST(VevuzIzIOAsync, AThreadedSaveWritesTheFile)
     EXPECT_FALSE(IO.Aborting);
     EXPECT_EQ(pdftest::ReadFile(Dir / "async.bmp").substr(0, 2), "BM");
     EXPECT_EQ(pdftest::ReadFile(Dir / "async.pdf").substr(0, 8), "%PDF-1.4");
+    pdftest::ExpectQpdfAccepts(Dir / "async.pdf");
 }
 
 TEST(VevuzIzIOAsync, AnExceptionOnTheThreadBecomesTheAbortFlag)

@@ -45,13 +45,6 @@ bool PeersPresent()
     return pdftest::HaveTool("qpdf") && pdftest::HaveTool("pdfinfo");
 }
 
-void ExpectValidPdf(const std::string& Name)
-{
-    int Status = -1;
-    const std::string Check = pdftest::RunTool("qpdf --check '" + Name + "'", &Status);
-    EXPECT_EQ(Status, 0) << Check;
-}
-
 std::string PdfInfo(const std::string& Name, const std::string& Options = "")
 {
     int Status = -1;
@@ -94,7 +87,7 @@ TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
         EXPECT_FALSE(IO.PdfFileOpen());
     }
     EXPECT_EQ(Dir.Files().size(), 4u);  // the three pictures and the PDF
-    ExpectValidPdf(Target);
+    pdftest::ExpectQpdfAccepts(Target);
     const std::string Info = PdfInfo(Target);
     EXPECT_NE(Info.find("Pages:           3"), std::string::npos) << Info;
     EXPECT_NE(Info.find("Title:           Quire of three"), std::string::npos) << Info;
@@ -120,8 +113,7 @@ TEST(VevuzIzIOPdf, APaletteOrGreyPictureIsTurnedIntoColourFirst)
     EXPECT_EQ(IO.IEBitmap->GetPixelFormat(), ie24RGB);
     EXPECT_EQ(IO.Params->SamplesPerPixel, 3);
     IO.ClosePdfFile();
-    if (PeersPresent())
-        ExpectValidPdf(Dir / "grey.pdf");
+    pdftest::ExpectQpdfAccepts(Dir / "grey.pdf");
 }
 
 TEST(VevuzIzIOPdf, AddingAPageNeedsAnOpenDocument)
@@ -158,8 +150,7 @@ TEST(VevuzIzIOPdf, DestroyingTheComponentWritesAnOpenDocument)
     const std::string Bytes = pdftest::ReadFile(Dir / "left-open.pdf");
     EXPECT_EQ(Bytes.substr(0, 8), "%PDF-1.4");
     EXPECT_NE(Bytes.find("/Count 1"), std::string::npos);
-    if (PeersPresent())
-        ExpectValidPdf(Dir / "left-open.pdf");
+    pdftest::ExpectQpdfAccepts(Dir / "left-open.pdf");
 }
 
 TEST(VevuzIzIOPdf, OpeningASecondDocumentWritesTheFirst)
@@ -173,6 +164,8 @@ TEST(VevuzIzIOPdf, OpeningASecondDocumentWritesTheFirst)
     EXPECT_NE(pdftest::ReadFile(Dir / "first.pdf").find("/Count 1"), std::string::npos);
     IO.ClosePdfFile();
     EXPECT_NE(pdftest::ReadFile(Dir / "second.pdf").find("/Count 0"), std::string::npos);
+    pdftest::ExpectQpdfAccepts(Dir / "first.pdf");
+    pdftest::ExpectQpdfAccepts(Dir / "second.pdf");
 }
 
 TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
@@ -188,8 +181,8 @@ TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
     EXPECT_EQ(Finishes, 1);
     EXPECT_EQ(IO.Params->FileType, 18);
     EXPECT_EQ(IO.Params->FileName, Dir / "single.pdf");
+    pdftest::ExpectQpdfAccepts(Dir / "single.pdf");
     if (PeersPresent()) {
-        ExpectValidPdf(Dir / "single.pdf");
         EXPECT_NE(PdfInfo(Dir / "single.pdf").find("Pages:           1"), std::string::npos);
     }
 
@@ -197,6 +190,7 @@ TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
     IO.SavePdfToStream(&Stream);
     EXPECT_EQ(Finishes, 2);
     EXPECT_EQ(pdftest::ToString(Stream).substr(0, 8), "%PDF-1.4");
+    pdftest::ExpectQpdfAcceptsBytes(pdftest::ToString(Stream));
 }
 
 }  // namespace

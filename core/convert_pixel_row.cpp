@@ -1,11 +1,13 @@
 // The codecs' row conversion between colour spaces, and the library-wide
 // switches that steer it.
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bit_helpers.h"
 #include "core/convert_rows.h"
 #include "core/pixel_conversion.h"
+#include "core/icc_rows.h"
 #include "core/ieicc.h"
 #include "core/ycbcr_pixel.h"
 #include "io/ioparams.h"
@@ -15,6 +17,16 @@ bool UseCmykProfile = true;
 TConvertPixelRowProc DefConvertPixelRow = ConvertPixelRow;
 
 namespace {
+
+// Ink CMYK rows (255 = full ink) are turned into the ieCMYK convention a
+// slice at a time, so that the caller's buffer stays as it was.
+constexpr int32_t InkSlice = 1024;
+
+void InkToCmyk(const uint8_t* Ink, uint8_t* Cmyk, int32_t Count)
+{
+    for (int32_t k = 0; k < Count * 4; ++k)
+        Cmyk[k] = uint8_t(255 - Ink[k]);
+}
 
 // Converts through the image's ICC profile towards the output profile when
 // colour management asks for it; false when the plain conversions must
@@ -33,7 +45,26 @@ bool ConvertThroughProfiles(const void* Src, uint8_t SrcType, void* Dest, uint8_
     TIEICC* Output = Params->GetOutputIccProfile();
     if (!Output || !Output->IsValid())
         return false;
-    return Profile->TransformRow(Output, SrcType, DestType, 0, 0, Src, Dest, Count);
+    // The profiles' layout 3 is six bytes a pixel, while a row of ink CMYK
+    // holds four: such rows are handed over in the ieCMYK convention (layout
+    // 2), a slice at a time, and no profile writes ink CMYK rows.
+    if (DestType == iecsCMYKInk)
+        return false;
+    if (SrcType != iecsCMYKInk)
+        return Profile->TransformRow(Output, SrcType, DestType, 0, 0, Src, Dest, Count);
+    const auto* Ink = static_cast<const uint8_t*>(Src);
+    auto* Out = static_cast<uint8_t*>(Dest);
+    if (!IccLayoutKnown(DestType))
+        return false;
+    const int64_t OutStep = IccBytesPerPixel(DestType);
+    for (int32_t i = 0; i < Count; i += InkSlice) {
+        const int32_t N = std::min(InkSlice, Count - i);
+        uint8_t Cmyk[InkSlice * 4];
+        InkToCmyk(Ink + int64_t(i) * 4, Cmyk, N);
+        if (!Profile->TransformRow(Output, iecsCMYK, DestType, 0, 0, Cmyk, Out + int64_t(i) * OutStep, N))
+            return false;
+    }
+    return true;
 }
 
 void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t DestType, int32_t Count)
@@ -71,14 +102,10 @@ void PlainConversion(const uint8_t* S, uint8_t SrcType, uint8_t* D, uint8_t Dest
         break;
     case iecsCMYKInk:
         if (DestType == iecsBGR) {
-            // The ink bytes turned into the ieCMYK convention, a slice at a
-            // time, so that the caller's buffer stays as it was.
-            constexpr int32_t Slice = 1024;
-            uint8_t Cmyk[Slice * 4];
-            for (int32_t i = 0; i < Count; i += Slice) {
-                const int32_t N = Count - i < Slice ? Count - i : Slice;
-                for (int32_t k = 0; k < N * 4; ++k)
-                    Cmyk[k] = uint8_t(255 - S[int64_t(i) * 4 + k]);
+            uint8_t Cmyk[InkSlice * 4];
+            for (int32_t i = 0; i < Count; i += InkSlice) {
+                const int32_t N = std::min(InkSlice, Count - i);
+                InkToCmyk(S + int64_t(i) * 4, Cmyk, N);
                 CmykRowToBgr(Cmyk, D + int64_t(i) * 3, N);
             }
         }

@@ -127,6 +127,11 @@ bool IccLayoutKnown(int32_t Code)
     return Code >= 0 && Code < int32_t(sizeof Layouts / sizeof Layouts[0]);
 }
 
+int32_t IccBytesPerPixel(int32_t Code)
+{
+    return Layouts[Code].BytesPerPixel;
+}
+
 void* IccCreateTransform(void* InProfile, int32_t InCode, void* OutProfile, int32_t OutCode)
 {
     if (!InProfile || !OutProfile || !IccLayoutKnown(InCode) || !IccLayoutKnown(OutCode))

@@ -8,6 +8,8 @@
 
 // True for the layout codes 0..8 of TIEICC::TransformRow.
 bool IccLayoutKnown(int32_t Code);
+// Bytes of one pixel in a row of a known layout.
+int32_t IccBytesPerPixel(int32_t Code);
 
 // A transform between two opened profiles (cmsHPROFILE) for the two layouts;
 // nullptr when lcms2 refuses (a layout that does not suit a profile). Safe

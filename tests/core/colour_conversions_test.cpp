@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "core/iebitmap.h"
@@ -300,6 +302,47 @@ TEST(ConvertPixelRow, ColourManagementUsesTheImagesProfileOnce)
     ConvertPixelRow(Rgb, iecsRGB, Managed, iecsBGR, 1, &Params);
     ColorManagement = Saved;
     EXPECT_EQ(std::vector<uint8_t>(Managed, Managed + 3), std::vector<uint8_t>(Plain3, Plain3 + 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertPixelRow, InkCmykRowsGoThroughAnEmbeddedCmykProfile)
+{
+    const std::string File = BuiltinCmykProfileFile();
+    if (File.empty())
+        GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
+    std::ifstream In(File, std::ios::binary);
+    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    TIOParamsVals Params(nullptr);
+    Params.GetInputIccProfile()->LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));
+    ASSERT_TRUE(Params.InputIccProfile->IsValid());
+
+    // Rows of exactly their size, so that reading past them is caught.
+    const int32_t Count = 1500;  // more than one slice
+    std::vector<uint8_t> Ink(size_t(Count) * 4), Stored(Ink.size());
+    for (size_t i = 0; i < Ink.size(); ++i) {
+        Ink[i] = uint8_t(i * 37 + i / 4);
+        Stored[i] = uint8_t(255 - Ink[i]);
+    }
+    const std::vector<uint8_t> InkBefore = Ink;
+    std::vector<uint8_t> FromInk(size_t(Count) * 3), FromStored(FromInk.size()), Plain(FromInk.size());
+
+    const bool Saved = ColorManagement;
+    ColorManagement = true;
+    ConvertPixelRow(Ink.data(), iecsCMYKInk, FromInk.data(), iecsBGR, Count, &Params);
+    ConvertPixelRow(Stored.data(), iecsCMYK, FromStored.data(), iecsBGR, Count, &Params);
+    ColorManagement = false;
+    {
+        const TUseCmykProfileScope PlainCmyk(false);
+        ConvertPixelRow(Ink.data(), iecsCMYKInk, Plain.data(), iecsBGR, Count, &Params);
+    }
+    ColorManagement = Saved;
+
+    EXPECT_EQ(FromInk, FromStored);
+    EXPECT_NE(FromInk, Plain) << "the profile, not the plain formulas, converted";
+    EXPECT_EQ(Ink, InkBefore);
 }
 
 }  // namespace

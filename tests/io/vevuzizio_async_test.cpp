@@ -233,6 +233,29 @@ TEST(VevuzIzIOAsync, DestroyingTheComponentWaitsForBothRunningThreads)
     EXPECT_EQ(Done, 2);
 }
 
+TEST(VevuzIzIOAsync, DestroyingTheComponentRightAfterAThreadedLoadWaitsForIt)
+{
+    // Nothing holds the load back: the destructor meets it at whatever
+    // point it has reached, and must neither run ahead of it nor hang.
+    TBmpInMemory Stream(300, 200);
+    for (int32_t Round = 0; Round < 5; ++Round) {
+        SCOPED_TRACE(Round);
+        Stream.SetPosition(0);
+        TIEBitmap Target;
+        std::atomic<int32_t> Finishes{0};
+        auto IO = std::make_unique<TVevuzIzIO>(nullptr);
+        IO->SetAttachedBitmap(&Target);
+        IO->AsyncMode = true;
+        IO->OnFinishWork = [&](TObject*) { ++Finishes; };
+        IO->LoadFromStream(&Stream);
+        auto Destroy = std::async(std::launch::async, [&] { IO.reset(); });
+        ASSERT_EQ(Destroy.wait_for(DeadlockBound), std::future_status::ready);
+        EXPECT_EQ(Finishes, 1);
+        EXPECT_EQ(Target.GetWidth(), 300);
+        EXPECT_EQ(Target.GetHeight(), 200);
+    }
+}
+
 TEST(VevuzIzIOAsync, TwoWaitersAreBothReleased)
 {
     TIEBitmap Target;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/pdf_document.h"
@@ -61,24 +62,26 @@ TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
     auto Colour = pdftest::ColourPicture(80, 60);
     auto Bilevel = pdftest::BilevelPicture(50, 70);
     auto Tall = pdftest::ColourPicture(30, 90);
-    const std::vector<std::string> Pictures = {Dir / "one.bmp", Dir / "two.bmp", Dir / "three.jpg"};
-    WriteBmp(*Colour, Pictures[0]);
-    WriteBmp(*Bilevel, Pictures[1]);
-    WriteJpeg(*Tall, Pictures[2]);
+    // The program's four compressions: RunLength, G4 fax, JPEG and G3 fax.
+    const std::vector<std::pair<std::string, uint8_t>> Pictures = {
+        {Dir / "one.bmp", 1}, {Dir / "two.bmp", 2}, {Dir / "three.jpg", 4}, {Dir / "two.bmp", 3}};
+    WriteBmp(*Colour, Pictures[0].first);
+    WriteBmp(*Bilevel, Pictures[1].first);
+    WriteJpeg(*Tall, Pictures[2].first);
 
     const std::string Target = Dir / "book.pdf";
     {
         TVevuzIzIO IO(nullptr);
         IO.Params->PdfPaperWidth = 595;
         IO.Params->PdfPaperHeight = 842;
-        IO.Params->PdfTitle = "Quire of three";
+        IO.Params->PdfTitle = "季度报告 of four";
         IO.Params->PdfAuthor = "Tester";
         IO.Params->PdfCreator = "Quirebind";
         IO.CreatePdfFile(Target);
-        for (const std::string& Picture : Pictures) {
+        for (const auto& [Picture, Compression] : Pictures) {
             IO.LoadFromFile(Picture);
             ASSERT_FALSE(IO.Aborting) << Picture;
-            IO.Params->PdfCompression = 1;  // RunLength
+            IO.Params->PdfCompression = Compression;
             IO.AddPdfPage();
         }
         // Nothing reaches the target before the document is closed.
@@ -89,17 +92,19 @@ TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
     EXPECT_EQ(Dir.Files().size(), 4u);  // the three pictures and the PDF
     pdftest::ExpectQpdfAccepts(Target);
     const std::string Info = PdfInfo(Target);
-    EXPECT_NE(Info.find("Pages:           3"), std::string::npos) << Info;
-    EXPECT_NE(Info.find("Title:           Quire of three"), std::string::npos) << Info;
+    EXPECT_NE(Info.find("Pages:           4"), std::string::npos) << Info;
+    EXPECT_NE(Info.find("Title:           季度报告 of four"), std::string::npos) << Info;
     EXPECT_NE(Info.find("Author:          Tester"), std::string::npos) << Info;
-    const std::string Sizes = PdfInfo(Target, "-f 1 -l 3");
-    EXPECT_NE(Sizes.find("Page    3 size:  595 x 842 pts"), std::string::npos) << Sizes;
+    const std::string Sizes = PdfInfo(Target, "-f 1 -l 4");
+    EXPECT_NE(Sizes.find("Page    4 size:  595 x 842 pts"), std::string::npos) << Sizes;
 
     if (pdftest::HaveTool("pdfimages")) {
         const std::string Images = pdftest::RunTool("pdfimages -list '" + Target + "'");
-        EXPECT_NE(Images.find("   80    60  rgb"), std::string::npos) << Images;
-        EXPECT_NE(Images.find("   50    70  gray"), std::string::npos) << Images;
-        EXPECT_NE(Images.find("   30    90  rgb"), std::string::npos) << Images;
+        // page num type width height color comp bpc enc
+        EXPECT_NE(Images.find("   1     0 image      80    60  rgb     3   8  image"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   2     1 image      50    70  gray    1   1  ccitt"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   3     2 image      30    90  rgb     3   8  jpeg"), std::string::npos) << Images;
+        EXPECT_NE(Images.find("   4     3 image      50    70  gray    1   1  ccitt"), std::string::npos) << Images;
     }
 }
 

@@ -1,0 +1,23 @@
+// The BMP reader on arbitrary bytes, with and without the file header.
+
+#include <memory>
+
+#include "core/iemask.h"
+#include "core/iestreams.h"
+#include "io/bmpfilt.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < 1 || Size > FuzzMaxInput)
+        return 0;
+    // The first byte picks the call's options; the rest is the file.
+    const uint8_t Options = Data[0];
+    TIEMemStream Stream(Data + 1, int64_t(Size - 1));
+    TFuzzReadTarget T;
+    std::unique_ptr<TIEMask> AlphaMask;
+    const int64_t DataSize = (Options & 4) ? int64_t(Size - 1) : 0;
+    BmpDecodeStream(&Stream, &T.Bitmap, DataSize, T.Params, T.Progress, (Options & 1) != 0, (Options & 2) != 0,
+                    AlphaMask, (Options & 8) != 0);
+    return 0;
+}

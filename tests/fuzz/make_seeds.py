@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Makes small valid seed inputs for the fuzz harnesses.
+
+Usage: make_seeds.py OUTDIR   (writes OUTDIR/<target>/*; keep OUTDIR out of git,
+e.g. build/fuzz/corpus). Needs ImageMagick's convert, cjpeg and tiffcp.
+Each harness takes option bytes in front of the data (see its source), so the
+seeds carry them too.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tiff_strip(path):
+    """The first strip of a little- or big-endian baseline TIFF."""
+    data = read(path)
+    e = "<" if data[:2] == b"II" else ">"
+    (ifd,) = struct.unpack(e + "I", data[4:8])
+    (count,) = struct.unpack(e + "H", data[ifd:ifd + 2])
+    tags = {}
+    for i in range(count):
+        entry = data[ifd + 2 + 12 * i: ifd + 14 + 12 * i]
+        tag, typ, n = struct.unpack(e + "HHI", entry[:8])
+        if tag not in (273, 279):
+            continue
+        size = 2 if typ == 3 else 4
+        at = ifd + 10 + 12 * i if n * size <= 4 else struct.unpack(e + "I", entry[8:])[0]
+        tags[tag] = struct.unpack(e + ("H" if typ == 3 else "I"), data[at:at + size])[0]
+    return data[tags[273]: tags[273] + tags[279]]
+
+
+def main():
+    out = sys.argv[1]
+    seeds = {}
+
+    def add(target, name, data):
+        seeds.setdefault(target, []).append((name, data))
+
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "src.ppm")
+        run(CONVERT, "-size", "24x16", "gradient:red-blue", "-fill", "white", "-draw", "circle 8,8 12,8", src)
+        bilevel = os.path.join(tmp, "bilevel.tif")
+        run(CONVERT, "-size", "64x24", "xc:white", "-fill", "black", "-draw", "circle 30,12 40,12",
+            "-draw", "rectangle 2,2 9,20", "-monochrome", "-depth", "1", "-compress", "none", bilevel)
+
+        bmps = []
+        for name, opts in [("24", ["-type", "TrueColor", "BMP3:"]), ("8", ["-type", "Palette", "BMP3:"]),
+                           ("rle8", ["-type", "Palette", "-compress", "RLE", "BMP3:"]),
+                           ("4", ["-colors", "16", "-type", "Palette", "BMP3:"]),
+                           ("1", ["-monochrome", "BMP3:"]), ("core", ["BMP2:"]),
+                           ("v5alpha", ["-alpha", "set", "-channel", "A", "-fx", "0.5", "BMP:"])]:
+            path = os.path.join(tmp, name + ".bmp")
+            run(CONVERT, src, *opts[:-1], opts[-1] + path)
+            bmps.append((name, read(path)))
+        for name, data in bmps:
+            add("bmp_reader", name, b"\x00" + data)
+            add("bmp_reader", name + "-sized", b"\x04" + data)
+            add("bmp_reader", name + "-info", b"\x02" + data[14:])
+
+        jpegs = []
+        for name, opts in [("base", []), ("prog", ["-progressive"]), ("grey", ["-grayscale"]),
+                           ("opt", ["-optimize", "-quality", "30"]), ("restart", ["-restart", "1"])]:
+            path = os.path.join(tmp, name + ".jpg")
+            run("cjpeg", *opts, "-outfile", path, src)
+            jpegs.append((name, read(path)))
+        cmyk = os.path.join(tmp, "cmyk.jpg")
+        run(CONVERT, src, "-colorspace", "CMYK", "-quality", "50", cmyk)
+        jpegs.append(("cmyk", read(cmyk)))
+        icc = "/usr/share/color/icc/ghostscript/default_rgb.icc"
+        if os.path.exists(icc):
+            withicc = os.path.join(tmp, "icc.jpg")
+            run(CONVERT, src, "-profile", icc, "-quality", "40", withicc)
+            jpegs.append(("icc", read(withicc)))
+        for name, data in jpegs:
+            add("jpeg_reader", name, b"\x00" + data)
+            add("jpeg_reader", name + "-meta", b"\x1c" + data)
+
+        for mode, comp in [(0, "g3"), (2, "g3:2d"), (3, "g4")]:
+            path = os.path.join(tmp, "fax-%d.tif" % mode)
+            run("tiffcp", "-r", "1000", "-c", comp, bilevel, path)
+            strip = tiff_strip(path)
+            add("ccitt", "mode%d" % mode, bytes([mode, 9]) + strip)          # width 64
+            add("ccitt", "mode%d-lsb" % mode, bytes([mode | 4, 9]) + bytes(int("{:08b}".format(b)[::-1], 2) for b in strip))
+        # Modified Huffman rows: the 1D codes of the Group 3 strip without its end-of-line codes do not
+        # line up on bytes, so a row of all white (64 = make-up 64 + terminating 0) serves.
+        add("ccitt", "mh-white", bytes([1, 9]) + bytes([0xD9, 0xA8]) * 8)
+
+        lzw = os.path.join(tmp, "lzw.tif")
+        run(CONVERT, src, "-compress", "none", os.path.join(tmp, "plain.tif"))
+        run("tiffcp", "-r", "1000", "-c", "lzw", os.path.join(tmp, "plain.tif"), lzw)
+        strip = tiff_strip(lzw)
+        add("tiff_lzw", "rgb-rows", bytes([(8 << 1)]) + strip)  # rows of 73 bytes
+        add("tiff_lzw", "rgb-long", bytes([(120 << 1)]) + strip)
+
+        dataset = lambda rec, ds, payload: bytes([0x1C, rec, ds]) + struct.pack(">H", len(payload)) + payload
+        iptc = dataset(2, 0, b"\x00\x04") + dataset(2, 5, b"Title") + dataset(2, 120, b"A caption")
+        add("jpeg_markers", "iptc", iptc)
+        resource = lambda rid, payload: (b"8BIM" + struct.pack(">H", rid) + b"\x00\x00" + struct.pack(">I", len(payload))
+                                         + payload + (b"\x00" if len(payload) % 2 else b""))
+        resolution = struct.pack(">IHHIHH", 72 << 16, 1, 1, 72 << 16, 1, 1)
+        photoshop = b"Photoshop 3.0\x00" + resource(0x03ED, resolution) + resource(0x0404, iptc)
+        add("jpeg_markers", "photoshop", photoshop)
+        soi = b"\xFF\xD8"
+        segment = lambda code, payload: bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
+        profile = read(icc) if os.path.exists(icc) else b"\x00" * 300
+        half = len(profile) // 2
+        iccjpeg = (soi + segment(0xE2, b"ICC_PROFILE\x00\x01\x02" + profile[:half])
+                   + segment(0xE2, b"ICC_PROFILE\x00\x02\x02" + profile[half:]) + segment(0xED, photoshop))
+        add("jpeg_markers", "icc-chunks", iccjpeg + jpegs[0][1][2:])
+        add("jpeg_markers", "jpeg", jpegs[1][1])
+
+        for level, payload in [(9, b"abc" * 100), (1, bytes(range(256)) * 8), (0, b"stored"), (6, read(src))]:
+            add("zlib_inflate", "level%d" % level, b"\x40" + zlib.compress(payload, level))
+        add("zlib_inflate", "empty", b"\x08" + zlib.compress(b""))
+
+        for name in ["png", "gif", "tif", "pcx", "tga", "pgm", "ico", "psd", "wbmp"]:
+            path = os.path.join(tmp, "d." + name)
+            try:
+                run(CONVERT, src, "-resize", "8x8", path)
+                add("format_detect", name, read(path)[:512])
+            except subprocess.CalledProcessError:
+                pass
+        add("format_detect", "bmp", bmps[0][1])
+        add("format_detect", "jpeg", jpegs[0][1])
+        add("format_detect", "jpeg-late", b"\x00" * 40 + jpegs[0][1])
+
+        for i, (name, data) in enumerate(bmps[:4] + jpegs[:4]):
+            add("load_dispatch", name + "-auto", b"\x00" + data)
+            add("load_dispatch", name + "-typed", bytes([1 if i < 4 else 2]) + data)
+            add("load_dispatch", name + "-params", b"\x04" + data)
+
+    for target, items in seeds.items():
+        folder = os.path.join(out, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in items:
+            with open(os.path.join(folder, "seed-" + name), "wb") as f:
+                f.write(data)
+        print("%s: %d seeds" % (target, len(items)))
+
+
+if __name__ == "__main__":
+    main()

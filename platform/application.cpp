@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -126,6 +127,14 @@ int32_t StandardIdc(TCursor index)
     }
 }
 }  // namespace
+
+std::vector<std::string> TScreen::Fonts() const
+{
+    std::vector<std::string> names;
+    for (const QString& family : QFontDatabase::families())
+        names.push_back(family.toStdString());
+    return names;
+}
 
 HCURSOR TScreen::Cursors(TCursor index) const
 {

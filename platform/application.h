@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/components.h"
 #include "platform/cursors.h"
@@ -51,6 +52,8 @@ public:
     int32_t PixelsPerInch() const { return 96; }
     // Bits per pixel of the display (more than 8: more than 256 colours).
     int32_t ColorDepth() const { return 32; }
+    // The families of the installed fonts.
+    std::vector<std::string> Fonts() const;
 
     // The cursor table: the standard shapes under crArrow..crSizeAll, the
     // program's own under other indexes; an unknown index gives the arrow.

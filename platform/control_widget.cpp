@@ -138,6 +138,13 @@ void ControlWidget::mousePressEvent(QMouseEvent* e)
         return;
     QPointer<ControlWidget> guard(this);
     TControl* c = control_;
+    // The window under the press, then its parents, hear of it first.
+    TWinControl* activated = dynamic_cast<TWinControl*>(c);
+    for (TWinControl* w = activated ? activated : c->Parent(); w; w = w->Parent()) {
+        w->Perform(WM_MOUSEACTIVATE);
+        if (!guard || !control_)
+            return;
+    }
     if (b == mbLeft) {
         TControlEvents::SetState(c, csLButtonDown, true);
         if (c->ControlStyle().Contains(csClickEvents))

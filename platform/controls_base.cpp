@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/control_widget.h"
+#include "platform/docking.h"
 #include "platform/qt_bridge.h"
 
 namespace {
@@ -146,7 +147,7 @@ void TControl::SetVisible(bool value)
     if (parent_ || topLevel_)
         d_->widget->setVisible(value);
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
-    if (parent_ && align_ != alNone)
+    if (parent_ && (align_ != alNone || hostDockSite_))
         parent_->AlignControl(this);
 }
 
@@ -329,6 +330,31 @@ void TControl::BringToFront()
         list.push_back(this);
     }
     d_->widget->raise();
+}
+
+bool TControl::ManualDock(TWinControl* NewDockSite, TControl* DropControl, TAlign ControlSide)
+{
+    if (NewDockSite && NewDockSite == hostDockSite_)
+        return true;
+    if (NewDockSite) {
+        const auto* self = dynamic_cast<const TWinControl*>(this);
+        if (!NewDockSite->DockSite() || (self && self->ContainsControl(NewDockSite)))
+            return false;
+    }
+    if (hostDockSite_)
+        hostDockSite_->UndockClient(this);
+    if (!NewDockSite) {
+        SetParent(nullptr);
+        return true;
+    }
+    hostDockSite_ = NewDockSite;
+    NewDockSite->dockClients_.push_back(this);
+    if (NewDockSite->dockManager_)
+        NewDockSite->dockManager_->InsertControl(this, ControlSide, DropControl);
+    SetParent(NewDockSite);
+    NewDockSite->Realign();
+    NewDockSite->Invalidate();
+    return true;
 }
 
 intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam)
@@ -606,6 +632,8 @@ void DetachTree(TControl* c)
 TWinControl::~TWinControl()
 {
     destroying_ = true;
+    // A dock manager hands the window procedure back before anything goes.
+    dockManager_.reset();
     // Taking the children down hides their widgets, which moves the focus
     // and the mouse between them; none of that may reach a handler, which
     // could refer to parts of this control (or of its form) already gone.
@@ -668,6 +696,8 @@ void TWinControl::RemoveControl(TControl* AControl)
     if (it == controls_.end())
         return;
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<intptr_t>(AControl), 0);
+    if (AControl->hostDockSite_ == this)
+        UndockClient(AControl);
     controls_.erase(it);
     AControl->parent_ = nullptr;
     if (ControlWidget* w = AControl->impl().widget) {
@@ -676,6 +706,57 @@ void TWinControl::RemoveControl(TControl* AControl)
     }
     if (!destroying_ && !ComponentState().Contains(csDestroying))
         Realign();
+}
+
+TControl* TWinControl::DockClients(int32_t index) const
+{
+    if (index < 0 || index >= DockClientCount())
+        return nullptr;
+    return dockClients_[static_cast<size_t>(index)];
+}
+
+void TWinControl::SetDockSite(bool value)
+{
+    if (value == dockSite_)
+        return;
+    dockSite_ = value;
+    UpdateDockManager();
+}
+
+void TWinControl::SetUseDockManager(bool value)
+{
+    if (value == useDockManager_)
+        return;
+    useDockManager_ = value;
+    UpdateDockManager();
+}
+
+std::unique_ptr<TDockTree> TWinControl::CreateDockManager()
+{
+    return std::make_unique<TDockTree>(this);
+}
+
+void TWinControl::UpdateDockManager()
+{
+    if (dockSite_ && useDockManager_ && !dockManager_) {
+        dockManager_ = CreateDockManager();
+        // Clients docked before the site had a manager get their zones now.
+        if (dockManager_)
+            for (TControl* c : dockClients_)
+                dockManager_->InsertControl(c, alNone, nullptr);
+    }
+    Realign();
+    Invalidate();
+}
+
+void TWinControl::UndockClient(TControl* AControl)
+{
+    dockClients_.erase(std::remove(dockClients_.begin(), dockClients_.end(), AControl), dockClients_.end());
+    AControl->hostDockSite_ = nullptr;
+    if (dockManager_)
+        dockManager_->RemoveControl(AControl);
+    if (!destroying_ && !ComponentState().Contains(csDestroying))
+        Invalidate();
 }
 
 void TWinControl::DisableAlign()
@@ -712,8 +793,10 @@ void TWinControl::AlignControl(TControl* AControl)
 
 void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect)
 {
+    // Docked clients are the dock manager's to place.
+    auto placedByDockManager = [this](const TControl* c) { return c->hostDockSite_ == this && ManagesDocking(); };
     std::vector<TControl*> list;
-    if (AControl && AControl->Align() == AAlign && AControl->Visible())
+    if (AControl && AControl->Align() == AAlign && AControl->Visible() && !placedByDockManager(AControl))
         list.push_back(AControl);
     auto before = [AAlign](TControl* c1, TControl* c2) {
         switch (AAlign) {
@@ -731,6 +814,8 @@ void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect)
     };
     for (TControl* c : controls_) {
         if (c == AControl || c->Align() != AAlign || !c->Visible())
+            continue;
+        if (placedByDockManager(c))
             continue;
         size_t j = 0;
         while (j < list.size() && !before(c, list[j]))
@@ -768,6 +853,8 @@ void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect)
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
 {
+    if (ManagesDocking())
+        dockManager_->ResetBounds();
     AdjustClientRect(Rect);
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient})
         DoAlign(AControl, a, Rect);
@@ -846,6 +933,8 @@ void TWinControl::WndProc(TMessage& Message)
             TCanvas& c = *reinterpret_cast<TCanvas*>(Message.WParam);
             PaintWindow(c);
             PaintControls(c);
+            if (ManagesDocking())
+                dockManager_->PaintSite(c);
         }
         break;
     default:
@@ -918,6 +1007,8 @@ void TWinControl::PaintHandler(TCanvas& Canvas)
 {
     WMEraseBkgnd(Canvas);
     PaintWindow(Canvas);
+    if (ManagesDocking())
+        dockManager_->PaintSite(Canvas);
 }
 
 void TWinControl::CMColorChanged()

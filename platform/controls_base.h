@@ -24,6 +24,7 @@
 
 class TWinControl;
 class TCustomForm;
+class TDockTree;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -138,6 +139,14 @@ public:
 
     void BringToFront();
 
+    // Docking (see platform/docking.h): the site this control is docked in,
+    // nullptr when it is not docked.
+    TWinControl* HostDockSite() const { return hostDockSite_; }
+    // Docks the control into NewDockSite, which must be a dock site, beside
+    // DropControl (or the other clients) on ControlSide; nullptr undocks it
+    // and takes it off its parent. False when it cannot be docked there.
+    bool ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr, TAlign ControlSide = alNone);
+
     // Message dispatch: Perform sends through WindowProc (WndProc unless
     // replaced) and returns the result.
     intptr_t Perform(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
@@ -212,6 +221,7 @@ private:
 
     std::unique_ptr<Impl> d_;
     TWinControl* parent_ = nullptr;
+    TWinControl* hostDockSite_ = nullptr;
     int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TAlign align_ = alNone;
     bool visible_ = true;
@@ -259,6 +269,21 @@ public:
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
     bool ParentBackground() const { return controlStyle_has(csParentBackground); }
+    // The platform paints every window through a back buffer; the setting
+    // is kept for the controls that ask for it.
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
+
+    // Docking (see platform/docking.h). A dock site that uses a dock manager
+    // gets one (CreateDockManager) as soon as both settings are on; the
+    // manager lays out the docked clients and paints their dock frames.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool value);
+    bool UseDockManager() const { return useDockManager_; }
+    void SetUseDockManager(bool value);
+    TDockTree* DockManager() const { return dockManager_.get(); }
+    int32_t DockClientCount() const { return static_cast<int32_t>(dockClients_.size()); }
+    TControl* DockClients(int32_t index) const;
 
     bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
     bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
@@ -276,6 +301,8 @@ protected:
     // AdjustClientRect); AControl, when given, goes first among equals.
     virtual void AlignControls(TControl* AControl, TRect& Rect);
     virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
+    // The dock manager of a new dock site: a plain TDockTree.
+    virtual std::unique_ptr<TDockTree> CreateDockManager();
 
     virtual void KeyDown(uint16_t& Key, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, TShiftState Shift);
@@ -304,12 +331,22 @@ protected:
 
 private:
     friend class TControl;
+    friend class TDockTree;
     friend struct TControlEvents;
     bool controlStyle_has(TControlStyleFlag f) const { return ControlStyle().Contains(f); }
+    // True while the dock manager lays out the docked clients.
+    bool ManagesDocking() const { return dockSite_ && useDockManager_ && dockManager_; }
+    void UpdateDockManager();
+    void UndockClient(TControl* AControl);
     bool StillAChild(const TControl* AControl) const;
     void DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect);
 
     std::vector<TControl*> controls_;
+    std::vector<TControl*> dockClients_;
+    std::unique_ptr<TDockTree> dockManager_;
+    bool dockSite_ = false;
+    bool useDockManager_ = false;
+    bool doubleBuffered_ = false;
     int32_t alignLevel_ = 0;
     bool destroying_ = false;
     bool tabStop_ = false;

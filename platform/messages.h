@@ -24,8 +24,14 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;  // WParam: the TCanvas* to erase; Result 1 when erased
 constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;  // WParam: 1 shown, 0 hidden
+// Sent to the windowed control under a mouse press and then to each of its
+// parents, before the press itself is handled.
+constexpr uint32_t WM_MOUSEACTIVATE = 0x0021;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
+// A command from a child control to its parent (the platform sends none of
+// its own).
+constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_USER = 0x0400;
 

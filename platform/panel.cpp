@@ -25,6 +25,8 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner)
                      csReplicatable});
     SetBounds(0, 0, 185, 41);
     SetColor(clBtnFace);
+    // A panel made a dock site gets a dock manager.
+    SetUseDockManager(true);
 }
 
 void TCustomPanel::SetAlignment(TAlignment value)

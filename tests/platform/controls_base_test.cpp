@@ -361,6 +361,38 @@ TEST_F(ControlEvents, PerformGoesThroughAReplacedWindowProc)
     EXPECT_EQ(c->heard["text"], 1);
 }
 
+TEST_F(ControlEvents, AMousePressActivatesTheWindowUnderItAndItsParents)
+{
+    // A windowed control inside another on the form, and a windowless one
+    // beside it: a press reaches the windows holding it, innermost first,
+    // before the press itself.
+    auto* outer = new CountingControl(form);
+    outer->SetParent(form);
+    outer->SetBounds(0, 0, 100, 60);
+    auto* inner = new CountingControl(form);
+    inner->SetParent(outer);
+    auto* windowless = new TGraphicControl(form);
+    windowless->SetParent(outer);
+    windowless->SetBounds(50, 0, 20, 20);
+    std::vector<std::string> seen;
+    auto listen = [&seen](TWinControl* w, const std::string& name) {
+        w->WindowProc = [&seen, w, name](TMessage& m) {
+            if (m.Msg == WM_MOUSEACTIVATE)
+                seen.push_back(name);
+            w->WndProc(m);
+        };
+    };
+    listen(form, "form");
+    listen(outer, "outer");
+    listen(inner, "inner");
+    inner->OnMouseDown = [&seen](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { seen.push_back("down"); };
+    SimulateMouseDown(*inner, mbLeft, 5, 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"inner", "outer", "form", "down"}));
+    seen.clear();
+    SimulateMouseDown(*windowless, mbLeft, 5, 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "form"}));
+}
+
 using ControlPainting = Fixture;
 
 TEST_F(ControlPainting, PaintToDrawsBackgroundThenSelfThenChildren)

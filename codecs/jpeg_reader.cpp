@@ -80,6 +80,7 @@ private:
     void TakeHeaderFacts();
     bool ChooseOutput();
     void ChooseScale();
+    bool DataCanHoldPicture() const;
     bool Start();
     bool AllocateBitmap();
     void DecodeRows();
@@ -91,6 +92,7 @@ private:
     void ReadMarkerMetadata();
 
     TStream* FStream;
+    int64_t FDataBytes = IEUnknownRemaining;  // from the SOI to the stream's end
     TIEBitmap* FBitmap;
     TIOParamsVals& FParams;
     TIEProgressRecord& FProgress;
@@ -119,6 +121,7 @@ int32_t JpegReader::Run(TStream* TablesStream)
         return 0;
     }
     FStream->SetPosition(Soi);
+    FDataBytes = IEStreamRemaining(FStream);
     if (ReadIcc)
         JpegReadIccChunks(FStream, FParams);
     FIccActive = FParams.InputIccProfile != nullptr && ColorManagement;
@@ -298,8 +301,27 @@ void JpegReader::ChooseScale()
     FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
 }
 
+// Every block of a picture costs at least one bit of data (the code of its
+// first DC coefficient), so a file too short to hold one bit per block
+// cannot be the picture its frame header claims. Refusing it before the
+// start keeps a few hundred bytes from making the library buffer the
+// coefficients of a huge multi-scan picture and from allocating its bitmap.
+bool JpegReader::DataCanHoldPicture() const
+{
+    if (FDataBytes == IEUnknownRemaining)
+        return true;
+    int64_t Blocks = 0;
+    for (int i = 0; i < FInfo.num_components; ++i)
+        Blocks += int64_t(FInfo.comp_info[i].width_in_blocks) * int64_t(FInfo.comp_info[i].height_in_blocks);
+    return Blocks <= FDataBytes * 8;
+}
+
 bool JpegReader::Start()
 {
+    if (!DataCanHoldPicture()) {
+        Abort();
+        return false;
+    }
     if (!JpegGuarded(FError, [&] { jpeg_start_decompress(&FInfo); })) {
         Abort();
         return false;

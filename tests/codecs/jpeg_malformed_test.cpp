@@ -64,7 +64,8 @@ struct BrokenCase {
 
 std::vector<BrokenCase> BrokenFiles()
 {
-    const Bytes Good = GoodJpeg(false);
+    const Bytes Good = GoodJpeg(false), Progressive = GoodJpeg(true);
+    const size_t ProgressiveSof = OffsetOf(Progressive, 0xC2);
     const size_t Sof = OffsetOf(Good, 0xC0), Dqt = OffsetOf(Good, 0xDB), Dht = OffsetOf(Good, 0xC4);
     const size_t App0 = OffsetOf(Good, 0xE0), Scan = ScanDataStart(Good);
     // SOF: FF C0, length (2), precision (1), height (2), width (2), count (1),
@@ -93,6 +94,12 @@ std::vector<BrokenCase> BrokenFiles()
         {"segment length 0", WithWord(Good, App0 + 2, 0), false, false},  // the library steps over it with a warning
         {"segment length past the end", WithWord(Good, App0 + 2, 0xFFF0), true, true},
         {"Huffman counts above 256", WithByte(WithByte(Good, Dht + 5, 0xFF), Dht + 6, 0xFF), true, true},
+        // 61440 x 61440 pixels in a few hundred bytes: refused before the
+        // bitmap (and for a progressive file the library's coefficient
+        // buffers, gigabytes each) is allocated.
+        {"a frame far larger than its data", WithWord(WithWord(Good, Sof + 5, 0xF000), Sof + 7, 0xF000), true, false},
+        {"a progressive frame far larger than its data",
+         WithWord(WithWord(Progressive, ProgressiveSof + 5, 0xF000), ProgressiveSof + 7, 0xF000), true, false},
     };
 }
 

@@ -10,15 +10,17 @@
 // Every setter stores a changed value and repaints (or realigns); an
 // unchanged value does nothing.
 //
-// The platform layer has no docking (no dock sites, no dock trees), so a
-// panel never hosts docked controls: ShowDockClientCaptions is kept as a
-// setting only, and the captioned dock frames are never drawn.
+// A panel made a dock site (DockSite; UseDockManager is on) lays out the
+// controls docked into it with a TRzPanelDockManager, which gives each a
+// grabber: a caption bar with a close mark while ShowDockClientCaptions,
+// the platform's dock frame otherwise.
 
 #include <map>
 #include <string>
 
 #include "controls/RzCommon.h"
 #include "controls/rz_published.h"
+#include "platform/docking.h"
 #include "platform/panel.h"
 
 enum TRzGridStyle : uint8_t { gsDots, gsDottedLines, gsSolidLines };
@@ -104,6 +106,10 @@ public:
 protected:
     void Paint() override;
     void AlignControls(TControl* AControl, TRect& Rect) override;
+    // On a dock site the docked clients' area lies inside the frames too.
+    void AdjustClientRect(TRect& Rect) override;
+    // A TRzPanelDockManager; the panel is double-buffered from then on.
+    std::unique_ptr<TDockTree> CreateDockManager() override;
     bool WMEraseBkgnd(TCanvas& Canvas) override;
     void WMWindowPosChanged(const TRect& OldBounds) override;
     void CMEnabledChanged() override;
@@ -162,6 +168,39 @@ private:
 
     // Each child's enabled state when the panel was disabled.
     std::map<TControl*, bool> FEnabledChildren;
+};
+
+// The dock manager of a panel: 14-pixel grabbers, at the left of the
+// docked clients on a panel aligned to the top or bottom edge, above them
+// otherwise. With the panel's ShowDockClientCaptions a grabber is a caption
+// bar in the window-caption colours (active for a focused windowed client
+// and for any windowless one) with the client's text and a close mark.
+// It hooks the panel's window procedure (outside design time) to repaint
+// the panel when a child reports a command or the mouse activates it, so
+// that the bars follow the focus.
+class TRzPanelDockManager : public TDockTree {
+public:
+    explicit TRzPanelDockManager(TWinControl* DockSite);
+    ~TRzPanelDockManager() override;
+
+    void AdjustDockRect(TControl* Control, TRect& ARect) override;
+    void PaintDockFrame(TCanvas& Canvas, TControl* Control, const TRect& ARect) override;
+
+    const TFont& CaptionFont() const { return FFont; }
+    const TFont& CloseFont() const { return FCloseFont; }
+    // The box the close mark is drawn in, for a zone.
+    TRect CloseBox(const TRect& ARect) const;
+
+protected:
+    void WindowProcHook(TMessage& Message) override;
+
+private:
+    bool GrabberAtLeft() const;
+    void PaintCaptionBar(TCanvas& Canvas, TControl* Control, const TRect& ARect);
+    void PaintCloseMark(TCanvas& Canvas, const TRect& Box, TColor Color);
+
+    TFont FFont;
+    TFont FCloseFont;
 };
 
 // The panel with every property published.

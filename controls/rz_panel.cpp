@@ -1,5 +1,5 @@
 // The panel: frames, face, grid, caption, child alignment inside the
-// frames, and the enabled state of its children.
+// frames, its dock manager, and the enabled state of its children.
 
 #include "controls/RzGrafx.h"
 #include "controls/RzPanel.h"
@@ -92,6 +92,20 @@ void TRzCustomPanel::AlignControls(TControl* AControl, TRect& Rect)
     // Aligned children stay inside the frames.
     FixClientRect(Rect, false);
     TCustomPanel::AlignControls(AControl, Rect);
+}
+
+void TRzCustomPanel::AdjustClientRect(TRect& Rect)
+{
+    TCustomPanel::AdjustClientRect(Rect);
+    if (DockSite())
+        FixClientRect(Rect, false);
+}
+
+std::unique_ptr<TDockTree> TRzCustomPanel::CreateDockManager()
+{
+    auto Manager = std::make_unique<TRzPanelDockManager>(this);
+    SetDoubleBuffered(true);
+    return Manager;
 }
 
 void TRzCustomPanel::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)

@@ -32,8 +32,8 @@ void TDockTree::InsertControl(TControl* Control, TAlign InsertAt, TControl* Drop
 
 void TDockTree::RemoveControl(TControl* Control)
 {
-    FZones.erase(std::remove_if(FZones.begin(), FZones.end(), [Control](const TZone& Z) { return Z.Control == Control; }),
-                 FZones.end());
+    const auto gone = [Control](const TZone& Z) { return Z.Control == Control; };
+    FZones.erase(std::remove_if(FZones.begin(), FZones.end(), gone), FZones.end());
 }
 
 void TDockTree::ResetBounds()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -415,4 +416,13 @@ TEST(Screen, CursorTableAndFixedAnswers)
     EXPECT_EQ(Screen->Cursors(26000), hand);
     EXPECT_NE(Screen->Cursors(12345), nullptr);  // unknown: the arrow
     EXPECT_EQ(LoadCursor(1), nullptr);
+}
+
+TEST(Screen, FontsListsTheInstalledFamilies)
+{
+    // The install script brings the Liberation faces; nothing brings a face
+    // of this name.
+    const std::vector<std::string> Fonts = Screen->Fonts();
+    EXPECT_NE(std::find(Fonts.begin(), Fonts.end(), "Liberation Sans"), Fonts.end());
+    EXPECT_EQ(std::find(Fonts.begin(), Fonts.end(), "No Such Face 123"), Fonts.end());
 }

@@ -84,6 +84,8 @@ void JpegEmitMessage(j_common_ptr Info, int Level)
     JpegErrorRecord* Record = reinterpret_cast<JpegErrorRecord*>(Info->err);
     ++Info->err->num_warnings;
     Record->LastWarningCode = Info->err->msg_code;
+    if (Info->err->msg_code == JWRN_HIT_MARKER)
+        Record->ScanDataEndedEarly = true;
 }
 
 void JpegOutputMessage(j_common_ptr) {}

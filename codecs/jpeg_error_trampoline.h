@@ -24,6 +24,9 @@ struct JpegErrorRecord {
     // Library code of the last warning, of the last fatal error.
     int32_t LastWarningCode;
     int32_t ErrorCode;
+    // The entropy-coded data of a scan ran into a marker (or the end)
+    // before the scan had all its bits: the rest of the picture is filler.
+    bool ScanDataEndedEarly;
     // Text of the last fatal error (see JpegMessageText).
     char Text[JMSG_LENGTH_MAX];
     // The landing place of the guarded call that is running, if any.

@@ -139,9 +139,10 @@ int32_t JpegReader::Run(TStream* TablesStream)
                 // A file cut inside its compressed data still gives the rows
                 // it had (the rest grey), but the load must not pass for a
                 // good one: the picture would silently lose its lower part.
-                // Running dry only after the last scan (a missing EOI) costs
-                // nothing and draws no warning.
-                if (FSource->ServedFakeEoi && FError.Manager.num_warnings > 0)
+                // So too for a scan cut short by a marker (an EOI written
+                // after a cut). Running dry only after the last scan (a
+                // missing EOI) costs nothing and draws no warning.
+                if ((FSource->ServedFakeEoi && FError.Manager.num_warnings > 0) || FError.ScanDataEndedEarly)
                     Abort();
             }
         }

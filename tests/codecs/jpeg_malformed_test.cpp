@@ -55,6 +55,13 @@ Bytes Cut(const Bytes& Data, size_t Size)
     return Bytes(Data.begin(), Data.begin() + long(std::min(Size, Data.size())));
 }
 
+Bytes WithEoi(Bytes Data)
+{
+    Data.push_back(0xFF);
+    Data.push_back(0xD9);
+    return Data;
+}
+
 struct BrokenCase {
     std::string Name;
     Bytes Data;
@@ -83,6 +90,7 @@ std::vector<BrokenCase> BrokenFiles()
         {"at the scan data", Cut(Good, Scan), true, false},
         {"inside the scan", Cut(Good, Scan + (Good.size() - Scan) / 2), true, false},
         {"without EOI", Cut(Good, Good.size() - 2), false, false},
+        {"scan cut and closed by EOI", WithEoi(Cut(Good, Scan + (Good.size() - Scan) / 2)), true, false},
         {"width 0", WithWord(Good, Sof + 7, 0), true, true},
         {"height 0", WithWord(Good, Sof + 5, 0), true, true},
         {"width above the library's limit", WithWord(Good, Sof + 7, 65535), true, true},
@@ -180,7 +188,9 @@ TEST(JpegMalformed, APictureOfEndlessScansIsRefused)
         Data.push_back(0xFF);
         Data.push_back(0xD9);
         Decoded D = Decode(Data);
-        EXPECT_EQ(D.Aborting, GoodScans + Extra > 500);
+        // Below the limit the picture is decoded; its empty refinement
+        // scans lack the bits they promise, which the flag reports too.
+        EXPECT_TRUE(D.Aborting);
         EXPECT_EQ(D.Rows, GoodScans + Extra > 500 ? 0 : 40);
     }
 }

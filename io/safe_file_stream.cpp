@@ -59,7 +59,9 @@ std::string TempPrefix(const std::string& Target)
     size_t Cut = Name.size() < 96 ? Name.size() : 96;
     while (Cut > 0 && Cut < Name.size() && (uint8_t(Name[Cut]) & 0xC0) == 0x80)
         --Cut;
-    return "." + Name.substr(0, Cut);
+    std::string Prefix(1, '.');
+    Prefix.append(Name, 0, Cut);
+    return Prefix;
 }
 
 [[noreturn]] void RaiseCreate(const std::string& Target, int Errno)

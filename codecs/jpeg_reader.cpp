@@ -302,14 +302,17 @@ void JpegReader::ChooseScale()
     FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
 }
 
-// Every block of a picture costs at least one bit of data (the code of its
-// first DC coefficient), so a file too short to hold one bit per block
-// cannot be the picture its frame header claims. Refusing it before the
+// Every block of a Huffman-coded picture costs at least one bit of data (the
+// code of its first DC coefficient), so a file too short to hold one bit per
+// block cannot be the picture its frame header claims. Refusing it before the
 // start keeps a few hundred bytes from making the library buffer the
 // coefficients of a huge multi-scan picture and from allocating its bitmap.
+// Arithmetic coding spends far less than a bit on a block of a plain area (a
+// white 4000 x 4000 page fits in about 200 bytes), so it is not held to this;
+// the library's memory limit still bounds it.
 bool JpegReader::DataCanHoldPicture() const
 {
-    if (FDataBytes == IEUnknownRemaining)
+    if (FDataBytes == IEUnknownRemaining || FInfo.arith_code)
         return true;
     int64_t Blocks = 0;
     for (int i = 0; i < FInfo.num_components; ++i)

@@ -152,6 +152,26 @@ std::vector<std::pair<size_t, size_t>> ScanData(const Bytes& J)
     return Scans;
 }
 
+// The guard against frames larger than their data must not refuse a real
+// picture: arithmetic coding stores a plain page in far less than a bit per
+// block.
+TEST(JpegMalformed, APlainArithmeticCodedPageSmallerThanABitPerBlockLoads)
+{
+    const int32_t Side = 1024;
+    const Bytes Samples(size_t(Side) * size_t(Side), 255);
+    const Bytes J = RawJpeg(Side, Side, 1, JCS_GRAYSCALE, false, Samples, true);
+    const int64_t Blocks = int64_t(Side / 8) * int64_t(Side / 8);
+    ASSERT_LT(int64_t(J.size()) * 8, Blocks) << "the file no longer tests a picture under a bit per block";
+
+    const Decoded D = Decode(J);
+    EXPECT_FALSE(D.Aborting);
+    ASSERT_EQ(D.Bitmap->GetHeight(), Side);
+    ASSERT_EQ(D.Bitmap->GetWidth(), Side);
+    const uint8_t* Last = static_cast<const uint8_t*>(D.Bitmap->GetScanline(Side - 1));
+    EXPECT_EQ(Last[0], 255);
+    EXPECT_EQ(Last[3 * (Side - 1) + 2], 255);
+}
+
 TEST(JpegMalformed, ProgressiveFilesCutInsideAScanCompleteButReportTheLoss)
 {
     const Bytes Good = GoodJpeg(true);

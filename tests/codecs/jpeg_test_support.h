@@ -218,7 +218,7 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
 // per pixel, rows top first), for layouts our writer does not make: CMYK
 // with plain ink values and no Adobe marker, two-component pictures.
 inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
-                     const Bytes& Samples)
+                     const Bytes& Samples, bool Arithmetic = false)
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -235,6 +235,7 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     jpeg_set_colorspace(&Info, Space);
     Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&Info, 95, TRUE);
+    Info.arith_code = Arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&Info, TRUE);
     for (int32_t Y = 0; Y < H; ++Y) {
         JSAMPROW Row = const_cast<uint8_t*>(Samples.data()) + size_t(Y) * size_t(W) * size_t(Components);

@@ -24,12 +24,6 @@ void PutWord(TBitmap& B, int32_t X, int32_t Y, uint16_t W)
     B.ScanLine(Y)[2 * X + 1] = uint8_t(W >> 8);
 }
 
-// A TIEBitmap aimed at Storage (its next allocation lands there).
-void AimAt(TIEBitmap& B, TStorage Storage)
-{
-    B.MinFileSize = Storage == TStorage::File ? 0 : INT64_MAX;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -14,26 +14,6 @@ namespace {
 
 const TStorage AllStorages[] = {TStorage::Block, TStorage::Segments, TStorage::File, TStorage::Platform};
 
-// Prepares an empty bitmap so that its next allocation lands in S.
-void AimAt(TIEBitmap& B, TStorage S)
-{
-    switch (S) {
-    case TStorage::Block:
-        B.MinFileSize = INT64_MAX;
-        break;
-    case TStorage::Segments:
-        B.MinFileSize = INT64_MAX;
-        B.AllocatorKind = NoBlockAllocator;
-        break;
-    case TStorage::File:
-        B.MinFileSize = 0;
-        break;
-    case TStorage::Platform:
-        B.SetLocation(ieTBitmap);
-        break;
-    }
-}
-
 }  // namespace
 
 // Assign from each storage into each storage, for a bilevel, a paletted

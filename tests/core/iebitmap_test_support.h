@@ -40,9 +40,10 @@ struct TBitmapProbe : TIEBitmap {
 // An allocator kind no block comes from: the bitmap falls back to segments.
 constexpr uint8_t NoBlockAllocator = 200;
 
-// Allocates B in the storage asked for (the threshold and allocator choose
-// memory block, segments or file; the platform bitmap is asked for).
-inline bool AllocateIn(TIEBitmap& B, TStorage S, int32_t W, int32_t H, TIEPixelFormat F)
+// Prepares B so that its next allocation lands in the storage asked for (the
+// threshold and allocator choose memory block, segments or file; the
+// platform bitmap is asked for).
+inline void AimAt(TIEBitmap& B, TStorage S)
 {
     switch (S) {
     case TStorage::Block:
@@ -60,6 +61,12 @@ inline bool AllocateIn(TIEBitmap& B, TStorage S, int32_t W, int32_t H, TIEPixelF
         B.SetLocation(ieTBitmap);
         break;
     }
+}
+
+// Allocates B in the storage asked for.
+inline bool AllocateIn(TIEBitmap& B, TStorage S, int32_t W, int32_t H, TIEPixelFormat F)
+{
+    AimAt(B, S);
     return B.Allocate(W, H, F);
 }
 

@@ -21,6 +21,7 @@
 
 #include "codecs/tifccitt.h"
 #include "platform/streams.h"
+#include "tests/peer_tools.h"
 
 #ifdef QUIRE_HAVE_LIBTIFF
 #include <tiffio.h>
@@ -308,15 +309,13 @@ const std::string& TiffcpFolder()
 
 bool TiffcpRuns()
 {
-    return std::system("tiffcp >/dev/null 2>&1") != 127 && !TiffcpFolder().empty();
+    return peer::HaveTool("tiffcp") && !TiffcpFolder().empty();
 }
 
 void WriteFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
 {
-    FILE* F = std::fopen(Name.c_str(), "wb");
-    if (!F || std::fwrite(Bytes.data(), 1, Bytes.size(), F) != Bytes.size())
+    if (!peer::WriteFileBytes(Name, Bytes))
         Fail("cannot write a file for tiffcp");
-    std::fclose(F);
 }
 
 // An uncompressed TIFF of the page in the scratch folder.
@@ -330,8 +329,7 @@ std::string PlainTiff()
 
 void RunTiffcp(const std::string& Arguments)
 {
-    const std::string Command = "tiffcp " + Arguments + " >/dev/null 2>&1";
-    if (std::system(Command.c_str()) != 0)
+    if (!peer::RunQuiet("tiffcp " + Arguments))
         Fail("tiffcp failed");
 }
 

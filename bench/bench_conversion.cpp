@@ -23,6 +23,7 @@
 #include "core/iecmykprofile.h"
 #include "core/pixel_conversion.h"
 #include "core/quantizer.h"
+#include "tests/peer_tools.h"
 
 namespace {
 
@@ -100,13 +101,7 @@ void SaveInputsForPeers()
     const char* Folder = std::getenv("QUIRE_BENCH_INPUTS");
     if (!Folder || !*Folder)
         return;
-    std::ofstream Ppm(std::string(Folder) + "/page.ppm", std::ios::binary);
-    Ppm << "P6\n" << PageWidth << ' ' << PageHeight << "\n255\n";
-    for (int32_t Y = 0; Y < PageHeight; ++Y) {
-        const uint8_t* Row = Page().GetScanline(Y);
-        for (int32_t X = 0; X < PageWidth; ++X)
-            Ppm.put(char(Row[X * 3 + 2])).put(char(Row[X * 3 + 1])).put(char(Row[X * 3]));
-    }
+    peer::WritePnm(Page(), std::string(Folder) + "/page.ppm");
     // ImageMagick's cmyk: raw data holds ink amounts; ours holds 255 minus.
     std::ofstream Raw(std::string(Folder) + "/picture.cmyk", std::ios::binary);
     for (int32_t Y = 0; Y < PictureHeight; ++Y) {

@@ -419,7 +419,7 @@ class CcittLibtiff : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ToolAvailable("tiffcp"))
+        if (!HaveTool("tiffcp"))
             GTEST_SKIP() << "tiffcp (package libtiff-tools) is not installed";
     }
 
@@ -458,16 +458,16 @@ TEST_F(CcittLibtiff, WeDecodeWhatLibtiffEncodes)
         Plain.Width = uint32_t(P.Width);
         Plain.Height = uint32_t(P.Height);
         Plain.Strip = P.Bits;
-        WriteFile(FDir / "plain.tif", BuildTiff(Plain));
+        WriteFileBytes(FDir / "plain.tif", BuildTiff(Plain));
         for (const char* Coding : {"g3", "g3:2d", "g3:1d:fill", "g3:2d:fill", "g4"})
             for (const char* Order : {"msb2lsb", "lsb2msb"}) {
                 const std::string What = std::string(Coding) + " " + Order + ", width " + std::to_string(P.Width);
                 const std::string Command = std::string("tiffcp -c ") + Coding + " -f " + Order + " -r " +
                                             std::to_string(P.Height) + " " + FDir / "plain.tif" + " " +
                                             FDir / "fax.tif";
-                ASSERT_TRUE(RunTool(Command)) << Command;
+                ASSERT_TRUE(RunQuiet(Command)) << Command;
                 TParsedTiff Fax;
-                ASSERT_TRUE(ParseTiff(ReadFile(FDir / "fax.tif"), Fax)) << What;
+                ASSERT_TRUE(ParseTiff(ReadFileBytes(FDir / "fax.tif"), Fax)) << What;
                 const uint32_t Compression = Fax.Tag(259);
                 const TFax Mode = Compression == 4 ? TFax::G4 : (Fax.Tag(292) & 1) ? TFax::G3_2D : TFax::G3_1D;
                 ASSERT_TRUE(Compression == 3 || Compression == 4) << What;
@@ -501,11 +501,11 @@ TEST_F(CcittLibtiff, LibtiffDecodesWhatWeEncode)
                 if (Mode == TFax::G4)
                     Fax.T6Options = 0;
                 Fax.Strip = Encode(Mode == TFax::MH ? WithinLibtiffRunLimit(P) : P, Mode, FillOrder);
-                WriteFile(FDir / "ours.tif", BuildTiff(Fax));
+                WriteFileBytes(FDir / "ours.tif", BuildTiff(Fax));
                 const std::string Command = "tiffcp -c none -f msb2lsb " + FDir / "ours.tif" + " " + FDir / "plain.tif";
-                ASSERT_TRUE(RunTool(Command)) << What;
+                ASSERT_TRUE(RunQuiet(Command)) << What;
                 TParsedTiff Plain;
-                ASSERT_TRUE(ParseTiff(ReadFile(FDir / "plain.tif"), Plain)) << What;
+                ASSERT_TRUE(ParseTiff(ReadFileBytes(FDir / "plain.tif"), Plain)) << What;
                 ASSERT_EQ(Plain.Tag(259), 1u) << What;
                 std::vector<uint8_t> Rows = Plain.Strips;
                 ClearTails(Rows, P.Width, P.RowBytes);
@@ -557,7 +557,7 @@ std::vector<uint8_t> FaxPdf(const TPicture& P, const std::vector<uint8_t>& Coded
 // file is not one of Width x Height.
 std::vector<uint8_t> ReadPgm(const std::string& Name, int32_t Width, int32_t Height)
 {
-    const std::vector<uint8_t> F = ReadFile(Name);
+    const std::vector<uint8_t> F = ReadFileBytes(Name);
     // Header: "P5", width, height, maximum, each after blanks and comments.
     size_t At = 0;
     auto NextField = [&]() {
@@ -602,19 +602,19 @@ TEST(CcittPdfReaders, RenderOurRowsPixelForPixel)
     const std::vector<TPicture> Pictures = {MakePicture(301, 44, 11), MakePicture(2600, 22, 12)};
     int Ran = 0;
     for (const TReader& R : Readers) {
-        if (!ToolAvailable(R.Tool))
+        if (!HaveTool(R.Tool))
             continue;
         ++Ran;
         for (const TPicture& P : Pictures)
             for (auto [Mode, K] : {std::pair{TFax::G3_1D, 0}, std::pair{TFax::G3_2D, 1}, std::pair{TFax::G4, -1}}) {
                 const std::string What =
                     std::string(R.Tool) + ", " + Name(Mode) + ", width " + std::to_string(P.Width);
-                WriteFile(Dir / "fax.pdf", FaxPdf(P, Encode(P, Mode, 1), K));
+                WriteFileBytes(Dir / "fax.pdf", FaxPdf(P, Encode(P, Mode, 1), K));
                 std::string Command = R.Command;
                 Command.replace(Command.find("%in"), 3, Dir / "fax.pdf");
                 Command.replace(Command.find("%out"), 4, Dir / "page");
                 std::remove((Dir / "page.pgm").c_str());
-                ASSERT_TRUE(RunTool(Command)) << What;
+                ASSERT_TRUE(RunQuiet(Command)) << What;
                 const std::vector<uint8_t> Grey = ReadPgm(Dir / "page.pgm", Scale * P.Width, Scale * P.Height);
                 ASSERT_FALSE(Grey.empty()) << What;
                 // Each picture pixel is a Scale x Scale block; its centre

@@ -27,7 +27,7 @@ protected:
     Pnm Djpeg(const std::string& File, const std::string& Switches)
     {
         const std::string Out = Dir / "djpeg.pnm";
-        EXPECT_TRUE(RunOk("djpeg " + Switches + " -outfile '" + Out + "' '" + File + "'"));
+        EXPECT_TRUE(RunQuiet("djpeg " + Switches + " -outfile '" + Out + "' '" + File + "'"));
         return ReadPnm(Out);
     }
 
@@ -69,7 +69,7 @@ TEST_F(JpegPeer, DecodesCjpegFilesAsDjpegDoes)
     for (const PeerCase& C : PeerCases) {
         SCOPED_TRACE(C.Name);
         const std::string File = Dir / "c.jpg";
-        ASSERT_TRUE(RunOk(std::string("cjpeg ") + C.Cjpeg + " -outfile '" + File + "' '" + (Dir / "in.ppm") + "'"));
+        ASSERT_TRUE(RunQuiet(std::string("cjpeg ") + C.Cjpeg + " -outfile '" + File + "' '" + (Dir / "in.ppm") + "'"));
         DecodeOptions O;
         O.NativePixelFormat = C.Native;
         Decoded D = Decode(ReadFileBytes(File), O, [&](TIOParamsVals& P) {
@@ -101,8 +101,8 @@ TEST_F(JpegPeer, ReadsImageMagickCmyk)
     if (!HaveTool("convert"))
         GTEST_SKIP() << "ImageMagick is not installed";
     const std::string File = Dir / "cmyk.jpg", Raw = Dir / "cmyk.raw";
-    ASSERT_TRUE(RunOk("convert '" + (Dir / "in.ppm") + "' -colorspace CMYK -quality 95 '" + File + "'"));
-    ASSERT_TRUE(RunOk("convert '" + File + "' -depth 8 'cmyk:" + Raw + "'"));
+    ASSERT_TRUE(RunQuiet("convert '" + (Dir / "in.ppm") + "' -colorspace CMYK -quality 95 '" + File + "'"));
+    ASSERT_TRUE(RunQuiet("convert '" + File + "' -depth 8 'cmyk:" + Raw + "'"));
     const Bytes Ink = ReadFileBytes(Raw);
     ASSERT_EQ(Ink.size(), size_t(67 * 45 * 4));
 
@@ -217,7 +217,7 @@ TEST_F(JpegPeer, DjpegReadsWhatWeWriteAndDecodesItAsWeDo)
 // Our default settings are cjpeg's: the same quantisation tables.
 TEST_F(JpegPeer, DefaultTablesAreTheLibraryDefaultsAtQuality80)
 {
-    ASSERT_TRUE(RunOk("cjpeg -quality 80 -outfile '" + (Dir / "c.jpg") + "' '" + (Dir / "in.ppm") + "'"));
+    ASSERT_TRUE(RunQuiet("cjpeg -quality 80 -outfile '" + (Dir / "c.jpg") + "' '" + (Dir / "in.ppm") + "'"));
     const Bytes Theirs = ReadFileBytes(Dir / "c.jpg");
     auto Source = TestPicture(67, 45);
     TIOParamsVals Params(nullptr);

@@ -6,14 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,34 +21,17 @@
 #include "core/iebitmap.h"
 #include "core/iestreams.h"
 #include "io/ioparams.h"
+#include "tests/peer_tools.h"
 
 namespace jpegtest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline bool HaveTool(const std::string& Name)
-{
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs Command quietly; true when it exits with status 0.
-inline bool RunOk(const std::string& Command)
-{
-    const int Status = std::system((Command + " >/dev/null 2>&1").c_str());
-    return Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-inline Bytes ReadFileBytes(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& Name, const Bytes& Data)
-{
-    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()),
-                                                std::streamsize(Data.size()));
-}
+using peer::HaveTool;
+using peer::ReadFileBytes;
+using peer::RunQuiet;
+using peer::WriteFileBytes;
+using peer::WritePnm;
 
 inline Bytes StreamBytes(TMemoryStream& S)
 {
@@ -75,23 +55,6 @@ inline std::unique_ptr<TIEBitmap> TestPicture(int32_t W, int32_t H)
         }
     }
     return B;
-}
-
-// Binary PPM (ie24RGB) or PGM (ie8g) of a bitmap.
-inline void WritePnm(TIEBitmap& B, const std::string& File)
-{
-    const bool Grey = B.GetPixelFormat() == ie8g;
-    std::ofstream Out(File, std::ios::binary);
-    Out << (Grey ? "P5\n" : "P6\n") << B.GetWidth() << ' ' << B.GetHeight() << "\n255\n";
-    for (int32_t Y = 0; Y < B.GetHeight(); ++Y) {
-        const uint8_t* Row = B.GetScanline(Y);
-        for (int32_t X = 0; X < B.GetWidth(); ++X) {
-            if (Grey)
-                Out.put(char(Row[X]));
-            else
-                Out.put(char(Row[X * 3 + 2])).put(char(Row[X * 3 + 1])).put(char(Row[X * 3]));
-        }
-    }
 }
 
 struct Pnm {

@@ -204,7 +204,7 @@ class TiffLzwLibtiff : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ToolAvailable("tiffcp"))
+        if (!HaveTool("tiffcp"))
             GTEST_SKIP() << "tiffcp (package libtiff-tools) is not installed";
     }
 
@@ -235,14 +235,14 @@ protected:
 TEST_F(TiffLzwLibtiff, WeDecodeWhatLibtiffEncodes)
 {
     for (const auto& [What, Plain] : Pictures()) {
-        WriteFile(FDir / "plain.tif", BuildTiff(Plain));
+        WriteFileBytes(FDir / "plain.tif", BuildTiff(Plain));
         for (const char* Order : {"msb2lsb", "lsb2msb"}) {
             const std::string Command = std::string("tiffcp -c lzw -f ") + Order + " -r " +
                                         std::to_string(Plain.Height) + " " + FDir / "plain.tif" + " " +
                                         FDir / "lzw.tif";
-            ASSERT_TRUE(RunTool(Command)) << Command;
+            ASSERT_TRUE(RunQuiet(Command)) << Command;
             TParsedTiff Lzw;
-            ASSERT_TRUE(ParseTiff(ReadFile(FDir / "lzw.tif"), Lzw)) << What;
+            ASSERT_TRUE(ParseTiff(ReadFileBytes(FDir / "lzw.tif"), Lzw)) << What;
             ASSERT_EQ(Lzw.Tag(259), 5u) << What;
             EXPECT_EQ(Decode(Lzw.Strips, int32_t(Plain.Width), Plain.Height, int32_t(Lzw.Tag(266, 1))), Plain.Strip)
                 << What << ", " << Order;
@@ -256,10 +256,10 @@ TEST_F(TiffLzwLibtiff, LibtiffDecodesWhatWeEncode)
         TTiffImage Lzw = Plain;
         Lzw.Compression = 5;
         Lzw.Strip = Encode(Plain.Strip, Plain.Width);
-        WriteFile(FDir / "ours.tif", BuildTiff(Lzw));
-        ASSERT_TRUE(RunTool("tiffcp -c none " + FDir / "ours.tif" + " " + FDir / "plain.tif")) << What;
+        WriteFileBytes(FDir / "ours.tif", BuildTiff(Lzw));
+        ASSERT_TRUE(RunQuiet("tiffcp -c none " + FDir / "ours.tif" + " " + FDir / "plain.tif")) << What;
         TParsedTiff Back;
-        ASSERT_TRUE(ParseTiff(ReadFile(FDir / "plain.tif"), Back)) << What;
+        ASSERT_TRUE(ParseTiff(ReadFileBytes(FDir / "plain.tif"), Back)) << What;
         ASSERT_EQ(Back.Tag(259), 1u) << What;
         EXPECT_EQ(Back.Strips, Plain.Strip) << What;
     }

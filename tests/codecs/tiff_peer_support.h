@@ -6,38 +6,19 @@
 // tags a reader needs.
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/peer_tools.h"
 #include "tests/platform/scratch_dir.h"
 
 namespace tiffpeer {
 
-inline bool ToolAvailable(const std::string& Name)
-{
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline bool RunTool(const std::string& Command)
-{
-    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
-{
-    std::ofstream(Name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-}
+using peer::HaveTool;
+using peer::ReadFileBytes;
+using peer::RunQuiet;
+using peer::WriteFileBytes;
 
 // The fields of a one-strip TIFF that the tests write.
 struct TTiffImage {

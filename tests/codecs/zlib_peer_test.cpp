@@ -5,15 +5,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codecs/iezlib.h"
 #include "tests/codecs/zlib_test_data.h"
+#include "tests/peer_tools.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ class ZlibFlatePeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v zlib-flate >/dev/null 2>&1") != 0)
+        if (!peer::HaveTool("zlib-flate"))
             GTEST_SKIP() << "zlib-flate (package qpdf) is not installed";
         char Template[] = "/tmp/quire-zlib-XXXXXX";
         ASSERT_NE(mkdtemp(Template), nullptr);
@@ -37,13 +35,13 @@ protected:
     // Pipes Input through "zlib-flate <Mode>" and returns what it wrote.
     std::vector<uint8_t> Run(const std::string& Mode, const std::vector<uint8_t>& Input)
     {
-        const std::string In = FDir + "/in", Out = FDir + "/out";
-        std::ofstream(In, std::ios::binary).write(reinterpret_cast<const char*>(Input.data()),
-                                                  std::streamsize(Input.size()));
-        const std::string Command = "zlib-flate " + Mode + " <'" + In + "' >'" + Out + "' 2>/dev/null";
-        EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
-        std::ifstream Result(Out, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(Result), std::istreambuf_iterator<char>());
+        const std::string In = FDir + "/in";
+        peer::WriteFileBytes(In, Input);
+        const std::string Command = "zlib-flate " + Mode + " <'" + In + "' 2>/dev/null";
+        int Status = -1;
+        std::vector<uint8_t> Result = peer::RunCaptureBytes(Command, &Status);
+        EXPECT_EQ(Status, 0) << Command;
+        return Result;
     }
 
     std::string FDir;

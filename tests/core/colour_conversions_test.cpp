@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "core/iebitmap.h"
@@ -55,7 +53,7 @@ protected:
         FFile = BuiltinCmykProfileFile();
         if (FFile.empty())
             GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
-        if (!HaveTransicc())
+        if (!peer::HaveTool("transicc"))
             GTEST_SKIP() << "transicc missing (package liblcms2-utils)";
     }
     std::string FFile;
@@ -156,7 +154,7 @@ const cmsCIEXYZ D65White = {0.95047, 1.0, 1.08883};
 
 TEST(CIELab, AgreesWithLcmsBothWays)
 {
-    if (!HaveTransicc())
+    if (!peer::HaveTool("transicc"))
         GTEST_SKIP() << "transicc missing (package liblcms2-utils)";
     const std::vector<std::array<uint8_t, 3>> Colours = {
         {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}, {200, 150, 100}, {128, 128, 128}, {250, 240, 10},
@@ -313,8 +311,7 @@ TEST(ConvertPixelRow, InkCmykRowsGoThroughAnEmbeddedCmykProfile)
     const std::string File = BuiltinCmykProfileFile();
     if (File.empty())
         GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
-    std::ifstream In(File, std::ios::binary);
-    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> Bytes = peer::ReadFileBytes(File);
     TIOParamsVals Params(nullptr);
     Params.GetInputIccProfile()->LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));
     ASSERT_TRUE(Params.InputIccProfile->IsValid());

@@ -4,52 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/iebitmap.h"
 #include "core/pixel_conversion.h"
 #include "core/quantizer.h"
 #include "icc_test_support.h"
+#include "tests/peer_tools.h"
 
 namespace {
 
 bool HaveImageMagick()
 {
-    return std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1 && "
-                       "command -v compare >/dev/null 2>&1") == 0;
+    return peer::HaveTool("convert") && peer::HaveTool("identify") && peer::HaveTool("compare");
 }
 
-std::string RunCommand(const std::string& Command)
-{
-    std::string Out;
-    if (FILE* Pipe = popen((Command + " 2>&1").c_str(), "r")) {
-        char Buffer[256];
-        while (fgets(Buffer, sizeof Buffer, Pipe))
-            Out += Buffer;
-        pclose(Pipe);
-    }
-    return Out;
-}
-
-// Binary PPM of an ie24RGB bitmap, or PGM of an ie8g one.
-void WritePnm(TIEBitmap& B, const std::string& File)
-{
-    const bool Grey = B.GetPixelFormat() == ie8g;
-    std::ofstream Out(File, std::ios::binary);
-    Out << (Grey ? "P5\n" : "P6\n") << B.GetWidth() << ' ' << B.GetHeight() << "\n255\n";
-    for (int32_t Y = 0; Y < B.GetHeight(); ++Y) {
-        const uint8_t* Row = B.GetScanline(Y);
-        for (int32_t X = 0; X < B.GetWidth(); ++X) {
-            if (Grey)
-                Out.put(char(Row[X]));
-            else
-                Out.put(char(Row[X * 3 + 2])).put(char(Row[X * 3 + 1])).put(char(Row[X * 3]));
-        }
-    }
-}
+using peer::RunTool;
+using peer::WritePnm;
 
 // The grey bytes of a binary PGM written by ImageMagick.
 std::vector<uint8_t> ReadPgm(const std::string& File, int32_t& W, int32_t& H)
@@ -67,7 +40,7 @@ std::vector<uint8_t> ReadPgm(const std::string& File, int32_t& W, int32_t& H)
 // Normalised root-mean-square error between two pictures.
 double Rmse(const std::string& A, const std::string& B)
 {
-    const std::string Out = RunCommand("compare -metric RMSE '" + A + "' '" + B + "' null:");
+    const std::string Out = RunTool("compare -metric RMSE '" + A + "' '" + B + "' null:");
     const size_t Open = Out.find('(');
     return Open == std::string::npos ? 1.0 : std::atof(Out.c_str() + Open + 1);
 }
@@ -109,8 +82,8 @@ TEST(QuantizerLooks, CloseToImageMagicksColourReduction)
         ConvertPixelFormat(&Back, &Palette);
         const std::string Ours = Folder.Path() + "/ours.ppm", Theirs = Folder.Path() + "/theirs.ppm";
         WritePnm(Back, Ours);
-        RunCommand("convert '" + Original + "' +dither -colors " + std::to_string(Case.Colours) + " '" + Theirs + "'");
-        const int Count = std::atoi(RunCommand("identify -format %k '" + Ours + "'").c_str());
+        RunTool("convert '" + Original + "' +dither -colors " + std::to_string(Case.Colours) + " '" + Theirs + "'");
+        const int Count = std::atoi(RunTool("identify -format %k '" + Ours + "'").c_str());
         EXPECT_LE(Count, Case.Colours);
         EXPECT_GE(Count, Case.Colours / 2);
         const double OurError = Rmse(Original, Ours), TheirError = Rmse(Original, Theirs);
@@ -131,7 +104,7 @@ TEST(OrderedDitherLooks, CloseToImageMagicksO8x8)
     const std::string RampFile = Folder.Path() + "/ramp.pgm", Theirs = Folder.Path() + "/theirs.pgm",
                       Ours = Folder.Path() + "/ours.pgm";
     WritePnm(Ramp, RampFile);
-    RunCommand("convert '" + RampFile + "' -ordered-dither o8x8 -depth 8 pgm:'" + Theirs + "'");
+    RunTool("convert '" + RampFile + "' -ordered-dither o8x8 -depth 8 pgm:'" + Theirs + "'");
     int32_t W = 0, H = 0;
     const std::vector<uint8_t> Peer = ReadPgm(Theirs, W, H);
     ASSERT_EQ(W, 256);
@@ -143,7 +116,7 @@ TEST(OrderedDitherLooks, CloseToImageMagicksO8x8)
     TIEBitmap Grey(256, 32, ie8g);
     ConvertPixelFormat(&Grey, &Bilevel);
     WritePnm(Grey, Ours);
-    EXPECT_EQ(std::atoi(RunCommand("identify -format %k '" + Ours + "'").c_str()), 2);
+    EXPECT_EQ(std::atoi(RunTool("identify -format %k '" + Ours + "'").c_str()), 2);
     // The share of white in each band of 16 columns.
     for (int32_t Band = 0; Band < 16; ++Band) {
         int OurWhite = 0, TheirWhite = 0;

@@ -6,13 +6,12 @@
 #include <lcms2.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/peer_tools.h"
 
 inline std::vector<uint8_t> ProfileBytes(cmsHPROFILE Profile)
 {
@@ -66,19 +65,13 @@ public:
     {
         const std::string File = FPath + "/" + Name;
         std::filesystem::create_directories(std::filesystem::path(File).parent_path());
-        std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                    std::streamsize(Bytes.size()));
+        peer::WriteFileBytes(File, Bytes);
         return File;
     }
 
 private:
     std::string FPath;
 };
-
-inline bool HaveTransicc()
-{
-    return std::system("command -v transicc >/dev/null 2>&1") == 0;
-}
 
 // Runs "transicc -n -ew -t0 <Precalc> <Args>" (perceptual; by default
 // high-resolution precalculation, as our transforms) on one colour per line and gives back its output as 16-bit
@@ -100,18 +93,16 @@ inline std::vector<std::vector<long>> RunTransicc(const std::string& Args,
     const std::string In = Folder.Write("in.txt", std::vector<uint8_t>(Text.begin(), Text.end()));
     const std::string Command = "transicc -n -ew -t0 " + Precalc + " " + Args + " <'" + In + "' 2>/dev/null";
     std::vector<std::vector<long>> Result;
-    if (FILE* Pipe = popen(Command.c_str(), "r")) {
-        char Line[512];
-        while (fgets(Line, sizeof Line, Pipe)) {
-            std::istringstream Words(Line);
-            std::vector<long> Values;
-            double V;
-            while (Words >> V)
-                Values.push_back(long(V));
-            if (!Values.empty())
-                Result.push_back(Values);
-        }
-        pclose(Pipe);
+    std::istringstream Output(peer::RunCapture(Command));
+    std::string Line;
+    while (std::getline(Output, Line)) {
+        std::istringstream Words(Line);
+        std::vector<long> Values;
+        double V;
+        while (Words >> V)
+            Values.push_back(long(V));
+        if (!Values.empty())
+            Result.push_back(Values);
     }
     return Result;
 }

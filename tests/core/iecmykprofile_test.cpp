@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +69,7 @@ TEST_F(BuiltinCmykProfile, LoadsOnceWhenThreadsAskAtOnce)
 
 TEST_F(BuiltinCmykProfile, RowsGoThroughTheProfileBothWays)
 {
-    std::ifstream In(FFile, std::ios::binary);
-    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> Bytes = peer::ReadFileBytes(FFile);
     TIEICC Cmyk, Srgb;
     Cmyk.LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));
     Srgb.LoadSystemSRGB();

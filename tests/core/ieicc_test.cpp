@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,7 +215,7 @@ class TransiccPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTransicc())
+        if (!peer::HaveTool("transicc"))
             GTEST_SKIP() << "transicc (package liblcms2-utils) is not installed";
     }
 };
@@ -292,8 +290,7 @@ TEST_F(TransiccPeer, CmykRowsMatchTransicc)
     const std::string File = FindCmykProfileFile(DefaultCmykProfileFolders());
     if (File.empty())
         GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
-    std::ifstream In(File, std::ios::binary);
-    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> Bytes = peer::ReadFileBytes(File);
     TIEICC Cmyk, Srgb;
     Cmyk.LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));
     Srgb.LoadSystemSRGB();

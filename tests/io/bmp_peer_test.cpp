@@ -11,8 +11,12 @@
 #include "core/numeric_routines.h"
 #include "io/bmp_layout.h"
 #include "tests/io/bmp_test_support.h"
+#include "tests/peer_tools.h"
 
 namespace {
+
+using peer::ReadFileBytes;
+using peer::WriteFileBytes;
 
 constexpr int32_t PictureWidth = 37;  // odd, so that every depth pads its rows
 constexpr int32_t PictureHeight = 23;
@@ -38,7 +42,7 @@ class BmpPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveImageMagick())
+        if (!peer::HaveTool("convert"))
             GTEST_SKIP() << "ImageMagick's convert is not installed";
         WriteFileBytes((Dir / "picture.ppm"), PicturePpm());
     }
@@ -46,19 +50,18 @@ protected:
     // ImageMagick's decode of a file: rows top first, "rgb" or "rgba".
     std::vector<uint8_t> PeerDecode(const std::string& File, const char* Map = "rgb")
     {
-        bool Ok = false;
-        auto Pixels = RunCapture("convert '" + File + "' -depth 8 " + Map + ":- 2>/dev/null", Ok);
-        EXPECT_TRUE(Ok) << "ImageMagick could not read " << File;
+        int Status = -1;
+        auto Pixels = peer::RunCaptureBytes("convert '" + File + "' -depth 8 " + Map + ":- 2>/dev/null", &Status);
+        EXPECT_EQ(Status, 0) << "ImageMagick could not read " << File;
         return Pixels;
     }
 
     std::vector<uint8_t> PeerWrite(const std::string& Options)
     {
         const std::string Out = (Dir / "peer.bmp");
-        const std::string Command =
-            "convert '" + (Dir / "picture.ppm") + "' " + Options + "'" + Out + "' >/dev/null 2>&1";
+        const std::string Command = "convert '" + (Dir / "picture.ppm") + "' " + Options + "'" + Out + "'";
         std::filesystem::remove(Out);
-        EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
+        EXPECT_TRUE(peer::RunQuiet(Command)) << Command;
         return ReadFileBytes(Out);
     }
 

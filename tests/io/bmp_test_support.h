@@ -1,17 +1,14 @@
 #pragma once
 
 // Fixtures of the BMP tests: a builder of hand-made files, a load from
-// bytes, the pixels of a bitmap as RGB bytes, and the ImageMagick peer.
+// bytes and the pixels of a bitmap as RGB bytes.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,40 +165,3 @@ inline std::vector<uint8_t> RgbBytes(TIEBitmap& B)
         }
     return Out;
 }
-
-// ---------------------------------------------------------------------------
-// ImageMagick
-
-inline bool HaveImageMagick()
-{
-    return std::system("command -v convert >/dev/null 2>&1") == 0;
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& Name)
-{
-    std::ifstream F(Name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Bytes)
-{
-    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                std::streamsize(Bytes.size()));
-}
-
-// Runs a shell command; its standard output, and Ok false when it failed.
-inline std::vector<uint8_t> RunCapture(const std::string& Command, bool& Ok)
-{
-    std::vector<uint8_t> Out;
-    FILE* Pipe = popen(Command.c_str(), "r");
-    Ok = Pipe != nullptr;
-    if (!Pipe)
-        return Out;
-    char Buffer[65536];
-    size_t N;
-    while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
-        Out.insert(Out.end(), Buffer, Buffer + N);
-    Ok = pclose(Pipe) == 0;
-    return Out;
-}
-

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "io/format_registry.h"
 #include "io/vevuzizio.h"
 #include "platform/scratch_dir.h"
+#include "tests/peer_tools.h"
 
 namespace {
 
@@ -69,19 +68,8 @@ void ExpectBmpPixels(TIEBitmap& Bitmap, int32_t Width, int32_t Height)
         }
 }
 
-void WriteFile(const std::string& Name, const std::vector<uint8_t>& Content)
-{
-    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(Content.data()),
-                                                std::streamsize(Content.size()));
-}
-
-std::string ReadText(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
+using peer::ReadFileText;
+using peer::WriteFileBytes;
 
 std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
 {
@@ -118,7 +106,7 @@ protected:
 
 TEST_F(Dispatch, LoadsABmpFileByItsExtension)
 {
-    WriteFile(Dir / "pic.BMP", MakeBmp24(5, 3));
+    WriteFileBytes(Dir / "pic.BMP", MakeBmp24(5, 3));
     IO.LoadFromFile(Dir / "pic.BMP");
     ExpectOutcome(false, 1);
     ExpectBmpPixels(*IO.IEBitmap, 5, 3);
@@ -131,7 +119,7 @@ TEST_F(Dispatch, LoadFromFileFailsOpenlyForWhatItCannotRead)
 {
     const std::vector<uint8_t> Bmp = MakeBmp24(2, 2);
     for (const char* Name : {"doc.pdf", "page.ps", "x.unknownext", "noext", "clip.avi", "pic.png", "pic.tif"})
-        WriteFile(Dir / Name, Bmp);
+        WriteFileBytes(Dir / Name, Bmp);
     const std::string Cases[] = {
         "",                              // no name
         Dir / "doc.pdf",                 // PDF is written, never read
@@ -153,7 +141,7 @@ TEST_F(Dispatch, LoadFromFileFailsOpenlyForWhatItCannotRead)
 
 TEST_F(Dispatch, AComponentWithoutBitmapIgnoresLoads)
 {
-    WriteFile(Dir / "pic.bmp", MakeBmp24(2, 2));
+    WriteFileBytes(Dir / "pic.bmp", MakeBmp24(2, 2));
     IO.SetAttachedBitmap(nullptr);
     ASSERT_EQ(IO.IEBitmap, nullptr);
     IO.Aborting = false;
@@ -165,7 +153,7 @@ TEST_F(Dispatch, AComponentWithoutBitmapIgnoresLoads)
 TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
 {
     const std::vector<uint8_t> Fake = fake_format::Encode(3, 2, 10);
-    WriteFile(Dir / "pic.fake", Fake);
+    WriteFileBytes(Dir / "pic.fake", Fake);
     IO.LoadFromFile(Dir / "pic.fake");
     ExpectOutcome(false, 1);
     EXPECT_EQ(IO.Params->FileType, fake_format::FileType);
@@ -180,31 +168,31 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
     // if it were the file's.
     std::vector<uint8_t> Truncated = Fake;
     Truncated.resize(Truncated.size() - 1);
-    WriteFile(Dir / "short.fak", Truncated);
+    WriteFileBytes(Dir / "short.fak", Truncated);
     IO.LoadFromFile(Dir / "short.fak");
     ExpectOutcome(true, 1);
     EXPECT_TRUE(IO.IEBitmap->IsEmpty());
     IO.LoadFromFile(Dir / "pic.fake");
     ExpectOutcome(false, 1);
-    WriteFile(Dir / "raising.fak", fake_format::Encode(fake_format::RaiseMarker, 1, 0));
+    WriteFileBytes(Dir / "raising.fak", fake_format::Encode(fake_format::RaiseMarker, 1, 0));
     IO.LoadFromFile(Dir / "raising.fak");
     ExpectOutcome(true, 1);
     EXPECT_TRUE(IO.IEBitmap->IsEmpty());
     // Read in part into new storage, a picture keeps the rows it got.
     const std::vector<uint8_t> Wider = fake_format::Encode(4, 2, 50);
-    WriteFile(Dir / "wider.fak", std::vector<uint8_t>(Wider.begin(), Wider.begin() + 6 + 12 + 1));
+    WriteFileBytes(Dir / "wider.fak", std::vector<uint8_t>(Wider.begin(), Wider.begin() + 6 + 12 + 1));
     IO.LoadFromFile(Dir / "wider.fak");
     ExpectOutcome(true, 1);
     ASSERT_EQ(IO.IEBitmap->GetWidth(), 4);
     EXPECT_EQ(IO.IEBitmap->GetScanline(0)[11], uint8_t(50 + 11));
 
     // Content decides for LoadFromFileAuto, whatever the name says.
-    WriteFile(Dir / "pic.data", Fake);
+    WriteFileBytes(Dir / "pic.data", Fake);
     IO.LoadFromFileAuto(Dir / "pic.data");
     ExpectOutcome(false, 1);
     EXPECT_EQ(IO.Params->FileType, fake_format::FileType);
     // A registered format's extension wins over the content.
-    WriteFile(Dir / "real.fak", MakeBmp24(4, 1));
+    WriteFileBytes(Dir / "real.fak", MakeBmp24(4, 1));
     IO.LoadFromFileAuto(Dir / "real.fak");
     ExpectOutcome(true, 1);
     EXPECT_EQ(IO.Params->FileType, fake_format::FileType);
@@ -215,7 +203,7 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
     WriteOnly.Extensions = "WOF";
     WriteOnly.ReadFunction = nullptr;
     RegisterFileFormat(WriteOnly);
-    WriteFile(Dir / "x.wof", Fake);
+    WriteFileBytes(Dir / "x.wof", Fake);
     IO.LoadFromFile(Dir / "x.wof");
     ExpectOutcome(true, 1);
     IO.LoadFromFileFormat(Dir / "x.wof", 1001);
@@ -227,7 +215,7 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
 
 TEST_F(Dispatch, LoadFromFileFormatUsesTheGivenTypeNotTheExtension)
 {
-    WriteFile(Dir / "pic.jpg", MakeBmp24(3, 3));
+    WriteFileBytes(Dir / "pic.jpg", MakeBmp24(3, 3));
     IO.LoadFromFileFormat(Dir / "pic.jpg", ioBMP);
     ExpectOutcome(false, 1);
     ExpectBmpPixels(*IO.IEBitmap, 3, 3);
@@ -305,7 +293,7 @@ TEST_F(Dispatch, AnAsynchronousComponentLoadsFilesOnItsThreadsAndBuffersInPlace)
     Async.AsyncMode = true;
     Async.OnFinishWork = [&](TObject*) { ++Notifications; };
 
-    WriteFile(Dir / "pic.fak", fake_format::Encode(3, 3, 0));
+    WriteFileBytes(Dir / "pic.fak", fake_format::Encode(3, 3, 0));
     Async.LoadFromFile(Dir / "pic.fak");
     Async.WaitIOThreads(false);
     EXPECT_FALSE(Async.Aborting);
@@ -327,8 +315,8 @@ TEST_F(Dispatch, AnAsynchronousComponentLoadsFilesOnItsThreadsAndBuffersInPlace)
 
 TEST_F(Dispatch, ALoadResetsOnlyThePerImageParameters)
 {
-    WriteFile(Dir / "pic.bmp", MakeBmp24(3, 2));
-    WriteFile(Dir / "pic.fak", fake_format::Encode(2, 2, 0));
+    WriteFileBytes(Dir / "pic.bmp", MakeBmp24(3, 2));
+    WriteFileBytes(Dir / "pic.fak", fake_format::Encode(2, 2, 0));
     for (const std::string& Name : {Dir / "pic.bmp", Dir / "pic.fak"}) {
         SCOPED_TRACE(Name);
         IO.Params->PdfPaperWidth = 612;
@@ -376,7 +364,7 @@ TEST_F(Dispatch, SavesByExtensionAndType)
     EXPECT_EQ(IO.IEBitmap->GetPixelFormat(), ie24RGB);
     EXPECT_EQ(IO.Params->FileType, fake_format::FileType);
     EXPECT_EQ(IO.Params->FileName, Dir / "out.fak");
-    const std::string Written = ReadText(Dir / "out.fak");
+    const std::string Written = ReadFileText(Dir / "out.fak");
     ASSERT_EQ(Written.size(), 6u + 4 * 2 * 3);
     EXPECT_EQ(Written.substr(0, 6), std::string("QFAK\x04\x02", 6));
 
@@ -451,11 +439,11 @@ TEST_F(Dispatch, AFailedSaveLeavesThePreviousFileAndNothingBesideIt)
     };
     RegisterFileFormat(Failing);
     IO.IEBitmap->Allocate(2, 2, ie24RGB);
-    WriteFile(Dir / "keep.bad", {'o', 'l', 'd'});
+    WriteFileBytes(Dir / "keep.bad", std::string("old"));
 
     EXPECT_THROW(IO.SaveToFile(Dir / "keep.bad"), std::runtime_error);
     ExpectOutcome(true, 1);
-    EXPECT_EQ(ReadText(Dir / "keep.bad"), "old");
+    EXPECT_EQ(ReadFileText(Dir / "keep.bad"), "old");
     int32_t Files = 0;
     for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Dir.Path()))
         ++Files;
@@ -464,10 +452,10 @@ TEST_F(Dispatch, AFailedSaveLeavesThePreviousFileAndNothingBesideIt)
 
 TEST_F(Dispatch, ReadsParametersOnlyAndChecksContentAgainstTheExtension)
 {
-    WriteFile(Dir / "pic.bmp", MakeBmp24(7, 5));
-    WriteFile(Dir / "bmp.jpg", MakeBmp24(7, 5));
-    WriteFile(Dir / "pic.fak", fake_format::Encode(9, 4, 0));
-    WriteFile(Dir / "text.bmp", std::vector<uint8_t>(40, 'x'));
+    WriteFileBytes(Dir / "pic.bmp", MakeBmp24(7, 5));
+    WriteFileBytes(Dir / "bmp.jpg", MakeBmp24(7, 5));
+    WriteFileBytes(Dir / "pic.fak", fake_format::Encode(9, 4, 0));
+    WriteFileBytes(Dir / "text.bmp", std::vector<uint8_t>(40, 'x'));
     IO.Params->PdfTitle = "kept";
     IO.Params->PdfCompression = 3;
 
@@ -534,7 +522,7 @@ TEST_F(Dispatch, WritesThePictureAsText)
 
     IO.SaveToText(Dir / "my.pic.inc", fake_format::FileType, 0);
     const std::string Name = Dir / "my_pic.inc";
-    EXPECT_EQ(ReadText(Dir / "my.pic.inc"),
+    EXPECT_EQ(ReadFileText(Dir / "my.pic.inc"),
               "const\n"
               "  " + Name + "_Size = 24;\n"
               "  " + Name + " : array [0.." + Name + "_Size-1] of byte = (\n"
@@ -542,7 +530,7 @@ TEST_F(Dispatch, WritesThePictureAsText)
               "    $0C,$0D,$0E,$0F,$10,$11);\n");
 
     IO.SaveToText(Dir / "hex.txt", fake_format::FileType, 1);
-    EXPECT_EQ(ReadText(Dir / "hex.txt"),
+    EXPECT_EQ(ReadFileText(Dir / "hex.txt"),
               "\\\\ Size=24\n"
               "0x51,0x46,0x41,0x4B,0x02,0x03,0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,\n"
               "0x09,0x0A,0x0B,0x0C,0x0D,0x0E,0x0F,0x10,0x11\n");
@@ -552,7 +540,7 @@ TEST_F(Dispatch, WritesThePictureAsText)
     IO.IEBitmap->GetScanline(0)[1] = 8;
     IO.IEBitmap->GetScanline(0)[2] = 9;
     IO.SaveToText(Dir / "b64.txt", fake_format::FileType, 2);
-    EXPECT_EQ(ReadText(Dir / "b64.txt"), "UUZBSwEBBwgJ\n");
+    EXPECT_EQ(ReadFileText(Dir / "b64.txt"), "UUZBSwEBBwgJ\n");
 
     // Black, mid grey and white pixels, dark to light; white takes the
     // lightest character.
@@ -561,16 +549,16 @@ TEST_F(Dispatch, WritesThePictureAsText)
     const uint8_t Pixels[9] = {0, 0, 0, 128, 128, 128, 255, 255, 255};
     std::copy(Pixels, Pixels + 9, Row);
     IO.SaveToText(Dir / "art.txt", 0, 3);
-    EXPECT_EQ(ReadText(Dir / "art.txt"), "W+ \n");
+    EXPECT_EQ(ReadFileText(Dir / "art.txt"), "W+ \n");
     IO.IEBitmap->SetPixelFormat(ie8g);
     IO.SaveToText(Dir / "art8.txt", 0, 3);
-    EXPECT_EQ(ReadText(Dir / "art8.txt"), "");
+    EXPECT_EQ(ReadFileText(Dir / "art8.txt"), "");
     IO.SaveToText(Dir / "other.txt", 0, 9);
     EXPECT_TRUE(std::filesystem::exists(Dir / "other.txt"));
-    EXPECT_EQ(ReadText(Dir / "other.txt"), "");
+    EXPECT_EQ(ReadFileText(Dir / "other.txt"), "");
 
     // A save that fails writes no text and leaves the previous file.
     IO.SaveToText(Dir / "art.txt", 4242, 1);
     EXPECT_TRUE(IO.Aborting);
-    EXPECT_EQ(ReadText(Dir / "art.txt"), "W+ \n");
+    EXPECT_EQ(ReadFileText(Dir / "art.txt"), "W+ \n");
 }

@@ -45,7 +45,7 @@ std::string CutJpeg(const ScratchDir& Dir, size_t Length)
     TVevuzIzIO IO(nullptr);
     IO.IEBitmap->Assign(pdftest::PhotoPicture(64, 48).get());
     IO.SaveJpegToFile(Dir / "whole.jpg");
-    return pdftest::ReadFile(Dir / "whole.jpg").substr(0, Length);
+    return pdftest::ReadFileText(Dir / "whole.jpg").substr(0, Length);
 }
 
 // The "/Width W\n/Height H" of each page image, in page order.
@@ -84,12 +84,12 @@ TEST(PdfRoadFailures, ABadPictureGetsNoPageAndTheOthersKeepTheirs)
         // A picture read in part keeps what was read.
         {"run-length data broken after a row", ".bmp", BrokenAfterOneRowBmp(), true, {"/Width 8 /Height 3 "}},
     };
-    pdftest::WriteFile(Dir / "first.bmp", PlainBmp(30, 15, 10));
-    pdftest::WriteFile(Dir / "last.bmp", PlainBmp(40, 20, 90));
+    pdftest::WriteFileBytes(Dir / "first.bmp", PlainBmp(30, 15, 10));
+    pdftest::WriteFileBytes(Dir / "last.bmp", PlainBmp(40, 20, 90));
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         const std::string Bad = Dir / (std::string("bad") + C.Extension);
-        pdftest::WriteFile(Bad, C.Bytes);
+        pdftest::WriteFileBytes(Bad, C.Bytes);
         const std::string Target = Dir / "book.pdf";
         {
             TVevuzIzIO IO(nullptr);
@@ -108,7 +108,7 @@ TEST(PdfRoadFailures, ABadPictureGetsNoPageAndTheOthersKeepTheirs)
         std::vector<std::string> Sizes = {"/Width 30 /Height 15 "};
         Sizes.insert(Sizes.end(), C.MiddlePage.begin(), C.MiddlePage.end());
         Sizes.push_back("/Width 40 /Height 20 ");
-        const std::string Pdf = pdftest::ReadFile(Target);
+        const std::string Pdf = pdftest::ReadFileText(Target);
         EXPECT_EQ(ImageSizes(Pdf), Sizes);
         EXPECT_NE(Pdf.find("/Count " + std::to_string(Sizes.size())), std::string::npos);
         pdftest::ExpectQpdfAccepts(Target);

@@ -12,14 +12,14 @@ TEST(TIESafeFileStream, TargetChangesOnlyAtCommit)
 {
     ScratchDir Dir;
     const std::string Target = Dir / "out.pdf";
-    WriteFile(Target, "old");
+    WriteFileBytes(Target, "old");
     {
         TIESafeFileStream Stream(Target);
         Stream.WriteBuffer("new contents", 12);
-        EXPECT_EQ(ReadFile(Target), "old");
+        EXPECT_EQ(ReadFileText(Target), "old");
         EXPECT_EQ(Dir.Files().size(), size_t(2));  // the target and the temporary file beside it
         Stream.Commit();
-        EXPECT_EQ(ReadFile(Target), "new contents");
+        EXPECT_EQ(ReadFileText(Target), "new contents");
     }
     EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
 }
@@ -28,14 +28,14 @@ TEST(TIESafeFileStream, WithoutCommitNothingChangesAndNothingIsLeft)
 {
     ScratchDir Dir;
     const std::string Target = Dir / "out.pdf";
-    WriteFile(Target, "old");
+    WriteFileBytes(Target, "old");
     try {
         TIESafeFileStream Stream(Target);
         Stream.WriteBuffer("half", 4);
         throw EWriteError();
     } catch (const EWriteError&) {
     }
-    EXPECT_EQ(ReadFile(Target), "old");
+    EXPECT_EQ(ReadFileText(Target), "old");
     EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
 
     // A new file never appears when the save fails.
@@ -50,7 +50,7 @@ TEST(TIESafeFileStream, NewFileGetsTheUsualPermissionsAndReplacedOneKeepsItsOwn)
 {
     ScratchDir Dir;
     const std::string Fresh = Dir / "fresh.pdf", Kept = Dir / "kept.pdf";
-    WriteFile(Kept, "old");
+    WriteFileBytes(Kept, "old");
     chmod(Kept.c_str(), 0640);
     const mode_t Mask = umask(022);
     for (const std::string& Name : {Fresh, Kept}) {
@@ -70,7 +70,7 @@ TEST(TIESafeFileStream, WritesThroughASymbolicLink)
 {
     ScratchDir Dir;
     const std::string Real = Dir / "real.pdf", Link = Dir / "link.pdf";
-    WriteFile(Real, "old");
+    WriteFileBytes(Real, "old");
     ASSERT_EQ(symlink(Real.c_str(), Link.c_str()), 0);
     TIESafeFileStream Stream(Link);
     Stream.WriteBuffer("new", 3);
@@ -78,7 +78,7 @@ TEST(TIESafeFileStream, WritesThroughASymbolicLink)
     struct stat Info {};
     ASSERT_EQ(lstat(Link.c_str(), &Info), 0);
     EXPECT_TRUE(S_ISLNK(Info.st_mode));
-    EXPECT_EQ(ReadFile(Real), "new");
+    EXPECT_EQ(ReadFileText(Real), "new");
 }
 
 TEST(TIESafeFileStream, UncreatableTargetsRaiseTheCreateError)

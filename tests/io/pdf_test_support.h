@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/iebitmap.h"
 #include "io/pdf_document.h"
+#include "tests/peer_tools.h"
 
 namespace pdftest {
 
@@ -89,39 +89,10 @@ inline std::unique_ptr<TIEBitmap> PhotoPicture(int32_t W, int32_t H)
     });
 }
 
-inline bool HaveTool(const std::string& Name)
-{
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs Command and returns its standard output and error; Status receives the
-// exit status.
-inline std::string RunTool(const std::string& Command, int* Status = nullptr)
-{
-    std::string Out;
-    FILE* Pipe = popen((Command + " 2>&1").c_str(), "r");
-    if (!Pipe)
-        return Out;
-    char Buffer[512];
-    size_t N;
-    while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
-        Out.append(Buffer, N);
-    const int Result = pclose(Pipe);
-    if (Status)
-        *Status = WIFEXITED(Result) ? WEXITSTATUS(Result) : -1;
-    return Out;
-}
-
-inline std::string ReadFile(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& Name, const std::string& Bytes)
-{
-    std::ofstream(Name, std::ios::binary).write(Bytes.data(), std::streamsize(Bytes.size()));
-}
+using peer::HaveTool;
+using peer::ReadFileText;
+using peer::RunTool;
+using peer::WriteFileBytes;
 
 // qpdf's verdict on a PDF file: no complaint about its syntax or its
 // streams. Nothing is checked when qpdf is not installed.
@@ -172,7 +143,7 @@ inline void ExpectQpdfAcceptsBytes(const std::string& Pdf)
     if (!HaveTool("qpdf"))
         return;
     ScratchDir Dir;
-    WriteFile(Dir / "check.pdf", Pdf);
+    WriteFileBytes(Dir / "check.pdf", Pdf);
     ExpectQpdfAccepts(Dir / "check.pdf");
 }
 
@@ -187,7 +158,7 @@ struct Pnm {
 inline Pnm ReadPnm(const std::string& Name)
 {
     Pnm P;
-    const std::string File = ReadFile(Name);
+    const std::string File = ReadFileText(Name);
     // Header fields are separated by white space; '#' starts a comment
     // (ghostscript writes one).
     size_t Pos = 0;

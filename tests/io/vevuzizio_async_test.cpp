@@ -192,8 +192,8 @@ TEST(VevuzIzIOAsync, AThreadedSaveWritesTheFile)
     IO.WaitIOThreads(false);
     EXPECT_EQ(IO.Finishes, 2);
     EXPECT_FALSE(IO.Aborting);
-    EXPECT_EQ(pdftest::ReadFile(Dir / "async.bmp").substr(0, 2), "BM");
-    EXPECT_EQ(pdftest::ReadFile(Dir / "async.pdf").substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(pdftest::ReadFileText(Dir / "async.bmp").substr(0, 2), "BM");
+    EXPECT_EQ(pdftest::ReadFileText(Dir / "async.pdf").substr(0, 8), "%PDF-1.4");
     pdftest::ExpectQpdfAccepts(Dir / "async.pdf");
 }
 

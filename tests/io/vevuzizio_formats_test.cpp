@@ -22,9 +22,9 @@
 namespace {
 
 using pdftest::ColourPicture;
-using pdftest::ReadFile;
+using pdftest::ReadFileText;
 using pdftest::ScratchDir;
-using pdftest::WriteFile;
+using pdftest::WriteFileBytes;
 
 // The component with its frame reachable, so that codecs of every
 // behaviour can be put inside it.
@@ -171,7 +171,7 @@ TEST(VevuzIzIOFrame, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
 {
     ScratchDir Dir;
     const std::string Target = Dir / "picture.bin";
-    WriteFile(Target, "the good old file");
+    WriteFileBytes(Target, "the good old file");
     const struct {
         const char* Name;
         std::function<void(TStream*, TIEProgressRecord&)> Writer;
@@ -192,7 +192,7 @@ TEST(VevuzIzIOFrame, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
             IO.FrameSaveFile(Target, 5, {}, C.Writer);
         EXPECT_TRUE(IO.Aborting);
         EXPECT_EQ(Counter.Finishes, 1);
-        EXPECT_EQ(ReadFile(Target), "the good old file");
+        EXPECT_EQ(ReadFileText(Target), "the good old file");
         EXPECT_EQ(Dir.Files(), std::vector<std::string>{"picture.bin"});
         EXPECT_EQ(IO.Params->FileName, "");
     }
@@ -386,7 +386,7 @@ TEST(VevuzIzIOJpeg, FileRoundTripKeepsSizeAndLooks)
     Writer.Params->JpegQuality = 95;
     Writer.SaveJpegToFile(Dir / "p.jpg");
     ASSERT_FALSE(Writer.Aborting);
-    EXPECT_EQ(ReadFile(Dir / "p.jpg").substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(ReadFileText(Dir / "p.jpg").substr(0, 2), "\xFF\xD8");
 
     TVevuzIzIO Reader(nullptr);
     Reader.LoadJpegFromFile(Dir / "p.jpg");

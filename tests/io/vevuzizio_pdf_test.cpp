@@ -85,7 +85,7 @@ TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
             IO.AddPdfPage();
         }
         // Nothing reaches the target before the document is closed.
-        EXPECT_EQ(pdftest::ReadFile(Target), "");
+        EXPECT_EQ(pdftest::ReadFileText(Target), "");
         IO.ClosePdfFile();
         EXPECT_FALSE(IO.PdfFileOpen());
     }
@@ -152,7 +152,7 @@ TEST(VevuzIzIOPdf, DestroyingTheComponentWritesAnOpenDocument)
         IO.CreatePdfFile(Dir / "left-open.pdf");
         IO.AddPdfPage();
     }
-    const std::string Bytes = pdftest::ReadFile(Dir / "left-open.pdf");
+    const std::string Bytes = pdftest::ReadFileText(Dir / "left-open.pdf");
     EXPECT_EQ(Bytes.substr(0, 8), "%PDF-1.4");
     EXPECT_NE(Bytes.find("/Count 1"), std::string::npos);
     pdftest::ExpectQpdfAccepts(Dir / "left-open.pdf");
@@ -166,9 +166,9 @@ TEST(VevuzIzIOPdf, OpeningASecondDocumentWritesTheFirst)
     IO.CreatePdfFile(Dir / "first.pdf");
     IO.AddPdfPage();
     IO.CreatePdfFile(Dir / "second.pdf");
-    EXPECT_NE(pdftest::ReadFile(Dir / "first.pdf").find("/Count 1"), std::string::npos);
+    EXPECT_NE(pdftest::ReadFileText(Dir / "first.pdf").find("/Count 1"), std::string::npos);
     IO.ClosePdfFile();
-    EXPECT_NE(pdftest::ReadFile(Dir / "second.pdf").find("/Count 0"), std::string::npos);
+    EXPECT_NE(pdftest::ReadFileText(Dir / "second.pdf").find("/Count 0"), std::string::npos);
     pdftest::ExpectQpdfAccepts(Dir / "first.pdf");
     pdftest::ExpectQpdfAccepts(Dir / "second.pdf");
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+// Running the command-line tools the tests and benchmarks compare against
+// (ImageMagick, cjpeg/djpeg, qpdf, poppler, transicc, tiffcp, ...) and
+// handing files to them and back.
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/iebitmap.h"
+
+namespace peer {
+
+using Bytes = std::vector<uint8_t>;
+
+// Whether Name is a command the shell finds.
+inline bool HaveTool(const std::string& Name)
+{
+    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs Command with its output and errors discarded; true when it exits with
+// status 0.
+inline bool RunQuiet(const std::string& Command)
+{
+    const int Status = std::system((Command + " >/dev/null 2>&1").c_str());
+    return Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+// Runs Command and returns its standard output byte for byte. Status, when
+// given, receives the exit status, -1 when the command could not be started
+// or did not exit normally.
+inline std::string RunCapture(const std::string& Command, int* Status = nullptr)
+{
+    std::string Out;
+    if (Status)
+        *Status = -1;
+    FILE* Pipe = popen(Command.c_str(), "r");
+    if (!Pipe)
+        return Out;
+    char Buffer[65536];
+    size_t N;
+    while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+        Out.append(Buffer, N);
+    const int Result = pclose(Pipe);
+    if (Status)
+        *Status = Result != -1 && WIFEXITED(Result) ? WEXITSTATUS(Result) : -1;
+    return Out;
+}
+
+inline Bytes RunCaptureBytes(const std::string& Command, int* Status = nullptr)
+{
+    const std::string Out = RunCapture(Command, Status);
+    return Bytes(Out.begin(), Out.end());
+}
+
+// The same with standard error mixed in: all a tool says, for its verdicts
+// and for failure messages.
+inline std::string RunTool(const std::string& Command, int* Status = nullptr)
+{
+    return RunCapture(Command + " 2>&1", Status);
+}
+
+// A whole file; empty when it cannot be read.
+inline std::string ReadFileText(const std::string& Name)
+{
+    std::ifstream In(Name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+inline Bytes ReadFileBytes(const std::string& Name)
+{
+    std::ifstream In(Name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// Writes a whole file; false when it could not be written.
+inline bool WriteFileBytes(const std::string& Name, const void* Data, size_t Size)
+{
+    std::ofstream Out(Name, std::ios::binary);
+    Out.write(static_cast<const char*>(Data), std::streamsize(Size));
+    Out.close();
+    return bool(Out);
+}
+
+inline bool WriteFileBytes(const std::string& Name, const Bytes& Data)
+{
+    return WriteFileBytes(Name, Data.data(), Data.size());
+}
+
+inline bool WriteFileBytes(const std::string& Name, const std::string& Data)
+{
+    return WriteFileBytes(Name, Data.data(), Data.size());
+}
+
+// Binary PPM of an ie24RGB bitmap, or PGM of an ie8g one; false when the
+// file could not be written.
+inline bool WritePnm(TIEBitmap& B, const std::string& File)
+{
+    const bool Grey = B.GetPixelFormat() == ie8g;
+    std::ofstream Out(File, std::ios::binary);
+    Out << (Grey ? "P5\n" : "P6\n") << B.GetWidth() << ' ' << B.GetHeight() << "\n255\n";
+    for (int32_t Y = 0; Y < B.GetHeight(); ++Y) {
+        const uint8_t* Row = B.GetScanline(Y);
+        for (int32_t X = 0; X < B.GetWidth(); ++X) {
+            if (Grey)
+                Out.put(char(Row[X]));
+            else
+                Out.put(char(Row[X * 3 + 2])).put(char(Row[X * 3 + 1])).put(char(Row[X * 3]));
+        }
+    }
+    Out.close();
+    return bool(Out);
+}
+
+}  // namespace peer

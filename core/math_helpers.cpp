@@ -43,6 +43,17 @@ void FitKeepingAspect(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t M
 {
     if (Width == 0 || Height == 0)
         return;
+    // A picture of exactly the box's shape (a 300 dpi letter scan on a letter
+    // page) fills the box: the quotient of the double division may lie just
+    // below the exact scale, and the truncation would then leave a one-point
+    // strip. Only such exact fits are decided in integers; every other fit
+    // keeps the double quotient and its truncation.
+    if (Width > 0 && Height > 0 && MaxWidth > 0 && MaxHeight > 0 &&
+        int64_t(Width) * MaxHeight == int64_t(Height) * MaxWidth) {
+        OutWidth = MaxWidth;
+        OutHeight = MaxHeight;
+        return;
+    }
     const double byHeight = double(MaxHeight) / double(Height);
     const double byWidth = double(MaxWidth) / double(Width);
     const long double scale = byHeight < byWidth ? byHeight : byWidth;

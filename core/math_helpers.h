@@ -62,6 +62,7 @@ bool SameGuid(const void* A, const void* B);
 // MaxHeight; each side at least 1. Nothing is written when Width or Height
 // is 0. The scale is the smaller of the two quotients (each a double); the
 // products are truncated in extended precision, so that a size that fits
-// exactly is not lost to a double rounding just below it.
+// exactly is not lost to a double rounding just below it. A picture of
+// exactly the box's shape gives the box itself.
 void FitKeepingAspect(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight,
                       int32_t& OutWidth, int32_t& OutHeight);

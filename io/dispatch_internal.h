@@ -15,6 +15,13 @@ class TStream;
 
 // Aborting := True and the finish notification.
 void DispatchFail(TVevuzIzIO& IO);
+// A load that fails before any reader ran: DispatchFail, and the bitmap is
+// emptied so that the previous picture does not pass for this one.
+void DispatchLoadFail(TVevuzIzIO& IO);
+// A load that cannot even start (no registry entry, content nobody
+// recognises, no buffer): Aborting := True and the bitmap emptied, without a
+// finish notification since no work began.
+void DispatchLoadRefused(TVevuzIzIO& IO);
 
 // Runs Entry's read function on Stream into the component's bitmap and
 // parameters (not parameters only). An exception from it becomes Aborting.

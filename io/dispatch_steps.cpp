@@ -6,6 +6,18 @@ void DispatchFail(TVevuzIzIO& IO)
     IO.DoFinishWork();
 }
 
+void DispatchLoadFail(TVevuzIzIO& IO)
+{
+    IO.EmptyAfterFailedLoad();
+    DispatchFail(IO);
+}
+
+void DispatchLoadRefused(TVevuzIzIO& IO)
+{
+    IO.Aborting = true;
+    IO.EmptyAfterFailedLoad();
+}
+
 void DispatchRead(TVevuzIzIO& IO, const TIEFileFormatInfo& Entry, TStream* Stream)
 {
     TIEProgressRecord Progress = IO.MakeProgressRecord();

@@ -53,6 +53,7 @@ void LoadFileThroughRegistry(TVevuzIzIO& IO, const TIEFileFormatInfo& Entry, con
     try {
         File = std::make_unique<TIEWideFileStream>(FileName, LoadMode);
     } catch (...) {
+        IO.EmptyAfterFailedLoad();
         IO.DoFinishWork();
         throw;
     }
@@ -72,7 +73,7 @@ void LoadStreamThroughRegistry(TVevuzIzIO& IO, const TIEFileFormatInfo& Entry, T
     IO.Params->FileName.clear();
     IO.Params->FileType = ioUnknown;
     if (Entry.ReadFunction == nullptr) {
-        DispatchFail(IO);
+        DispatchLoadFail(IO);
         return;
     }
     IO.Aborting = false;
@@ -93,18 +94,18 @@ void TVevuzIzIO::LoadFromFile(const std::string& FileName)
     if (IEBitmap == nullptr)
         return;
     if (FileName.empty()) {
-        DispatchFail(*this);
+        DispatchLoadFail(*this);
         return;
     }
     // Internet addresses and video files need readers the library does not
     // have yet: they fail like any file that cannot be read.
     if (UrlKind(FileName) != 0 || ExtractFileExtLowerW(FileName, true) == ".avi") {
-        DispatchFail(*this);
+        DispatchLoadFail(*this);
         return;
     }
     const TIEFileFormatInfo* Entry = FindFileFormatByExtension(ExtractFileExtLowerW(FileName, false));
     if (Entry == nullptr) {
-        DispatchFail(*this);
+        DispatchLoadFail(*this);
         return;
     }
     if (Entry->InternalFormat && RunFileLoader(Entry->FileType, FileName))
@@ -114,7 +115,7 @@ void TVevuzIzIO::LoadFromFile(const std::string& FileName)
     Params->FileType = ioUnknown;
     Params->ResetInfo();
     if (Entry->ReadFunction == nullptr) {
-        DispatchFail(*this);
+        DispatchLoadFail(*this);
         return;
     }
     if (ShouldRunAsync()) {
@@ -136,8 +137,10 @@ void TVevuzIzIO::LoadFromFileAuto(const std::string& FileName)
 void TVevuzIzIO::LoadFromFileFormat(const std::string& FileName, int32_t FileType)
 {
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
-    if (Entry == nullptr)
+    if (Entry == nullptr) {
+        DispatchLoadRefused(*this);
         return;
+    }
     if (Entry->InternalFormat) {
         if (!RunFileLoader(FileType, FileName))
             LoadFromFile(FileName);
@@ -147,7 +150,7 @@ void TVevuzIzIO::LoadFromFileFormat(const std::string& FileName, int32_t FileTyp
     Params->FileName.clear();
     Params->FileType = ioUnknown;
     if (Entry->ReadFunction == nullptr) {
-        DispatchFail(*this);
+        DispatchLoadFail(*this);
         return;
     }
     if (ShouldRunAsync()) {
@@ -162,12 +165,14 @@ void TVevuzIzIO::LoadFromStream(TStream* Stream)
     const int64_t Position = Stream->GetPosition();
     const int32_t FileType = DetectStreamFormat(Stream);
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
-    if (Entry == nullptr)
+    if (Entry == nullptr) {
+        DispatchLoadRefused(*this);
         return;
+    }
     Stream->SetPosition(Position);
     if (Entry->InternalFormat) {
-        if (DetectedStreamLoads(FileType))
-            RunStreamLoader(FileType, Stream);
+        if (!DetectedStreamLoads(FileType) || !RunStreamLoader(FileType, Stream))
+            DispatchLoadRefused(*this);
         return;
     }
     if (ShouldRunAsync()) {
@@ -184,11 +189,13 @@ void TVevuzIzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType)
         return;
     }
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
-    if (Entry == nullptr)
+    if (Entry == nullptr) {
+        DispatchLoadRefused(*this);
         return;
+    }
     if (Entry->InternalFormat) {
-        if (TypedStreamLoads(FileType))
-            RunStreamLoader(FileType, Stream);
+        if (!TypedStreamLoads(FileType) || !RunStreamLoader(FileType, Stream))
+            DispatchLoadRefused(*this);
         return;
     }
     if (ShouldRunAsync()) {
@@ -201,7 +208,7 @@ void TVevuzIzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType)
 void TVevuzIzIO::LoadFromBuffer(const void* Buffer, int64_t Size, int32_t FileType)
 {
     if (Buffer == nullptr || Size <= 0) {
-        Aborting = true;
+        DispatchLoadRefused(*this);
         return;
     }
     // The stream lives only during this call, so the load must not move to

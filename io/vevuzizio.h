@@ -11,7 +11,13 @@
 // end with exactly one finish notification.
 //
 // Failures: a reader that meets bad data sets Aborting; a reader that
-// raises is caught and becomes Aborting as well. A writer that raises still
+// raises is caught and becomes Aborting as well. After a failed load the
+// bitmap never holds the previous picture: a picture read in part keeps
+// what could be read (at its full size, the unread part blank), so it still
+// makes a page; a load that read nothing (a file that cannot be opened, an
+// unknown or absent format, data of which no row could be decoded) leaves
+// the bitmap empty, so it makes none. The same rule holds whatever picture
+// the bitmap held before. A writer that raises still
 // sends its finish notification, then the exception reaches the caller.
 // Every save to a file writes a temporary file beside the target and puts it
 // in place only when complete, so a failed save leaves the old file as it
@@ -192,12 +198,14 @@ public:
     // After a load: shows the new picture in an attached view.
     void UpdateView();
     // Runs Read, a reader filling IEBitmap; an exception from it becomes
-    // Aborting. A load replaces the picture: after a failed read, a bitmap
-    // whose size and pixel format the read left as they were may still hold
-    // the previous picture, or rows of it, and is emptied so that it never
-    // passes for this file's picture. A picture read in part into new
-    // storage stays. An image control's picture is left to the control.
+    // Aborting. A load replaces the picture: the previous one is released
+    // before the read, so every reader starts on new, blank storage and no
+    // row of the previous picture can pass for this file's. A picture read
+    // in part stays. An image control's picture is left to the control.
     void RunPictureReader(const std::function<void()>& Read);
+    // Empties the bitmap after a load that failed before any reader ran (a
+    // file that cannot be opened, a format without a reader).
+    void EmptyAfterFailedLoad();
     // A resolution below 2 becomes DefaultDpiX / DefaultDpiY.
     void ApplyDefaultDpi();
     // Resamples the bitmap to square pixels. The resamplers are not part of

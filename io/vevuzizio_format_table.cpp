@@ -75,12 +75,20 @@ bool TVevuzIzIO::RunMember(bool Listed, TMember Member, const TArgument& Argumen
 
 bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
 {
-    return RunMember(HasLoader(FileType), FindMember(FileType, &TFormatMembers::LoadFile), FileName);
+    const auto Member = FindMember(FileType, &TFormatMembers::LoadFile);
+    // A load the library cannot do yet fails like any other: the previous
+    // picture goes.
+    if (HasLoader(FileType) && !Member)
+        EmptyAfterFailedLoad();
+    return RunMember(HasLoader(FileType), Member, FileName);
 }
 
 bool TVevuzIzIO::RunStreamLoader(int32_t FileType, TStream* Stream)
 {
-    return RunMember(HasLoader(FileType), FindMember(FileType, &TFormatMembers::LoadStream), Stream);
+    const auto Member = FindMember(FileType, &TFormatMembers::LoadStream);
+    if (HasLoader(FileType) && !Member)
+        EmptyAfterFailedLoad();
+    return RunMember(HasLoader(FileType), Member, Stream);
 }
 
 bool TVevuzIzIO::RunFileSaver(int32_t FileType, const std::string& FileName)

@@ -14,10 +14,19 @@ void TVevuzIzIO::ReportFormatAbsent()
 // ---------------------------------------------------------------------------
 // Loads
 
+void TVevuzIzIO::EmptyAfterFailedLoad()
+{
+    if (IEBitmap != nullptr && FAttachedGraphic == nullptr)
+        IEBitmap->FreeImage(true);
+}
+
 void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
 {
-    const int32_t Width = IEBitmap->GetWidth(), Height = IEBitmap->GetHeight();
-    const TIEPixelFormat Format = IEBitmap->GetPixelFormat();
+    // Allocate keeps storage of the same size and format, old rows included:
+    // a reader that stops early would leave rows of the previous picture
+    // below its own. Released first, the storage is new and blank, and a
+    // partly read picture looks the same whatever came before it.
+    EmptyAfterFailedLoad();
     try {
         Read();
     } catch (...) {
@@ -25,12 +34,6 @@ void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
         // reports it.
         Aborting = true;
     }
-    if (!Aborting || FAttachedGraphic != nullptr || IEBitmap->IsEmpty())
-        return;
-    // Storage of the same size and format is kept by Allocate, old rows
-    // included; new storage starts blank.
-    if (IEBitmap->GetWidth() == Width && IEBitmap->GetHeight() == Height && IEBitmap->GetPixelFormat() == Format)
-        IEBitmap->FreeImage(true);
 }
 
 void TVevuzIzIO::FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader,
@@ -101,8 +104,10 @@ void TVevuzIzIO::FrameLoadFile(const std::string& FileName, bool CheckFirst, con
     try {
         File = OpenForLoad(FileName);
     } catch (...) {
+        // The previous picture must not stand in for a file that is gone.
         // Whoever waits for the finish notification gets it also now.
         Aborting = true;
+        EmptyAfterFailedLoad();
         DoFinishWork();
         throw;
     }

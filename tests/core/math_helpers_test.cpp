@@ -65,6 +65,15 @@ TEST(FitKeepingAspect, PageFitsAndLimits)
         {400, 200, 100, 100, 100, 50},
         {1, 1000, 100, 100, 1, 100},  // the width is at least 1
         {100, 50, 400, 400, 400, 200},  // enlarging works the same way
+        // Pictures of exactly the page's shape fill it, although the double
+        // quotient of some lies just below the exact scale.
+        {2550, 3300, 612, 792, 612, 792},  // 300 dpi letter on letter
+        {5100, 6600, 612, 792, 612, 792},  // 600 dpi letter
+        {1275, 1650, 612, 792, 612, 792},  // 150 dpi letter
+        {1700, 2200, 612, 792, 612, 792},  // 200 dpi letter
+        {1190, 1684, 595, 842, 595, 842},  // A4 at twice the page's points
+        {2380, 3368, 595, 842, 595, 842},
+        {612, 792, 612, 792, 612, 792},
     };
     for (const Case& c : cases) {
         int32_t ow = -7, oh = -7;

@@ -165,13 +165,16 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
     // Truncated data and a raising reader both end as Aborting with one
     // notification; the exception does not escape. Neither leaves the
     // previous picture (or its rows, in storage of the same size) behind as
-    // if it were the file's.
+    // if it were the file's: the truncated picture keeps what it read, the
+    // rest blank.
     std::vector<uint8_t> Truncated = Fake;
     Truncated.resize(Truncated.size() - 1);
     WriteFileBytes(Dir / "short.fak", Truncated);
     IO.LoadFromFile(Dir / "short.fak");
     ExpectOutcome(true, 1);
-    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+    ASSERT_EQ(IO.IEBitmap->GetHeight(), 2);
+    EXPECT_EQ(IO.IEBitmap->GetScanline(1)[7], Fake[6 + 9 + 7]);
+    EXPECT_EQ(IO.IEBitmap->GetScanline(1)[8], 0);
     IO.LoadFromFile(Dir / "pic.fake");
     ExpectOutcome(false, 1);
     WriteFileBytes(Dir / "raising.fak", fake_format::Encode(fake_format::RaiseMarker, 1, 0));
@@ -208,9 +211,11 @@ TEST_F(Dispatch, RegisteredFormatsAreReadThroughTheirOwnProcedure)
     ExpectOutcome(true, 1);
     IO.LoadFromFileFormat(Dir / "x.wof", 1001);
     ExpectOutcome(true, 1);
+    // An unknown type cannot start: the flag says so, without a
+    // notification.
     IO.Aborting = false;
     IO.LoadFromFileFormat(Dir / "x.wof", 4242);
-    ExpectOutcome(false, 0);
+    ExpectOutcome(true, 0);
 }
 
 TEST_F(Dispatch, LoadFromFileFormatUsesTheGivenTypeNotTheExtension)
@@ -247,10 +252,12 @@ TEST_F(Dispatch, LoadsStreamsAndMemoryByContent)
     ExpectOutcome(false, 1);
     ExpectBmpPixels(*IO.IEBitmap, 4, 2);
 
-    // Content nobody recognises: nothing happens at all.
+    // Content nobody recognises: the load fails without a notification,
+    // and the picture before is gone.
     const std::vector<uint8_t> Text(40, 'x');
     IO.LoadFromBuffer(Text.data(), int64_t(Text.size()), 0);
-    ExpectOutcome(false, 0);
+    ExpectOutcome(true, 0);
+    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
     // No buffer: Aborting without a notification.
     IO.LoadFromBuffer(nullptr, 10, 0);
     ExpectOutcome(true, 0);
@@ -271,9 +278,9 @@ TEST_F(Dispatch, LoadFromStreamFormatKeepsToTheFormatsThatLoadFromStreams)
         {ioBMP, false, 1},
         {0, false, 1},        // by content
         {ioWBMP, true, 1},    // a stream member whose codec is not built
-        {ioWMF, false, 0},    // metafiles do not load from a typed stream
-        {ioPDF, false, 0},
-        {4242, false, 0},     // unknown id
+        {ioWMF, true, 0},     // metafiles do not load from a typed stream
+        {ioPDF, true, 0},
+        {4242, true, 0},      // unknown id
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.FileType);

@@ -141,6 +141,9 @@ TEST(VevuzIzIOFrame, ALoadDropsThePreviousTransparencyAndTakesTheReadersMask)
 
     IO.FrameLoadStream(&Stream, TFrameIO::TIELoadSteps{5},
                        [&](TStream*, TIEProgressRecord&, std::unique_ptr<TIEMask>& Mask) {
+                           // A load starts on blank storage: the reader
+                           // allocates the picture, as every reader does.
+                           IO.IEBitmap->Allocate(4, 2, ie24RGB);
                            Mask = std::make_unique<TIEMask>();
                            Mask->Allocate(4, 2, 8);
                            Mask->SetPixel(1, 1, 77);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/tempfile_storage.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 
@@ -69,24 +70,61 @@ std::string TempPrefix(const std::string& Target)
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(Errno));
 }
 
-int CreateTempBeside(const std::string& Target, std::string& TempName)
+void CheckTarget(const std::string& Target)
 {
     if (DirectoryExists(Target))
         RaiseCreate(Target, EISDIR);
     if (FileExists(Target) && access(Target.c_str(), W_OK) != 0)
         RaiseCreate(Target, errno);
-    const int Handle = CreateUniqueTempFile(ExtractFilePath(Target), TempPrefix(Target), false, &TempName);
-    if (Handle < 0)
-        RaiseCreate(Target, errno);
-    return Handle;
 }
 
+// A file without a name in the target's folder, or -1 with errno. It gets
+// its name through /proc/self/fd at Commit (the AT_EMPTY_PATH form of linkat
+// needs a capability ordinary processes lack), so without /proc the file
+// system counts as unable.
+int CreateUnnamedBeside(const std::string& Target)
+{
+#ifdef O_TMPFILE
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const std::string Folder = ExtractFilePath(Target);
+    int Handle;
+    do
+        Handle = open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (Handle < 0 && errno == EINTR);
+    return Handle;
+#else
+    (void)Target;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// What open(O_TMPFILE) answers on a file system (or kernel) that cannot.
+bool UnnamedUnsupported(int Errno) { return Errno == EOPNOTSUPP || Errno == EISDIR || Errno == EINVAL; }
+
 }  // namespace
+
+bool TIESafeFileStream::AllowUnnamed = true;
 
 TIESafeFileStream::TIESafeFileStream(const std::string& FileName)
     : THandleStream(-1), FFileName(ResolveTarget(FileName))
 {
-    FHandle = CreateTempBeside(FFileName, FTempName);
+    CheckTarget(FFileName);
+    if (AllowUnnamed) {
+        FHandle = CreateUnnamedBeside(FFileName);
+        if (FHandle >= 0) {
+            FUnnamed = true;
+            return;
+        }
+        if (!UnnamedUnsupported(errno))
+            RaiseCreate(FFileName, errno);
+    }
+    FHandle = CreateUniqueTempFile(ExtractFilePath(FFileName), TempPrefix(FFileName), false, &FTempName);
+    if (FHandle < 0)
+        RaiseCreate(FFileName, errno);
 }
 
 TIESafeFileStream::~TIESafeFileStream()
@@ -99,11 +137,35 @@ TIESafeFileStream::~TIESafeFileStream()
 
 void TIESafeFileStream::Discard()
 {
+    // An unnamed file vanishes with its descriptor.
     FileClose(FHandle);
     FHandle = -1;
+    // A named one is unlinked. That needs write access to the folder: where
+    // the folder became read-only meanwhile, a named temporary file (the
+    // fallback for file systems without unnamed files) has to stay, and
+    // nothing else can remove it either.
     if (!FTempName.empty())
         DeleteFile(FTempName);
     FTempName.clear();
+}
+
+bool TIESafeFileStream::LinkUnnamed()
+{
+    const std::string Source = "/proc/self/fd/" + std::to_string(FHandle);
+    const std::string Folder = ExtractFilePath(FFileName), Prefix = TempPrefix(FFileName);
+    constexpr int Attempts = 100;
+    for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
+        std::string Name;
+        MakeTempFileName(Prefix, Folder, Name);
+        if (linkat(AT_FDCWD, Source.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            FTempName = Name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void TIESafeFileStream::Commit()
@@ -116,7 +178,11 @@ void TIESafeFileStream::Commit()
     struct stat Existing {};
     const mode_t Mode = stat(FFileName.c_str(), &Existing) == 0 ? (Existing.st_mode & 07777)
                                                                  : (0666 & ~CurrentUmask());
-    if (fchmod(FHandle, Mode) != 0 || fsync(FHandle) != 0 || !RenameFile(FTempName, FFileName)) {
+    // An unnamed file is named just before the rename; a process killed
+    // between the two calls leaves it under its hidden name, as no call
+    // replaces a file by an unnamed one in one step.
+    if (fchmod(FHandle, Mode) != 0 || fsync(FHandle) != 0 || (FUnnamed && !LinkUnnamed()) ||
+        !RenameFile(FTempName, FFileName)) {
         const int Errno = errno;
         Discard();
         throw EInOutError("Cannot write file \"" + FFileName + "\". " + SysErrorMessage(Errno), Errno);

@@ -2,26 +2,90 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <filesystem>
+
 #include "io/safe_file_stream.h"
 #include "pdf_test_support.h"
 #include "platform/exceptions.h"
 
 using namespace pdftest;
 
+namespace {
+
+// Streams made while it lives take a named temporary file, as on file
+// systems without unnamed files.
+struct NamedTemporaryScope {
+    NamedTemporaryScope() { TIESafeFileStream::AllowUnnamed = false; }
+    ~NamedTemporaryScope() { TIESafeFileStream::AllowUnnamed = true; }
+};
+
+}  // namespace
+
 TEST(TIESafeFileStream, TargetChangesOnlyAtCommit)
+{
+    for (const bool Named : {false, true}) {
+        SCOPED_TRACE(Named ? "named temporary file" : "unnamed temporary file");
+        std::unique_ptr<NamedTemporaryScope> Scope(Named ? new NamedTemporaryScope : nullptr);
+        ScratchDir Dir;
+        const std::string Target = Dir / "out.pdf";
+        WriteFileBytes(Target, "old");
+        {
+            TIESafeFileStream Stream(Target);
+            EXPECT_EQ(Stream.Unnamed(), !Named);
+            Stream.WriteBuffer("new contents", 12);
+            EXPECT_EQ(ReadFileText(Target), "old");
+            // A named temporary file sits beside the target; an unnamed one
+            // shows nowhere.
+            EXPECT_EQ(Dir.Files().size(), size_t(Named ? 2 : 1));
+            Stream.Commit();
+            EXPECT_EQ(ReadFileText(Target), "new contents");
+        }
+        EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+    }
+}
+
+TEST(TIESafeFileStream, AFailedCommitKeepsTheTargetAndLeavesNothing)
+{
+    // The target became a folder that is not empty: the final rename fails.
+    for (const bool Named : {false, true}) {
+        SCOPED_TRACE(Named ? "named temporary file" : "unnamed temporary file");
+        std::unique_ptr<NamedTemporaryScope> Scope(Named ? new NamedTemporaryScope : nullptr);
+        ScratchDir Dir;
+        const std::string Target = Dir / "out.pdf";
+        TIESafeFileStream Stream(Target);
+        Stream.WriteBuffer("new contents", 12);
+        std::filesystem::create_directory(Target);
+        WriteFileBytes(Target + "/inside", "kept");
+        try {
+            Stream.Commit();
+            ADD_FAILURE() << "Commit did not raise";
+        } catch (const EInOutError& E) {
+            EXPECT_EQ(E.Message().rfind("Cannot write file \"" + Target + "\". ", 0), 0u) << E.Message();
+        }
+        EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+        EXPECT_EQ(ReadFileText(Target + "/inside"), "kept");
+        EXPECT_TRUE(Stream.TempName().empty());
+    }
+}
+
+TEST(TIESafeFileStream, AFolderThatBecameReadOnlyKeepsNoUnnamedFile)
 {
     ScratchDir Dir;
     const std::string Target = Dir / "out.pdf";
     WriteFileBytes(Target, "old");
+    TIESafeFileStream Stream(Target);
+    if (!Stream.Unnamed())
+        GTEST_SKIP() << "this file system has no unnamed files; a named one cannot leave a read-only folder";
+    Stream.WriteBuffer("new", 3);
     {
-        TIESafeFileStream Stream(Target);
-        Stream.WriteBuffer("new contents", 12);
-        EXPECT_EQ(ReadFileText(Target), "old");
-        EXPECT_EQ(Dir.Files().size(), size_t(2));  // the target and the temporary file beside it
-        Stream.Commit();
-        EXPECT_EQ(ReadFileText(Target), "new contents");
+        ReadOnlyFolder Locked(Dir.Path());
+        if (!Locked.Active())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        EXPECT_THROW(Stream.Commit(), EInOutError);
     }
     EXPECT_EQ(Dir.Files(), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(ReadFileText(Target), "old");
 }
 
 TEST(TIESafeFileStream, WithoutCommitNothingChangesAndNothingIsLeft)

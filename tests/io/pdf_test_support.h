@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -135,6 +141,74 @@ public:
 
 private:
     std::string FPath;
+};
+
+// While it lives, no file of the process grows past Bytes: a write beyond
+// fails (EFBIG) instead of raising SIGXFSZ. Works for root and for everyone
+// else, as lowering a limit needs no privilege.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSavedSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit = FSaved;
+        Limit.rlim_cur = Bytes;
+        FActive = setrlimit(RLIMIT_FSIZE, &Limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        signal(SIGXFSZ, FSavedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Active() const { return FActive; }
+
+private:
+    rlimit FSaved{};
+    sighandler_t FSavedSignal = SIG_DFL;
+    bool FActive = false;
+};
+
+// Makes a folder refuse new names, removals and renames until it is
+// destroyed. Root ignores permission bits, so root gets the immutable
+// attribute instead of mode 0555; Active() is false where neither can be
+// had (a file system without the attribute).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& Folder) : FFolder(Folder)
+    {
+        if (geteuid() != 0) {
+            FChmod = chmod(Folder.c_str(), 0555) == 0;
+            return;
+        }
+        FHandle = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int Flags = 0;
+        if (FHandle >= 0 && ioctl(FHandle, FS_IOC_GETFLAGS, &Flags) == 0) {
+            FFlags = Flags;
+            Flags |= FS_IMMUTABLE_FL;
+            FImmutable = ioctl(FHandle, FS_IOC_SETFLAGS, &Flags) == 0;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (FChmod)
+            chmod(FFolder.c_str(), 0755);
+        if (FImmutable)
+            ioctl(FHandle, FS_IOC_SETFLAGS, &FFlags);
+        if (FHandle >= 0)
+            close(FHandle);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool Active() const { return FChmod || FImmutable; }
+
+private:
+    std::string FFolder;
+    int FHandle = -1;
+    int FFlags = 0;
+    bool FChmod = false, FImmutable = false;
 };
 
 // The same for a document held in memory.

@@ -65,8 +65,9 @@ void AddPage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEP
                           " is not valid");
 
     // Everything is built first and only then linked into the document, so a
-    // failure leaves the document as it was.
-    std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress);
+    // failure leaves the document as it was (the page's data in the store
+    // are dropped by the caller).
+    std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, Doc->PageData);
 
     int32_t W = 0, H = 0;
     FitKeepingAspect(Bitmap->GetWidth(), Bitmap->GetHeight(), PaperWidth, PaperHeight, W, H);
@@ -204,10 +205,15 @@ void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Param
         throw EIEPdfError("No PDF document is open");
     if (!Bitmap)
         throw EIEPdfError("A PDF page needs a bitmap");
+    const int64_t StoreMark = Doc->PageData.Size();
     try {
         AddPage(Doc, Bitmap, Params, Progress);
     } catch (const std::bad_alloc&) {
+        Doc->PageData.Rollback(StoreMark);
         throw EOutOfMemory();
+    } catch (...) {
+        Doc->PageData.Rollback(StoreMark);
+        throw;
     }
 }
 

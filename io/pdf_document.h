@@ -1,9 +1,10 @@
 #pragma once
 
-// The multi-page PDF 1.4 writer: one image per page. A document is built in
-// memory page by page (each page's image is compressed as it is added, so
-// only the compressed data are kept) and written out whole when it is
-// closed.
+// The multi-page PDF 1.4 writer: one image per page. A document is built
+// page by page and written out whole when it is closed. Each page's image is
+// compressed as it is added, straight into the document's page store (a
+// temporary file), so memory holds only the small objects whatever the
+// number of pages.
 //
 // The I/O component drives it:
 //   Doc = PdfDocCreate();
@@ -20,6 +21,7 @@
 #include "core/iebitmap.h"
 #include "io/ioparams.h"
 #include "io/pdf_objects.h"
+#include "io/pdf_page_store.h"
 #include "io/progress_record.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -47,6 +49,8 @@ struct TIEPDFDocument {
     TIEPDFDocument(const TIEPDFDocument&) = delete;
     TIEPDFDocument& operator=(const TIEPDFDocument&) = delete;
 
+    // The page images' data, which the image streams refer to.
+    TIEPdfPageStore PageData;
     // Every indirect object in numbering order (not owning).
     std::vector<TIEPDFObject*> Objects;
     // Page dictionaries, page images and content streams, in page order.
@@ -70,8 +74,9 @@ std::unique_ptr<TIEPDFDocument> PdfDocCreate();
 // G4, 3 CCITT G3 2-D, 4 DCT (JPEG; a 1-bit page takes G3 instead and the
 // parameters keep 3), 5 LZW. Sets Params.BitsPerSample and SamplesPerPixel
 // from the pixel format. Raises EIEPdfError when the page cannot be made
-// (a coder that is not available included) and EOutOfMemory when memory
-// runs out; the document is then unchanged.
+// (a coder that is not available included), EInOutError when the page store
+// cannot be made or written, and EOutOfMemory when memory runs out; the
+// document is then unchanged.
 void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // Completes the document (page tree, information dictionary from the

@@ -235,6 +235,14 @@ TIEPDFStreamObject::TIEPDFStreamObject(std::unique_ptr<uint8_t[]> Block, int64_t
     Size = Data ? Length : 0;
 }
 
+TIEPDFStreamObject::TIEPDFStreamObject(TIEPDFStreamSource* Source, int64_t Offset, int64_t Length)
+    : TIEPDFStreamObject()
+{
+    this->Source = Source;
+    SourceOffset = Offset;
+    Size = Source && Length > 0 ? Length : 0;
+}
+
 void TIEPDFStreamObject::Write(TStream* Stream)
 {
     Offset = Stream->GetPosition();
@@ -247,7 +255,9 @@ void TIEPDFStreamObject::Write(TStream* Stream)
     Dictionary->Write(Stream);
     PdfWriteString(Stream, "\n");
     PdfWriteLine(Stream, "stream");
-    if (Size > 0)
+    if (Size > 0 && Source)
+        Source->CopyTo(Stream, SourceOffset, Size);
+    else if (Size > 0)
         Stream->WriteBuffer(Data.get(), Size);
     PdfWriteString(Stream, "\nendstream");
 }

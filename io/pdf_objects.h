@@ -6,7 +6,8 @@
 // document writer adds the "N 0 obj" framing and the cross-reference table.
 //
 // Ownership: an array owns its items and a dictionary its values, unless an
-// item has NotOwned set; a stream owns its data and its dictionary.
+// item has NotOwned set; a stream owns its data and its dictionary (data
+// kept in a TIEPDFStreamSource belong to the source).
 
 #include <cstdint>
 #include <memory>
@@ -110,6 +111,16 @@ public:
     std::vector<std::pair<std::string, TIEPDFObject*>> Items;
 };
 
+// Stream data kept outside memory (the page images of a document), read
+// back when the stream object is written.
+class TIEPDFStreamSource {
+public:
+    virtual ~TIEPDFStreamSource() = default;
+    // Writes the Size bytes kept at Offset to Stream; raises when they
+    // cannot be read or written.
+    virtual void CopyTo(TStream* Stream, int64_t Offset, int64_t Size) = 0;
+};
+
 class TIEPDFStreamObject : public TIEPDFObject {
 public:
     // No data; the dictionary holds Length = 0.
@@ -118,12 +129,18 @@ public:
     TIEPDFStreamObject(const void* Source, int64_t Length);
     // Takes over a block of Length bytes.
     TIEPDFStreamObject(std::unique_ptr<uint8_t[]> Block, int64_t Length);
+    // Refers to Length bytes at Offset of Source, which must outlive the
+    // object.
+    TIEPDFStreamObject(TIEPDFStreamSource* Source, int64_t Offset, int64_t Length);
 
     // Writes the dictionary with Length set to Size (in its place), LF,
     // "stream" LF, the data, LF, "endstream".
     void Write(TStream* Stream) override;
 
+    // The data: a block in memory, or Size bytes at SourceOffset of Source.
     std::unique_ptr<uint8_t[]> Data;
+    TIEPDFStreamSource* Source = nullptr;
+    int64_t SourceOffset = 0;
     int64_t Size = 0;
     std::unique_ptr<TIEPDFDictionaryObject> Dictionary;
 };

@@ -8,7 +8,7 @@
 #include "io/pdf_document.h"
 #include "io/pdf_page_image.h"
 
-TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress)
+void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStream* Sink)
 {
     const int32_t Width = Bitmap->GetWidth();
     const size_t RowBytes = size_t(Width + 7) / 8;
@@ -19,7 +19,6 @@ TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Prog
 
     auto* Encode = G4 ? CcittEncodeG4Row : CcittEncodeG3Row2D;
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
-    TMemoryStream Coded;
     uint8_t PendingByte = 0;
     int32_t PendingBits = 0;
     uint8_t* RefLine = nullptr;
@@ -29,18 +28,21 @@ TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Prog
     try {
         for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
             std::memcpy(Row.get(), Bitmap->GetScanline(Y), RowBytes);
-            Encode(Row.get(), Width, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+            Encode(Row.get(), Width, Sink, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
         }
     } catch (...) {
         // The finishing call frees the coder's reference row.
-        Encode(nullptr, 0, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+        try {
+            Encode(nullptr, 0, Sink, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
         throw;
     }
-    Encode(nullptr, 0, &Coded, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
+    Encode(nullptr, 0, Sink, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
     // Group 3 can leave the last bits of its final end of line pending.
     if (PendingBits > 0)
-        Coded.WriteBuffer(&PendingByte, 1);
-    return PdfTakeStreamData(Coded);
+        Sink->WriteBuffer(&PendingByte, 1);
 }
 
 namespace {
@@ -82,7 +84,7 @@ constexpr uint8_t JpegRGB = 0, JpegGrey = 1, JpegYCbCr = 2;
 
 }  // namespace
 
-TIEPdfImageData PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey)
+void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink)
 {
     // JpegColorSpace is left behind by the last JPEG read into the same
     // parameters. The page's data must match the colour space it declares
@@ -92,7 +94,6 @@ TIEPdfImageData PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgress
     const uint8_t Asked = Params.JpegColorSpace;
     Grey = Asked == JpegGrey && AllPixelsGrey(Bitmap);
     JpegColorSpaceScope ColorSpace(Params, Grey ? JpegGrey : (Asked == JpegRGB ? JpegRGB : JpegYCbCr));
-    TMemoryStream Coded;
-    JpegEncodeStream(&Coded, Bitmap, Params, Progress);
-    return PdfTakeStreamData(Coded);
+    // Straight into the page store: the coded page never sits in memory.
+    JpegEncodeStream(Sink, Bitmap, Params, Progress);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/bit_helpers.h"
 #include "core/iebitmap_access_scope.h"
@@ -19,16 +20,6 @@ std::unique_ptr<uint8_t[]> PdfNewBlock(int64_t Size)
     if (!Block)
         throw EOutOfMemory();
     return std::unique_ptr<uint8_t[]>(Block);
-}
-
-TIEPdfImageData PdfTakeStreamData(TMemoryStream& Stream)
-{
-    TIEPdfImageData Result;
-    Result.Size = Stream.GetSize();
-    Result.Block = PdfNewBlock(Result.Size);
-    if (Result.Size > 0)
-        std::memcpy(Result.Block.get(), Stream.Memory(), size_t(Result.Size));
-    return Result;
 }
 
 namespace {
@@ -54,33 +45,74 @@ void CopyPageRow(TIEBitmap* Bitmap, int32_t Row, uint8_t* Dest, int64_t RowBytes
 
 }  // namespace
 
-TIEPdfImageData PdfRawRows(TIEBitmap* Bitmap)
+void PdfRawRows(TIEBitmap* Bitmap, TStream* Sink)
+{
+    TAccessModeScope ReadOnly(Bitmap, ieaRead);
+    const int64_t RowBytes = PageRowBytes(Bitmap);
+    auto Row = PdfNewBlock(RowBytes);
+    for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+        CopyPageRow(Bitmap, Y, Row.get(), RowBytes);
+        Sink->WriteBuffer(Row.get(), RowBytes);
+    }
+}
+
+namespace {
+
+// PackBits chooses each code from the bytes at its start and at most this
+// many after it (a run or a literal is at most 128 bytes, and deciding where
+// it ends reads one byte beyond).
+constexpr int64_t PackBitsLookahead = 129;
+// Rows are gathered into windows of about this size before they are coded.
+constexpr int64_t PackBitsWindow = int64_t(1) << 18;
+
+// Codes Window and writes to Sink the codes that start at least
+// PackBitsLookahead bytes before its end: they come out as they would from
+// coding the rows as one buffer. Their input is dropped from the window;
+// the rest is coded again with the next rows.
+void WriteSettledCodes(std::vector<uint8_t>& Window, std::vector<uint8_t>& Coded, TStream* Sink)
+{
+    const int64_t Length = int64_t(Window.size());
+    Coded.resize(size_t(PackBitsEncodeBound(Length)));
+    const int64_t CodedSize = PackBitsEncode(Window.data(), Length, Coded.data());
+    int64_t In = 0, Out = 0;
+    while (Out < CodedSize && In + PackBitsLookahead <= Length) {
+        const uint8_t Head = Coded[size_t(Out)];
+        if (Head == 128)
+            break;
+        const int64_t Bytes = Head < 128 ? Head + 1 : 257 - Head;  // input the code stands for
+        In += Bytes;
+        Out += Head < 128 ? 1 + Bytes : 2;
+    }
+    Sink->WriteBuffer(Coded.data(), Out);
+    Window.erase(Window.begin(), Window.begin() + std::ptrdiff_t(In));
+}
+
+}  // namespace
+
+void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink)
 {
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
     const int64_t RowBytes = PageRowBytes(Bitmap);
     const int32_t Height = Bitmap->GetHeight();
-    TIEPdfImageData Result;
-    Result.Size = RowBytes * Height;
-    Result.Block = PdfNewBlock(Result.Size);
-    for (int32_t Y = 0; Y < Height; ++Y)
-        CopyPageRow(Bitmap, Y, Result.Block.get() + RowBytes * Y, RowBytes);
-    return Result;
+    std::vector<uint8_t> Window, Coded;
+    try {
+        Window.reserve(size_t(PackBitsWindow + PackBitsLookahead + RowBytes));
+        for (int32_t Y = 0; Y < Height; ++Y) {
+            const size_t End = Window.size();
+            Window.resize(End + size_t(RowBytes));
+            CopyPageRow(Bitmap, Y, Window.data() + End, RowBytes);
+            if (int64_t(Window.size()) >= PackBitsWindow + PackBitsLookahead && Y + 1 < Height)
+                WriteSettledCodes(Window, Coded, Sink);
+        }
+        // The last window is coded whole, with the closing byte.
+        Coded.resize(size_t(PackBitsEncodeBound(int64_t(Window.size()))));
+        Sink->WriteBuffer(Coded.data(), PackBitsEncode(Window.data(), int64_t(Window.size()), Coded.data()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
 }
 
-TIEPdfImageData PdfRunLengthData(TIEBitmap* Bitmap)
-{
-    const TIEPdfImageData Raw = PdfRawRows(Bitmap);
-    auto Packed = PdfNewBlock(PackBitsEncodeBound(Raw.Size));
-    const int64_t PackedSize = PackBitsEncode(Raw.Block.get(), Raw.Size, Packed.get());
-    // Keep only the coded bytes: the document holds every page until close.
-    TIEPdfImageData Result;
-    Result.Size = PackedSize;
-    Result.Block = PdfNewBlock(PackedSize);
-    std::memcpy(Result.Block.get(), Packed.get(), size_t(PackedSize));
-    return Result;
-}
-
-TIEPdfImageData PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params)
+void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink)
 {
     if (!Params.TiffLzwCompress)
         throw EIEPdfError("LZW compression is not available");
@@ -89,21 +121,24 @@ TIEPdfImageData PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params)
     if (RowBytes > INT32_MAX)
         throw EIEPdfError("The picture is too wide for an LZW page");
     auto Row = PdfNewBlock(RowBytes);
-    TMemoryStream Coded;
     void* State = nullptr;
     try {
         for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
             CopyPageRow(Bitmap, Y, Row.get(), RowBytes);
-            Params.TiffLzwCompress(Row.get(), int32_t(RowBytes), &Coded, State);
+            Params.TiffLzwCompress(Row.get(), int32_t(RowBytes), Sink, State);
         }
     } catch (...) {
         // The closing call frees the coder's state.
-        if (State)
-            Params.TiffLzwCompress(nullptr, 0, &Coded, State);
+        if (State) {
+            try {
+                Params.TiffLzwCompress(nullptr, 0, Sink, State);
+            } catch (...) {
+                // The first failure is the one to report.
+            }
+        }
         throw;
     }
-    Params.TiffLzwCompress(nullptr, 0, &Coded, State);
-    return PdfTakeStreamData(Coded);
+    Params.TiffLzwCompress(nullptr, 0, Sink, State);
 }
 
 // ---- The image stream
@@ -131,81 +166,76 @@ TIEPDFArrayObject* NameArray(const char* Name)
     return Array;
 }
 
-std::unique_ptr<TIEPDFStreamObject> StreamOf(TIEPdfImageData Data)
-{
-    return std::make_unique<TIEPDFStreamObject>(std::move(Data.Block), Data.Size);
-}
-
-std::unique_ptr<TIEPDFStreamObject> BilevelImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
-                                                 TIEProgressRecord& Progress)
+// Each builds the image's dictionary entries on Image and writes its data
+// to Sink.
+void BilevelImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, TIEPDFStreamObject& Image,
+                  TStream* Sink)
 {
     const int32_t Width = Bitmap->GetWidth(), Height = Bitmap->GetHeight();
     // A 1-bit page is never DCT-coded; the changed code stays in the
     // parameters.
     if (Params.PdfCompression == iepdfDct)
         Params.PdfCompression = iepdfG3;
-    std::unique_ptr<TIEPDFStreamObject> Image;
+    TIEPDFDictionaryObject& Dictionary = *Image.Dictionary;
     switch (Params.PdfCompression) {
     case iepdfNone:
-        Image = StreamOf(PdfRawRows(Bitmap));
+        PdfRawRows(Bitmap, Sink);
         break;
     case iepdfRunLength:
-        Image = StreamOf(PdfRunLengthData(Bitmap));
-        Image->Dictionary->Add("Filter", NameArray("RunLengthDecode"));
+        PdfRunLengthData(Bitmap, Sink);
+        Dictionary.Add("Filter", NameArray("RunLengthDecode"));
         break;
     case iepdfG4:
     case iepdfG3: {
         const bool G4 = Params.PdfCompression == iepdfG4;
-        Image = StreamOf(PdfCcittData(Bitmap, G4, Progress));
-        Image->Dictionary->Add("Filter", new TIEPDFNameObject("CCITTFaxDecode"));
-        Image->Dictionary->Add("DecodeParms", CcittDecodeParms(G4 ? -1 : 1, Width, Height));
+        PdfCcittData(Bitmap, G4, Progress, Sink);
+        Dictionary.Add("Filter", new TIEPDFNameObject("CCITTFaxDecode"));
+        Dictionary.Add("DecodeParms", CcittDecodeParms(G4 ? -1 : 1, Width, Height));
         break;
     }
     case iepdfLzw:
-        Image = StreamOf(PdfLzwData(Bitmap, Params));
-        Image->Dictionary->Add("Filter", new TIEPDFNameObject("LZWDecode"));
+        PdfLzwData(Bitmap, Params, Sink);
+        Dictionary.Add("Filter", new TIEPDFNameObject("LZWDecode"));
         break;
     default:
         throw EIEPdfError("PDF compression code " + std::to_string(Params.PdfCompression) +
                           " is not valid for a 1-bit page");
     }
-    Image->Dictionary->Add("ColorSpace", new TIEPDFNameObject("DeviceGray"));
-    Image->Dictionary->Add("BitsPerComponent", new TIEPDFNumericObject(1));
-    return Image;
+    Dictionary.Add("ColorSpace", new TIEPDFNameObject("DeviceGray"));
+    Dictionary.Add("BitsPerComponent", new TIEPDFNumericObject(1));
 }
 
-std::unique_ptr<TIEPDFStreamObject> ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
-                                                TIEProgressRecord& Progress)
+void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, TIEPDFStreamObject& Image,
+                 TStream* Sink)
 {
-    std::unique_ptr<TIEPDFStreamObject> Image;
+    TIEPDFDictionaryObject& Dictionary = *Image.Dictionary;
     const char* ColorSpace = "DeviceRGB";
     switch (Params.PdfCompression) {
     case iepdfLzw:
-        Image = StreamOf(PdfLzwData(Bitmap, Params));
-        Image->Dictionary->Add("Filter", new TIEPDFNameObject("LZWDecode"));
+        PdfLzwData(Bitmap, Params, Sink);
+        Dictionary.Add("Filter", new TIEPDFNameObject("LZWDecode"));
         break;
     case iepdfDct: {
         bool Grey = false;
-        Image = StreamOf(PdfDctData(Bitmap, Params, Progress, Grey));
-        Image->Dictionary->Add("Filter", new TIEPDFNameObject("DCTDecode"));
+        PdfDctData(Bitmap, Params, Progress, Grey, Sink);
+        Dictionary.Add("Filter", new TIEPDFNameObject("DCTDecode"));
         if (Grey)
             ColorSpace = "DeviceGray";
         break;
     }
     default:
         // Run-length and fax codes do not apply to colour: stored as it is.
-        Image = StreamOf(PdfRawRows(Bitmap));
+        PdfRawRows(Bitmap, Sink);
         break;
     }
-    Image->Dictionary->Add("ColorSpace", new TIEPDFNameObject(ColorSpace));
-    Image->Dictionary->Add("BitsPerComponent", new TIEPDFNumericObject(8));
-    return Image;
+    Dictionary.Add("ColorSpace", new TIEPDFNameObject(ColorSpace));
+    Dictionary.Add("BitsPerComponent", new TIEPDFNumericObject(8));
 }
 
 }  // namespace
 
 std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
-                                                     TIEProgressRecord& Progress)
+                                                     TIEProgressRecord& Progress, TIEPdfPageStore& Store)
 {
     const TIEPixelFormat Format = Bitmap->GetPixelFormat();
     if (Format != ie1g && Format != ie24RGB)
@@ -217,8 +247,23 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
     Params.BitsPerSample = Bilevel ? 1 : 8;
     Params.SamplesPerPixel = Bilevel ? 1 : 3;
 
-    std::unique_ptr<TIEPDFStreamObject> Image =
-        Bilevel ? BilevelImage(Bitmap, Params, Progress) : ColourImage(Bitmap, Params, Progress);
+    auto Image = std::make_unique<TIEPDFStreamObject>();
+    TIEPdfStoreWriter Writer(Store);
+    try {
+        if (Bilevel)
+            BilevelImage(Bitmap, Params, Progress, *Image, &Writer);
+        else
+            ColourImage(Bitmap, Params, Progress, *Image, &Writer);
+    } catch (const EWriteError&) {
+        // A short write of a coder is the store's failure: raise that, with
+        // its reason.
+        Writer.CheckFailure();
+        throw;
+    }
+    const int64_t Size = Writer.Finish();
+    Image->Source = &Store;
+    Image->SourceOffset = Writer.Start();
+    Image->Size = Size;
     Image->Dictionary->Insert(0, "Type", new TIEPDFNameObject("XObject"));
     Image->Dictionary->Insert(1, "Subtype", new TIEPDFNameObject("Image"));
     Image->Dictionary->Add("Width", new TIEPDFNumericObject(Bitmap->GetWidth()));

@@ -11,6 +11,7 @@
 #include "core/iebitmap.h"
 #include "io/ioparams.h"
 #include "io/pdf_objects.h"
+#include "io/pdf_page_store.h"
 #include "io/progress_record.h"
 
 // PdfCompression codes.
@@ -23,33 +24,30 @@ constexpr uint8_t iepdfLzw = 5;
 
 // Bitmap is ie1g or ie24RGB with both sides at least 1. Sets
 // Params.BitsPerSample and SamplesPerPixel (1/1 or 8/3); a 1-bit page asked
-// for DCT takes G3 and Params.PdfCompression becomes 3. Raises EIEPdfError
-// for a compression that cannot be made and EOutOfMemory.
+// for DCT takes G3 and Params.PdfCompression becomes 3. The coded data go
+// straight into Store and the stream object refers to them there. Raises
+// EIEPdfError for a compression that cannot be made, EInOutError when the
+// store cannot take the data (it then stays as it was) and EOutOfMemory.
 std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
-                                                     TIEProgressRecord& Progress);
+                                                     TIEProgressRecord& Progress, TIEPdfPageStore& Store);
 
-// ---- The coders, one per compression. Each returns the stream data only.
-
-struct TIEPdfImageData {
-    std::unique_ptr<uint8_t[]> Block;
-    int64_t Size = 0;
-};
+// ---- The coders, one per compression. Each writes the stream data only,
+// to Sink, as it codes them: no page is ever held whole in memory.
 
 // The rows as the page holds them uncompressed: top row first, a 1-bit row
 // ceil(W / 8) bytes, a colour row 3 x W bytes red, green, blue.
-TIEPdfImageData PdfRawRows(TIEBitmap* Bitmap);
-// PackBits over the whole of the raw rows (runs may cross row ends).
-TIEPdfImageData PdfRunLengthData(TIEBitmap* Bitmap);
+void PdfRawRows(TIEBitmap* Bitmap, TStream* Sink);
+// PackBits over the whole of the raw rows (runs may cross row ends), with
+// the same bytes as PackBitsEncode over all rows at once.
+void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink);
 // CCITT Group 4 (G4 true) or Group 3 two-dimensional of a 1-bit bitmap.
-TIEPdfImageData PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress);
+void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStream* Sink);
 // TIFF LZW of the raw rows, row by row, through Params.TiffLzwCompress.
-TIEPdfImageData PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params);
+void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink);
 // A JPEG file of a colour bitmap; Grey tells whether it was written with one
 // grey component (else three).
-TIEPdfImageData PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey);
+void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink);
 
 // A block of Size bytes (at least 1 allocated); EOutOfMemory when there is
 // no memory for it.
 std::unique_ptr<uint8_t[]> PdfNewBlock(int64_t Size);
-// The bytes a memory stream holds, as a block of their exact size.
-TIEPdfImageData PdfTakeStreamData(TMemoryStream& Stream);

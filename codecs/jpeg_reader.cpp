@@ -4,7 +4,9 @@
 // ends in the abort flag, never in an exception (except a bad tables stream,
 // which the caller asked to hear about).
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "codecs/jpeg_error_trampoline.h"
@@ -38,11 +40,63 @@ constexpr unsigned MaxSavedMarker = 65535;
 // write a few dozen at most.
 constexpr int MaxScans = 500;
 
-// The library's progress hook, used only to stop a picture of endless scans.
-void LimitScans(j_common_ptr Info)
+// The library's progress hook with what it needs to judge a multi-scan
+// picture whose data ran out.
+struct ScanWatch {
+    jpeg_progress_mgr Manager;  // first: the library sees only this part
+    const JpegStreamSource* Source = nullptr;
+    // True while jpeg_start_decompress runs: the library takes in every scan
+    // of a multi-scan picture there, calling the hook before each iMCU row.
+    bool Absorbing = false;
+    // Per component, the number of the first scan that held it; 0 until one
+    // did.
+    int FirstScan[MAX_COMPONENTS] = {};
+};
+static_assert(std::is_standard_layout_v<ScanWatch> && offsetof(ScanWatch, Manager) == 0);
+
+// Whether every component of the picture was held by a scan that ended
+// before the one being taken in, so that every row has the data of one whole
+// pass over each component. A component's first scan covers all of its
+// blocks (its DC coefficients in a progressive picture, everything in a
+// multi-scan sequential one), but a first scan need not hold every
+// component: a progressive DC pass may come one component at a time, and a
+// non-interleaved sequential picture has one scan per component. Asking only
+// for the first scan to have ended would accept a picture with a whole
+// colour channel missing; asking for each component is the sound rule.
+bool EveryComponentHadAWholeScan(j_decompress_ptr Info, const ScanWatch& Watch)
 {
-    if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans)
+    for (int C = 0; C < Info->num_components && C < MAX_COMPONENTS; ++C)
+        if (Watch.FirstScan[C] == 0 || Watch.FirstScan[C] >= Info->input_scan_number)
+            return false;
+    return true;
+}
+
+// The library's progress hook. It stops a picture of endless scans, and a
+// multi-scan picture whose data ran out before every component had one whole
+// scan: all the library could still make of it is filler, at the cost of a
+// pass over every block the frame header claims, however few bytes the file
+// holds. Once each component had a whole scan, every row has real data and
+// finishing the scan being taken in costs no more than that earlier pass
+// already did, so the library is left to finish (the source has set the
+// abort flag all the same).
+void WatchScans(j_common_ptr Info)
+{
+    if (!Info->is_decompressor)
+        return;
+    const j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
+    if (Decompress->input_scan_number > MaxScans)
         JpegFailFromHook(Info, "Too many scans");
+    ScanWatch& Watch = *reinterpret_cast<ScanWatch*>(Info->progress);
+    if (!Watch.Absorbing)
+        return;
+    for (int i = 0; i < Decompress->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* Component = Decompress->cur_comp_info[i];
+        if (Component && Component->component_index >= 0 && Component->component_index < MAX_COMPONENTS &&
+            Watch.FirstScan[Component->component_index] == 0)
+            Watch.FirstScan[Component->component_index] = Decompress->input_scan_number;
+    }
+    if (Watch.Source && Watch.Source->ServedFakeEoi && !EveryComponentHadAWholeScan(Decompress, Watch))
+        JpegFailFromHook(Info, "Premature end of JPEG file");
 }
 
 class JpegReader {
@@ -52,8 +106,8 @@ public:
           FAbort(Progress.Aborting ? Progress.Aborting : &FLocalAbort)
     {
         std::memset(static_cast<void*>(&FInfo), 0, sizeof(FInfo));
-        std::memset(static_cast<void*>(&FMonitor), 0, sizeof(FMonitor));
-        FMonitor.progress_monitor = LimitScans;
+        std::memset(static_cast<void*>(&FWatch.Manager), 0, sizeof(FWatch.Manager));
+        FWatch.Manager.progress_monitor = WatchScans;
     }
     ~JpegReader() { Release(); }
     JpegReader(const JpegReader&) = delete;
@@ -83,6 +137,7 @@ private:
     bool DataCanHoldPicture() const;
     bool Start();
     bool AllocateBitmap();
+    int32_t RowsWithData() const;
     void DecodeRows();
     void FinishRow(uint8_t* Row);
     void CollectMarkers();
@@ -101,9 +156,13 @@ private:
 
     jpeg_decompress_struct FInfo;
     JpegErrorRecord FError;
-    jpeg_progress_mgr FMonitor;
+    ScanWatch FWatch;
     bool FCreated = false;
     JpegStreamSource* FSource = nullptr;
+    // The library takes in all scans of the picture in jpeg_start_decompress.
+    bool FMultiScan = false;
+    // Bytes of the stream the library had used when the headers were read.
+    int64_t FHeaderBytes = 0;
 
     bool FIccActive = false;
     RowPath FPath = RowPath::Bgr24;
@@ -136,14 +195,16 @@ int32_t JpegReader::Run(TStream* TablesStream)
                 FParams.Height = int32_t(FInfo.image_height);
             } else if (Start() && AllocateBitmap()) {
                 DecodeRows();
-                // A file cut inside its compressed data still gives the rows
-                // it had (the rest grey), but the load must not pass for a
-                // good one: the picture would silently lose its lower part.
-                // So too for a scan cut short by a marker (an EOI written
-                // after a cut). Running dry only after the last scan (a
-                // missing EOI) costs nothing and draws no warning.
-                if ((FSource->ServedFakeEoi && FError.Manager.num_warnings > 0) || FError.ScanDataEndedEarly)
+                // Data that ran out set the flag in the source. A Huffman
+                // scan cut short by a marker (an EOI written after a cut) is
+                // decoded to the end from no data, but the load must not pass
+                // for a good one either.
+                if (FError.ScanDataEndedEarly)
                     Abort();
+                // Nothing read: the bitmap says so too, rather than holding
+                // a blank picture of the claimed size.
+                if (Aborted() && FRows == 0)
+                    FBitmap->FreeImage(true);
             }
         }
     }
@@ -175,7 +236,8 @@ bool JpegReader::Create()
         return false;
     }
     FInfo.src = &FSource->Manager;
-    FInfo.progress = &FMonitor;
+    FWatch.Source = FSource;
+    FInfo.progress = &FWatch.Manager;
     return true;
 }
 
@@ -183,7 +245,7 @@ bool JpegReader::Create()
 // the same source moves on to the image data.
 bool JpegReader::ReadTables(TStream* TablesStream)
 {
-    JpegRestartSource(FSource, TablesStream);
+    JpegRestartSource(FSource, TablesStream, true);
     const bool Ok = JpegGuarded(FError, [&] { jpeg_read_header(&FInfo, FALSE); });
     JpegRestartSource(FSource, FStream);
     return Ok;
@@ -201,6 +263,7 @@ bool JpegReader::ReadHeader()
         Abort();
         return false;
     }
+    FHeaderBytes = FSource->BytesServed - int64_t(FSource->Manager.bytes_in_buffer);
     TakeHeaderFacts();
     return true;
 }
@@ -326,7 +389,13 @@ bool JpegReader::Start()
         Abort();
         return false;
     }
-    if (!JpegGuarded(FError, [&] { jpeg_start_decompress(&FInfo); })) {
+    FWatch.Absorbing = true;
+    const bool Started = JpegGuarded(FError, [&] {
+        jpeg_start_decompress(&FInfo);
+        FMultiScan = jpeg_has_multiple_scans(&FInfo) != 0;
+    });
+    FWatch.Absorbing = false;
+    if (!Started) {
         Abort();
         return false;
     }
@@ -353,6 +422,34 @@ bool JpegReader::AllocateBitmap()
     return false;
 }
 
+// The rows that can be delivered. A single-scan picture is decoded one iMCU
+// row at a time as its rows are read. Once its data ran out, the rows of the
+// iMCU rows up to the one the input side was in are decoded (or cost
+// nothing more: with context upsampling the library decodes at most one
+// more iMCU row), but every row read after them would have the library make
+// up an iMCU row from no data. A hostile file can claim a picture of 65500
+// x 65500 pixels with a few kilobytes (arithmetic coding fills plain areas
+// from nothing), so those rows are not read: what the read costs stays in
+// proportion to the data, and the rows below stay as the bitmap's allocation
+// left them (a bitmap in a temporary file stays sparse). A scan without a
+// single byte of data gives no row at all. A multi-scan picture was taken
+// in whole by jpeg_start_decompress, or refused there.
+int32_t JpegReader::RowsWithData() const
+{
+    const int32_t Height = int32_t(FInfo.output_height);
+    if (FMultiScan || !FSource->ServedFakeEoi)
+        return Height;
+    if (FSource->FakeEoiAfterBytes <= FHeaderBytes)
+        return 0;
+#if JPEG_LIB_VERSION >= 70
+    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_v_scaled_size;
+#else
+    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_scaled_size;
+#endif
+    const int64_t Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow;
+    return Rows < Height ? int32_t(Rows) : Height;
+}
+
 void JpegReader::DecodeRows()
 {
     const int32_t Height = int32_t(FInfo.output_height);
@@ -360,7 +457,7 @@ void JpegReader::DecodeRows()
     IEProgressBegin(FProgress, Height);
     int32_t LastPercent = -1;
     try {
-        while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted) {
+        while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted && FRows < RowsWithData()) {
             uint8_t* Row = FBitmap->GetScanline(FRows);
             const bool Direct =
                 FPath == RowPath::Gray8 || FPath == RowPath::Bgr24 || FPath == RowPath::YCbCr24 || FPath == RowPath::Cmyk32;
@@ -374,6 +471,8 @@ void JpegReader::DecodeRows()
                 Abort();
                 break;
             }
+            if (FRows >= RowsWithData())  // the data ran out before this row's iMCU row: filler
+                break;
             FinishRow(Row);
             FRows += int32_t(Got);
             FProgress.Counter += int32_t(Got);
@@ -382,7 +481,9 @@ void JpegReader::DecodeRows()
                 LastPercent = Percent;
                 IEProgressReport(FProgress, Percent);
             }
-            if (Aborted())
+            // A caller's stop; the flag the source set when the data ran
+            // out only limits the rows (above).
+            if (Aborted() && !FSource->ServedFakeEoi)
                 break;
         }
     } catch (...) {
@@ -444,7 +545,10 @@ void JpegReader::ReleaseAppliedProfile()
 }
 
 // Lets the library read to the end of the picture; what it finds there can
-// no longer spoil the read, so the abort flag is detached first.
+// no longer spoil the read, so the error record's abort flag is detached
+// first. The source keeps its own: a picture whose stream ends without its
+// EOI marker is reported as cut short, as it is when the library ran dry
+// while still decoding rows.
 void JpegReader::Finish()
 {
     if (!FCreated || Aborted() || ParamsOnly)

@@ -27,8 +27,11 @@ void SourceInit(j_decompress_ptr Info)
 }
 
 // Reads what the stream has; at its end (or when it fails) hands the library
-// a fake EOI, so a truncated picture still completes. Only an input that is
-// empty from the start counts as bad data.
+// a fake EOI. The library only asks for more once every byte it was given
+// is used up, so a fake EOI on a picture's stream always means that the
+// picture's data ended before the picture: the abort flag is set. Callers
+// stop decoding there (see the reader); the library, left alone, would make
+// up the rest of the picture from no data at all.
 boolean SourceFill(j_decompress_ptr Info)
 {
     JpegStreamSource* Source = SourceOf(Info);
@@ -42,12 +45,21 @@ boolean SourceFill(j_decompress_ptr Info)
     if (Got < 0 || Got > JpegStreamBufferSize)
         Got = 0;
     if (Got == 0) {
-        if ((Source->StartOfFile || Failed) && Source->Aborting)
+        const bool Loss = Source->StartOfFile || Failed || !Source->TablesOnly;
+        if (Loss && Source->Aborting)
             *Source->Aborting = true;
+        if (!Source->ServedFakeEoi) {
+            Source->ServedFakeEoi = true;
+            Source->FakeEoiImcuRow = Info->input_iMCU_row;
+            Source->FakeEoiAfterBytes = Source->BytesServed;
+            if (!Source->TablesOnly)
+                WARNMS(Info, JWRN_JPEG_EOF);
+        }
         Source->Buffer[0] = 0xFF;
         Source->Buffer[1] = JPEG_EOI;
         Got = 2;
-        Source->ServedFakeEoi = true;
+    } else {
+        Source->BytesServed += Got;
     }
     Source->Manager.next_input_byte = Source->Buffer;
     Source->Manager.bytes_in_buffer = size_t(Got);
@@ -134,11 +146,15 @@ JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting)
     return Source;
 }
 
-void JpegRestartSource(JpegStreamSource* Source, TStream* Stream)
+void JpegRestartSource(JpegStreamSource* Source, TStream* Stream, bool TablesOnly)
 {
     Source->Stream = Stream;
     Source->StartOfFile = true;
+    Source->TablesOnly = TablesOnly;
+    Source->BytesServed = 0;
     Source->ServedFakeEoi = false;
+    Source->FakeEoiImcuRow = 0;
+    Source->FakeEoiAfterBytes = 0;
     Source->Manager.next_input_byte = nullptr;
     Source->Manager.bytes_in_buffer = 0;
 }

@@ -21,8 +21,18 @@ struct JpegStreamSource {
     TStream* Stream;
     // True until the first fill after the start: an empty stream.
     bool StartOfFile;
+    // The stream is a tables-only datastream (the JPEGTables of a TIFF):
+    // running dry at its end is normal there, not a loss.
+    bool TablesOnly;
+    // Bytes of the stream handed to the library.
+    int64_t BytesServed;
     // Set once the stream has run dry and fake EOI markers are served.
     bool ServedFakeEoi;
+    // Where the library's input side was when the first fake EOI was
+    // served: the iMCU row (the decompressor's input_iMCU_row; rows of a
+    // single-scan picture below it have no data), and BytesServed.
+    JDIMENSION FakeEoiImcuRow;
+    int64_t FakeEoiAfterBytes;
     bool* Aborting;
     uint8_t* Buffer;  // JpegStreamBufferSize bytes
 };
@@ -38,9 +48,19 @@ static_assert(std::is_standard_layout_v<JpegStreamDest> && offsetof(JpegStreamDe
 
 // A source over Stream with its buffer; free with JpegFreeSource. nullptr
 // when memory runs out.
+//
+// At the stream's end (or when it fails) the source hands the library fake
+// EOI markers, so that the library always finds an end. Past the start of a
+// picture's stream that means the picture is incomplete, whatever its
+// coding (an arithmetic-coded scan does not even warn when its data run
+// out), so the first fake EOI sets the abort flag, counts a "premature end
+// of JPEG file" warning and records where the input side was. A stream that
+// is empty from the start or fails sets the flag too.
 JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting);
-// Points Source at another stream, with its buffer emptied.
-void JpegRestartSource(JpegStreamSource* Source, TStream* Stream);
+// Points Source at another stream, with its buffer emptied and the record
+// of a fake EOI cleared. TablesOnly: Stream holds tables only and its end is
+// no loss.
+void JpegRestartSource(JpegStreamSource* Source, TStream* Stream, bool TablesOnly = false);
 void JpegFreeSource(JpegStreamSource*& Source);
 
 // A destination over Stream; the buffer comes when the library starts it.

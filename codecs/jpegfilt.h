@@ -23,7 +23,15 @@ public:
 };
 
 // Decodes the JPEG at Stream's position into Bitmap and returns the number of
-// rows decoded.
+// rows decoded. After a failed read (the abort flag set) the bitmap holds
+// the rows read so far at the top, the rows below as its allocation left
+// them, or is empty when no row could be read; a read that fails before it
+// allocates the bitmap (a bad header, a multi-scan picture refused) leaves
+// the bitmap as it was given. Data that end before the picture does (a cut
+// file, or one without its EOI marker) set the flag, and decoding stops
+// where the data ended: a single-scan picture keeps the rows the data
+// reached; a multi-scan picture keeps every row when each component had a
+// whole scan before the data ended, else none.
 //   TablesStream      an abbreviated stream holding only tables (the
 //                     JPEGTables of a TIFF), read first when given and not
 //                     Stream; a library error while reading it is raised as

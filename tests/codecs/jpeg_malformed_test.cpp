@@ -1,7 +1,8 @@
 // Broken JPEG files made from good ones: truncated at several points, header
 // fields out of range, lengths that lie. Each is read without a crash (the
 // sanitizers watch) and ends as the format demands: a broken header sets the
-// abort flag, a picture cut inside its scan still completes.
+// abort flag, a picture cut inside its scan sets it too and keeps the rows
+// its data reached.
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,16 @@ Bytes WithEoi(Bytes Data)
     return Data;
 }
 
+// Rows a full read delivers.
+constexpr int32_t SomeRows = -1;  // a part from the top: at least one, not all
+constexpr int32_t AllRows = 40;
+
 struct BrokenCase {
     std::string Name;
     Bytes Data;
     bool Aborts;
     bool HeaderAborts;  // a read of the headers only finds it too
+    int32_t Rows;       // 0, SomeRows or AllRows
 };
 
 std::vector<BrokenCase> BrokenFiles()
@@ -77,37 +83,42 @@ std::vector<BrokenCase> BrokenFiles()
     const size_t App0 = OffsetOf(Good, 0xE0), Scan = ScanDataStart(Good);
     // SOF: FF C0, length (2), precision (1), height (2), width (2), count (1),
     // then id, sampling, table per component. Truncations inside the scan
-    // still complete the picture but set the flag; a table found to be
-    // missing only when decoding starts escapes a read of the headers alone.
+    // set the flag and keep the rows their data reached (none without a byte
+    // of scan data); a file whose data are whole but whose EOI is missing
+    // keeps them all, and so does a Huffman scan cut and closed by an EOI
+    // (decoded to the end from no data); a table found to be missing only
+    // when decoding starts escapes a read of the headers alone.
     return {
-        {"empty", Bytes(), true, true},
-        {"SOI only", Cut(Good, 2), true, true},
-        {"SOI and a marker byte", Cut(Good, 3), true, true},
-        {"inside the JFIF header", Cut(Good, App0 + 9), true, true},
-        {"inside a quantisation table", Cut(Good, Dqt + 30), true, true},
-        {"before the frame header", Cut(Good, Sof), true, true},
-        {"inside a Huffman table", Cut(Good, Dht + 12), true, true},
-        {"at the scan data", Cut(Good, Scan), true, false},
-        {"inside the scan", Cut(Good, Scan + (Good.size() - Scan) / 2), true, false},
-        {"without EOI", Cut(Good, Good.size() - 2), false, false},
-        {"scan cut and closed by EOI", WithEoi(Cut(Good, Scan + (Good.size() - Scan) / 2)), true, false},
-        {"width 0", WithWord(Good, Sof + 7, 0), true, true},
-        {"height 0", WithWord(Good, Sof + 5, 0), true, true},
-        {"width above the library's limit", WithWord(Good, Sof + 7, 65535), true, true},
-        {"no components", WithByte(Good, Sof + 9, 0), true, true},
-        {"precision 12", WithByte(Good, Sof + 4, 12), true, true},
-        {"sampling factor 0", WithByte(Good, Sof + 11, 0x00), true, true},
-        {"sampling factor 5", WithByte(Good, Sof + 11, 0x55), true, true},
-        {"quantisation table 9", WithByte(Good, Sof + 12, 9), true, false},
-        {"segment length 0", WithWord(Good, App0 + 2, 0), false, false},  // the library steps over it with a warning
-        {"segment length past the end", WithWord(Good, App0 + 2, 0xFFF0), true, true},
-        {"Huffman counts above 256", WithByte(WithByte(Good, Dht + 5, 0xFF), Dht + 6, 0xFF), true, true},
+        {"empty", Bytes(), true, true, 0},
+        {"SOI only", Cut(Good, 2), true, true, 0},
+        {"SOI and a marker byte", Cut(Good, 3), true, true, 0},
+        {"inside the JFIF header", Cut(Good, App0 + 9), true, true, 0},
+        {"inside a quantisation table", Cut(Good, Dqt + 30), true, true, 0},
+        {"before the frame header", Cut(Good, Sof), true, true, 0},
+        {"inside a Huffman table", Cut(Good, Dht + 12), true, true, 0},
+        {"at the scan data", Cut(Good, Scan), true, false, 0},
+        {"inside the scan", Cut(Good, Scan + (Good.size() - Scan) / 2), true, false, SomeRows},
+        {"without EOI", Cut(Good, Good.size() - 2), true, false, AllRows},
+        {"scan cut and closed by EOI", WithEoi(Cut(Good, Scan + (Good.size() - Scan) / 2)), true, false, AllRows},
+        {"width 0", WithWord(Good, Sof + 7, 0), true, true, 0},
+        {"height 0", WithWord(Good, Sof + 5, 0), true, true, 0},
+        {"width above the library's limit", WithWord(Good, Sof + 7, 65535), true, true, 0},
+        {"no components", WithByte(Good, Sof + 9, 0), true, true, 0},
+        {"precision 12", WithByte(Good, Sof + 4, 12), true, true, 0},
+        {"sampling factor 0", WithByte(Good, Sof + 11, 0x00), true, true, 0},
+        {"sampling factor 5", WithByte(Good, Sof + 11, 0x55), true, true, 0},
+        {"quantisation table 9", WithByte(Good, Sof + 12, 9), true, false, 0},
+        // The library steps over it with a warning.
+        {"segment length 0", WithWord(Good, App0 + 2, 0), false, false, AllRows},
+        {"segment length past the end", WithWord(Good, App0 + 2, 0xFFF0), true, true, 0},
+        {"Huffman counts above 256", WithByte(WithByte(Good, Dht + 5, 0xFF), Dht + 6, 0xFF), true, true, 0},
         // 61440 x 61440 pixels in a few hundred bytes: refused before the
         // bitmap (and for a progressive file the library's coefficient
         // buffers, gigabytes each) is allocated.
-        {"a frame far larger than its data", WithWord(WithWord(Good, Sof + 5, 0xF000), Sof + 7, 0xF000), true, false},
+        {"a frame far larger than its data", WithWord(WithWord(Good, Sof + 5, 0xF000), Sof + 7, 0xF000), true, false,
+         0},
         {"a progressive frame far larger than its data",
-         WithWord(WithWord(Progressive, ProgressiveSof + 5, 0xF000), ProgressiveSof + 7, 0xF000), true, false},
+         WithWord(WithWord(Progressive, ProgressiveSof + 5, 0xF000), ProgressiveSof + 7, 0xF000), true, false, 0},
     };
 }
 
@@ -122,34 +133,19 @@ TEST(JpegMalformed, BrokenFilesAreReadSafely)
             O.ParamsOnly = ParamsOnly;
             Decoded D = Decode(C.Data, O);
             EXPECT_EQ(D.Aborting, ParamsOnly ? C.HeaderAborts : C.Aborts) << (ParamsOnly ? "params only" : "full");
-            if ((!C.Aborts || C.HeaderAborts == false) && !ParamsOnly && D.Bitmap->GetHeight() > 0) {
-                EXPECT_EQ(D.Rows, 40);  // a truncated scan still completes
-                EXPECT_EQ(D.Bitmap->GetHeight(), 40);
+            if (ParamsOnly)
+                continue;
+            // Rows from the top, the rest of the bitmap as allocated; or,
+            // with no row, an empty bitmap.
+            if (C.Rows == SomeRows) {
+                EXPECT_GT(D.Rows, 0);
+                EXPECT_LT(D.Rows, 40);
+            } else {
+                EXPECT_EQ(D.Rows, C.Rows);
             }
+            EXPECT_EQ(D.Bitmap->GetHeight(), D.Rows > 0 ? 40 : 0);
         }
     }
-}
-
-// Where each scan's entropy-coded data begin (just after its SOS header)
-// and end, found by walking the segments and stepping over each scan's data.
-std::vector<std::pair<size_t, size_t>> ScanData(const Bytes& J)
-{
-    std::vector<std::pair<size_t, size_t>> Scans;
-    size_t P = 2;
-    while (P + 4 <= J.size() && J[P] == 0xFF) {
-        const uint8_t Code = J[P + 1];
-        if (Code == 0xD9)
-            break;
-        P += 2 + ((size_t(J[P + 2]) << 8) | J[P + 3]);
-        if (Code != 0xDA)
-            continue;
-        const size_t Start = P;
-        // Data run to an FF that is neither stuffing (FF 00) nor a restart.
-        while (P + 1 < J.size() && !(J[P] == 0xFF && J[P + 1] != 0 && (J[P + 1] < 0xD0 || J[P + 1] > 0xD7)))
-            ++P;
-        Scans.emplace_back(Start, P);
-    }
-    return Scans;
 }
 
 // The guard against frames larger than their data must not refuse a real
@@ -183,7 +179,9 @@ TEST(JpegMalformed, ProgressiveFilesCutInsideAScanCompleteButReportTheLoss)
             SCOPED_TRACE(testing::Message() << "scan " << i << " cut at " << Size);
             Decoded D = Decode(Cut(Good, Size));
             EXPECT_TRUE(D.Aborting);
-            EXPECT_EQ(D.Rows, 40);
+            // Cut inside the first scan, which holds every component, the
+            // picture has no row of real data; later, every row has.
+            EXPECT_EQ(D.Rows, i == 0 ? 0 : 40);
             EXPECT_GE(D.Params->JpegWarningTotal, 1);
         }
     }

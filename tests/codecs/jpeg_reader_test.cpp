@@ -378,8 +378,9 @@ TEST(JpegReader, WarningsAreCountedInTheClassicNumbering)
     Bytes Data = SampleJpeg(64, 64);
     Data.resize(Data.size() * 2 / 3);  // cut inside the scan
     Decoded D = Decode(Data);
-    EXPECT_TRUE(D.Aborting);  // a truncated picture completes, but is reported
-    EXPECT_EQ(D.Rows, 64);
+    EXPECT_TRUE(D.Aborting);  // a truncated picture keeps the rows its data reached
+    EXPECT_GT(D.Rows, 0);
+    EXPECT_LT(D.Rows, 64);
     EXPECT_GE(D.Params->JpegWarningTotal, 1);
     // "Premature end of JPEG file" (120), then "premature end of data
     // segment" (117) for the blocks that follow.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -129,6 +130,8 @@ struct DecodeOptions {
     int32_t MaxRows = -1;
     bool NativePixelFormat = false;
     const Bytes* Tables = nullptr;
+    // When set, the size above which the bitmap goes to a temporary file.
+    int64_t MinFileSize = -1;
 };
 
 struct Decoded {
@@ -145,6 +148,8 @@ template <class TPrepare>
 Decoded Decode(const Bytes& Data, const DecodeOptions& O, TPrepare&& Prepare)
 {
     Decoded D;
+    if (O.MinFileSize >= 0)
+        D.Bitmap->MinFileSize = O.MinFileSize;
     Prepare(*D.Params);
     TIEMemStream In(Data.data(), int64_t(Data.size()));
     std::unique_ptr<TIEMemStream> Tables;
@@ -179,9 +184,12 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
 
 // A JPEG made by the library directly from raw samples (Components bytes
 // per pixel, rows top first), for layouts our writer does not make: CMYK
-// with plain ink values and no Adobe marker, two-component pictures.
+// with plain ink values and no Adobe marker, two-component pictures,
+// arithmetic coding, scan scripts of our own (Script, when not empty, wins
+// over Progressive).
 inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
-                     const Bytes& Samples, bool Arithmetic = false)
+                     const Bytes& Samples, bool Arithmetic = false, bool Progressive = false,
+                     const std::vector<jpeg_scan_info>& Script = {})
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -199,6 +207,12 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&Info, 95, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
+    if (!Script.empty()) {
+        Info.scan_info = Script.data();
+        Info.num_scans = int(Script.size());
+    } else if (Progressive) {
+        jpeg_simple_progression(&Info);
+    }
     jpeg_start_compress(&Info, TRUE);
     for (int32_t Y = 0; Y < H; ++Y) {
         JSAMPROW Row = const_cast<uint8_t*>(Samples.data()) + size_t(Y) * size_t(W) * size_t(Components);
@@ -244,6 +258,28 @@ inline const Segment* FindSegment(const std::vector<Segment>& S, uint8_t Code)
         if (Seg.Code == Code)
             return &Seg;
     return nullptr;
+}
+
+// Where each scan's entropy-coded data begin (just after its SOS header)
+// and end, found by walking the segments and stepping over each scan's data.
+inline std::vector<std::pair<size_t, size_t>> ScanData(const Bytes& J)
+{
+    std::vector<std::pair<size_t, size_t>> Scans;
+    size_t P = 2;
+    while (P + 4 <= J.size() && J[P] == 0xFF) {
+        const uint8_t Code = J[P + 1];
+        if (Code == 0xD9)
+            break;
+        P += 2 + ((size_t(J[P + 2]) << 8) | J[P + 3]);
+        if (Code != 0xDA)
+            continue;
+        const size_t Start = P;
+        // Data run to an FF that is neither stuffing (FF 00) nor a restart.
+        while (P + 1 < J.size() && !(J[P] == 0xFF && J[P + 1] != 0 && (J[P + 1] < 0xD0 || J[P + 1] > 0xD7)))
+            ++P;
+        Scans.emplace_back(Start, P);
+    }
+    return Scans;
 }
 
 inline int32_t CountSegments(const Bytes& J, uint8_t Code)

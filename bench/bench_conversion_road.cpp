@@ -5,18 +5,24 @@
 // converter calls it: CreatePdfFile, LoadFromFile and AddPdfPage per
 // picture, ClosePdfFile. The floor is libjpeg-turbo alone doing the same
 // pixel work on the same files: reading each one whole, decoding it to an
-// RGB buffer and encoding that buffer again at quality 90 into memory.
+// RGB buffer and encoding that buffer again at the same quality into memory.
 //
-// Peer: libjpeg-turbo (BM_Floor below, in the same run; also
-// `djpeg picture.jpg | cjpeg -quality 90` on the files of the folder).
+// Peer: libjpeg-turbo (the floor below, in the same run; also
+// `djpeg picture.jpg | cjpeg -quality Q` on the files of the folder).
 //
-// Both report "ms_per_picture" (wall clock) and the time of each step per
-// picture (the road's close includes writing the file and flushing it to
-// disk, which the floor never does); at the end the program prints the ratio road / floor (goal: 1.15 or
-// less). Options of its own, taken out before the benchmark library reads
-// the command line:
+// The two run in pairs, floor then road, each pass converting every picture
+// once, so that a machine whose speed drifts slows both sides of a pair
+// alike. Each pass reports "ms_per_picture" (wall clock) and the time of
+// each step per picture (the road's close includes writing the file and
+// flushing it to disk, which the floor never does); at the end the program
+// prints the median of each side and the median of the ratios road / floor
+// of the pairs (goal: 1.15 or less). Options of its own, taken out before
+// the benchmark library reads the command line:
 //   --pictures DIR  use the user's pictures instead of generated ones
 //   --count N       number of generated photographs (default 8)
+//   --quality Q     JPEG quality of the pages and of the floor's encoding
+//                   (default: the library's default JPEG quality)
+//   --pairs N       floor-road pairs to run (default 5)
 // Set QUIRE_BENCH_INPUTS to a folder to keep the photographs (photo1.jpg
 // ...) and the PDF (road.pdf) there.
 
@@ -33,7 +39,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,7 +57,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t PhotoWidth = 4000, PhotoHeight = 3000;
-constexpr int Quality = 90;
+// The generated photographs are written at this quality; the pages and the
+// floor use Quality.
+constexpr int PhotoQuality = 90;
+int Quality = 90;
 constexpr int32_t A4Width = 595, A4Height = 842;  // points
 
 struct TRoadSetup {
@@ -93,17 +101,17 @@ jpeg_error_mgr* InitError(TJpegError& Error)
     return Manager;
 }
 
-// Sets up an RGB compression at quality 90 with the library's defaults
-// (2x2 chroma, slow integer DCT: what the road's writer uses too) and
-// writes the file header.
-void StartRgbCompress(jpeg_compress_struct& Info, JDIMENSION Width, JDIMENSION Height)
+// Sets up an RGB compression at the quality given with the library's
+// defaults (2x2 chroma, slow integer DCT: what the road's writer uses too)
+// and writes the file header.
+void StartRgbCompress(jpeg_compress_struct& Info, JDIMENSION Width, JDIMENSION Height, int Level)
 {
     Info.image_width = Width;
     Info.image_height = Height;
     Info.input_components = 3;
     Info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&Info);
-    jpeg_set_quality(&Info, Quality, TRUE);
+    jpeg_set_quality(&Info, Level, TRUE);
     jpeg_start_compress(&Info, TRUE);
 }
 
@@ -167,7 +175,7 @@ void WritePhoto(const std::string& FileName, uint32_t Seed)
     }
     jpeg_create_compress(&Info);
     jpeg_stdio_dest(&Info, File);
-    StartRgbCompress(Info, PhotoWidth, PhotoHeight);
+    StartRgbCompress(Info, PhotoWidth, PhotoHeight, PhotoQuality);
     std::vector<uint8_t> Row(size_t(PhotoWidth) * 3);
     const int32_t Horizon = PhotoHeight * 2 / 5;
     for (int32_t Y = 0; Y < PhotoHeight; ++Y) {
@@ -268,6 +276,58 @@ std::vector<std::string> UserPictures(const std::string& Folder)
     return Result;
 }
 
+// ---- The ratio
+
+// The time per picture of each pass, by pair.
+class TPairs {
+public:
+    void Record(int64_t Pair, bool Floor, double Ms)
+    {
+        if (Pair < 0)
+            return;
+        if (FFloor.size() <= size_t(Pair)) {
+            FFloor.resize(size_t(Pair) + 1, -1);
+            FRoad.resize(size_t(Pair) + 1, -1);
+        }
+        (Floor ? FFloor : FRoad)[size_t(Pair)] = Ms;
+    }
+
+    // Medians of both sides (of the passes that ran) and of the ratios of
+    // the complete pairs.
+    void Print() const
+    {
+        std::vector<double> Floor, Road, Ratios;
+        for (size_t i = 0; i < FFloor.size(); ++i) {
+            if (FFloor[i] > 0)
+                Floor.push_back(FFloor[i]);
+            if (FRoad[i] > 0)
+                Road.push_back(FRoad[i]);
+            if (FFloor[i] > 0 && FRoad[i] > 0)
+                Ratios.push_back(FRoad[i] / FFloor[i]);
+        }
+        if (Ratios.empty())
+            return;
+        std::printf("\n%zu pictures at quality %d; ms per picture, median of %zu floor and %zu road passes:\n",
+                    Setup.Pictures.size(), Quality, Floor.size(), Road.size());
+        std::printf("  floor %9.1f\n  road  %9.1f\n", Median(Floor), Median(Road));
+        std::printf("ratio road / floor, median of %zu pairs: %.3f (lowest %.3f, highest %.3f); goal 1.15 or less\n",
+                    Ratios.size(), Median(Ratios), *std::min_element(Ratios.begin(), Ratios.end()),
+                    *std::max_element(Ratios.begin(), Ratios.end()));
+    }
+
+private:
+    static double Median(std::vector<double> V)
+    {
+        std::sort(V.begin(), V.end());
+        const size_t N = V.size();
+        return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+    }
+
+    std::vector<double> FFloor, FRoad;
+};
+
+TPairs Pairs;
+
 // ---- The floor: libjpeg-turbo alone
 
 struct TFloorTimes {
@@ -320,7 +380,7 @@ void FloorDecode(const std::vector<uint8_t>& Bytes, size_t Size, std::vector<uin
     jpeg_destroy_decompress(&In);
 }
 
-// Encodes the RGB rows at quality 90 into a memory block; returns its size.
+// Encodes the RGB rows at Quality into a memory block; returns its size.
 size_t FloorEncode(const std::vector<uint8_t>& Pixels, JDIMENSION Width, JDIMENSION Height)
 {
     TJpegError Error;
@@ -335,7 +395,7 @@ size_t FloorEncode(const std::vector<uint8_t>& Pixels, JDIMENSION Width, JDIMENS
     }
     jpeg_create_compress(&Out);
     jpeg_mem_dest(&Out, &Coded, &CodedSize);
-    StartRgbCompress(Out, Width, Height);
+    StartRgbCompress(Out, Width, Height, Quality);
     const size_t Stride = size_t(Width) * 3;
     while (Out.next_scanline < Out.image_height) {
         JSAMPROW Row = const_cast<uint8_t*>(Pixels.data()) + Stride * Out.next_scanline;
@@ -385,6 +445,7 @@ void BM_Floor(benchmark::State& State)
         return;
     }
     State.counters["ms_per_picture"] = PerPictureMs(Total, State);
+    Pairs.Record(State.range(0), true, PerPictureMs(Total, State));
     State.counters["decode_ms"] = PerPictureMs(Times.Decode, State);
     State.counters["encode_ms"] = PerPictureMs(Times.Encode, State);
     State.counters["out_MB"] = CodedBytes / 1e6 / double(State.iterations());
@@ -427,6 +488,7 @@ void BM_ConversionRoad(benchmark::State& State)
         Total += SecondsSince(RoadStart);
     }
     State.counters["ms_per_picture"] = PerPictureMs(Total, State);
+    Pairs.Record(State.range(0), false, PerPictureMs(Total, State));
     State.counters["create_ms"] = PerPictureMs(Create, State);
     State.counters["load_ms"] = PerPictureMs(Load, State);
     State.counters["addpage_ms"] = PerPictureMs(AddPage, State);
@@ -434,78 +496,46 @@ void BM_ConversionRoad(benchmark::State& State)
     State.counters["out_MB"] = double(fs::file_size(Setup.PdfName)) / 1e6;
 }
 
-// ---- The ratio
-
-// The console report, keeping every run's time per picture for the ratio
-// printed at the end.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Reports) override
-    {
-        for (const Run& R : Reports) {
-            if (R.run_type != Run::RT_Iteration || R.error_occurred)
-                continue;
-            const auto Counter = R.counters.find("ms_per_picture");
-            if (Counter != R.counters.end())
-                FTimes[R.run_name.function_name].push_back(Counter->second.value);
-        }
-        ConsoleReporter::ReportRuns(Reports);
-    }
-
-    void PrintRatio() const
-    {
-        const auto Road = FTimes.find("BM_ConversionRoad"), Floor = FTimes.find("BM_Floor");
-        if (Road == FTimes.end() || Floor == FTimes.end())
-            return;
-        const double RoadMin = Min(Road->second), FloorMin = Min(Floor->second);
-        const double RoadMedian = Median(Road->second), FloorMedian = Median(Floor->second);
-        std::printf("\n%zu pictures; ms per picture (min / median of %zu and %zu runs):\n", Setup.Pictures.size(),
-                    Road->second.size(), Floor->second.size());
-        std::printf("  road  %9.1f / %9.1f\n  floor %9.1f / %9.1f\n", RoadMin, RoadMedian, FloorMin,
-                    FloorMedian);
-        std::printf("ratio road / floor: %.3f (min), %.3f (median); goal 1.15 or less\n", RoadMin / FloorMin,
-                    RoadMedian / FloorMedian);
-    }
-
-private:
-    static double Min(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
-    static double Median(std::vector<double> V)
-    {
-        std::sort(V.begin(), V.end());
-        const size_t N = V.size();
-        return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> FTimes;
-};
-
-// Takes --pictures DIR and --count N out of the command line.
-bool TakeOwnArguments(int& argc, char** argv, std::string& Folder, int& Count)
+// Takes --pictures DIR, --count N, --quality Q and --pairs N (each also as
+// --name=value) out of the command line.
+bool TakeOwnArguments(int& argc, char** argv, std::string& Folder, int& Count, int& PairCount)
 {
+    struct TNumber {
+        const char* Name;
+        int* Value;
+        int Lowest, Highest;
+    };
+    const TNumber Numbers[] = {{"--count", &Count, 1, 100000}, {"--quality", &Quality, 1, 100},
+                               {"--pairs", &PairCount, 1, 1000}};
     int Kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string Arg = argv[i];
-        std::string* Text = nullptr;
-        std::string CountText;
-        if (Arg == "--pictures" || Arg == "--count") {
-            if (i + 1 >= argc) {
-                std::cerr << Arg << " needs a value\n";
-                return false;
-            }
-            Text = Arg == "--pictures" ? &Folder : &CountText;
-            *Text = argv[++i];
-        } else if (Arg.rfind("--pictures=", 0) == 0) {
-            Folder = Arg.substr(11);
-        } else if (Arg.rfind("--count=", 0) == 0) {
-            CountText = Arg.substr(8);
-        } else {
+        const size_t Equals = Arg.find('=');
+        const std::string Name = Arg.substr(0, Equals);
+        const bool Ours = Name == "--pictures" || Name == "--count" || Name == "--quality" || Name == "--pairs";
+        if (!Ours) {
             argv[Kept++] = argv[i];
             continue;
         }
-        if (!CountText.empty()) {
-            Count = std::atoi(CountText.c_str());
-            if (Count < 1) {
-                std::cerr << "--count needs a number above 0\n";
+        std::string Value;
+        if (Equals != std::string::npos) {
+            Value = Arg.substr(Equals + 1);
+        } else if (i + 1 < argc) {
+            Value = argv[++i];
+        } else {
+            std::cerr << Name << " needs a value\n";
+            return false;
+        }
+        if (Name == "--pictures") {
+            Folder = Value;
+            continue;
+        }
+        for (const TNumber& N : Numbers) {
+            if (Name != N.Name)
+                continue;
+            *N.Value = std::atoi(Value.c_str());
+            if (*N.Value < N.Lowest || *N.Value > N.Highest) {
+                std::cerr << Name << " needs a number from " << N.Lowest << " to " << N.Highest << "\n";
                 return false;
             }
         }
@@ -515,16 +545,33 @@ bool TakeOwnArguments(int& argc, char** argv, std::string& Folder, int& Count)
     return true;
 }
 
-}  // namespace
+// Floor, road, floor, road ...: pair:K of both belong together.
+void RegisterPairs(int PairCount)
+{
+    for (int Pair = 0; Pair < PairCount; ++Pair) {
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
+            ->Arg(Pair)
+            ->ArgName("pair")
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ConversionRoad", BM_ConversionRoad)
+            ->Arg(Pair)
+            ->ArgName("pair")
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
 
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConversionRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
 
 int main(int argc, char** argv)
 {
     std::string Folder;
-    int Count = 8;
-    if (!TakeOwnArguments(argc, argv, Folder, Count))
+    int Count = 8, PairCount = 5;
+    Quality = TIOParamsVals(nullptr).JpegQuality;
+    if (!TakeOwnArguments(argc, argv, Folder, Count, PairCount))
         return 2;
 
     // No window is ever shown: without a display the platform layer runs
@@ -534,6 +581,7 @@ int main(int argc, char** argv)
     CreateApplicationInstance(argc, argv);
     EnsureStaticInit();
 
+    RegisterPairs(PairCount);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -572,9 +620,8 @@ int main(int argc, char** argv)
         std::printf("%zu %s pictures, %.1f MB of JPEG in all\n", Setup.Pictures.size(),
                     Setup.Generated ? "generated 4000 x 3000" : "user's", double(InputBytes) / 1e6);
 
-        TRatioReporter Reporter;
-        benchmark::RunSpecifiedBenchmarks(&Reporter);
-        Reporter.PrintRatio();
+        benchmark::RunSpecifiedBenchmarks();
+        Pairs.Print();
     } catch (const std::exception& E) {
         std::cerr << E.what() << "\n";
         Result = 1;

@@ -101,8 +101,12 @@ bool TIEBitmap::Allocate(int32_t NewWidth, int32_t NewHeight, TIEPixelFormat New
 {
     if (Location == ieTBitmap)
         SyncFromVclBitmap();
-    // Re-allocating the same picture in a loop is free.
-    if (!NeedsRealloc && !IsEmpty() && NewWidth == Width && NewHeight == Height && NewFormat == PixelFormat)
+    const bool Discarded = PixelsVoid;
+    PixelsVoid = false;
+    // Re-allocating the same picture in a loop is free; after DiscardPixels
+    // it costs a clear of the memory.
+    if (!NeedsRealloc && !IsEmpty() && NewWidth == Width && NewHeight == Height && NewFormat == PixelFormat &&
+        (!Discarded || ClearMemoryInPlace()))
         return true;
 
     if (VclBitmapNotOwned) {
@@ -130,6 +134,7 @@ bool TIEBitmap::Allocate(int32_t NewWidth, int32_t NewHeight, TIEPixelFormat New
 
 void TIEBitmap::FreeImage(bool FreeAlpha)
 {
+    PixelsVoid = false;
     if (FreeAlpha) {
         delete AlphaChannel;
         AlphaChannel = nullptr;
@@ -166,6 +171,27 @@ void TIEBitmap::FreeImage(bool FreeAlpha)
     // Only a wrapped caller buffer can run top-down; storage allocated
     // later must not inherit the flag.
     TopDown = false;
+}
+
+bool TIEBitmap::ClearMemoryInPlace()
+{
+    // A palette picture would need its palette rebuilt too; it is small
+    // enough to allocate anew.
+    if (Location != ieMemory || MemoryNotOwned || PixelFormat == ie8p)
+        return false;
+    if (SegmentCount > 0) {
+        for (int32_t Row = 0; Row < Height; Row += RowsPerSegment)
+            std::memset(MemoryRow(Row), 0, size_t(RowLen) * size_t(std::min(RowsPerSegment, Height - Row)));
+    } else if (AlignedBlock) {
+        std::memset(AlignedBlock, 0, size_t(RowLen) * size_t(Height));
+    } else {
+        return false;
+    }
+    // As after any allocation, the old alpha channel goes.
+    delete AlphaChannel;
+    AlphaChannel = nullptr;
+    Full = false;
+    return true;
 }
 
 bool TIEBitmap::AllocatePalette()
@@ -434,6 +460,7 @@ void TIEBitmap::ResetStorageFields()
     VclBitmapNotOwned = false;
     MemoryNotOwned = false;
     NeedsRealloc = true;
+    PixelsVoid = false;  // no pixels, nothing to discard
     FileBuffer = std::make_unique<TIEFileBuffer>();
     MappedRows.clear();
     MappedRowIndices.clear();

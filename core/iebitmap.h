@@ -106,6 +106,14 @@ public:
     // segments (and the alpha channel when FreeAlpha). PixelFormat and
     // Location stay.
     void FreeImage(bool FreeAlpha);
+    // Declares the pixels void before a new picture is read into the
+    // bitmap, without giving the storage back: the next Allocate, whatever
+    // its size, yields zero pixels. Memory storage of the same size and
+    // format is kept and cleared, which costs far less than returning it to
+    // the system and faulting fresh pages in again; any other storage is
+    // replaced. Until that Allocate, PixelsDiscarded() is true.
+    void DiscardPixels() { PixelsVoid = true; }
+    bool PixelsDiscarded() const { return PixelsVoid; }
 
     // Address of row Row (0 = first row). Rows are not checked against the
     // height. In the temporary file only the row of the last call stays
@@ -311,6 +319,11 @@ private:
     // The allocator the single block actually came from, so that a change of
     // AllocatorKind between allocation and release cannot mismatch the free.
     uint8_t RawBlockKind = ieakSmallOrGlobalAlloc;
+    // Set by DiscardPixels until the next Allocate.
+    bool PixelsVoid = false;
+    // Zeroes memory storage in place; false for storage that must be
+    // replaced instead.
+    bool ClearMemoryInPlace();
 
     // Row after the top-down flip.
     int32_t StoredRow(int32_t Row) const { return TopDown ? Height - 1 - Row : Row; }

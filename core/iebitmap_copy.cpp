@@ -119,6 +119,7 @@ void TIEBitmap::Assign(TObject* SourceObject)
         AlphaChannel = nullptr;
     }
     NeedsRealloc = true;
+    PixelsVoid = false;  // new pixels arrived by another road
     if (Source->Location == ieTBitmap)
         Source->SyncFromVclBitmap();
     if (Location == ieTBitmap)
@@ -195,6 +196,7 @@ void TIEBitmap::AssignImage(TIEBitmap* Source)
     if (Source->IsEmpty())
         return;
     NeedsRealloc = true;
+    PixelsVoid = false;  // new pixels arrived by another road
 
     if (Location == ieTBitmap && (!VclBitmapCanHold(Source->PixelFormat) || Source->PixelFormat == ie16g)) {
         FreeImage(false);

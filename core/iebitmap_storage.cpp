@@ -163,6 +163,7 @@ void TIEBitmap::FreeSingleBlock()
 
 bool TIEBitmap::AllocateImage()
 {
+    PixelsVoid = false;
     if (Width < 1 || Height < 1 || PixelFormat == ieEmptyFormat || unsigned(PixelFormat) >= unsigned(IEPixelFormatCount))
         return false;
     if (PixelFormat == ie8p && !AllocatePalette())
@@ -322,6 +323,7 @@ void TIEBitmap::SetLocation(TIELocation NewLocation)
         return;
 
     NeedsRealloc = true;
+
     TIEBitmap Old;
     MoveStorageTo(&Old);
     Location = NewLocation;

@@ -24,9 +24,13 @@ void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
 {
     // Allocate keeps storage of the same size and format, old rows included:
     // a reader that stops early would leave rows of the previous picture
-    // below its own. Released first, the storage is new and blank, and a
-    // partly read picture looks the same whatever came before it.
-    EmptyAfterFailedLoad();
+    // below its own. With the pixels discarded first, the reader's
+    // allocation starts blank (memory of the same size is cleared, not
+    // given back), and a partly read picture looks the same whatever came
+    // before it.
+    const bool OwnPixels = FAttachedGraphic == nullptr;
+    if (OwnPixels)
+        IEBitmap->DiscardPixels();
     try {
         Read();
     } catch (...) {
@@ -34,6 +38,10 @@ void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
         // reports it.
         Aborting = true;
     }
+    // A reader that never allocated (it failed first, or the picture has no
+    // pixels) would leave the previous picture standing.
+    if (OwnPixels && IEBitmap->PixelsDiscarded())
+        IEBitmap->FreeImage(true);
 }
 
 void TVevuzIzIO::FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader,

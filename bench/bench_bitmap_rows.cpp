@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/iebitmap.h"
+#include "core/bitmap/iebitmap.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include <stdlib.h>
 
-#include "codecs/tifccitt.h"
-#include "platform/streams.h"
+#include "codecs/ccitt/tifccitt.h"
+#include "platform/system/streams.h"
 #include "tests/peer_tools.h"
 
 #ifdef QUIRE_HAVE_LIBTIFF

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "core/iebitmap.h"
-#include "core/iecmykprofile.h"
-#include "core/pixel_conversion.h"
-#include "core/quantizer.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/convert/iecmykprofile.h"
+#include "core/convert/pixel_conversion.h"
+#include "core/convert/quantizer.h"
 #include "tests/peer_tools.h"
 
 namespace {

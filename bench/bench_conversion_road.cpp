@@ -46,11 +46,11 @@
 
 #include <jpeglib.h>
 
-#include "core/library_startup.h"
-#include "io/ioparams.h"
-#include "io/pdf_page_image.h"
-#include "io/vevuzizio.h"
-#include "platform/application_instance.h"
+#include "core/startup/library_startup.h"
+#include "io/component/vevuzizio.h"
+#include "io/params/ioparams.h"
+#include "io/pdf/pdf_page_image.h"
+#include "platform/windowing/application_instance.h"
 
 namespace fs = std::filesystem;
 

@@ -20,11 +20,11 @@
 
 #include <jpeglib.h>
 
-#include "codecs/jpegfilt.h"
-#include "core/iebitmap.h"
-#include "core/iestreams.h"
-#include "core/library_startup.h"
-#include "io/ioparams.h"
+#include "codecs/jpeg/jpegfilt.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/startup/library_startup.h"
+#include "core/streams/iestreams.h"
+#include "io/params/ioparams.h"
 
 namespace {
 

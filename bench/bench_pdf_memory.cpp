@@ -39,10 +39,10 @@
 #include <string>
 #include <vector>
 
-#include "core/iebitmap.h"
-#include "core/library_startup.h"
-#include "io/vevuzizio.h"
-#include "platform/application_instance.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/startup/library_startup.h"
+#include "io/component/vevuzizio.h"
+#include "platform/windowing/application_instance.h"
 
 namespace fs = std::filesystem;
 

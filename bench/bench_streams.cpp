@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/iestreams.h"
-#include "platform/files.h"
+#include "core/streams/iestreams.h"
+#include "platform/system/files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/iebitmap.h"
+#include "core/bitmap/iebitmap.h"
 
 namespace peer {
 

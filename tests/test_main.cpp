@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/application_instance.h"
+#include "platform/windowing/application_instance.h"
 #ifdef QUIRE_TEST_IMAGING
-#include "core/library_startup.h"
+#include "core/startup/library_startup.h"
 #endif
 
 // fontconfig and FreeType keep their font caches for the life of the process;

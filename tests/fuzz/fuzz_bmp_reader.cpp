@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/iemask.h"
-#include "core/iestreams.h"
-#include "io/bmpfilt.h"
+#include "core/mask/iemask.h"
+#include "core/streams/iestreams.h"
+#include "io/bmp/bmpfilt.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

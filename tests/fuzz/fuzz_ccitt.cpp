@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "codecs/tifccitt.h"
+#include "codecs/ccitt/tifccitt.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -1,7 +1,7 @@
 // Content detection of the format registry on arbitrary bytes.
 
-#include "core/iestreams.h"
-#include "io/format_registry.h"
+#include "core/streams/iestreams.h"
+#include "io/registry/format_registry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

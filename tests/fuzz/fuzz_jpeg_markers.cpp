@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "codecs/jpegfilt.h"
-#include "core/ieiptc.h"
-#include "core/iestreams.h"
-#include "io/ioparams.h"
-#include "io/jpeg_save_markers.h"
+#include "codecs/jpeg/jpegfilt.h"
+#include "core/metadata/ieiptc.h"
+#include "core/streams/iestreams.h"
+#include "io/component/jpeg_save_markers.h"
+#include "io/params/ioparams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -1,7 +1,7 @@
 // The JPEG reader on arbitrary bytes, with the options a load can give it.
 
-#include "codecs/jpegfilt.h"
-#include "core/iestreams.h"
+#include "codecs/jpeg/jpegfilt.h"
+#include "core/streams/iestreams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -1,8 +1,8 @@
 // The whole load from memory through the I/O component: detection by
 // content or a given format, the reader, and what the frame does after it.
 
-#include "io/format_registry.h"
-#include "io/vevuzizio.h"
+#include "io/component/vevuzizio.h"
+#include "io/registry/format_registry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/library_startup.h"
-#include "platform/application_instance.h"
+#include "core/startup/library_startup.h"
+#include "platform/windowing/application_instance.h"
 
 // fontconfig and FreeType keep their caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions()
@@ -32,9 +32,9 @@ constexpr size_t FuzzMaxInput = 64 * 1024;
 
 // What a reader call needs besides the stream: the bitmap, the parameters
 // and a progress record with an abort flag.
-#include "core/iebitmap.h"
-#include "io/ioparams.h"
-#include "io/progress_record.h"
+#include "core/bitmap/iebitmap.h"
+#include "io/params/ioparams.h"
+#include "io/params/progress_record.h"
 
 struct TFuzzReadTarget {
     TFuzzReadTarget() { Progress.Aborting = &Aborting; }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "codecs/tiflzw.h"
+#include "codecs/lzw/tiflzw.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "codecs/iezlib.h"
-#include "core/iestreams.h"
+#include "codecs/zlib/iezlib.h"
+#include "core/streams/iestreams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -1,0 +1,214 @@
+// Fax decoders: one-dimensional rows (Group 3 1D, modified Huffman) and
+// two-dimensional rows (Group 3 2D, Group 4). Decoded rows hold 1 = white.
+// Bad data never stop a decoder: they give a partly white row, and every
+// loop advances through the data or ends, so a row always finishes.
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/ccitt/ccitt_internal.h"
+#include "codecs/ccitt/tifccitt.h"
+
+namespace {
+
+constexpr int White = 0;  // index of the run tables
+constexpr int Black = 1;
+
+// The pixel value of white in decoded rows.
+constexpr int WhiteBit = 1;
+
+bool NextBit(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb)
+{
+    const bool Bit = (CcittPeek32(Data, Size, BitPos, Msb) >> 31) != 0;
+    ++BitPos;
+    return Bit;
+}
+
+// A run of horizontal mode: the sum of the code values up to and including
+// the first terminating code. Negative when the data end (or hold no code)
+// before one comes, or when end-of-line and invalid codes bring the sum
+// below 0.
+int64_t ReadRun(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb, int Colour)
+{
+    int64_t Sum = 0;
+    for (;;) {
+        const TCcittCode C = CcittLookupRun(Data, Size, BitPos, Msb, Colour);
+        if (C.Index == CcittRunEndOfData || C.Index == CcittRunNoCode)
+            return -1;
+        BitPos += C.Length;
+        Sum += CcittRunCodes[Colour][C.Index].Value;
+        if (C.Index < 64)
+            return Sum;
+    }
+}
+
+}  // namespace
+
+int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int64_t BitPos,
+                         int32_t FillOrder)
+{
+    const int32_t W = std::max(Width, 0);
+    std::memset(Dest, 0xFF, size_t(CcittRowBytes(W)));
+    const bool Msb = FillOrder == 1;
+    int Colour = White;
+    int64_t X = 0;
+    int64_t RowStart = BitPos;
+    bool MakeUpPending = false;
+    while (X < W || MakeUpPending) {
+        const TCcittCode C = CcittLookupRun(Data, DataSize, BitPos, Msb, Colour);
+        if (C.Index == CcittRunNoCode) {
+            // Not a code within 32 bits: skip a bit and count the row as
+            // starting after it.
+            ++BitPos;
+            ++RowStart;
+            continue;
+        }
+        const int64_t CodeStart = BitPos;
+        BitPos += C.Length;
+        int32_t Index = C.Index;
+        const int32_t Value = CcittRunCodes[Colour][Index].Value;
+        if (Value == -3) {
+            // An end of line before the row's first code belongs to the row
+            // (Group 3 rows start with one); any later one ends the row.
+            if (CodeStart != RowStart) {
+                if (Colour == Black)
+                    CcittPaintBlack(Dest, X, W - X, W);
+                X = int64_t(W) + 1;
+                Index = 0;
+            }
+        } else if (Value >= 0) {
+            if (Colour == Black)
+                CcittPaintBlack(Dest, X, Value, W);
+            X += Value;
+        }
+        if (Index >= 64) {
+            MakeUpPending = true;
+        } else {
+            MakeUpPending = false;
+            Colour ^= 1;
+        }
+    }
+    return BitPos;
+}
+
+int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int32_t FillOrder)
+{
+    return (CcittDecodeRow1D(Dest, Data, DataSize, Width, 0, FillOrder) + 7) / 8;
+}
+
+int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows)
+{
+    const int32_t W = std::max(Width, 0);
+    const size_t RowBytes = size_t(CcittRowBytes(W));
+    std::memset(Dest, 0xFF, RowBytes);
+    const bool Msb = FillOrder == 1;
+    const int64_t Limit = std::max<int64_t>(DataSize, 0) * 8;
+    const int64_t RowStart = BitPos;
+    int64_t A0 = -1;
+    bool IsBlack = false;
+    TCcittReferenceChanges Reference(RefLine, W, WhiteBit);
+
+    while (A0 < W && BitPos < Limit) {
+        const int64_t CodeStart = BitPos;
+        const TCcittMode Found = CcittLookupMode(Data, DataSize, BitPos, Msb);
+        int32_t Mode = Found.Mode;
+        int64_t Length = Found.Length;
+        BitPos += Length;
+        if (G3Rows && Mode == 0) {
+            // Fill bits before an end of line: up to and including the next 1.
+            while (BitPos < Limit) {
+                ++Length;
+                if (NextBit(Data, DataSize, BitPos, Msb))
+                    break;
+            }
+            Mode = 12;
+        }
+        switch (Mode) {
+        case 0:
+            break;
+
+        case 12:
+            if (CodeStart == RowStart) {
+                // The end of line that opens a Group 3 row; its tag bit tells
+                // how the row is coded.
+                if (NextBit(Data, DataSize, BitPos, Msb)) {
+                    A0 = std::max<int64_t>(A0, 0);
+                    BitPos = CcittDecodeRow1D(Dest, Data, DataSize, W, BitPos, FillOrder);
+                    A0 += W;
+                }
+            } else {
+                // The next row's end of line: this row is short. Leave the
+                // code for the next row.
+                if (IsBlack && A0 > -1)
+                    CcittPaintBlack(Dest, A0, W - A0, W);
+                BitPos -= Length;
+                A0 = W;
+            }
+            break;
+
+        case 1: {  // pass
+            int64_t B1, B2;
+            Reference.Find(A0, IsBlack, B1, B2);
+            A0 = std::max<int64_t>(A0, 0);
+            if (IsBlack)
+                CcittPaintBlack(Dest, A0, B2 - A0, W);
+            A0 = B2;
+            break;
+        }
+
+        case 2: {  // horizontal
+            int64_t Run1 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? Black : White);
+            int64_t Run2 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? White : Black);
+            if (Run1 < 0 || Run2 < 0)
+                break;
+            A0 = std::max<int64_t>(A0, 0);
+            Run1 = std::min<int64_t>(Run1, W - A0);
+            if (IsBlack)
+                CcittPaintBlack(Dest, A0, Run1, W);
+            A0 += Run1;
+            Run2 = std::min<int64_t>(Run2, W - A0);
+            if (!IsBlack)
+                CcittPaintBlack(Dest, A0, Run2, W);
+            A0 += Run2;
+            break;
+        }
+
+        case 10:
+        case 11:
+            // Uncompressed mode: a0 moves over the pixels, which stay white.
+            A0 = std::max<int64_t>(A0, 0);
+            while (BitPos < Limit && A0 < W) {
+                const uint32_t Next11 = CcittPeek32(Data, DataSize, BitPos, Msb) >> 21;
+                if (Next11 == 0)
+                    break;
+                const int K = __builtin_clz(Next11) - 21 + 1;
+                BitPos += K;
+                if (K <= 5) {
+                    A0 += K;
+                } else if (K == 6) {
+                    A0 += 5;
+                } else {
+                    A0 += K - 7;
+                    IsBlack = NextBit(Data, DataSize, BitPos, Msb);
+                    break;
+                }
+            }
+            break;
+
+        default: {  // vertical, 3 to 9
+            int64_t B1, B2;
+            Reference.Find(A0, IsBlack, B1, B2);
+            const int64_t A1 = B1 + (Mode - 6);
+            A0 = std::max<int64_t>(A0, 0);
+            if (IsBlack)
+                CcittPaintBlack(Dest, A0, A1 - A0, W);
+            A0 = A1;
+            IsBlack = !IsBlack;
+            break;
+        }
+        }
+    }
+    std::memcpy(RefLine, Dest, RowBytes);
+    return BitPos;
+}

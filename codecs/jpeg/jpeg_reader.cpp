@@ -1,0 +1,634 @@
+// Decoding a JPEG into a TIEBitmap: options from the parameters, the
+// library's output colour space chosen for the bitmap's layout, rows
+// converted on their way, and the markers and metadata handed back. Bad data
+// ends in the abort flag, never in an exception (except a bad tables stream,
+// which the caller asked to hear about).
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "codecs/jpeg/jpeg_error_trampoline.h"
+#include "codecs/jpeg/jpeg_settings.h"
+#include "codecs/jpeg/jpeg_stream_managers.h"
+#include "codecs/jpeg/jpegfilt.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/convert/pixel_conversion.h"
+#include "core/util/memory_helpers.h"
+#include "core/util/untrusted_input.h"
+#include "platform/system/rounding.h"
+
+namespace {
+
+// Where the library's rows go and what happens to them on the way.
+enum class RowPath {
+    Gray8,          // straight into an ie8g row
+    RgbThroughIcc,  // buffer (red, green, blue), then the row conversion
+    Bgr24,          // straight into the row, blue, green, red (also grey, spread by the library)
+    YCbCr24,        // straight into the row, untransformed
+    CmykTo24,       // buffer, then the row conversion from CMYK
+    Cmyk32,         // straight into an ieCMYK row
+};
+
+// The markers the library keeps: COM and APP0 to APP15, whole.
+constexpr unsigned MaxSavedMarker = 65535;
+
+// Each scan of a progressive picture costs the library a pass over the whole
+// picture, however few bytes the scan holds, so a small hostile file of
+// thousands of empty scans would keep the reader busy for minutes. Encoders
+// write a few dozen at most.
+constexpr int MaxScans = 500;
+
+// The library's progress hook with what it needs to judge a multi-scan
+// picture whose data ran out.
+struct ScanWatch {
+    jpeg_progress_mgr Manager;  // first: the library sees only this part
+    const JpegStreamSource* Source = nullptr;
+    // True while jpeg_start_decompress runs: the library takes in every scan
+    // of a multi-scan picture there, calling the hook before each iMCU row.
+    bool Absorbing = false;
+    // Per component, the number of the first scan that held it; 0 until one
+    // did.
+    int FirstScan[MAX_COMPONENTS] = {};
+};
+static_assert(std::is_standard_layout_v<ScanWatch> && offsetof(ScanWatch, Manager) == 0);
+
+// Whether every component of the picture was held by a scan that ended
+// before the one being taken in, so that every row has the data of one whole
+// pass over each component. A component's first scan covers all of its
+// blocks (its DC coefficients in a progressive picture, everything in a
+// multi-scan sequential one), but a first scan need not hold every
+// component: a progressive DC pass may come one component at a time, and a
+// non-interleaved sequential picture has one scan per component. Asking only
+// for the first scan to have ended would accept a picture with a whole
+// colour channel missing; asking for each component is the sound rule.
+bool EveryComponentHadAWholeScan(j_decompress_ptr Info, const ScanWatch& Watch)
+{
+    for (int C = 0; C < Info->num_components && C < MAX_COMPONENTS; ++C)
+        if (Watch.FirstScan[C] == 0 || Watch.FirstScan[C] >= Info->input_scan_number)
+            return false;
+    return true;
+}
+
+// The library's progress hook. It stops a picture of endless scans, and a
+// multi-scan picture whose data ran out before every component had one whole
+// scan: all the library could still make of it is filler, at the cost of a
+// pass over every block the frame header claims, however few bytes the file
+// holds. Once each component had a whole scan, every row has real data and
+// finishing the scan being taken in costs no more than that earlier pass
+// already did, so the library is left to finish (the source has set the
+// abort flag all the same).
+void WatchScans(j_common_ptr Info)
+{
+    if (!Info->is_decompressor)
+        return;
+    const j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
+    if (Decompress->input_scan_number > MaxScans)
+        JpegFailFromHook(Info, "Too many scans");
+    ScanWatch& Watch = *reinterpret_cast<ScanWatch*>(Info->progress);
+    if (!Watch.Absorbing)
+        return;
+    for (int i = 0; i < Decompress->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* Component = Decompress->cur_comp_info[i];
+        if (Component && Component->component_index >= 0 && Component->component_index < MAX_COMPONENTS &&
+            Watch.FirstScan[Component->component_index] == 0)
+            Watch.FirstScan[Component->component_index] = Decompress->input_scan_number;
+    }
+    if (Watch.Source && Watch.Source->ServedFakeEoi && !EveryComponentHadAWholeScan(Decompress, Watch))
+        JpegFailFromHook(Info, "Premature end of JPEG file");
+}
+
+class JpegReader {
+public:
+    JpegReader(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+        : FStream(Stream), FBitmap(Bitmap), FParams(Params), FProgress(Progress),
+          FAbort(Progress.Aborting ? Progress.Aborting : &FLocalAbort)
+    {
+        std::memset(static_cast<void*>(&FInfo), 0, sizeof(FInfo));
+        std::memset(static_cast<void*>(&FWatch.Manager), 0, sizeof(FWatch.Manager));
+        FWatch.Manager.progress_monitor = WatchScans;
+    }
+    ~JpegReader() { Release(); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    bool ParamsOnly = false;
+    bool NoColorConversion = false;
+    bool ReadMetadata = false;
+    bool InvertCMYK = false;
+    bool ApplyIcc = false;
+    bool ReadIcc = false;
+    int32_t MaxRows = -1;
+    bool NativePixelFormat = false;
+
+    int32_t Run(TStream* TablesStream);
+
+private:
+    bool Aborted() const { return *FAbort; }
+    void Abort() { *FAbort = true; }
+
+    bool Create();
+    bool ReadTables(TStream* TablesStream);
+    bool ReadHeader();
+    void TakeHeaderFacts();
+    bool ChooseOutput();
+    void ChooseScale();
+    bool DataCanHoldPicture() const;
+    bool Start();
+    bool AllocateBitmap();
+    int32_t RowsWithData() const;
+    void DecodeRows();
+    void FinishRow(uint8_t* Row);
+    void CollectMarkers();
+    void ReleaseAppliedProfile();
+    void Finish();
+    void Release();
+    void ReadMarkerMetadata();
+
+    TStream* FStream;
+    int64_t FDataBytes = IEUnknownRemaining;  // from the SOI to the stream's end
+    TIEBitmap* FBitmap;
+    TIOParamsVals& FParams;
+    TIEProgressRecord& FProgress;
+    bool FLocalAbort = false;
+    bool* FAbort;
+
+    jpeg_decompress_struct FInfo;
+    JpegErrorRecord FError;
+    ScanWatch FWatch;
+    bool FCreated = false;
+    JpegStreamSource* FSource = nullptr;
+    // The library takes in all scans of the picture in jpeg_start_decompress.
+    bool FMultiScan = false;
+    // Bytes of the stream the library had used when the headers were read.
+    int64_t FHeaderBytes = 0;
+
+    bool FIccActive = false;
+    RowPath FPath = RowPath::Bgr24;
+    std::vector<uint8_t> FRowBuffer;
+    int32_t FRows = 0;
+};
+
+int32_t JpegReader::Run(TStream* TablesStream)
+{
+    FParams.JpegWarningTotal = 0;
+    FParams.JpegWarningCode = 0;
+    const int64_t Soi = JpegFindSoi(FStream, true);
+    if (Soi < 0) {
+        Abort();
+        return 0;
+    }
+    FStream->SetPosition(Soi);
+    FDataBytes = IEStreamRemaining(FStream);
+    if (ReadIcc)
+        JpegReadIccChunks(FStream, FParams);
+    FIccActive = FParams.InputIccProfile != nullptr && ColorManagement;
+
+    bool TablesFailed = false;
+    if (Create() && !Aborted()) {
+        TablesFailed = TablesStream && TablesStream != FStream && !ReadTables(TablesStream);
+        if (!TablesFailed && ReadHeader() && !Aborted() && ChooseOutput()) {
+            ChooseScale();
+            if (ParamsOnly) {
+                FParams.Width = int32_t(FInfo.image_width);
+                FParams.Height = int32_t(FInfo.image_height);
+            } else if (Start() && AllocateBitmap()) {
+                DecodeRows();
+                // Data that ran out set the flag in the source. A Huffman
+                // scan cut short by a marker (an EOI written after a cut) is
+                // decoded to the end from no data, but the load must not pass
+                // for a good one either.
+                if (FError.ScanDataEndedEarly)
+                    Abort();
+                // Nothing read: the bitmap says so too, rather than holding
+                // a blank picture of the claimed size.
+                if (Aborted() && FRows == 0)
+                    FBitmap->FreeImage(true);
+            }
+        }
+    }
+    CollectMarkers();
+    ReleaseAppliedProfile();
+    Finish();
+    const std::string TablesError = TablesFailed ? std::string(FError.Text) : std::string();
+    Release();
+    if (ReadMetadata)
+        ReadMarkerMetadata();
+    if (TablesFailed)
+        throw EIEJpegException(TablesError);
+    return FRows;
+}
+
+bool JpegReader::Create()
+{
+    JpegInitErrorRecord(FError, FAbort);
+    FInfo.err = &FError.Manager;
+    FCreated = JpegGuarded(FError, [&] { jpeg_CreateDecompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
+    if (!FCreated)
+        return false;
+    // A hostile header must not make the library ask for more than the
+    // machine holds (multi-scan pictures buffer every coefficient).
+    FInfo.mem->max_memory_to_use = long(MaxMemoryBlockSize() < IEMaxBitmapBytes ? MaxMemoryBlockSize() : IEMaxBitmapBytes);
+    FSource = JpegNewSource(FStream, FAbort);
+    if (!FSource) {
+        Abort();
+        return false;
+    }
+    FInfo.src = &FSource->Manager;
+    FWatch.Source = FSource;
+    FInfo.progress = &FWatch.Manager;
+    return true;
+}
+
+// An abbreviated stream with the tables only (JPEG-compressed TIFF); then
+// the same source moves on to the image data.
+bool JpegReader::ReadTables(TStream* TablesStream)
+{
+    JpegRestartSource(FSource, TablesStream, true);
+    const bool Ok = JpegGuarded(FError, [&] { jpeg_read_header(&FInfo, FALSE); });
+    JpegRestartSource(FSource, FStream);
+    return Ok;
+}
+
+bool JpegReader::ReadHeader()
+{
+    const bool Ok = JpegGuarded(FError, [&] {
+        jpeg_save_markers(&FInfo, JPEG_COM, MaxSavedMarker);
+        for (int Marker = 0; Marker < 16; ++Marker)
+            jpeg_save_markers(&FInfo, JPEG_APP0 + Marker, MaxSavedMarker);
+        jpeg_read_header(&FInfo, TRUE);
+    });
+    if (!Ok) {
+        Abort();
+        return false;
+    }
+    FHeaderBytes = FSource->BytesServed - int64_t(FSource->Manager.bytes_in_buffer);
+    TakeHeaderFacts();
+    return true;
+}
+
+// Colour space, resolution and the other facts of the header.
+void JpegReader::TakeHeaderFacts()
+{
+    FParams.SetImageCount(1);
+    FParams.BitsPerSample = 8;
+    for (const JpegColorSpaceCode& C : JpegColorSpaceCodes)
+        if (C.Space == FInfo.jpeg_color_space) {
+            FParams.JpegColorSpace = C.Code;
+            FParams.SamplesPerPixel = C.Samples;
+        }
+    JpegSetDctMethod(FInfo.dct_method, FParams.JpegDctMethod);
+    // Without a JFIF marker the library reports unit 0 with density 1 by 1.
+    if (FInfo.density_unit == 2) {
+        FParams.SetDpiX(Trunc(FInfo.X_density * 2.54));
+        FParams.SetDpiY(Trunc(FInfo.Y_density * 2.54));
+    } else {
+        FParams.SetDpiX(FInfo.X_density);
+        FParams.SetDpiY(FInfo.Y_density);
+    }
+    FParams.FreeColorMap();
+    FParams.JpegProgressive = FInfo.progressive_mode != 0;
+    FParams.OriginalWidth = int32_t(FInfo.image_width);
+    FParams.OriginalHeight = int32_t(FInfo.image_height);
+}
+
+// The library's output colour space and the row path that follows from it.
+// A colour space the library cannot name has no path: the read aborts.
+bool JpegReader::ChooseOutput()
+{
+    const bool Native = NativePixelFormat;
+    if (NoColorConversion) {
+        FInfo.out_color_space = JCS_YCbCr;  // refused at the start for non-YCbCr files
+        FPath = RowPath::YCbCr24;
+        return true;
+    }
+    switch (FInfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        // For a 24-bit bitmap the library spreads each grey sample over the
+        // three bytes itself, straight into the row: faster than a second
+        // pass of our own, and the same bytes. No profile is applied to grey.
+        FInfo.out_color_space = Native ? JCS_GRAYSCALE : JCS_EXT_BGR;
+        FPath = Native ? RowPath::Gray8 : RowPath::Bgr24;
+        return true;
+    case JCS_RGB:
+    case JCS_YCbCr:
+        FInfo.out_color_space = FIccActive ? JCS_RGB : JCS_EXT_BGR;
+        FPath = FIccActive ? RowPath::RgbThroughIcc : RowPath::Bgr24;
+        return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        FInfo.out_color_space = JCS_CMYK;
+        FPath = Native ? RowPath::Cmyk32 : RowPath::CmykTo24;
+        return true;
+    default:
+        Abort();
+        return false;
+    }
+}
+
+// Reduced-size decoding: 1 full, 2 half, 3 quarter, 4 eighth; 0 picks the
+// smallest reduction that still covers the requested size.
+void JpegReader::ChooseScale()
+{
+    unsigned Denominator = 0;
+    switch (FParams.JpegScale) {
+    case 1:
+        Denominator = 1;
+        break;
+    case 2:
+        Denominator = 2;
+        break;
+    case 3:
+        Denominator = 4;
+        break;
+    case 4:
+        Denominator = 8;
+        break;
+    case 0:
+        Denominator = 1;
+        if (FParams.Width > 0 && FParams.Height > 0)
+            for (unsigned D : {8u, 4u, 2u})
+                if (FInfo.image_width / D >= unsigned(FParams.Width) &&
+                    FInfo.image_height / D >= unsigned(FParams.Height)) {
+                    Denominator = D;
+                    break;
+                }
+        break;
+    default:
+        break;
+    }
+    if (Denominator != 0) {
+        FInfo.scale_num = 1;
+        FInfo.scale_denom = Denominator;
+    }
+    FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
+}
+
+// Every block of a Huffman-coded picture costs at least one bit of data (the
+// code of its first DC coefficient), so a file too short to hold one bit per
+// block cannot be the picture its frame header claims. Refusing it before the
+// start keeps a few hundred bytes from making the library buffer the
+// coefficients of a huge multi-scan picture and from allocating its bitmap.
+// Arithmetic coding spends far less than a bit on a block of a plain area (a
+// white 4000 x 4000 page fits in about 200 bytes), so it is not held to this;
+// the library's memory limit still bounds it.
+bool JpegReader::DataCanHoldPicture() const
+{
+    if (FDataBytes == IEUnknownRemaining || FInfo.arith_code)
+        return true;
+    int64_t Blocks = 0;
+    for (int i = 0; i < FInfo.num_components; ++i)
+        Blocks += int64_t(FInfo.comp_info[i].width_in_blocks) * int64_t(FInfo.comp_info[i].height_in_blocks);
+    return Blocks <= FDataBytes * 8;
+}
+
+bool JpegReader::Start()
+{
+    if (!DataCanHoldPicture()) {
+        Abort();
+        return false;
+    }
+    FWatch.Absorbing = true;
+    const bool Started = JpegGuarded(FError, [&] {
+        jpeg_start_decompress(&FInfo);
+        FMultiScan = jpeg_has_multiple_scans(&FInfo) != 0;
+    });
+    FWatch.Absorbing = false;
+    if (!Started) {
+        Abort();
+        return false;
+    }
+    FParams.Width = int32_t(FInfo.output_width);
+    FParams.Height = int32_t(FInfo.output_height);
+    FRowBuffer.assign(size_t(FInfo.output_width) * 4, 0);
+    return true;
+}
+
+bool JpegReader::AllocateBitmap()
+{
+    if (!FBitmap) {  // nowhere to put the picture
+        Abort();
+        return false;
+    }
+    TIEPixelFormat Format = ie24RGB;
+    if (FPath == RowPath::Gray8)
+        Format = ie8g;
+    else if (FPath == RowPath::Cmyk32)
+        Format = ieCMYK;
+    if (IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress))
+        return true;
+    Abort();
+    return false;
+}
+
+// The rows that can be delivered. A single-scan picture is decoded one iMCU
+// row at a time as its rows are read. Once its data ran out, the rows of the
+// iMCU rows up to the one the input side was in are decoded (or cost
+// nothing more: with context upsampling the library decodes at most one
+// more iMCU row), but every row read after them would have the library make
+// up an iMCU row from no data. A hostile file can claim a picture of 65500
+// x 65500 pixels with a few kilobytes (arithmetic coding fills plain areas
+// from nothing), so those rows are not read: what the read costs stays in
+// proportion to the data, and the rows below stay as the bitmap's allocation
+// left them (a bitmap in a temporary file stays sparse). A scan without a
+// single byte of data gives no row at all. A multi-scan picture was taken
+// in whole by jpeg_start_decompress, or refused there.
+int32_t JpegReader::RowsWithData() const
+{
+    const int32_t Height = int32_t(FInfo.output_height);
+    if (FMultiScan || !FSource->ServedFakeEoi)
+        return Height;
+    if (FSource->FakeEoiAfterBytes <= FHeaderBytes)
+        return 0;
+#if JPEG_LIB_VERSION >= 70
+    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_v_scaled_size;
+#else
+    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_scaled_size;
+#endif
+    const int64_t Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow;
+    return Rows < Height ? int32_t(Rows) : Height;
+}
+
+void JpegReader::DecodeRows()
+{
+    const int32_t Height = int32_t(FInfo.output_height);
+    const int32_t Wanted = MaxRows < 0 ? Height : MaxRows;
+    IEProgressBegin(FProgress, Height);
+    int32_t LastPercent = -1;
+    try {
+        while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted && FRows < RowsWithData()) {
+            uint8_t* Row = FBitmap->GetScanline(FRows);
+            const bool Direct =
+                FPath == RowPath::Gray8 || FPath == RowPath::Bgr24 || FPath == RowPath::YCbCr24 || FPath == RowPath::Cmyk32;
+            JSAMPROW Target = Direct ? Row : FRowBuffer.data();
+            JDIMENSION Got = 0;
+            if (!JpegGuarded(FError, [&] { Got = jpeg_read_scanlines(&FInfo, &Target, 1); })) {
+                Abort();
+                break;
+            }
+            if (Got == 0) {  // the source never suspends; nothing more will come
+                Abort();
+                break;
+            }
+            if (FRows >= RowsWithData())  // the data ran out before this row's iMCU row: filler
+                break;
+            FinishRow(Row);
+            FRows += int32_t(Got);
+            FProgress.Counter += int32_t(Got);
+            const int32_t Percent = Trunc(FProgress.Counter * FProgress.PerUnit);
+            if (Percent != LastPercent) {
+                LastPercent = Percent;
+                IEProgressReport(FProgress, Percent);
+            }
+            // A caller's stop; the flag the source set when the data ran
+            // out only limits the rows (above).
+            if (Aborted() && !FSource->ServedFakeEoi)
+                break;
+        }
+    } catch (...) {
+        // A row conversion or a progress handler that raises ends the read.
+        Abort();
+    }
+    if (FRows < Wanted)
+        Abort();
+}
+
+// Moves a decoded row from the buffer into the bitmap row where needed.
+void JpegReader::FinishRow(uint8_t* Row)
+{
+    const int32_t Width = int32_t(FInfo.output_width);
+    uint8_t* Buffer = FRowBuffer.data();
+    switch (FPath) {
+    case RowPath::RgbThroughIcc:
+        DefConvertPixelRow(Buffer, iecsRGB, Row, iecsBGR, Width, &FParams);
+        break;
+    case RowPath::CmykTo24:
+        if (InvertCMYK)
+            for (size_t i = 0; i < size_t(Width) * 4; ++i)
+                Buffer[i] = uint8_t(255 - Buffer[i]);
+        DefConvertPixelRow(Buffer, iecsCMYK, Row, iecsBGR, Width, &FParams);
+        break;
+    default:
+        break;  // decoded in place
+    }
+}
+
+// The markers the library kept, in file order, less the first APP0 (the
+// JFIF header, which the writer makes anew). Also after a failure.
+void JpegReader::CollectMarkers()
+{
+    FParams.JpegMarkerList.Clear();
+    if (!FCreated)
+        return;
+    bool SkippedApp0 = false;
+    for (jpeg_saved_marker_ptr M = FInfo.marker_list; M; M = M->next) {
+        if (M->marker == JPEG_APP0 && !SkippedApp0) {
+            SkippedApp0 = true;
+            continue;
+        }
+        FParams.JpegMarkerList.AddMarker(uint8_t(M->marker), M->data, uint16_t(M->data_length));
+    }
+}
+
+// Once the embedded profile converted the pixels, it counts as applied and
+// its chunks are not written again.
+void JpegReader::ReleaseAppliedProfile()
+{
+    if (!ApplyIcc || !FIccActive || !FParams.InputIccProfile || !FParams.InputIccProfile->HasTransform())
+        return;
+    FParams.InputIccProfile->FreeTransform();
+    TIEMarkerList& Markers = FParams.JpegMarkerList;
+    for (int32_t i = Markers.Count() - 1; i >= 0; --i)
+        if (Markers.GetMarkerType(i) == JPEG_APP0 + 2)
+            Markers.Delete(i);
+}
+
+// Lets the library read to the end of the picture; what it finds there can
+// no longer spoil the read, so the error record's abort flag is detached
+// first. The source keeps its own: a picture whose stream ends without its
+// EOI marker is reported as cut short, as it is when the library ran dry
+// while still decoding rows.
+void JpegReader::Finish()
+{
+    if (!FCreated || Aborted() || ParamsOnly)
+        return;
+    FError.Aborting = nullptr;
+    JpegGuarded(FError, [&] { jpeg_finish_decompress(&FInfo); });
+}
+
+void JpegReader::Release()
+{
+    if (FCreated) {
+        if (FError.Manager.num_warnings > 0) {
+            FParams.JpegWarningTotal = int32_t(FError.Manager.num_warnings);
+            FParams.JpegWarningCode = JpegClassicMessageNumber(FError.LastWarningCode);
+        }
+        JpegGuarded(FError, [&] { jpeg_destroy_decompress(&FInfo); });
+        FCreated = false;
+    }
+    JpegFreeSource(FSource);
+    FRowBuffer = std::vector<uint8_t>();
+}
+
+// IPTC from the first APP13 marker that holds it. The EXIF step (its
+// fields, the resolution of pictures without a JFIF density, the upright
+// turn) and the XMP packet come with their block readers; until then their
+// APP1 markers stay in the list untouched, so a save writes them back.
+void JpegReader::ReadMarkerMetadata()
+{
+    TIEMarkerList& Markers = FParams.JpegMarkerList;
+    for (int32_t i = 0; i < Markers.Count(); ++i)
+        if (Markers.GetMarkerType(i) == JPEG_APP0 + 13 &&
+            FParams.IptcInfo.LoadFromBuffer(Markers.GetMarkerData(i), Markers.GetMarkerLength(i)))
+            break;
+}
+
+// The EXIF thumbnail instead of the picture, when asked for and present.
+// True when the thumbnail was delivered.
+bool DeliverEmbeddedThumbnail(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                              TIEProgressRecord& Progress, bool NoColorConversion, bool InvertCMYK, bool ApplyIcc,
+                              bool NativePixelFormat)
+{
+    if (Params.ExifThumbnail)
+        Params.ExifThumbnail->FreeImage(true);
+    Params.JpegUseEmbeddedThumbnail = false;
+    const int32_t Width = Params.Width;
+    const int32_t Height = Params.Height;
+    // Back to where this picture starts (not to the stream's start: the
+    // JPEG may follow a stream header or other data).
+    const int64_t Start = Stream->GetPosition();
+    JpegDecodeStream(Stream, TablesStream, Bitmap, Params, Progress, true, NoColorConversion, true, InvertCMYK,
+                     ApplyIcc, false, -1, NativePixelFormat);
+    Stream->SetPosition(Start);
+    Params.JpegUseEmbeddedThumbnail = true;
+    if (Bitmap && Params.ExifThumbnail && !Params.ExifThumbnail->IsEmpty()) {
+        Bitmap->Assign(Params.ExifThumbnail.get());
+        return true;
+    }
+    Params.Width = Width;
+    Params.Height = Height;
+    return false;
+}
+
+}  // namespace
+
+int32_t JpegDecodeStream(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                         TIEProgressRecord& Progress, bool ParamsOnly, bool NoColorConversion, bool ReadMetadata,
+                         bool InvertCMYK, bool ApplyIcc, bool ReadIcc, int32_t MaxRows, bool NativePixelFormat)
+{
+    if (Params.JpegUseEmbeddedThumbnail &&
+        DeliverEmbeddedThumbnail(Stream, TablesStream, Bitmap, Params, Progress, NoColorConversion, InvertCMYK,
+                                 ApplyIcc, NativePixelFormat))
+        return 0;
+    JpegReader Reader(Stream, Bitmap, Params, Progress);
+    Reader.ParamsOnly = ParamsOnly;
+    Reader.NoColorConversion = NoColorConversion;
+    Reader.ReadMetadata = ReadMetadata;
+    Reader.InvertCMYK = InvertCMYK;
+    Reader.ApplyIcc = ApplyIcc;
+    Reader.ReadIcc = ReadIcc;
+    Reader.MaxRows = MaxRows;
+    Reader.NativePixelFormat = NativePixelFormat;
+    return Reader.Run(TablesStream);
+}

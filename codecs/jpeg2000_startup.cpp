@@ -1,4 +1,0 @@
-#include "codecs/jpeg2000_startup.h"
-
-void Jpeg2000StaticInit() {}
-void Jpeg2000StaticCleanup() {}

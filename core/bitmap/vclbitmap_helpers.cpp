@@ -1,0 +1,70 @@
+#include "core/bitmap/vclbitmap_helpers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/bitmap/iebitmap.h"
+
+void SetGrayPalette(TBitmap* Bitmap)
+{
+    if (!Bitmap)
+        return;
+    TPaletteEntry Entries[256];
+    for (int I = 0; I < 256; ++I)
+        Entries[I] = TPaletteEntry{uint8_t(I), uint8_t(I), uint8_t(I), 0};
+    Bitmap->SetPaletteEntries(0, 256, Entries);
+}
+
+bool HasGrayPalette(TBitmap* Bitmap)
+{
+    if (!Bitmap || Bitmap->PaletteSize() != 256)
+        return false;
+    TPaletteEntry Entries[256];
+    if (Bitmap->GetPaletteEntries(0, 256, Entries) != 256)
+        return false;
+    for (int I = 0; I < 256; ++I)
+        if (Entries[I].peRed != I || Entries[I].peGreen != I || Entries[I].peBlue != I)
+            return false;
+    return true;
+}
+
+void CopyVclPalette(TBitmap* Source, TIEBitmap* Dest)
+{
+    // Only an ie8p bitmap has a palette. (No format query here: this runs
+    // inside the query of a platform-bitmap-located Dest.)
+    if (!Source || !Dest || Source->PixelFormat() != pf8bit)
+        return;
+    TRGB* Palette = Dest->GetPaletteBuffer();
+    if (!Palette)
+        return;
+    TPaletteEntry Entries[256];
+    const int32_t Count = std::min(Source->GetPaletteEntries(0, 256, Entries), Dest->GetPaletteCount());
+    for (int32_t I = 0; I < Count; ++I)
+        Palette[I] = TRGB{Entries[I].peBlue, Entries[I].peGreen, Entries[I].peRed};
+}
+
+void CopyVclBitmap(TBitmap* Source, TBitmap* Dest)
+{
+    if (!Source || !Dest || Source == Dest)
+        return;
+    const TPixelFormat Format = Source->PixelFormat();
+    if (Source->Width() < 1 || Source->Height() < 1) {
+        Dest->SetSize(1, 1);
+        Dest->SetPixelFormat(Format);
+        return;
+    }
+    if (Dest->Width() != Source->Width() || Dest->Height() != Source->Height() || Dest->PixelFormat() != Format) {
+        Dest->SetSize(1, 1);
+        Dest->SetPixelFormat(Format);
+        Dest->SetSize(Source->Width(), Source->Height());
+    }
+    const int32_t Colours = Source->PaletteSize();
+    if (Colours > 0) {
+        TPaletteEntry Entries[256];
+        const int32_t Got = Source->GetPaletteEntries(0, std::min(Colours, 256), Entries);
+        Dest->SetPaletteEntries(0, Got, Entries);
+    }
+    const int64_t Bytes = std::min(Source->BytesPerLine(), Dest->BytesPerLine());
+    for (int32_t Y = 0; Y < Source->Height(); ++Y)
+        std::memcpy(Dest->ScanLine(Y), Source->ScanLine(Y), size_t(Bytes));
+}

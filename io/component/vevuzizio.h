@@ -1,0 +1,389 @@
+#pragma once
+
+// TVevuzIzIO: the component through which pictures are loaded and saved.
+// It holds the bitmap it works on (its own, or one it was given), the
+// parameter object Params, the abort flag, the progress and finish events,
+// its running I/O threads and the open PDF document. Loads and saves by
+// file name, stream or memory go through the dispatch members; each format
+// has its own load and save members, which all run in one frame: check the
+// bitmap, reset the per-image parameters, call the codec with a progress
+// record, apply the after-load steps, record the file type and name, and
+// end with exactly one finish notification.
+//
+// Failures: a reader that meets bad data sets Aborting; a reader that
+// raises is caught and becomes Aborting as well. After a failed load the
+// bitmap never holds the previous picture: a picture read in part keeps
+// what could be read (at its full size, the unread part blank), so it still
+// makes a page; a load that read nothing (a file that cannot be opened, an
+// unknown or absent format, data of which no row could be decoded) leaves
+// the bitmap empty, so it makes none. The same rule holds whatever picture
+// the bitmap held before. A writer that raises still
+// sends its finish notification, then the exception reaches the caller.
+// Every save to a file writes a temporary file beside the target and puts it
+// in place only when complete, so a failed save leaves the old file as it
+// was.
+//
+// Threads: with AsyncMode set, a component that works on a bitmap it was
+// given runs each load and save on an I/O thread of its own and returns at
+// once. From such a thread the component never calls the GUI; the
+// destructor and WaitIOThreads wait for every running thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/hyiedefs.h"
+#include "core/util/word_table.h"
+#include "io/component/io_threads.h"
+#include "io/params/ioparams.h"
+#include "io/params/progress_record.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/graphics.h"
+#include "platform/system/sets.h"
+#include "platform/system/streams.h"
+#include "platform/windowing/components.h"
+
+class TGraphic;
+class TIEMask;
+class TIESafeFileStream;
+class TImage;
+struct TIEPDFDocument;
+// The image views' base class; the views are not part of the library yet,
+// so no view can be attached and every view branch below stays idle.
+class TIEView;
+
+using TIEPixelFormatSet = TSet<TIEPixelFormat>;
+
+// Options of the parameters dialog.
+enum TIOPreviewsParam { ioppDefaultLockPreview, ioppApplyButton };
+using TIOPreviewsParams = TSet<TIOPreviewsParam>;
+
+// Unit of the imaging dialogs.
+enum TIEDialogsMeasureUnit { ieduInches, ieduCm, ieduSelectableDefInches, ieduSelectableDefCm };
+
+// An acquisition source delivered ABitmap; Handled keeps the component from
+// taking it.
+using TIEAcquireBitmapEvent = std::function<void(TObject* Sender, TIEBitmap* ABitmap, bool& Handled)>;
+// Replaces the parameters dialog when Handled is set.
+using TIEDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// Called before the parameters dialog is shown.
+using TIEIOPreviewEvent = std::function<void(TObject* Sender, TObject* PreviewForm)>;
+
+// Print-preview settings. Kept for the component's published state; nothing
+// in the library reads them.
+struct TIOPrintPreviewParams {
+    double MarginLeft = 1.0;
+    double MarginTop = 1.0;
+    double MarginRight = 1.0;
+    double MarginBottom = 1.0;
+    int32_t Position = 4;
+    int32_t Size = 1;
+    double Width = -1.0;
+    double Height = -1.0;
+    double Gamma = 1.0;
+};
+
+class TVevuzIzIO : public TComponent {
+public:
+    explicit TVevuzIzIO(TComponent* AOwner);
+    // A component without owner that works on Bitmap (not owned).
+    static std::unique_ptr<TVevuzIzIO> CreateForBitmap(TIEBitmap* Bitmap);
+    // Waits for the I/O threads, writes an open PDF document, then frees
+    // what the component owns.
+    ~TVevuzIzIO() override;
+
+    // ---- The bitmap and its attachments
+    // The bitmap loads fill and saves read; nullptr only after
+    // SetAttachedBitmap(nullptr) / ReplaceBitmap(nullptr).
+    TIEBitmap* IEBitmap = nullptr;
+    // True when IEBitmap was created by the component and is freed by it.
+    bool OwnsBitmap() const { return FOwnsBitmap; }
+    // The picture of an attached image control that IEBitmap wraps.
+    TGraphic* AttachedGraphic() const { return FAttachedGraphic; }
+
+    TIEView* AttachedVevuzIz() const { return FAttachedVevuzIz; }
+    // nullptr: the component takes a new bitmap of its own. (A view cannot
+    // exist yet, so nothing else can be passed.)
+    void SetAttachedVevuzIz(TIEView* View);
+    TImage* AttachedTImage() const { return FAttachedTImage; }
+    // An image control: IEBitmap wraps its picture's bitmap. nullptr: the
+    // bitmap's image is freed.
+    void SetAttachedTImage(TImage* Image);
+    // Works on Bitmap (not owned) from now on; nullptr while an image control
+    // is attached changes nothing more.
+    void SetAttachedBitmap(TIEBitmap* Bitmap);
+    void ReplaceBitmap(TIEBitmap* Bitmap);
+    // The handler a view calls when its bitmap was replaced or it goes away.
+    void BitmapChanged(TObject* Sender, bool Destroying);
+
+    // False without a bitmap; with a non-empty set, also when the bitmap's
+    // pixel format is not in it. A wrapped picture is wrapped again first.
+    bool CheckBitmap(TIEPixelFormatSet AllowedFormats = {});
+
+    // ---- Parameters and state
+    // Owned; created with this component as owner.
+    TIOParamsVals* Params = nullptr;
+    // Abort flag of the current operation: True when it failed or was
+    // stopped. Codecs receive its address.
+    bool Aborting = false;
+    // Run loads and saves on I/O threads (only when the bitmap is not the
+    // component's own).
+    bool AsyncMode = false;
+    uint8_t AcquireState = 0;
+    // The last value given to SetMonochromeConversion.
+    uint8_t MonochromeConversion = 1;
+    std::string ProxyAddress;
+    std::string ProxyUser;
+    std::string ProxyPassword;
+    TIOPrintPreviewParams PrintPreviewParams;
+
+    // ---- Published properties
+    TColor GetBackground() const;
+    // Without an attached view it sets the component's own background; with
+    // a view it has no effect.
+    void SetBackground(TColor Value);
+    // Language of the parameters dialog.
+    TMsgLanguage MsgLanguage = msSystem;
+    TIOPreviewsParams PreviewsParams;
+    // The per-format stream members write and expect a header of their own.
+    bool StreamHeaders = false;
+    TFont* PreviewFont() { return &FPreviewFont; }
+    void SetPreviewFont(const TFont& Value) { FPreviewFont.Assign(Value); }
+    TIEDialogsMeasureUnit DialogsMeasureUnit = ieduInches;
+    // After a load, resample to square pixels (AdjustDpi).
+    bool AutoAdjustDPI = false;
+    bool FilteredAdjustDPI = false;
+    bool SimplifiedParamsDialogs = true;
+    bool GetNativePixelFormat() const;
+    void SetNativePixelFormat(bool Value);
+
+    TIEProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TIEAcquireBitmapEvent OnAcquireBitmap;
+    TIEIOPreviewEvent OnIOPreview;
+    TIEDoPreviewsEvent OnDoPreviews;
+
+    bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
+    bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
+
+    // ---- Notifications
+    // The component's own DoProgress bound to itself; every progress record
+    // gets a copy.
+    TIEProgressEvent ProgressDispatch;
+    // A progress record of this component: ProgressDispatch, itself as
+    // sender, the address of Aborting.
+    TIEProgressRecord MakeProgressRecord();
+    // Calls ProgressDispatch with Percent; False when Aborting is set.
+    bool ReportProgress(int32_t Percent);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void AcquireBitmapArrived(TIEBitmap* ABitmap, TIOParamsVals*& ParamsOut);
+    virtual void ResetAcquireState();
+    // Reports 100 and fires OnFinishWork. Every load and save ends with
+    // exactly one call.
+    virtual void DoFinishWork();
+    // The platform bitmap behind IEBitmap, else the attached graphic's.
+    virtual TBitmap* GetTBitmap();
+    virtual void DoProgress(TObject* Sender, int32_t Percent);
+    // Passes Params' resolution to an attached view.
+    virtual void SyncViewDpi();
+    // The parameters dialog for the format pages in Pages; True when
+    // accepted (or handled by OnDoPreviews).
+    virtual bool DoPreviews(uint16_t Pages);
+    virtual void DoAcquireBitmap(TIEBitmap* ABitmap, bool& Handled);
+
+    // After a load: shows the new picture in an attached view.
+    void UpdateView();
+    // Runs Read, a reader filling IEBitmap; an exception from it becomes
+    // Aborting. A load replaces the picture: the previous pixels are
+    // discarded before the read, so every reader starts on blank storage
+    // and no row of the previous picture can pass for this file's; a reader
+    // that allocates nothing leaves the bitmap empty. A picture read in part
+    // stays. An image control's picture is left to the control.
+    void RunPictureReader(const std::function<void()>& Read);
+    // Empties the bitmap after a load that failed before any reader ran (a
+    // file that cannot be opened, a format without a reader).
+    void EmptyAfterFailedLoad();
+    // A resolution below 2 becomes DefaultDpiX / DefaultDpiY.
+    void ApplyDefaultDpi();
+    // Resamples the bitmap to square pixels. The resamplers are not part of
+    // the library yet: when pixels would have to be resampled, nothing
+    // changes and Aborting is set.
+    void AdjustDpi();
+    void SetMonochromeConversion(uint8_t Value);
+
+    // ---- I/O threads
+    // True when the caller is one of this component's running I/O threads.
+    bool IsInIOThread();
+    // Returns once no I/O thread of the component runs; with Abort, running
+    // work is told to stop and Aborting is set. Several callers may wait at
+    // once.
+    void WaitIOThreads(bool Abort);
+    // The rule for going asynchronous: AsyncMode, a bitmap not owned, and a
+    // caller that is not one of the component's own I/O threads. A picture
+    // of an image control is never loaded off the GUI thread: every change
+    // of it repaints the control.
+    bool ShouldRunAsync();
+    // Runs Call on a new I/O thread of the component and returns at once.
+    // Kind is the call shape (0 file, 1 stream, 2 file function, 4 stream
+    // function, 5 file and type, 6 stream and type, ...), kept for clarity.
+    void RunOnIOThread(int32_t Kind, std::function<void()> Call);
+    // True while a TIESynchronousScope of this component lives on the
+    // calling thread.
+    bool InSynchronousScope() const;
+
+    // ---- Load and save dispatch (by extension, type or content)
+    virtual void LoadFromFile(const std::string& FileName);
+    virtual void LoadFromFileAuto(const std::string& FileName);
+    virtual void LoadFromFileFormat(const std::string& FileName, int32_t FileType);
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void LoadFromStreamFormat(TStream* Stream, int32_t FileType);
+    virtual void LoadFromBuffer(const void* Buffer, int64_t Size, int32_t FileType);
+    virtual void SaveToFile(const std::string& FileName);
+    virtual void SaveToStreamFormat(TStream* Stream, int32_t FileType);
+    virtual void ParamsFromFile(const std::string& FileName);
+    virtual void ParamsFromFileFormat(const std::string& FileName, int32_t FileType);
+    virtual void ParamsFromStream(TStream* Stream);
+    virtual void ParamsFromStreamFormat(TStream* Stream, int32_t FileType);
+    virtual void ParamsFromBuffer(const void* Buffer, int64_t Size, int32_t FileType);
+    virtual void SaveToText(const std::string& FileName, int32_t FileType, uint8_t TextFormat);
+
+    // ---- The per-format members by file type, for the dispatch. False
+    // when the format has no such member at all; True when the member ran.
+    // A format whose codec is not part of the library yet ends its member
+    // with Aborting set and one finish notification.
+    bool RunFileLoader(int32_t FileType, const std::string& FileName);
+    bool RunStreamLoader(int32_t FileType, TStream* Stream);
+    bool RunFileSaver(int32_t FileType, const std::string& FileName);
+    bool RunStreamSaver(int32_t FileType, TStream* Stream);
+
+    // ---- Per-format members. Formats whose codec is not part of the
+    // library yet have none; the Run* members above report them absent.
+    // BMP (file type 5).
+    void LoadBmpFromFile(const std::string& FileName);
+    void LoadBmpFromStream(TStream* Stream);
+    void SaveBmpToFile(const std::string& FileName);
+    void SaveBmpToStream(TStream* Stream);
+    // JPEG (file type 3). The stream loader recognises a "JFIF" stream
+    // header whatever StreamHeaders says; the stream saver writes one when
+    // StreamHeaders is set.
+    void LoadJpegFromFile(const std::string& FileName);
+    void LoadJpegFromStream(TStream* Stream);
+    void SaveJpegToFile(const std::string& FileName);
+    void SaveJpegToStream(TStream* Stream);
+
+    // ---- PDF output
+    // Opens a new document for FileName (the file appears when the document
+    // is closed). Raises EFCreateError when the folder refuses the file.
+    void CreatePdfFile(const std::string& FileName);
+    // Adds the bitmap as the next page (converted to ie24RGB unless ie1g or
+    // ie24RGB). Raises EIEPdfError without an open document. An empty bitmap
+    // (a picture that failed to load) adds no page and sets Aborting.
+    void AddPdfPage();
+    // Writes the open document and puts the file in place; safe without one.
+    void ClosePdfFile();
+    bool PdfFileOpen() const { return FPdfDocument != nullptr; }
+    void DoSavePdfToStream(TStream* Stream);
+    void SavePdfToStream(TStream* Stream);
+    void SavePdfToFile(const std::string& FileName);
+
+protected:
+    // A member whose format cannot be read or written yet: Aborting and one
+    // finish notification.
+    void ReportFormatAbsent();
+
+    // ---- The frame every per-format member runs in
+    // The codec call inside the frame: reads Stream into IEBitmap and
+    // Params, reporting through Progress; a reader that delivers transparency
+    // as a mask puts it into AlphaMask.
+    using TIEFrameReader =
+        std::function<void(TStream* Stream, TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& AlphaMask)>;
+    using TIEFrameWriter = std::function<void(TStream* Stream, TIEProgressRecord& Progress)>;
+    // The after-load steps; some members leave some out.
+    struct TIELoadSteps {
+        int32_t FileType = 0;
+        bool DefaultDpi = true;    // ApplyDefaultDpi
+        bool SquarePixels = true;  // AdjustDpi when AutoAdjustDPI
+        bool ViewDpi = true;       // SyncViewDpi
+    };
+    // Load from a stream: reset the per-image parameters, read, apply the
+    // after-load steps, one finish notification. A reader that raises is
+    // caught: the exception becomes Aborting.
+    void FrameLoadStream(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader);
+    // Load from a file opened for reading. CheckFirst: the bitmap is checked
+    // before the file is opened (Aborting stays set without a bitmap).
+    // A file that cannot be opened sets Aborting, sends the finish
+    // notification and raises EFOpenError.
+    void FrameLoadFile(const std::string& FileName, bool CheckFirst, const TIELoadSteps& Steps,
+                       const TIEFrameReader& Reader);
+    // Save to a stream. The bitmap is first converted to ie24RGB unless its
+    // format is in KeepFormats (an empty set keeps every format). A writer
+    // that raises still gets its finish notification, then the exception
+    // goes on to the caller with Aborting set.
+    void FrameSaveStream(TStream* Stream, TIEPixelFormatSet KeepFormats, const TIEFrameWriter& Writer);
+    // Save to a file: written beside the target and put in place only when
+    // the writer succeeded; Params' FileName and FileType are then set.
+    void FrameSaveFile(const std::string& FileName, int32_t FileType, TIEPixelFormatSet KeepFormats,
+                       const TIEFrameWriter& Writer);
+
+private:
+    // Runs Member with Argument, or ReportFormatAbsent when the format is
+    // Listed but its member is not built (nullptr). False when not Listed.
+    template <typename TMember, typename TArgument>
+    bool RunMember(bool Listed, TMember Member, const TArgument& Argument);
+
+    void FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader,
+                       const std::string& FileName);
+    void FrameWriteBody(TStream* Stream, const TIEFrameWriter& Writer);
+    bool ConvertForWriter(TIEPixelFormatSet KeepFormats);
+
+    void InstallOwnBitmap();
+    void FreeOwnBitmap();
+    void ForgetViewAttachment();
+    // Fires the attached picture's change event (the image control repaints).
+    void MarkAttachedGraphicModified();
+
+    bool FOwnsBitmap = false;
+    TGraphic* FAttachedGraphic = nullptr;
+    TIEView* FAttachedVevuzIz = nullptr;
+    void* FViewHandlerHandle = nullptr;
+    TImage* FAttachedTImage = nullptr;
+    TColor FOwnBackground = 0;
+    TFont FPreviewFont;
+
+    std::unique_ptr<TIEPDFDocument> FPdfDocument;
+    std::unique_ptr<TIESafeFileStream> FPdfStream;
+
+    // Stop request of WaitIOThreads(True) to running work: the worker itself
+    // turns it into Aborting at its next progress report, so that only the
+    // thread doing the work writes the flag while it runs.
+    std::atomic<bool> FAbortRequest{false};
+    TIEIOThreadList IOThreads{Aborting};
+};
+
+// While it lives, the component runs every operation on the calling thread,
+// whatever AsyncMode says. For callers that hand the operation something
+// that lives only as long as the call (a stream over a caller's buffer).
+class TIESynchronousScope {
+public:
+    explicit TIESynchronousScope(const TVevuzIzIO& IO);
+    ~TIESynchronousScope();
+    TIESynchronousScope(const TIESynchronousScope&) = delete;
+    TIESynchronousScope& operator=(const TIESynchronousScope&) = delete;
+
+private:
+    const TVevuzIzIO& FIO;
+};
+
+// Appends "<date> <time> : <Message>" to IOLogFileName; nothing when that
+// name is empty.
+void IOLogWrite(const std::string& Message);
+
+// For the image parameters: the size of the owner's platform bitmap, and a
+// resolution change passed on to the owner's view. The I/O module's start-up
+// installs them into IEParamsOwnerBitmapSize / IEParamsOwnerViewDpi.
+bool VevuzIzIOOwnerBitmapSize(TVevuzIzIO* Owner, int32_t& Width, int32_t& Height);
+void VevuzIzIOOwnerViewDpi(TVevuzIzIO* Owner, bool Vertical, int32_t Value);

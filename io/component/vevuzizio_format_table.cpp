@@ -1,0 +1,102 @@
+// TVevuzIzIO: the per-format members by file type, for the load and save
+// dispatch. Every built-in format with a member in the table is listed; a
+// format whose codec is not part of the library yet answers through
+// ReportFormatAbsent, never by doing nothing.
+
+#include "io/component/vevuzizio.h"
+
+namespace {
+
+// File types that have file and stream loaders.
+bool HasLoader(int32_t FileType)
+{
+    switch (FileType) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
+    case 13: case 14: case 16: case 19: case 20: case 21: case 24: case 25: case 26: case 27: case 28:
+    case 29:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// File types that have file and stream savers.
+bool HasSaver(int32_t FileType)
+{
+    switch (FileType) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 11: case 12: case 13: case 14: case 16:
+    case 17: case 18: case 19: case 24: case 29:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The members of the formats whose codecs are built (nullptr: the format
+// has no such member).
+struct TFormatMembers {
+    int32_t FileType;
+    void (TVevuzIzIO::*LoadFile)(const std::string&);
+    void (TVevuzIzIO::*LoadStream)(TStream*);
+    void (TVevuzIzIO::*SaveFile)(const std::string&);
+    void (TVevuzIzIO::*SaveStream)(TStream*);
+};
+
+const TFormatMembers BuiltFormats[] = {
+    {3, &TVevuzIzIO::LoadJpegFromFile, &TVevuzIzIO::LoadJpegFromStream, &TVevuzIzIO::SaveJpegToFile,
+     &TVevuzIzIO::SaveJpegToStream},
+    {5, &TVevuzIzIO::LoadBmpFromFile, &TVevuzIzIO::LoadBmpFromStream, &TVevuzIzIO::SaveBmpToFile,
+     &TVevuzIzIO::SaveBmpToStream},
+    {18, nullptr, nullptr, &TVevuzIzIO::SavePdfToFile, &TVevuzIzIO::SavePdfToStream},
+};
+
+template <typename TMember>
+TMember FindMember(int32_t FileType, TMember TFormatMembers::*Slot)
+{
+    for (const TFormatMembers& Format : BuiltFormats)
+        if (Format.FileType == FileType)
+            return Format.*Slot;
+    return nullptr;
+}
+
+}  // namespace
+
+template <typename TMember, typename TArgument>
+bool TVevuzIzIO::RunMember(bool Listed, TMember Member, const TArgument& Argument)
+{
+    if (!Listed)
+        return false;
+    if (Member)
+        (this->*Member)(Argument);
+    else
+        ReportFormatAbsent();
+    return true;
+}
+
+bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
+{
+    const auto Member = FindMember(FileType, &TFormatMembers::LoadFile);
+    // A load the library cannot do yet fails like any other: the previous
+    // picture goes.
+    if (HasLoader(FileType) && !Member)
+        EmptyAfterFailedLoad();
+    return RunMember(HasLoader(FileType), Member, FileName);
+}
+
+bool TVevuzIzIO::RunStreamLoader(int32_t FileType, TStream* Stream)
+{
+    const auto Member = FindMember(FileType, &TFormatMembers::LoadStream);
+    if (HasLoader(FileType) && !Member)
+        EmptyAfterFailedLoad();
+    return RunMember(HasLoader(FileType), Member, Stream);
+}
+
+bool TVevuzIzIO::RunFileSaver(int32_t FileType, const std::string& FileName)
+{
+    return RunMember(HasSaver(FileType), FindMember(FileType, &TFormatMembers::SaveFile), FileName);
+}
+
+bool TVevuzIzIO::RunStreamSaver(int32_t FileType, TStream* Stream)
+{
+    return RunMember(HasSaver(FileType), FindMember(FileType, &TFormatMembers::SaveStream), Stream);
+}

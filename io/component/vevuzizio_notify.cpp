@@ -1,0 +1,183 @@
+// TVevuzIzIO: progress and finish notifications, the steps after a load
+// (default resolution, square pixels, showing the new picture), the
+// acquisition hand-over, the parameters dialog and the log file.
+
+#include <ctime>
+#include <fstream>
+#include <mutex>
+
+#include "dialogs/previews/iopreviews.h"
+#include "io/component/vevuzizio.h"
+#include "io/registry/io_globals.h"
+#include "platform/system/rounding.h"
+#include "platform/windowing/application.h"
+#include "views/startup/view_defaults.h"
+
+TIEProgressRecord TVevuzIzIO::MakeProgressRecord()
+{
+    TIEProgressRecord Progress;
+    Progress.OnProgress = ProgressDispatch;
+    Progress.Sender = this;
+    Progress.Aborting = &Aborting;
+    return Progress;
+}
+
+bool TVevuzIzIO::ReportProgress(int32_t Percent)
+{
+    if (ProgressDispatch)
+        ProgressDispatch(this, Percent);
+    return !Aborting;
+}
+
+void TVevuzIzIO::DoProgress(TObject* Sender, int32_t Percent)
+{
+    // A stop request of WaitIOThreads reaches the work here, on the thread
+    // that does it.
+    if (FAbortRequest.load(std::memory_order_acquire) && IsInIOThread())
+        Aborting = true;
+    if (!OnProgress)
+        return;
+    // With a view attached, an I/O thread would post IEM_PROGRESS to it
+    // instead; without one the handler is called directly (it must not
+    // assume the GUI thread).
+    OnProgress(Sender, Percent);
+}
+
+void TVevuzIzIO::DoFinishWork()
+{
+    if (ProgressDispatch)
+        ProgressDispatch(this, 100);
+    if (!OnFinishWork)
+        return;
+    // With a view attached, an I/O thread would post IEM_FINISHWORK to it.
+    OnFinishWork(this);
+}
+
+void TVevuzIzIO::MarkAttachedGraphicModified()
+{
+    if (FAttachedGraphic != nullptr && FAttachedGraphic->OnChange)
+        FAttachedGraphic->OnChange(FAttachedGraphic);
+}
+
+void TVevuzIzIO::UpdateView()
+{
+    if (FAttachedGraphic != nullptr && IEBitmap != nullptr)
+        IEBitmap->RemoveAlphaChannel(false, 0);
+    // An attached view is updated here once views exist (directly on the
+    // GUI thread, by IEM_UPDATE from an I/O thread), then told of the change.
+    // An image control's picture is only ever loaded on the GUI thread.
+    MarkAttachedGraphicModified();
+}
+
+void TVevuzIzIO::SyncViewDpi()
+{
+    // Passes Params->DpiX()/DpiY() to an attached single-image view; views
+    // are not part of the library yet.
+}
+
+void TVevuzIzIO::ApplyDefaultDpi()
+{
+    if (Params->DpiX() < 2)
+        Params->SetDpiX(DefaultDpiX);
+    if (Params->DpiY() < 2)
+        Params->SetDpiY(DefaultDpiY);
+}
+
+void TVevuzIzIO::AdjustDpi()
+{
+    if (!CheckBitmap())
+        return;
+    const int32_t DpiX = Params->DpiX();
+    const int32_t DpiY = Params->DpiY();
+    if (DpiX == DpiY || DpiX <= 0 || DpiY <= 0)
+        return;
+    if (IEBitmap->IsEmpty() || Params->Width <= 0 || Params->Height <= 0)
+        return;
+    // Squaring the pixels means resampling the picture, and the resamplers
+    // are not part of the library yet: say so rather than leave a picture
+    // that looks adjusted but is not.
+    Aborting = true;
+}
+
+void TVevuzIzIO::DoAcquireBitmap(TIEBitmap* ABitmap, bool& Handled)
+{
+    if (OnAcquireBitmap)
+        OnAcquireBitmap(this, ABitmap, Handled);
+}
+
+void TVevuzIzIO::AcquireBitmapArrived(TIEBitmap* ABitmap, TIOParamsVals*& ParamsOut)
+{
+    if (!CheckBitmap())
+        return;
+    bool Handled = false;
+    DoAcquireBitmap(ABitmap, Handled);
+    if (Handled)
+        return;
+    ParamsOut = Params;
+    IEBitmap->Assign(ABitmap);
+    if (AutoAdjustDPI)
+        AdjustDpi();
+    UpdateView();
+}
+
+void TVevuzIzIO::ResetAcquireState()
+{
+    AcquireState = 0;
+}
+
+bool TVevuzIzIO::DoPreviews(uint16_t Pages)
+{
+    if (OnDoPreviews) {
+        bool Handled = false;
+        OnDoPreviews(this, Handled);
+        if (Handled)
+            return true;
+    }
+    if (!CheckBitmap())
+        return false;
+    // Without the dialog the picture is left exactly as it is.
+    if (!IOPreviewsDialogAvailable())
+        return false;
+    if (!CheckBitmap({ie1g, ie24RGB}))
+        IEBitmap->SetPixelFormat(ie24RGB);
+    TIOPreviewsRequest Request;
+    Request.Owner = this;
+    Request.IOParams = Params;
+    Request.Bitmap = IEBitmap;
+    Request.Pages = Pages;
+    Request.DefaultLockPreview = PreviewsParams.Contains(ioppDefaultLockPreview);
+    Request.ApplyButton = PreviewsParams.Contains(ioppApplyButton);
+    Request.Simplified = SimplifiedParamsDialogs;
+    if (SimplifiedParamsDialogs) {
+        const int32_t PixelsPerInch = Screen->PixelsPerInch();
+        Request.PageControlHeight = Trunc(PixelsPerInch * 122.0 / 96.0);
+        Request.FormHeight = Trunc(PixelsPerInch * 3.75);
+    }
+    Request.MonochromeConversion = MonochromeConversion;
+    Request.Language = MsgLanguage;
+    Request.Font = &FPreviewFont;
+    if (OnIOPreview)
+        Request.OnIOPreview = [this](TObject* PreviewForm) { OnIOPreview(this, PreviewForm); };
+    const bool Accepted = ExecuteIOPreviews(Request);
+    UpdateView();
+    return Accepted;
+}
+
+void IOLogWrite(const std::string& Message)
+{
+    if (IOLogFileName.empty())
+        return;
+    // Components on several threads may log at once; lines stay whole.
+    static std::mutex LogLock;
+    const std::lock_guard<std::mutex> Guard(LogLock);
+    const std::time_t Now = std::time(nullptr);
+    std::tm Local{};
+    localtime_r(&Now, &Local);
+    char Stamp[64];
+    const size_t Length = std::strftime(Stamp, sizeof Stamp, "%x %X", &Local);
+    std::ofstream Log(IOLogFileName, std::ios::out | std::ios::app | std::ios::binary);
+    if (!Log)
+        return;
+    Log << std::string(Stamp, Length) << " : " << Message << '\n';
+    Log.flush();
+}

@@ -1,0 +1,62 @@
+// TVevuzIzIO: its I/O threads - the rule for going asynchronous, starting a
+// thread, recognising one, and waiting for all of them.
+
+#include <algorithm>
+#include <vector>
+
+#include "io/component/vevuzizio.h"
+
+namespace {
+
+// The components that must stay synchronous on this thread, once per scope.
+thread_local std::vector<const TVevuzIzIO*> SynchronousComponents;
+
+}  // namespace
+
+TIESynchronousScope::TIESynchronousScope(const TVevuzIzIO& IO) : FIO(IO)
+{
+    SynchronousComponents.push_back(&FIO);
+}
+
+TIESynchronousScope::~TIESynchronousScope()
+{
+    const auto It = std::find(SynchronousComponents.rbegin(), SynchronousComponents.rend(), &FIO);
+    if (It != SynchronousComponents.rend())
+        SynchronousComponents.erase(std::next(It).base());
+}
+
+bool TVevuzIzIO::InSynchronousScope() const
+{
+    return std::find(SynchronousComponents.begin(), SynchronousComponents.end(), this) !=
+           SynchronousComponents.end();
+}
+
+bool TVevuzIzIO::IsInIOThread()
+{
+    return IOThreads.IsInIOThread();
+}
+
+bool TVevuzIzIO::ShouldRunAsync()
+{
+    return AsyncMode && !FOwnsBitmap && FAttachedTImage == nullptr && !InSynchronousScope() && !IsInIOThread();
+}
+
+void TVevuzIzIO::RunOnIOThread(int32_t /*Kind*/, std::function<void()> Call)
+{
+    TIEIOThread::Start(IOThreads, std::move(Call));
+}
+
+void TVevuzIzIO::WaitIOThreads(bool Abort)
+{
+    // The stop request is not written into Aborting while work runs: the
+    // codecs read that flag without a lock. Each worker copies the request
+    // into the flag itself at its next progress report (DoProgress).
+    if (Abort)
+        FAbortRequest.store(true, std::memory_order_release);
+    IOThreads.WaitIOThreads(false);
+    if (Abort) {
+        const TCriticalSectionGuard Guard(IOThreads.IOThreadsLock);
+        Aborting = true;
+        FAbortRequest.store(false, std::memory_order_release);
+    }
+}

@@ -1,0 +1,101 @@
+// Reading only the parameters of a picture (size, depth, resolution,
+// format options, metadata) without its pixels. These never raise: every
+// failure leaves Params->FileType at 0.
+
+#include <memory>
+
+#include "core/streams/iestreams.h"
+#include "io/dispatch/dispatch_internal.h"
+#include "io/registry/io_globals.h"
+
+namespace {
+
+constexpr int32_t ReadAheadSize = 8192;
+
+// Runs the format's reader with ParamsOnly on Stream. A format without a
+// reader here cannot tell its parameters: that is a failure, not an empty
+// success that would leave the previous picture's size in Params.
+void ReadParamsOnly(TVevuzIzIO& IO, TStream* Stream, int32_t FileType, bool& Aborting)
+{
+    const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
+    if (Entry == nullptr || Entry->ReadFunction == nullptr) {
+        Aborting = true;
+        return;
+    }
+    // Only the abort flag: no progress is reported for a parameters read.
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    Entry->ReadFunction(Stream, IO.IEBitmap, *IO.Params, true, Progress);
+}
+
+}  // namespace
+
+void TVevuzIzIO::ParamsFromFile(const std::string& FileName)
+{
+    try {
+        ParamsFromFileFormat(FileName, DetectFileFormat(FileName, true));
+    } catch (...) {
+        Params->FileType = ioUnknown;
+    }
+}
+
+void TVevuzIzIO::ParamsFromFileFormat(const std::string& FileName, int32_t FileType)
+{
+    Params->FileType = FileType;
+    std::unique_ptr<TIEWideFileStream> File;
+    std::unique_ptr<TIEBufferedReadStream> ReadAhead;
+    try {
+        Params->ResetInfo();
+        Aborting = true;
+        File = std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+        ReadAhead = std::make_unique<TIEBufferedReadStream>(File.get(), ReadAheadSize, DefRelativeOrigin);
+        Aborting = false;
+        ReadParamsOnly(*this, ReadAhead.get(), FileType, Aborting);
+    } catch (...) {
+        Params->FileType = ioUnknown;
+    }
+    if (Aborting)
+        Params->FileType = ioUnknown;
+    Params->FileName = FileName;
+    ReadAhead.reset();
+    File.reset();
+    DoFinishWork();
+}
+
+void TVevuzIzIO::ParamsFromStream(TStream* Stream)
+{
+    try {
+        ParamsFromStreamFormat(Stream, DetectStreamFormat(Stream));
+    } catch (...) {
+        Params->FileType = ioUnknown;
+    }
+}
+
+void TVevuzIzIO::ParamsFromStreamFormat(TStream* Stream, int32_t FileType)
+{
+    Params->FileType = FileType;
+    Aborting = false;
+    try {
+        Params->ResetInfo();
+        TIEBufferedReadStream ReadAhead(Stream, ReadAheadSize, DefRelativeOrigin);
+        ReadParamsOnly(*this, &ReadAhead, FileType, Aborting);
+    } catch (...) {
+        Params->FileType = ioUnknown;
+    }
+    if (Aborting)
+        Params->FileType = ioUnknown;
+    DoFinishWork();
+}
+
+void TVevuzIzIO::ParamsFromBuffer(const void* Buffer, int64_t Size, int32_t FileType)
+{
+    if (Buffer == nullptr || Size <= 0) {
+        Aborting = true;
+        return;
+    }
+    TIEMemStream Stream(Buffer, Size);
+    if (FileType != ioUnknown)
+        ParamsFromStreamFormat(&Stream, FileType);
+    else
+        ParamsFromStream(&Stream);
+}

@@ -1,5 +1,0 @@
-#include "io/io_globals.h"
-
-std::string IOLogFileName;
-int32_t MetafileMaxSize = 8000;
-bool DefRelativeOrigin = false;

@@ -1,7 +1,0 @@
-#include "io/lzw_slots.h"
-
-// Empty until the I/O module's start-up installs the coders.
-TTiffLzwDecompressProc DefTiffLzwDecompress = nullptr;
-TTiffLzwCompressProc DefTiffLzwCompress = nullptr;
-TGifLzwDecompressProc DefGifLzwDecompress = nullptr;
-TGifLzwCompressProc DefGifLzwCompress = nullptr;

@@ -1,0 +1,32 @@
+#pragma once
+
+// Gathers the many small writes of a PDF document into large ones before
+// they reach the target stream (a file: one system call per write). Its
+// position is the target's position at creation plus what was written, so
+// objects record true file offsets. Only writing forward is supported.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/system/streams.h"
+
+class TPdfOutputBuffer : public TStream {
+public:
+    explicit TPdfOutputBuffer(TStream* Target);
+
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    // Answers the position (Offset 0 from the current position or Offset
+    // equal to the position from the beginning); any other seek raises
+    // EStreamError.
+    int64_t Seek(int64_t Offset, int Origin) override;
+
+    // Hands the gathered bytes to the target; a short write raises
+    // EWriteError. Call once at the end: the destructor does not flush.
+    void Flush();
+
+private:
+    TStream* FTarget;
+    int64_t FPosition;
+    std::vector<uint8_t> FBuffer;
+};

@@ -1,0 +1,129 @@
+#include "io/registry/codec_hooks.h"
+
+#include <memory>
+
+#include "codecs/jpeg/jpegfilt.h"
+#include "codecs/lzw/tiflzw.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/mask/iemask.h"
+#include "io/bmp/bmpfilt.h"
+#include "io/params/ioparams.h"
+#include "io/pdf/pdf_document.h"
+#include "io/registry/lzw_slots.h"
+
+// Built codecs are connected below; a format without a codec keeps nullptr
+// everywhere and so stays listed but unreadable, unwritable and unrecognised.
+
+namespace {
+
+// ---- BMP
+void BmpRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    BmpDecodeStream(Stream, Bitmap, 0, Params, Progress, ParamsOnly, false, AlphaMask, !Params.BmpAlphaChannel);
+    if (AlphaMask && !ParamsOnly)
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
+void BmpWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    BmpEncodeStream(Stream, Bitmap, Params, Progress, Params.BmpAlphaChannel);
+}
+
+// ---- JPEG: colour converted, metadata and the embedded profile read and
+// applied, every row.
+void JpegRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+              TIEProgressRecord& Progress)
+{
+    JpegDecodeStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true, -1,
+                     Params.NativePixelFormat);
+}
+
+void JpegWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    JpegEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+bool JpegSoiNear(TStream* Stream)
+{
+    return JpegFindSoi(Stream, true) >= 0;
+}
+
+// ---- PDF: a one-page document. Its pages hold black-and-white or RGB
+// pictures only, so any other format goes through an RGB copy.
+void PdfWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    const TIEPixelFormat Format = Bitmap->GetPixelFormat();
+    if (Format == ie1g || Format == ie24RGB) {
+        PdfSaveSingleImage(Stream, Bitmap, Params, Progress);
+        return;
+    }
+    TIEBitmap Rgb;
+    Rgb.Assign(Bitmap);
+    if (!Rgb.SetPixelFormat(ie24RGB)) {
+        IEProgressAbort(Progress);
+        return;
+    }
+    PdfSaveSingleImage(Stream, &Rgb, Params, Progress);
+}
+
+}  // namespace
+
+TIEReadFormatProc CodecReadProc(int32_t FileType)
+{
+    switch (FileType) {
+    case ioBMP:
+        return BmpRead;
+    case ioJPEG:
+        return JpegRead;
+    default:
+        return nullptr;
+    }
+}
+
+TIEWriteFormatProc CodecWriteProc(int32_t FileType)
+{
+    switch (FileType) {
+    case ioBMP:
+        return BmpWrite;
+    case ioJPEG:
+        return JpegWrite;
+    case ioPDF:
+        return PdfWrite;
+    default:
+        return nullptr;
+    }
+}
+
+const TIECodecTests& CodecTests()
+{
+    static const TIECodecTests Tests = [] {
+        TIECodecTests T;
+        T.JpegSoiNear = JpegSoiNear;
+        return T;
+    }();
+    return Tests;
+}
+
+const TIECodecCounters& CodecCounters()
+{
+    static const TIECodecCounters Counters;
+    return Counters;
+}
+
+bool HdPhotoCodecAvailable()
+{
+    // The HD Photo codec is not built into this library: the format is left
+    // out of the registry, as on a system without the imaging component.
+    return false;
+}
+
+void InstallLzwCoders()
+{
+    // No GIF LZW coder is built yet, so GIF stays unreadable and unwritable.
+    DefGifLzwDecompress = nullptr;
+    DefGifLzwCompress = nullptr;
+    DefTiffLzwDecompress = TiffLzwDecode;
+    DefTiffLzwCompress = TiffLzwEncode;
+}

@@ -1,0 +1,7 @@
+#include "io/registry/lzw_slots.h"
+
+// Empty until the I/O module's start-up installs the coders.
+TTiffLzwDecompressProc DefTiffLzwDecompress = nullptr;
+TTiffLzwCompressProc DefTiffLzwCompress = nullptr;
+TGifLzwDecompressProc DefGifLzwDecompress = nullptr;
+TGifLzwCompressProc DefGifLzwCompress = nullptr;

@@ -1,3 +1,0 @@
-// Round and Trunc are inline in rounding.h; this unit only checks that the
-// header stands on its own.
-#include "platform/rounding.h"

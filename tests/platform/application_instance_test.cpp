@@ -1,8 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "platform/application_instance.h"
-
-TEST(ApplicationInstance, ExistsForEveryTestProgram)
-{
-    EXPECT_TRUE(ApplicationInstanceExists());
-}

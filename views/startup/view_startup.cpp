@@ -1,0 +1,23 @@
+#include "views/startup/view_startup.h"
+
+#include "views/startup/view_defaults.h"
+
+void InitGdiPlusCanvas() {}
+void DoneGdiPlusCanvas() {}
+
+void InitVectorObjects() {}
+void DoneVectorObjects() {}
+
+void InitImageView()
+{
+    DefaultDpiX = 300;
+    DefaultDpiY = 300;
+}
+
+void DoneImageView() {}
+
+void InitTextControl() {}
+void DoneTextControl() {}
+
+void InitPresetImages() {}
+void DonePresetImages() {}

@@ -1,4 +1,0 @@
-#include "views/view_defaults.h"
-
-int32_t DefaultDpiX = 0;
-int32_t DefaultDpiY = 0;

@@ -52,13 +52,7 @@ void FormatMessage(const jpeg_error_mgr& Manager, int32_t Code, char* Text)
 // library hooks, so it holds nothing with a destructor when it jumps.
 [[noreturn]] void LeaveGuardedCall(JpegErrorRecord* Record)
 {
-    if (!Record->Armed) {
-        // A library call outside JpegGuardedCall is a bug of this codec.
-        std::fputs("JPEG codec: library error outside a guarded call\n", stderr);
-        std::abort();
-    }
-    Record->Armed = false;
-    std::longjmp(Record->Jump, 1);
+    LeaveCLibraryFrame(Record->Frame, "JPEG");
 }
 
 // The library's fatal-error hook.
@@ -170,16 +164,9 @@ jpeg_error_mgr* JpegInitErrorRecord(JpegErrorRecord& Record, bool* Aborting)
     return &Record.Manager;
 }
 
-// Not inlined, so that the setjmp frame is this one and stays alive while
-// Body runs.
-__attribute__((noinline)) bool JpegGuardedCall(JpegErrorRecord& Record, void (*Body)(void*), void* Context)
+bool JpegGuardedCall(JpegErrorRecord& Record, void (*Body)(void*), void* Context)
 {
-    Record.Armed = true;
-    if (setjmp(Record.Jump) != 0)
-        return false;  // the hook disarmed the record before jumping
-    Body(Context);
-    Record.Armed = false;
-    return true;
+    return CLibraryFrameCall(Record.Frame, Body, Context);
 }
 
 void JpegFailFromHook(j_common_ptr Info, const char* Text)

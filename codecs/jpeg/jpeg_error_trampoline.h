@@ -1,13 +1,12 @@
 #pragma once
 
 // libjpeg reports a fatal error by calling an error hook that must not
-// return. Its frames are C, so a C++ exception must never pass through them.
-// Every library call therefore runs inside JpegGuardedCall: the hook jumps
-// (longjmp) back to the setjmp of that one C-style frame, which turns the
-// error into a false result; the caller, back in ordinary C++, sets its flag
-// or raises EIEJpegException. Warnings are only counted; nothing is printed.
+// return. Every library call therefore runs inside JpegGuardedCall, the
+// codecs' C-library frame (codecs/common/c_library_frame.h): the hook jumps
+// back to it, which turns the error into a false result; the caller, back
+// in ordinary C++, sets its flag or raises EIEJpegException. Warnings are
+// only counted; nothing is printed.
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -15,6 +14,8 @@
 #include <type_traits>
 
 #include <jpeglib.h>
+
+#include "codecs/common/c_library_frame.h"
 
 // The library's error manager as the codec fills it.
 struct JpegErrorRecord {
@@ -30,8 +31,7 @@ struct JpegErrorRecord {
     // Text of the last fatal error (see JpegMessageText).
     char Text[JMSG_LENGTH_MAX];
     // The landing place of the guarded call that is running, if any.
-    bool Armed;
-    std::jmp_buf Jump;
+    TCLibraryFrame Frame;
 };
 static_assert(std::is_standard_layout_v<JpegErrorRecord> && offsetof(JpegErrorRecord, Manager) == 0,
               "the library's error manager must be the record's first member");

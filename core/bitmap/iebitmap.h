@@ -188,6 +188,20 @@ public:
     void CopyFromMask(TIEMask* Mask);
     void CopyToMask(TIEMask* Mask);
 
+    // ---- Raw record "TIEBITMAPRAW" (iebitmap_raw.cpp): size, format,
+    // palette, display adjustments, the rows as this bitmap lays them out and
+    // the alpha channel. Written to Buffer when it is not nil (the caller
+    // makes it large enough: a save to a TNulStream counts the bytes; Stream
+    // then only pre-sizes), else to Stream at its position. Raises what the
+    // stream raises.
+    void SaveRawToStream(void* Buffer, TStream* Stream);
+    // Reads a record from the BufferSize bytes at Buffer when it is not nil,
+    // else from Stream. Every field and the byte count are checked before
+    // anything is allocated: False, with the bitmap unchanged, for a record
+    // that is malformed, out of range or longer than the data; False with an
+    // empty bitmap when the data fail after the allocation. Never raises.
+    bool LoadRawFromStream(const void* Buffer, int64_t BufferSize, TStream* Stream);
+
     // ---- Canvas
     // Enlarges or crops the canvas keeping the content where the alignments
     // put it (0 left/top, 1 centre, 2 right/bottom); new area gets Background

@@ -274,6 +274,13 @@ public:
     void LoadJpegFromStream(TStream* Stream);
     void SaveJpegToFile(const std::string& FileName);
     void SaveJpegToStream(TStream* Stream);
+    // PNG (file type 8). The loaders take the component's Background as
+    // the picture's and give it the file's background chunk when there is
+    // one; the savers pass the alpha channel to the writer as a mask.
+    void LoadPngFromFile(const std::string& FileName);
+    void LoadPngFromStream(TStream* Stream);
+    void SavePngToFile(const std::string& FileName);
+    void SavePngToStream(TStream* Stream);
 
     // ---- PDF output
     // Opens a new document for FileName (the file appears when the document

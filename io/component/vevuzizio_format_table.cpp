@@ -47,6 +47,8 @@ const TFormatMembers BuiltFormats[] = {
      &TVevuzIzIO::SaveJpegToStream},
     {5, &TVevuzIzIO::LoadBmpFromFile, &TVevuzIzIO::LoadBmpFromStream, &TVevuzIzIO::SaveBmpToFile,
      &TVevuzIzIO::SaveBmpToStream},
+    {8, &TVevuzIzIO::LoadPngFromFile, &TVevuzIzIO::LoadPngFromStream, &TVevuzIzIO::SavePngToFile,
+     &TVevuzIzIO::SavePngToStream},
     {18, nullptr, nullptr, &TVevuzIzIO::SavePdfToFile, &TVevuzIzIO::SavePdfToStream},
 };
 

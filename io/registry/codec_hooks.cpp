@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg/jpegfilt.h"
 #include "codecs/lzw/tiflzw.h"
+#include "codecs/png/pngfilt.h"
+#include "codecs/png/pngfiltw.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "io/bmp/bmpfilt.h"
@@ -50,6 +52,24 @@ bool JpegSoiNear(TStream* Stream)
     return JpegFindSoi(Stream, true) >= 0;
 }
 
+// ---- PNG: the reader fills the alpha channel itself; the writer takes it
+// as a mask.
+void PngRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    PngDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+void PngWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    if (Bitmap && Bitmap->HasAlphaChannel()) {
+        AlphaMask = std::make_unique<TIEMask>();
+        Bitmap->GetAlphaChannel()->CopyToMask(AlphaMask.get());
+    }
+    PngEncodeStream(Stream, Bitmap, Params, Progress, AlphaMask.get());
+}
+
 // ---- PDF: a one-page document. Its pages hold black-and-white or RGB
 // pictures only, so any other format goes through an RGB copy.
 void PdfWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
@@ -77,6 +97,8 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
         return BmpRead;
     case ioJPEG:
         return JpegRead;
+    case ioPNG:
+        return PngRead;
     default:
         return nullptr;
     }
@@ -89,6 +111,8 @@ TIEWriteFormatProc CodecWriteProc(int32_t FileType)
         return BmpWrite;
     case ioJPEG:
         return JpegWrite;
+    case ioPNG:
+        return PngWrite;
     case ioPDF:
         return PdfWrite;
     default:
@@ -101,6 +125,7 @@ const TIECodecTests& CodecTests()
     static const TIECodecTests Tests = [] {
         TIECodecTests T;
         T.JpegSoiNear = JpegSoiNear;
+        T.Png = PngIsFormat;
         return T;
     }();
     return Tests;

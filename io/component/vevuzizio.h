@@ -267,6 +267,14 @@ public:
     void LoadBmpFromStream(TStream* Stream);
     void SaveBmpToFile(const std::string& FileName);
     void SaveBmpToStream(TStream* Stream);
+    // GIF (file type 2). The loaders read frame Params->GifImageIndex: a
+    // one-frame file as the frame is, an animation's frame drawn on the
+    // logical screen over the frames before it; they return the frame count
+    // (-1 when the work went to an I/O thread).
+    int32_t LoadGifFromFile(const std::string& FileName);
+    int32_t LoadGifFromStream(TStream* Stream);
+    void SaveGifToFile(const std::string& FileName);
+    void SaveGifToStream(TStream* Stream);
     // JPEG (file type 3). The stream loader recognises a "JFIF" stream
     // header whatever StreamHeaders says; the stream saver writes one when
     // StreamHeaders is set.

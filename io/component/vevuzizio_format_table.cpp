@@ -43,6 +43,8 @@ struct TFormatMembers {
 };
 
 const TFormatMembers BuiltFormats[] = {
+    // GIF's loaders are among the counting ones below.
+    {2, nullptr, nullptr, &TVevuzIzIO::SaveGifToFile, &TVevuzIzIO::SaveGifToStream},
     {3, &TVevuzIzIO::LoadJpegFromFile, &TVevuzIzIO::LoadJpegFromStream, &TVevuzIzIO::SaveJpegToFile,
      &TVevuzIzIO::SaveJpegToStream},
     {5, &TVevuzIzIO::LoadBmpFromFile, &TVevuzIzIO::LoadBmpFromStream, &TVevuzIzIO::SaveBmpToFile,
@@ -52,10 +54,31 @@ const TFormatMembers BuiltFormats[] = {
     {18, nullptr, nullptr, &TVevuzIzIO::SavePdfToFile, &TVevuzIzIO::SavePdfToStream},
 };
 
+// The loaders that return the file's page or frame count (the dispatch
+// has no use for it); they come before BuiltFormats' loaders.
+struct TCountingLoaders {
+    int32_t FileType;
+    int32_t (TVevuzIzIO::*LoadFile)(const std::string&);
+    int32_t (TVevuzIzIO::*LoadStream)(TStream*);
+};
+
+const TCountingLoaders CountingLoaders[] = {
+    {2, &TVevuzIzIO::LoadGifFromFile, &TVevuzIzIO::LoadGifFromStream},
+};
+
 template <typename TMember>
 TMember FindMember(int32_t FileType, TMember TFormatMembers::*Slot)
 {
     for (const TFormatMembers& Format : BuiltFormats)
+        if (Format.FileType == FileType)
+            return Format.*Slot;
+    return nullptr;
+}
+
+template <typename TMember>
+TMember FindCountingLoader(int32_t FileType, TMember TCountingLoaders::*Slot)
+{
+    for (const TCountingLoaders& Format : CountingLoaders)
         if (Format.FileType == FileType)
             return Format.*Slot;
     return nullptr;
@@ -77,6 +100,10 @@ bool TVevuzIzIO::RunMember(bool Listed, TMember Member, const TArgument& Argumen
 
 bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
 {
+    if (const auto Counting = FindCountingLoader(FileType, &TCountingLoaders::LoadFile)) {
+        (this->*Counting)(FileName);
+        return true;
+    }
     const auto Member = FindMember(FileType, &TFormatMembers::LoadFile);
     // A load the library cannot do yet fails like any other: the previous
     // picture goes.
@@ -87,6 +114,10 @@ bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
 
 bool TVevuzIzIO::RunStreamLoader(int32_t FileType, TStream* Stream)
 {
+    if (const auto Counting = FindCountingLoader(FileType, &TCountingLoaders::LoadStream)) {
+        (this->*Counting)(Stream);
+        return true;
+    }
     const auto Member = FindMember(FileType, &TFormatMembers::LoadStream);
     if (HasLoader(FileType) && !Member)
         EmptyAfterFailedLoad();

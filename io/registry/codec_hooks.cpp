@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "codecs/gif/giffilter.h"
 #include "codecs/jpeg/jpegfilt.h"
+#include "codecs/lzw/giflzw.h"
 #include "codecs/lzw/tiflzw.h"
 #include "codecs/png/pngfilt.h"
 #include "codecs/png/pngfiltw.h"
@@ -31,6 +33,29 @@ void BmpRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool Par
 void BmpWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
 {
     BmpEncodeStream(Stream, Bitmap, Params, Progress, Params.BmpAlphaChannel);
+}
+
+// ---- GIF: frame GifImageIndex as the reader delivers it (the I/O
+// component's own members compose animations); transparency as the alpha
+// channel.
+void GifRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    int32_t FrameCount = 0;
+    GifDecodeStream(Stream, Bitmap, FrameCount, Params, Progress, ParamsOnly, AlphaMask, false);
+    if (AlphaMask && !ParamsOnly && !Bitmap->IsEmpty())
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
+void GifWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    GifEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+int32_t GifFrameCount(const std::string& FileName)
+{
+    return GifRemoveFrame(FileName, -1, false);
 }
 
 // ---- JPEG: colour converted, metadata and the embedded profile read and
@@ -95,6 +120,8 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpRead;
+    case ioGIF:
+        return GifRead;
     case ioJPEG:
         return JpegRead;
     case ioPNG:
@@ -109,6 +136,8 @@ TIEWriteFormatProc CodecWriteProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpWrite;
+    case ioGIF:
+        return GifWrite;
     case ioJPEG:
         return JpegWrite;
     case ioPNG:
@@ -133,7 +162,11 @@ const TIECodecTests& CodecTests()
 
 const TIECodecCounters& CodecCounters()
 {
-    static const TIECodecCounters Counters;
+    static const TIECodecCounters Counters = [] {
+        TIECodecCounters C;
+        C.GifFrames = GifFrameCount;
+        return C;
+    }();
     return Counters;
 }
 
@@ -146,9 +179,8 @@ bool HdPhotoCodecAvailable()
 
 void InstallLzwCoders()
 {
-    // No GIF LZW coder is built yet, so GIF stays unreadable and unwritable.
-    DefGifLzwDecompress = nullptr;
-    DefGifLzwCompress = nullptr;
+    DefGifLzwDecompress = GifLzwDecode;
+    DefGifLzwCompress = GifLzwEncode;
     DefTiffLzwDecompress = TiffLzwDecode;
     DefTiffLzwCompress = TiffLzwEncode;
 }

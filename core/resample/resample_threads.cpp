@@ -1,0 +1,69 @@
+#include <utility>
+
+#include "core/resample/resample_filtered.h"
+#include "core/startup/library_defaults.h"
+#include "platform/system/sysinfo.h"
+
+int32_t ProcessorCoreCount()
+{
+    if (ProcessorCoreCountCache == -1)
+        ProcessorCoreCountCache = PhysicalProcessorCores() > 0 ? PhysicalProcessorCores() : 1;
+    return ProcessorCoreCountCache;
+}
+
+TResampleHorizThread::TResampleHorizThread(int32_t FirstRow, int32_t RowCount, TWork Work, int32_t WorkerIndex)
+    : FFirstRow(FirstRow), FRowCount(RowCount), FWorkerIndex(WorkerIndex), FWork(std::move(Work))
+{
+}
+
+TResampleHorizThread::~TResampleHorizThread()
+{
+    Join();
+}
+
+void TResampleHorizThread::Execute()
+{
+    if (FRowCount <= 0 || !FWork)
+        return;
+    try {
+        FWork(FFirstRow, FRowCount, FWorkerIndex);
+    } catch (...) {
+        FFailure = std::current_exception();
+    }
+}
+
+void TResampleHorizThread::Start()
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TResampleHorizThread::Join()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+TIEThreadPool::~TIEThreadPool()
+{
+    for (auto& Thread : FThreads)
+        Thread->Join();
+}
+
+void TIEThreadPool::Add(std::unique_ptr<TResampleHorizThread> Thread)
+{
+    FThreads.push_back(std::move(Thread));
+    FThreads.back()->Start();
+}
+
+void TIEThreadPool::WaitAll()
+{
+    std::exception_ptr First;
+    for (auto& Thread : FThreads) {
+        Thread->Join();
+        if (!First)
+            First = Thread->Failure();
+    }
+    FThreads.clear();
+    if (First)
+        std::rethrow_exception(First);
+}

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <new>
 #include <system_error>
 
@@ -80,7 +83,9 @@ public:
         if (Worker == 0)
             Report(Done);
     }
-    void End(int64_t Rows) { Report(Rows); }
+    // From the calling thread while the other workers finish their shares.
+    void Poll() { Report(FDone.load(std::memory_order_relaxed)); }
+    bool Wanted() const { return bool(FEvent); }
 
 private:
     void Report(int64_t Done)
@@ -105,7 +110,8 @@ private:
 // share runs on the calling thread. A share whose thread cannot be started
 // runs on the calling thread too. Every worker has ended when this returns;
 // what one of them threw is rethrown then.
-void RunShares(int32_t Rows, int32_t Workers, const TResampleHorizThread::TWork& Work)
+void RunShares(int32_t Rows, int32_t Workers, const TResampleHorizThread::TWork& Work,
+               const std::function<void()>& WhileWaiting)
 {
     if (Rows <= 0)
         return;
@@ -128,6 +134,11 @@ void RunShares(int32_t Rows, int32_t Workers, const TResampleHorizThread::TWork&
     }
     for (auto& Thread : Inline)
         Thread->Execute();
+    if (WhileWaiting)
+        while (!Pool.AllFinished()) {
+            WhileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     Pool.WaitAll();
     for (auto& Thread : Inline)
         if (Thread->Failure())
@@ -177,6 +188,9 @@ bool TwoPass(TIEBaseBitmap* Source, TPlane Kind, TIEBaseBitmap* Dest, bool DestR
     }
     TPassProgress Progress(OnProgress, Sender, 100.0 / (double(H) + double(H2) + 0.5));
 
+    std::function<void()> Poll;
+    if (Progress.Wanted())
+        Poll = [&Progress] { Progress.Poll(); };
     Progress.Begin(0);
     RunShares(H, HorizontalWorkers, [&](int32_t First, int32_t Count, int32_t Worker) {
         TScratch& S = Scratch[size_t(Worker)];
@@ -192,8 +206,8 @@ bool TwoPass(TIEBaseBitmap* Source, TPlane Kind, TIEBaseBitmap* Dest, bool DestR
                 FilterRow1(Row, W, Across, S.Floats.data(), Work.GetScanline(R));
             Progress.Step(Worker);
         }
-    });
-    Progress.End(H);
+    }, Poll);
+    Progress.Poll();
 
     TContributors Down;
     if (!BuildContributors(Down, H, H2, CornerScale(H, H2), Kernel, false))
@@ -225,7 +239,8 @@ bool TwoPass(TIEBaseBitmap* Source, TPlane Kind, TIEBaseBitmap* Dest, bool DestR
             }
             Progress.Step(Worker);
         }
-    });
+    }, Poll);
+    Progress.Poll();
     return true;
 }
 

@@ -15,6 +15,7 @@
 // the target is then left empty (no half-done picture). Nothing raises for
 // lack of memory.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -91,6 +92,8 @@ public:
     void Join();
     // What the share threw, or null.
     std::exception_ptr Failure() const { return FFailure; }
+    // True once the share has ended (run or failed).
+    bool Finished() const { return FFinished.load(std::memory_order_acquire); }
 
 private:
     int32_t FFirstRow;
@@ -98,6 +101,7 @@ private:
     int32_t FWorkerIndex;
     TWork FWork;
     std::exception_ptr FFailure;
+    std::atomic<bool> FFinished{false};
     std::thread FThread;
 };
 
@@ -115,6 +119,8 @@ public:
     // Joins every worker in the order they were added and frees them; then
     // rethrows the first failure, if any.
     void WaitAll();
+    // True once every worker's share has ended.
+    bool AllFinished() const;
 
 private:
     std::vector<std::unique_ptr<TResampleHorizThread>> FThreads;

@@ -23,13 +23,14 @@ TResampleHorizThread::~TResampleHorizThread()
 
 void TResampleHorizThread::Execute()
 {
-    if (FRowCount <= 0 || !FWork)
-        return;
-    try {
-        FWork(FFirstRow, FRowCount, FWorkerIndex);
-    } catch (...) {
-        FFailure = std::current_exception();
+    if (FRowCount > 0 && FWork) {
+        try {
+            FWork(FFirstRow, FRowCount, FWorkerIndex);
+        } catch (...) {
+            FFailure = std::current_exception();
+        }
     }
+    FFinished.store(true, std::memory_order_release);
 }
 
 void TResampleHorizThread::Start()
@@ -53,6 +54,14 @@ void TIEThreadPool::Add(std::unique_ptr<TResampleHorizThread> Thread)
 {
     FThreads.push_back(std::move(Thread));
     FThreads.back()->Start();
+}
+
+bool TIEThreadPool::AllFinished() const
+{
+    for (const auto& Thread : FThreads)
+        if (!Thread->Finished())
+            return false;
+    return true;
 }
 
 void TIEThreadPool::WaitAll()

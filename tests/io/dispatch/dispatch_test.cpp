@@ -393,7 +393,7 @@ TEST_F(Dispatch, SavesByExtensionAndType)
         {Dir / "out.xyz", false},   // no format
         {Dir / "out.cur", false},   // cursors are never written
         {Dir / "out.xif", false},   // TIFF by registry: its codec is not built
-        {Dir / "out.png", true},    // a saver whose codec is not built
+        {Dir / "out.tga", true},    // a saver whose codec is not built
         {Dir / "out.hdp", true},
     };
     for (const auto& Failure : Failures) {

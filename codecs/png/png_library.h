@@ -1,0 +1,59 @@
+#pragma once
+
+// What the PNG reader and writer share about libpng: the record the
+// library's hooks find through its error and I/O pointers, the hooks
+// themselves, and the guarded call every library call runs in.
+//
+// libpng reports a fatal error through an error hook that must not return,
+// and its frames are C: the hook leaves through the codecs' C-library frame
+// (codecs/common/c_library_frame.h), so the library call answers false and
+// the codec, back in ordinary C++, sets its flag or raises. The stream hooks
+// catch whatever the stream raises before they let the library go on.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include <png.h>
+
+#include "codecs/common/c_library_frame.h"
+
+class TStream;
+
+struct TPngLibraryRecord {
+    // The landing place of the guarded call that is running.
+    TCLibraryFrame Frame;
+    TStream* Stream;
+    // The caller's abort flag: set by a fatal library error, a short read
+    // and a short write.
+    bool* Aborting;
+    // The stream delivered or accepted fewer bytes than asked, or raised.
+    bool StreamFailed;
+    // The message of the last fatal error.
+    char Text[160];
+};
+static_assert(std::is_standard_layout_v<TPngLibraryRecord>, "the record is handed to C code");
+
+// Clears Record for Stream and the caller's abort flag.
+void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting);
+
+// The library's hooks. The error hook sets the abort flag, keeps the
+// message and leaves the guarded call; warnings are ignored.
+void PngErrorHook(png_structp Png, png_const_charp Message);
+void PngWarningHook(png_structp Png, png_const_charp Message);
+// Reading: exactly the bytes asked for, or a fatal error ("Read Error").
+void PngReadHook(png_structp Png, png_bytep Data, size_t Length);
+// Writing: a short or failed write sets the abort flag and the later
+// blocks are dropped; the library is not stopped, the writer stops after
+// the current row.
+void PngWriteHook(png_structp Png, png_bytep Data, size_t Length);
+void PngFlushHook(png_structp Png);
+
+// Runs Body inside the record's frame; false when the library raised. The
+// body may only call the library and store plain values (see
+// CLibraryGuarded).
+template <class TBody>
+bool PngGuarded(TPngLibraryRecord& Record, TBody&& Body)
+{
+    return CLibraryGuarded(Record.Frame, static_cast<TBody&&>(Body));
+}

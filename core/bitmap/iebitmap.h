@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/hyiedefs.h"
+#include "core/render/render_types.h"
+#include "core/resample/resample_filters.h"
 #include "core/storage/tempfile_storage.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
@@ -202,6 +204,45 @@ public:
     // empty bitmap when the data fail after the allocation. Never raises.
     bool LoadRawFromStream(const void* Buffer, int64_t BufferSize, TStream* Stream);
 
+    // ---- Rendering onto a 24-bit bitmap (core/render/)
+    // Draws the source rectangle SrcX, SrcY, SrcWidth x SrcHeight into the
+    // destination rectangle DestX, DestY, DestWidth x DestHeight of Dest,
+    // which must be ie24RGB with every row reachable at once (memory or
+    // platform bitmap); any other Dest is left alone. Clip (inclusive, in
+    // Dest's coordinates; nullptr for none) limits the painted area.
+    // Transparency 0..255 scales the whole source; UseAlpha lets its alpha
+    // channel count; ReuseRows copies a destination row from the one above
+    // when both come from the same source row and the painting does not read
+    // the destination; a Filter other than rfNone resamples ie1g and ie24RGB
+    // sources first. DestRows, ColumnTable and RowTable are caches: empty
+    // asks for new ones, which FreeTables false hands back for the next call
+    // with the same geometry. Nothing is reported; degenerate rectangles
+    // draw nothing.
+    void RenderBitmap(TIEBitmap* Dest, std::vector<uint8_t*>& DestRows, std::vector<int32_t>& ColumnTable,
+                      std::vector<int32_t>& RowTable, const TIERectangle* Clip, int32_t DestX, int32_t DestY,
+                      int32_t DestWidth, int32_t DestHeight, int32_t SrcX, int32_t SrcY, int32_t SrcWidth,
+                      int32_t SrcHeight, bool UseAlpha, bool ReuseRows, int32_t Transparency,
+                      TResampleFilter Filter, bool FreeTables, TIEBlendOperation BlendOp);
+    // RenderBitmap without caches or clip, with alpha, without row reuse.
+    void DrawToTIEBitmap(TIEBitmap* Dest, int32_t DestX, int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                         int32_t SrcX, int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight, int32_t Transparency,
+                         TResampleFilter Filter, TIEBlendOperation BlendOp = ieboCopy);
+    // The same into a platform TBitmap (pf24bit), wrapped for the call.
+    void RenderToTBitmap(TBitmap* Bitmap, std::vector<uint8_t*>& DestRows, std::vector<int32_t>& ColumnTable,
+                         std::vector<int32_t>& RowTable, const TIERectangle* Clip, int32_t DestX, int32_t DestY,
+                         int32_t DestWidth, int32_t DestHeight, int32_t SrcX, int32_t SrcY, int32_t SrcWidth,
+                         int32_t SrcHeight, bool UseAlpha, bool ReuseRows, int32_t Transparency,
+                         TResampleFilter Filter, bool FreeTables, TIEBlendOperation BlendOp);
+    void DrawToTBitmap(TBitmap* Bitmap, int32_t DestX, int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                       int32_t SrcX, int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight, int32_t Transparency,
+                       TResampleFilter Filter, TIEBlendOperation BlendOp = ieboCopy);
+    // Stretched copy of a rectangle (held inside this bitmap) into an ie24RGB
+    // Dest, with the alpha channel: Dest's alpha over the area becomes the
+    // source alpha held to MaxAlpha, or MaxAlpha without a source alpha.
+    void StretchRectTo(TIEBitmap* Dest, int32_t DestX, int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                       int32_t SrcX, int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight, TResampleFilter Filter,
+                       int32_t MaxAlpha);
+
     // ---- Canvas
     // Enlarges or crops the canvas keeping the content where the alignments
     // put it (0 left/top, 1 centre, 2 right/bottom); new area gets Background
@@ -292,6 +333,29 @@ public:
     uint8_t AllocatorKind = ieakSmallOrGlobalAlloc;
 
 protected:
+    // Row painters of the rendering, one pair per source format (without
+    // and with alpha); RenderBitmap calls them with a checked run.
+    virtual void Render_ie24RGB(const TIERenderRun& Run);
+    virtual void Render_ie24RGB_alpha(const TIERenderRun& Run);
+    virtual void Render_ie32RGB(const TIERenderRun& Run);
+    virtual void Render_ie32RGB_alpha(const TIERenderRun& Run);
+    virtual void Render_ie1g(const TIERenderRun& Run);
+    virtual void Render_ie1g_alpha(const TIERenderRun& Run);
+    virtual void Render_ie8g(const TIERenderRun& Run);
+    virtual void Render_ie8g_alpha(const TIERenderRun& Run);
+    virtual void Render_ie8p(const TIERenderRun& Run);
+    virtual void Render_ie8p_alpha(const TIERenderRun& Run);
+    virtual void Render_ie16g(const TIERenderRun& Run);
+    virtual void Render_ie16g_alpha(const TIERenderRun& Run);
+    virtual void Render_ie32f(const TIERenderRun& Run);
+    virtual void Render_ie32f_alpha(const TIERenderRun& Run);
+    virtual void Render_ieCMYK(const TIERenderRun& Run);
+    virtual void Render_ieCMYK_alpha(const TIERenderRun& Run);
+    virtual void Render_ieCIELab(const TIERenderRun& Run);
+    virtual void Render_ieCIELab_alpha(const TIERenderRun& Run);
+    virtual void Render_ieRGB48(const TIERenderRun& Run);
+    virtual void Render_ieRGB48_alpha(const TIERenderRun& Run);
+
     // Storage for the current Width, Height and PixelFormat (see Allocate).
     bool AllocateImage();
     // Size + 128 bytes by AllocatorKind; AlignedBlock is the first 64-byte

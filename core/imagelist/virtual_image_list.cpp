@@ -185,7 +185,7 @@ bool TIEVirtualImageList::MapImage(TIEVirtualImage* Image, uint8_t Access)
         Want |= Image->Access;
         UnmapImage(Image);
     }
-    while (!FMapped.empty() && int64_t(FMapped.size()) > FMaxMapped)
+    while (!FMapped.empty() && int64_t(FMapped.size()) > std::max(MaxMapped, 0))
         UnmapImage(FMapped.front());
     try {
         FMapped.reserve(FMapped.size() + 1);

@@ -48,6 +48,9 @@ struct TIEVirtualImage {
 
 class TIEVirtualImageList {
 public:
+    static constexpr int64_t InitialGrowStep = 0x40000;
+    static constexpr int32_t DefaultMaxMapped = 10;
+
     // The store is made at once, one grow step large, in a temporary file
     // named after NamePrefix when UseFile, else in memory. When the file
     // cannot be made the list keeps its pictures in memory instead.
@@ -105,9 +108,8 @@ public:
     uint8_t* GetImageAlphaBits(TIEVirtualImage* Handle);
 
     // Pictures kept in memory beyond the one in use (least recently used
-    // go first); at least 0.
-    int32_t GetMaxMapped() const { return FMaxMapped; }
-    void SetMaxMapped(int32_t Value) { FMaxMapped = Value < 0 ? 0 : Value; }
+    // go first; below 0 counts as 0). The grid sets it from its cache size.
+    int32_t MaxMapped = DefaultMaxMapped;
 
     // ---- State, for the grid's statistics and for tests
     int32_t ImageCount() const { return int32_t(FImages.size()); }
@@ -117,9 +119,6 @@ public:
     int64_t GrowStep() const { return FGrowStep; }
     // False after falling back to memory.
     bool UsesFile() const { return FUseFile; }
-
-    static constexpr int64_t InitialGrowStep = 0x40000;
-    static constexpr int32_t DefaultMaxMapped = 10;
 
 private:
     struct TFreeBlock {
@@ -160,7 +159,6 @@ private:
     std::vector<TFreeBlock> FFreeBlocks;    // by position, never touching
     int64_t FEnd = 0;
     int64_t FGrowStep = InitialGrowStep;
-    int32_t FMaxMapped = DefaultMaxMapped;
     std::vector<TView> FViews;
     int64_t FLastAppended = 0;
     std::string FPrefix;

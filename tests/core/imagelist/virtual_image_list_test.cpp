@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -88,10 +89,10 @@ const TShape Shapes[] = {
 TEST_F(VirtualImageListTest, TwelvePicturesReadBackIdenticalWithFewInMemory)
 {
     for (bool UseFile : {true, false}) {
-        for (int32_t MaxMapped : {10, 3, 0}) {
+        for (int32_t MaxMapped : {10, 3, 0, -5}) {
             SCOPED_TRACE(std::string(UseFile ? "file" : "memory") + ", MaxMapped " + std::to_string(MaxMapped));
             TIEVirtualImageList List("ILIST", UseFile);
-            List.SetMaxMapped(MaxMapped);
+            List.MaxMapped = MaxMapped;
             EXPECT_EQ(List.UsesFile(), UseFile);
             std::vector<std::unique_ptr<TIEBitmap>> Pictures;
             std::vector<TIEVirtualImage*> Handles;
@@ -99,7 +100,7 @@ TEST_F(VirtualImageListTest, TwelvePicturesReadBackIdenticalWithFewInMemory)
                 Pictures.push_back(MakePicture(Shapes[i], uint32_t(i + 1)));
                 Handles.push_back(List.AddBitmap(Pictures.back().get()));
                 ASSERT_NE(Handles.back(), nullptr);
-                EXPECT_LE(List.MappedCount(), MaxMapped + 1);
+                EXPECT_LE(List.MappedCount(), std::max(MaxMapped, 0) + 1);
             }
             // Twice round, so that every picture has left memory once.
             for (int Round = 0; Round < 2; ++Round) {
@@ -108,7 +109,7 @@ TEST_F(VirtualImageListTest, TwelvePicturesReadBackIdenticalWithFewInMemory)
                     TIEBitmap Back;
                     ASSERT_TRUE(List.CopyToBitmap(Handles[i], &Back));
                     ExpectPicture(Back, *Pictures[i]);
-                    EXPECT_LE(List.MappedCount(), MaxMapped + 1);
+                    EXPECT_LE(List.MappedCount(), std::max(MaxMapped, 0) + 1);
                     EXPECT_EQ(List.GetImageWidth(Handles[i]), Shapes[i].Width);
                     EXPECT_EQ(List.GetImagePixelFormat(Handles[i]), Shapes[i].Format);
                 }
@@ -318,7 +319,7 @@ TEST_F(VirtualImageListTest, AFolderThatCannotBeWrittenFallsBackToMemory)
 
     TIEVirtualImageList List("ILIST", true);
     EXPECT_FALSE(List.UsesFile());
-    List.SetMaxMapped(1);
+    List.MaxMapped = 1;
     std::vector<std::unique_ptr<TIEBitmap>> Pictures;
     std::vector<TIEVirtualImage*> Handles;
     for (uint32_t i = 0; i < 4; ++i) {

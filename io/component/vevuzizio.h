@@ -209,9 +209,11 @@ public:
     void EmptyAfterFailedLoad();
     // A resolution below 2 becomes DefaultDpiX / DefaultDpiY.
     void ApplyDefaultDpi();
-    // Resamples the bitmap to square pixels. The resamplers are not part of
-    // the library yet: when pixels would have to be resampled, nothing
-    // changes and Aborting is set.
+    // Resamples the bitmap to square pixels: the shorter side (by Params)
+    // takes the finer resolution, by nearest neighbour keeping the pixel
+    // format, or with FilteredAdjustDPI by fast linear interpolation in
+    // ie24RGB; the alpha channel follows. When memory runs out the bitmap
+    // ends empty and Aborting is set.
     void AdjustDpi();
     void SetMonochromeConversion(uint8_t Value);
 

@@ -2,10 +2,14 @@
 // (default resolution, square pixels, showing the new picture), the
 // acquisition hand-over, the parameters dialog and the log file.
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
+#include "core/resample/resample_fast.h"
+#include "core/resample/resample_filtered.h"
 #include "dialogs/previews/iopreviews.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/io_globals.h"
@@ -93,10 +97,62 @@ void TVevuzIzIO::AdjustDpi()
         return;
     if (IEBitmap->IsEmpty() || Params->Width <= 0 || Params->Height <= 0)
         return;
-    // Squaring the pixels means resampling the picture, and the resamplers
-    // are not part of the library yet: say so rather than leave a picture
-    // that looks adjusted but is not.
-    Aborting = true;
+    // The longer side keeps its pixels; the other one takes the finer
+    // resolution. A side never shrinks below one pixel, and a size beyond
+    // 32 bits is left for the allocation to refuse.
+    int64_t NewWidth = IEBitmap->GetWidth();
+    int64_t NewHeight = IEBitmap->GetHeight();
+    if (Params->Height < Params->Width) {
+        NewHeight = std::clamp<int64_t>(Trunc64((long double)(NewHeight) / DpiY * DpiX), 1, INT32_MAX);
+        Params->SetDpiY(DpiX);
+        Params->Height = int32_t(NewHeight);
+    } else {
+        NewWidth = std::clamp<int64_t>(Trunc64((long double)(NewWidth) / DpiX * DpiY), 1, INT32_MAX);
+        Params->SetDpiX(DpiY);
+        Params->Width = int32_t(NewWidth);
+    }
+    std::unique_ptr<TIEBitmap> Alpha;
+    if (IEBitmap->HasAlphaChannel()) {
+        Alpha = std::make_unique<TIEBitmap>();
+        Alpha->Assign(IEBitmap->GetAlphaChannel());
+    }
+    auto Resized = std::make_unique<TIEBitmap>();
+    bool Done;
+    if (FilteredAdjustDPI) {
+        Done = IEBitmap->SetPixelFormat(ie24RGB) &&
+               Resized->Allocate(int32_t(NewWidth), int32_t(NewHeight), ie24RGB) &&
+               ResampleFiltered(IEBitmap, Resized.get(), rfFastLinear);
+    } else {
+        Done = Resized->Allocate(int32_t(NewWidth), int32_t(NewHeight), IEBitmap->GetPixelFormat());
+        if (Done)
+            StretchNearest(IEBitmap, Resized.get());
+    }
+    if (!Done || Resized->IsEmpty()) {
+        // No memory for the new picture: an empty bitmap, never a picture
+        // that looks adjusted but is not.
+        IEBitmap->FreeImage(true);
+        Aborting = true;
+        return;
+    }
+    IEBitmap->AssignImage(Resized.get());
+    IEBitmap->RemoveAlphaChannel(false, 0);
+    if (IEBitmap->IsEmpty()) {
+        Aborting = true;
+        return;
+    }
+    if (Alpha && !Alpha->IsEmpty()) {
+        TIEBitmap* NewAlpha = IEBitmap->GetAlphaChannel();
+        if (FilteredAdjustDPI)
+            Done = ResampleFastLinear8(Alpha.get(), NewAlpha);
+        else
+            StretchNearest(Alpha.get(), NewAlpha);
+        if (!Done || NewAlpha->IsEmpty()) {
+            IEBitmap->FreeImage(true);
+            Aborting = true;
+            return;
+        }
+        NewAlpha->Full = Alpha->Full;
+    }
 }
 
 void TVevuzIzIO::DoAcquireBitmap(TIEBitmap* ABitmap, bool& Handled)

@@ -215,26 +215,6 @@ TEST(VevuzIzIOComponent, MissingResolutionBecomesTheDefault)
     EXPECT_EQ(DefaultDpiX, 300);
 }
 
-TEST(VevuzIzIOComponent, SquarePixelsNeedTheResamplersAndSaySoWhenMissing)
-{
-    TVevuzIzIO IO(nullptr);
-    IO.IEBitmap->Allocate(400, 300, ie24RGB);
-    IO.Params->Width = 400;
-    IO.Params->Height = 300;
-    IO.Params->SetDpiX(200);
-    IO.Params->SetDpiY(100);
-    IO.AdjustDpi();
-    EXPECT_TRUE(IO.Aborting);
-    EXPECT_EQ(IO.IEBitmap->GetHeight(), 300);
-    EXPECT_EQ(IO.Params->DpiY(), 100);
-
-    // Nothing to square: the flag is left alone.
-    IO.Aborting = false;
-    IO.Params->SetDpiY(200);
-    IO.AdjustDpi();
-    EXPECT_FALSE(IO.Aborting);
-}
-
 TEST(VevuzIzIOComponent, ParametersDialogIsNotAvailableUnlessHandled)
 {
     TVevuzIzIO IO(nullptr);

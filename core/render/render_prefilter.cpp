@@ -33,38 +33,50 @@ bool ResampleRect(TIEBitmap* Source, int32_t SrcX, int32_t SrcY, int32_t SrcWidt
         return true;
     }
     const bool HasAlpha = WithAlpha && Source->HasAlphaChannel();
-    TIEBitmap Part;
-    if (!Part.Allocate(SrcWidth, SrcHeight, Format))
-        return false;
-    Source->CopyRectTo(&Part, SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
-    Source->CopyPaletteTo(&Part);
-    if (HasAlpha) {
-        TIEBitmap* SourceAlpha = Source->GetAlphaChannel();
-        SourceAlpha->CopyRectTo(Part.GetAlphaChannel(), SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
-        Part.GetAlphaChannel()->Full = SourceAlpha->Full;
+    // The whole of a 1-bit or 24-bit picture is resampled where it lies;
+    // anything else is copied out (and converted) first.
+    const bool Whole = SrcX == 0 && SrcY == 0 && SrcWidth == Source->GetWidth() &&
+                       SrcHeight == Source->GetHeight() && (Format == ie1g || Format == ie24RGB);
+    TIEBitmap Copy;
+    TIEBitmap* Part = Source;
+    if (!Whole) {
+        Part = &Copy;
+        if (!Copy.Allocate(SrcWidth, SrcHeight, Format))
+            return false;
+        Source->CopyRectTo(&Copy, SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
+        Source->CopyPaletteTo(&Copy);
+        if (HasAlpha) {
+            TIEBitmap* SourceAlpha = Source->GetAlphaChannel();
+            SourceAlpha->CopyRectTo(Copy.GetAlphaChannel(), SrcX, SrcY, 0, 0, SrcWidth, SrcHeight);
+            Copy.GetAlphaChannel()->Full = SourceAlpha->Full;
+        }
+        // The filters work on 24-bit colour (and 1-bit pictures of their
+        // own): any other format is converted first, so grey or palette
+        // pictures come out in colour instead of going astray in a
+        // resampler meant for planes.
+        if (Format != ie1g && Format != ie24RGB && !Copy.SetPixelFormat(ie24RGB))
+            return false;
     }
     const bool Bilevel = Format == ie1g;
     // A single pixel has nothing to filter (the resamplers leave their
     // target alone): every target pixel is that pixel.
     const bool Single = SrcWidth < 2 && SrcHeight < 2;
-    const TIEPixelFormat Target = Single ? Format : Bilevel && IsProjection(Filter) ? ie1g : ie24RGB;
+    const TIEPixelFormat Target = Single ? Part->GetPixelFormat() : Bilevel && IsProjection(Filter) ? ie1g : ie24RGB;
     if (!Result.Allocate(DestWidth, DestHeight, Target))
         return false;
     bool Done = true;
     if (Single) {
-        Part.CopyPaletteTo(&Result);
-        StretchNearest(&Part, &Result);
-        if (Format != ie1g && Format != ie24RGB)
-            Done = Result.SetPixelFormat(ie24RGB);
+        Part->CopyPaletteTo(&Result);
+        StretchNearest(Part, &Result);
     } else if (Bilevel) {
-        Done = ResampleBilevel(&Part, &Result, Filter);
+        Done = ResampleBilevel(Part, &Result, Filter);
     } else {
-        Done = ResampleFiltered(&Part, &Result, Filter);
+        Done = ResampleFiltered(Part, &Result, Filter);
     }
     if (!Done)
         return false;
     if (HasAlpha) {
-        TIEBitmap* PartAlpha = Part.GetAlphaChannel();
+        TIEBitmap* PartAlpha = Part->GetAlphaChannel();
         TIEBitmap* ResultAlpha = Result.GetAlphaChannel();
         if (!ResultAlpha)
             return false;

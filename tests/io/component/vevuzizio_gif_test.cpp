@@ -1,0 +1,195 @@
+// GIF through the I/O component: the members with their frame composition
+// (judged against ImageMagick's coalesced frames), the registry's answers
+// for GIF files, and a GIF page on the application's PDF road.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/component/vevuzizio.h"
+#include "io/registry/format_registry.h"
+#include "tests/io/pdf/pdf_test_support.h"
+#include "tests/peer_tools.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using pdftest::ScratchDir;
+
+// The component's picture as RGBA bytes; fully transparent pixels zeroed.
+Bytes Rgba(TIEBitmap& B)
+{
+    Bytes Out;
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        for (int32_t x = 0; x < B.GetWidth(); ++x) {
+            const TRGB C = B.GetPixelAsRGB(x, y);
+            const uint8_t A = B.HasAlphaChannel() ? B.GetAlpha(x, y) : 255;
+            if (A == 0)
+                Out.insert(Out.end(), {0, 0, 0, 0});
+            else
+                Out.insert(Out.end(), {C.r, C.g, C.b, A});
+        }
+    return Out;
+}
+
+Bytes MagickRgba(const std::string& Command)
+{
+    Bytes Out = peer::RunCaptureBytes(Command);
+    for (size_t i = 0; i + 3 < Out.size(); i += 4)
+        if (Out[i + 3] == 0)
+            Out[i] = Out[i + 1] = Out[i + 2] = 0;
+    return Out;
+}
+
+// Three frames: a full first one, one restored to the background after it,
+// one drawn over what remains.
+std::string MakeAnimation(const ScratchDir& Dir)
+{
+    const std::string Name = Dir / "anim.gif";
+    EXPECT_TRUE(peer::RunQuiet("cd '" + Dir.Path() +
+                               "' && convert -size 30x20 gradient:orange-purple f0.ppm && convert -size 9x7 "
+                               "xc:teal -fill white -draw 'line 0,0 8,6' f1.ppm && convert -size 12x5 xc:maroon f2.ppm "
+                               "&& convert -dispose none -delay 7 f0.ppm -dispose background -page +4+3 f1.ppm "
+                               "-dispose none -page +2+12 f2.ppm anim.gif"));
+    return Name;
+}
+
+class VevuzIzIOGif : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!peer::HaveTool("convert"))
+            GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    ScratchDir Dir;
+};
+
+TEST_F(VevuzIzIOGif, EachFrameComposedAsMagickCoalescesIt)
+{
+    const std::string File = MakeAnimation(Dir);
+    ASSERT_TRUE(peer::RunQuiet("convert '" + File + "' -coalesce '" + (Dir / "coalesced-%d.pam") + "'"));
+    for (int32_t Frame = 0; Frame < 3; ++Frame) {
+        TVevuzIzIO IO(nullptr);
+        int32_t Finishes = 0;
+        IO.OnFinishWork = [&](TObject*) { ++Finishes; };
+        IO.Params->GifImageIndex = Frame;
+        EXPECT_EQ(IO.LoadGifFromFile(File), 3);
+        EXPECT_FALSE(IO.Aborting);
+        EXPECT_EQ(Finishes, 1);
+        EXPECT_EQ(IO.Params->FileType, 2);
+        EXPECT_EQ(IO.Params->FileName, File);
+        EXPECT_EQ(IO.Params->GifImageIndex, Frame);
+        EXPECT_EQ(IO.Params->GifAction, 2);
+        EXPECT_EQ(IO.Params->GifXPos, 0);
+        ASSERT_EQ(IO.IEBitmap->GetWidth(), 30);
+        ASSERT_EQ(IO.IEBitmap->GetHeight(), 20);
+        const Bytes Expected = MagickRgba("convert '" + (Dir / ("coalesced-" + std::to_string(Frame) + ".pam")) +
+                                          "' -depth 8 rgba:-");
+        EXPECT_EQ(Rgba(*IO.IEBitmap), Expected) << "frame " << Frame;
+    }
+
+    // A frame past the last composes them all.
+    TVevuzIzIO IO(nullptr);
+    IO.Params->GifImageIndex = 5;
+    EXPECT_EQ(IO.LoadGifFromFile(File), 3);
+    EXPECT_EQ(IO.Params->GifImageIndex, 5);
+}
+
+TEST_F(VevuzIzIOGif, OneFrameFileComesBackAsTheReaderDeliversIt)
+{
+    const std::string File = Dir / "one.gif";
+    ASSERT_TRUE(peer::RunQuiet("convert -size 17x9 xc:white -fill black -draw 'line 0,0 16,8' -monochrome '" + File +
+                               "'"));
+    TVevuzIzIO IO(nullptr);
+    EXPECT_EQ(IO.LoadGifFromFile(File), 1);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetPixelFormat(), ie1g);
+    EXPECT_FALSE(IO.IEBitmap->HasAlphaChannel());
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 17);
+}
+
+TEST_F(VevuzIzIOGif, TheRegistryAndTheDispatchKnowGif)
+{
+    const std::string File = MakeAnimation(Dir);
+    EXPECT_TRUE(IsKnownFileExtension("picture.GIF"));
+    EXPECT_EQ(DetectFileFormat(File, true), 2);
+    EXPECT_EQ(ImageCountOfFile(File), 3);
+    EXPECT_EQ(GifFrameCountOfFile(Dir / "missing.gif"), 0);
+
+    TVevuzIzIO IO(nullptr);
+    IO.ParamsFromFile(File);
+    EXPECT_EQ(IO.Params->FileType, 2);
+    EXPECT_EQ(IO.Params->Width, 30);
+    EXPECT_EQ(IO.Params->GifImageCount, 3);
+
+    IO.LoadFromFile(File);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 30);
+
+    // Saved by extension and loaded by content.
+    IO.IEBitmap->RemoveAlphaChannel(false, 0);
+    IO.Params->BitsPerSample = 8;
+    const Bytes Before = Rgba(*IO.IEBitmap);
+    IO.SaveToFile(Dir / "again.gif");
+    EXPECT_FALSE(IO.Aborting);
+    TVevuzIzIO Back(nullptr);
+    Back.LoadFromFileAuto(Dir / "again.gif");
+    EXPECT_FALSE(Back.Aborting);
+    EXPECT_EQ(Rgba(*Back.IEBitmap), Before);
+
+    TMemoryStream Stream;
+    IO.SaveGifToStream(&Stream);
+    Stream.SetPosition(0);
+    EXPECT_EQ(Back.LoadGifFromStream(&Stream), 1);
+    EXPECT_EQ(Stream.GetPosition(), Stream.GetSize());
+}
+
+TEST_F(VevuzIzIOGif, ABrokenFileKeepsTheRowsReadAndSetsTheFlag)
+{
+    const std::string File = Dir / "photo.gif";
+    ASSERT_TRUE(peer::RunQuiet("convert -size 80x60 gradient:blue-yellow '" + File + "'"));
+    Bytes Data = peer::ReadFileBytes(File);
+    Data.resize(Data.size() * 2 / 3);
+    ASSERT_TRUE(peer::WriteFileBytes(Dir / "cut.gif", Data));
+    TVevuzIzIO IO(nullptr);
+    IO.LoadFromFile(Dir / "cut.gif");
+    EXPECT_TRUE(IO.Aborting);
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 80);
+    TVevuzIzIO Whole(nullptr);
+    Whole.LoadFromFile(File);
+    EXPECT_EQ(IO.IEBitmap->GetPixelRGB(5, 0), Whole.IEBitmap->GetPixelRGB(5, 0));
+
+    ASSERT_TRUE(peer::WriteFileBytes(Dir / "junk.gif", std::string("GIF89a")));
+    IO.LoadFromFile(Dir / "junk.gif");
+    EXPECT_TRUE(IO.Aborting);
+    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+}
+
+TEST_F(VevuzIzIOGif, AGifPageOnThePdfRoad)
+{
+    if (!peer::HaveTool("qpdf") || !peer::HaveTool("pdftoppm"))
+        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    const std::string Gif = Dir / "page.gif";
+    ASSERT_TRUE(peer::RunQuiet("convert -size 36x24 plasma:fractal -seed 5 -colors 64 '" + Gif + "'"));
+    const std::string Pdf = Dir / "book.pdf";
+    TVevuzIzIO IO(nullptr);
+    IO.Params->PdfPaperWidth = 36;
+    IO.Params->PdfPaperHeight = 24;
+    IO.CreatePdfFile(Pdf);
+    IO.LoadFromFile(Gif);
+    ASSERT_FALSE(IO.Aborting);
+    IO.Params->PdfCompression = 0;
+    IO.AddPdfPage();
+    IO.ClosePdfFile();
+    pdftest::ExpectQpdfAccepts(Pdf);
+
+    ASSERT_TRUE(peer::RunQuiet("pdftoppm -r 288 -singlefile '" + Pdf + "' '" + (Dir / "render") + "'"));
+    const pdftest::Pnm Image = pdftest::ReadPnm(Dir / "render.ppm");
+    ASSERT_EQ(Image.Width, 36 * 4);
+    ASSERT_EQ(Image.Height, 24 * 4);
+    const Bytes Source = peer::RunCaptureBytes("convert '" + Gif + "' -depth 8 rgb:-");
+    EXPECT_TRUE(Image.Samples == pdftest::Enlarge(Source, 36, 3, 4));
+}
+
+}  // namespace

@@ -148,6 +148,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
     SetBounds(Left(), Top(), 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
+    SetParentColor(false);
     impl().widget->installEventFilter(FInput.get());
 }
 

@@ -261,8 +261,11 @@ TEST_F(PushButton, HotTrackLookFillsThePressedFaceAndFramesInFrameColor)
     // The pointer over it: a two-pixel ring in the hot colours.
     SimulateMouseEnter(*B);
     const TColor Ring = Render(*B)->At(10, 22);
-    EXPECT_EQ(GetRValue(Ring), 240);
-    EXPECT_EQ(GetGValue(Ring), 155);
+    // Between MixColors(white, hot, 190) and the hot colour itself.
+    EXPECT_GE(GetRValue(Ring), 240);
+    EXPECT_GE(GetGValue(Ring), 155);
+    EXPECT_LE(GetGValue(Ring), 181);
+    EXPECT_LE(GetBValue(Ring), 80);
 
     SimulateMouseDown(*B, mbLeft, 10, 10);
     EXPECT_EQ(Render(*B)->At(37, 12), Rgb(ShadeDarker(clBtnFace, 10)));

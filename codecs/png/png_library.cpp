@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/util/untrusted_input.h"
 #include "platform/system/streams.h"
 
 namespace {
@@ -31,6 +32,7 @@ void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting)
     std::memset(static_cast<void*>(&Record), 0, sizeof(Record));
     Record.Stream = Stream;
     Record.Aborting = Aborting;
+    Record.NextChunk = 8;  // after the signature
 }
 
 void PngErrorHook(png_structp Png, png_const_charp Message)
@@ -60,6 +62,29 @@ void PngReadHook(png_structp Png, png_bytep Data, size_t Length)
     if (Got != int64_t(Length)) {
         MarkStreamFailed(Record);
         png_error(Png, "Read Error");
+    }
+    const bool ChunkHeader = Record->Delivered == Record->NextChunk && Length >= 4;
+    Record->Delivered += int64_t(Length);
+    if (!ChunkHeader)
+        return;
+    const uint32_t ChunkLength =
+        (uint32_t(Data[0]) << 24) | (uint32_t(Data[1]) << 16) | (uint32_t(Data[2]) << 8) | uint32_t(Data[3]);
+    Record->NextChunk += 12 + int64_t(ChunkLength);
+    // Image data are inflated as they arrive, never held whole: a file cut
+    // inside them still gives the rows that arrived.
+    if (Length >= 8 && std::memcmp(Data + 4, "IDAT", 4) == 0)
+        return;
+    // The data and the CRC follow what was read of the header.
+    const int64_t Needed = int64_t(ChunkLength) + 4 + (8 - int64_t(Length));
+    bool PastTheEnd = false;
+    try {
+        PastTheEnd = Needed > IEStreamRemaining(Record->Stream);
+    } catch (...) {
+        PastTheEnd = true;
+    }
+    if (PastTheEnd) {
+        MarkStreamFailed(Record);
+        png_error(Png, "Chunk length past the end of the data");
     }
 }
 

@@ -29,6 +29,10 @@ struct TPngLibraryRecord {
     bool* Aborting;
     // The stream delivered or accepted fewer bytes than asked, or raised.
     bool StreamFailed;
+    // Reading: bytes handed to the library so far, and where the next
+    // chunk's length field starts (the library reads the file in order).
+    int64_t Delivered;
+    int64_t NextChunk;
     // The message of the last fatal error.
     char Text[160];
 };
@@ -42,6 +46,9 @@ void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting);
 void PngErrorHook(png_structp Png, png_const_charp Message);
 void PngWarningHook(png_structp Png, png_const_charp Message);
 // Reading: exactly the bytes asked for, or a fatal error ("Read Error").
+// A chunk other than image data whose length runs past the end of the
+// stream is a fatal error as soon as its length is read: the library would
+// allocate that length for a text or profile chunk before finding out.
 void PngReadHook(png_structp Png, png_bytep Data, size_t Length);
 // Writing: a short or failed write sets the abort flag and the later
 // blocks are dropped; the library is not stopped, the writer stops after

@@ -16,6 +16,11 @@ constexpr png_uint_32 PngMaxSide = 1u << 24;
 constexpr png_uint_32 PngMaxAncillaryChunks = 1000;
 constexpr png_alloc_size_t PngMaxChunkBytes = 8u << 20;
 
+// Bytes of image data the library asks the stream for at a time. A file
+// cut short loses the rows whose data lay in the last request, so the
+// request is kept small; the library's own default is 8 KB.
+constexpr size_t PngImageDataReadBytes = 1024;
+
 // Deflate's largest ratio of inflated to deflated bytes, and the bytes of
 // slack a zlib stream's header and ending may add.
 constexpr int64_t PngMaxInflateRatio = 1032;
@@ -28,4 +33,5 @@ inline void PngSetReadLimits(png_structp Png)
     png_set_user_limits(Png, PngMaxSide, PngMaxSide);
     png_set_chunk_cache_max(Png, PngMaxAncillaryChunks);
     png_set_chunk_malloc_max(Png, PngMaxChunkBytes);
+    png_set_compression_buffer_size(Png, PngImageDataReadBytes);
 }

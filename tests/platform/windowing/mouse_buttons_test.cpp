@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "platform/windowing/mouse_buttons.h"
+
+TEST(MouseButtons, NoneHeldAndNotSwappedWhenNobodyTouchesTheMouse)
+{
+    EXPECT_FALSE(MouseButtonIsDown(mbLeft));
+    EXPECT_FALSE(MouseButtonIsDown(mbRight));
+    EXPECT_FALSE(MouseButtonIsDown(mbMiddle));
+    EXPECT_FALSE(MouseButtonsSwapped());
+}

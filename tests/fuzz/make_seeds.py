@@ -107,6 +107,24 @@ def main():
         add("tiff_lzw", "rgb-rows", bytes([(8 << 1)]) + strip)  # rows of 73 bytes
         add("tiff_lzw", "rgb-long", bytes([(120 << 1)]) + strip)
 
+        gifs = []
+        for name, opts in [("plain", []), ("interlaced", ["-interlace", "GIF"]), ("two", ["-monochrome"]),
+                           ("small", ["-colors", "5"]), ("transparent", ["-transparent", "white"])]:
+            path = os.path.join(tmp, name + ".gif")
+            run(CONVERT, src, *opts, path)
+            gifs.append((name, read(path)))
+        anim = os.path.join(tmp, "anim.gif")
+        run(CONVERT, "-dispose", "none", "-delay", "5", src, "-dispose", "background", "-page", "+3+2",
+            "(", src, "-resize", "10x6!", ")", "-dispose", "previous", "-page", "+1+9", "(", src, "-resize", "5x5!",
+            "-transparent", "white", ")", anim)
+        gifs.append(("anim", read(anim)))
+        for name, data in gifs:
+            add("gif_reader", name, b"\x00" + data)
+            add("gif_reader", name + "-native", b"\x04" + data)
+            add("gif_reader", name + "-composed", b"\x28" + data)
+        add("gif_reader", "anim-frame2", b"\x20" + gifs[-1][1])
+        add("gif_reader", "anim-params", b"\x11" + gifs[-1][1])
+
         dataset = lambda rec, ds, payload: bytes([0x1C, rec, ds]) + struct.pack(">H", len(payload)) + payload
         iptc = dataset(2, 0, b"\x00\x04") + dataset(2, 5, b"Title") + dataset(2, 120, b"A caption")
         add("jpeg_markers", "iptc", iptc)

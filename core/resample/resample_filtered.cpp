@@ -145,13 +145,6 @@ void RunShares(int32_t Rows, int32_t Workers, const TResampleHorizThread::TWork&
             std::rethrow_exception(Thread->Failure());
 }
 
-// Per-worker buffers, allocated before the workers start.
-struct TScratch {
-    std::vector<float> Floats;
-    std::vector<uint8_t> Bytes;
-    std::vector<const uint8_t*> Rows;
-};
-
 int32_t WorkerCount(int32_t Workers)
 {
     return Workers > 0 ? Workers : ProcessorCoreCount();
@@ -160,6 +153,14 @@ int32_t WorkerCount(int32_t Workers)
 // The two passes of the filter from Source (read as Kind) into Dest (three
 // bytes per pixel when DestRGB, grey repeated for a one-byte plane, else one
 // byte). False when memory cannot be had.
+//
+// The target rows are shared out among the workers in bands. Each worker
+// keeps the horizontally filtered source rows its band needs in a ring of
+// work rows (as many as the longest vertical list), filtering each source
+// row when it is first needed, so no picture-sized intermediate is ever
+// allocated or faulted in and both passes run on every core. A source row
+// filtered by two workers at a band's edge comes out the same in both, so
+// the result does not depend on the number of workers.
 bool TwoPass(TIEBaseBitmap* Source, TPlane Kind, TIEBaseBitmap* Dest, bool DestRGB, const TResampleKernel& Kernel,
              int32_t Workers, const TIEProgressEvent& OnProgress, TObject* Sender)
 {
@@ -168,78 +169,84 @@ bool TwoPass(TIEBaseBitmap* Source, TPlane Kind, TIEBaseBitmap* Dest, bool DestR
     const int32_t W2 = Dest->GetWidth();
     const int32_t H2 = Dest->GetHeight();
     const int32_t Channels = Kind == TPlane::RGB ? 3 : 1;
+    const bool Repeat = DestRGB && Channels == 1;
     TAccessModeScope SourceMode(Source, ieaRead);
     TAccessModeScope DestMode(Dest, ieaWrite);
 
-    TContributors Across;
-    if (!BuildContributors(Across, W, W2, CornerScale(W, W2), Kernel, Channels == 3))
-        return false;
-    TIEWorkBitmap Work;
-    if (!Work.Allocate(W2, H, 8 * Channels))
+    TContributors Across, Down;
+    if (!BuildContributors(Across, W, W2, CornerScale(W, W2), Kernel, Channels == 3) ||
+        !BuildContributors(Down, H, H2, CornerScale(H, H2), Kernel, false))
         return false;
     TRowAccess SourceRows(Source);
-    const int32_t HorizontalWorkers = SourceRows.Shared() ? WorkerCount(Workers) : 1;
-    const int32_t Cap = std::max(1, std::min(HorizontalWorkers, H));
-    std::vector<TScratch> Scratch(size_t(std::max(Cap, std::min(WorkerCount(Workers), H2))));
-    for (size_t K = 0; K < size_t(Cap); ++K) {
-        Scratch[K].Floats.resize(size_t(W) * size_t(Channels == 3 ? 4 : 1));
-        if (Kind == TPlane::Bilevel)
-            Scratch[K].Bytes.resize(size_t(W));
-    }
-    TPassProgress Progress(OnProgress, Sender, 100.0 / (double(H) + double(H2) + 0.5));
+    TRowAccess DestRows(Dest);
+    // Rows of a temporary file are mapped one at a time: one worker.
+    const int32_t Bands =
+        SourceRows.Shared() && DestRows.Shared() ? std::clamp(WorkerCount(Workers), 1, H2) : 1;
+    const int32_t Ring = std::max(1, Down.MaxCount);
 
+    struct TWorkerState {
+        TIEWorkBitmap Rows;
+        std::vector<int32_t> Tags;
+        std::vector<float> Floats;
+        std::vector<uint8_t> Bytes;
+        std::vector<uint8_t> Grey;
+        std::vector<const uint8_t*> Pointers;
+    };
+    std::vector<TWorkerState> States(static_cast<size_t>(Bands));
+    for (TWorkerState& S : States) {
+        if (!S.Rows.Allocate(W2, Ring, 8 * Channels))
+            return false;
+        S.Tags.assign(size_t(Ring), -1);
+        S.Floats.resize(size_t(W) * size_t(Channels == 3 ? 4 : 1));
+        if (Kind == TPlane::Bilevel)
+            S.Bytes.resize(size_t(W));
+        if (Repeat)
+            S.Grey.resize(size_t(W2));
+        S.Pointers.resize(size_t(Ring));
+    }
+    TPassProgress Progress(OnProgress, Sender, 100.0 / (double(H2) + 0.5));
     std::function<void()> Poll;
     if (Progress.Wanted())
         Poll = [&Progress] { Progress.Poll(); };
     Progress.Begin(0);
-    RunShares(H, HorizontalWorkers, [&](int32_t First, int32_t Count, int32_t Worker) {
-        TScratch& S = Scratch[size_t(Worker)];
-        for (int32_t R = First; R < First + Count; ++R) {
-            const uint8_t* Row = SourceRows.Row(R);
-            if (Kind == TPlane::Bilevel) {
-                ExpandBits(Row, W, S.Bytes.data());
-                Row = S.Bytes.data();
+    RunShares(
+        H2, Bands,
+        [&](int32_t First, int32_t Count, int32_t Worker) {
+            TWorkerState& S = States[size_t(Worker)];
+            for (int32_t K = First; K < First + Count; ++K) {
+                const int32_t Start = Down.Start[size_t(K)];
+                const int32_t N = Down.Count[size_t(K)];
+                for (int32_t T = 0; T < N; ++T) {
+                    const int32_t R = Start + T;
+                    const int32_t Slot = R % Ring;
+                    uint8_t* Filtered = S.Rows.GetScanline(Slot);
+                    if (S.Tags[size_t(Slot)] != R) {
+                        const uint8_t* Row = SourceRows.Row(R);
+                        if (Kind == TPlane::Bilevel) {
+                            ExpandBits(Row, W, S.Bytes.data());
+                            Row = S.Bytes.data();
+                        }
+                        if (Channels == 3)
+                            FilterRow3(Row, W, Across, S.Floats.data(), Filtered);
+                        else
+                            FilterRow1(Row, W, Across, S.Floats.data(), Filtered);
+                        S.Tags[size_t(Slot)] = R;
+                    }
+                    S.Pointers[size_t(T)] = Filtered;
+                }
+                const float* Weights = Down.Weights.data() + Down.Offset[size_t(K)];
+                uint8_t* Out = DestRows.Row(K);
+                if (Repeat) {
+                    FilterColumns(S.Pointers.data(), Weights, N, W2, S.Grey.data());
+                    for (int32_t X = 0; X < W2; ++X)
+                        Out[3 * X] = Out[3 * X + 1] = Out[3 * X + 2] = S.Grey[size_t(X)];
+                } else {
+                    FilterColumns(S.Pointers.data(), Weights, N, int64_t(W2) * Channels, Out);
+                }
+                Progress.Step(Worker);
             }
-            if (Channels == 3)
-                FilterRow3(Row, W, Across, S.Floats.data(), Work.GetScanline(R));
-            else
-                FilterRow1(Row, W, Across, S.Floats.data(), Work.GetScanline(R));
-            Progress.Step(Worker);
-        }
-    }, Poll);
-    Progress.Poll();
-
-    TContributors Down;
-    if (!BuildContributors(Down, H, H2, CornerScale(H, H2), Kernel, false))
-        return false;
-    TRowAccess DestRows(Dest);
-    const int32_t VerticalWorkers = DestRows.Shared() ? WorkerCount(Workers) : 1;
-    const bool Repeat = DestRGB && Channels == 1;
-    for (size_t K = 0; K < Scratch.size() && K < size_t(std::max(1, std::min(VerticalWorkers, H2))); ++K) {
-        Scratch[K].Rows.resize(size_t(Down.MaxCount));
-        if (Repeat)
-            Scratch[K].Bytes.resize(size_t(W2));
-    }
-    Progress.Begin(H);
-    RunShares(H2, VerticalWorkers, [&](int32_t First, int32_t Count, int32_t Worker) {
-        TScratch& S = Scratch[size_t(Worker)];
-        for (int32_t K = First; K < First + Count; ++K) {
-            const int32_t Start = Down.Start[size_t(K)];
-            const int32_t N = Down.Count[size_t(K)];
-            for (int32_t T = 0; T < N; ++T)
-                S.Rows[size_t(T)] = Work.GetScanline(Start + T);
-            const float* Weights = Down.Weights.data() + Down.Offset[size_t(K)];
-            uint8_t* Out = DestRows.Row(K);
-            if (Repeat) {
-                FilterColumns(S.Rows.data(), Weights, N, W2, S.Bytes.data());
-                for (int32_t X = 0; X < W2; ++X)
-                    Out[3 * X] = Out[3 * X + 1] = Out[3 * X + 2] = S.Bytes[size_t(X)];
-            } else {
-                FilterColumns(S.Rows.data(), Weights, N, int64_t(W2) * Channels, Out);
-            }
-            Progress.Step(Worker);
-        }
-    }, Poll);
+        },
+        Poll);
     Progress.Poll();
     return true;
 }

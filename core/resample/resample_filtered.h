@@ -1,10 +1,10 @@
 #pragma once
 
 // Filtered resampling: every resize goes through ResampleBitmap. The main
-// road is a separable two-pass filter (horizontal pass into a work bitmap,
-// then vertical pass) whose passes are spread over worker threads, one per
-// physical processor core. The output does not depend on the number of
-// workers.
+// road is a separable two-pass filter (horizontal pass into rows of a work
+// bitmap, then vertical pass) whose target rows are shared out in bands over
+// worker threads, one per physical processor core, each worker running both
+// passes for its band. The output does not depend on the number of workers.
 //
 // Weights are floats normalised per target pixel, so any shrink, however
 // large, keeps the brightness of the picture; samples are rounded to the

@@ -125,6 +125,25 @@ def main():
         add("gif_reader", "anim-frame2", b"\x20" + gifs[-1][1])
         add("gif_reader", "anim-params", b"\x11" + gifs[-1][1])
 
+        pngs = []
+        for name, opts in [("rgb", ["PNG24:"]), ("rgba", ["-alpha", "set", "-channel", "A", "-fx", "i/w",
+                                                          "+channel", "PNG32:"]),
+                           ("rgb16", ["PNG48:"]), ("palette", ["-colors", "16", "PNG8:"]),
+                           ("adam7", ["-interlace", "PNG", "PNG32:"]),
+                           ("grey1", ["-colorspace", "gray", "-define", "png:bit-depth=1",
+                                      "-define", "png:color-type=0", ""]),
+                           ("grey16", ["-colorspace", "gray", "-define", "png:bit-depth=16",
+                                       "-define", "png:color-type=0", ""]),
+                           ("greyalpha", ["-colorspace", "gray", "-alpha", "set", "-define", "png:color-type=4", ""])]:
+            path = os.path.join(tmp, name + ".png")
+            run(CONVERT, src, *opts[:-1], opts[-1] + path)
+            pngs.append((name, read(path)))
+        for name, data in pngs:
+            add("png_reader", name, b"\x04" + data)
+            add("png_reader", name + "-native-palette", b"\x0e" + data)
+            add("png_reader", name + "-params", b"\x01" + data)
+        add("png_reader", "adam7-rewritten", b"\x1c" + pngs[4][1])
+
         dataset = lambda rec, ds, payload: bytes([0x1C, rec, ds]) + struct.pack(">H", len(payload)) + payload
         iptc = dataset(2, 0, b"\x00\x04") + dataset(2, 5, b"Title") + dataset(2, 120, b"A caption")
         add("jpeg_markers", "iptc", iptc)
@@ -157,6 +176,7 @@ def main():
         add("format_detect", "jpeg", jpegs[0][1])
         add("format_detect", "jpeg-late", b"\x00" * 40 + jpegs[0][1])
 
+        add("load_dispatch", "png-auto", b"\x00" + pngs[1][1])
         for i, (name, data) in enumerate(bmps[:4] + jpegs[:4]):
             add("load_dispatch", name + "-auto", b"\x00" + data)
             add("load_dispatch", name + "-typed", bytes([1 if i < 4 else 2]) + data)

@@ -1,0 +1,298 @@
+// PNG decoding and encoding of a 20-megapixel RGBA picture (5472 x 3648,
+// photograph-like colour with an alpha ramp and a few transparent blocks):
+// our codec against libpng called directly with the same settings (zlib
+// level 6, the library's adaptive row filters, 8-bit RGBA). Our side
+// decodes into a 24-bit bitmap with its alpha channel and encodes from the
+// bitmap and an alpha mask; the peer decodes into, and encodes from, one
+// blue-green-red-alpha buffer, as a program using libpng alone would. The
+// difference is the codec's glue: the error frame, the stream hooks, the
+// split of colour and alpha, the bitmap's allocation.
+//
+// Peer and ours run in pairs, one right after the other with the order
+// alternating, so that a drift in the machine's speed touches both sides of
+// a pair; at the end the program prints each side's median and the median
+// of the per-pair ratios ours / libpng.
+//
+// Options of its own: --pairs N (default 7).
+
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/png/pngfilt.h"
+#include "codecs/png/pngfiltw.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/mask/iemask.h"
+#include "core/startup/library_startup.h"
+#include "core/streams/iestreams.h"
+#include "io/params/ioparams.h"
+
+namespace {
+
+constexpr int32_t Width = 5472, Height = 3648;
+constexpr int Level = 6;
+using Clock = std::chrono::steady_clock;
+
+uint8_t AlphaAt(int32_t X, int32_t Y)
+{
+    if ((X / 600 + Y / 500) % 5 == 0)
+        return 0;
+    return uint8_t(64 + (X * 191) / Width);
+}
+
+struct Inputs {
+    std::unique_ptr<TIEBitmap> Picture;  // ie24RGB with its alpha channel
+    std::unique_ptr<TIEMask> Mask;
+    std::vector<uint8_t> Bgra;  // the same picture for the peer
+    std::vector<uint8_t> File;  // written by libpng
+};
+
+// ---- The peer: libpng alone, on memory
+
+struct TMemory {
+    const std::vector<uint8_t>* In = nullptr;
+    size_t At = 0;
+    std::vector<uint8_t> Out;
+};
+
+void ReadMemory(png_structp Png, png_bytep Data, size_t Length)
+{
+    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
+    if (Length > M->In->size() - M->At)
+        png_error(Png, "short");
+    std::memcpy(Data, M->In->data() + M->At, Length);
+    M->At += Length;
+}
+
+void WriteMemory(png_structp Png, png_bytep Data, size_t Length)
+{
+    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
+    M->Out.insert(M->Out.end(), Data, Data + Length);
+}
+
+void NoFlush(png_structp) {}
+
+std::vector<uint8_t> PeerEncode(const std::vector<uint8_t>& Bgra)
+{
+    TMemory M;
+    M.Out.reserve(Bgra.size() / 2);
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = png_create_info_struct(Png);
+    if (setjmp(png_jmpbuf(Png))) {
+        png_destroy_write_struct(&Png, &Info);
+        std::fprintf(stderr, "libpng failed to encode\n");
+        return {};
+    }
+    png_set_write_fn(Png, &M, WriteMemory, NoFlush);
+    png_set_IHDR(Png, Info, Width, Height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(Png, Level);
+    png_write_info(Png, Info);
+    png_set_bgr(Png);
+    for (int32_t Y = 0; Y < Height; ++Y)
+        png_write_row(Png, Bgra.data() + size_t(Y) * Width * 4);
+    png_write_end(Png, nullptr);
+    png_destroy_write_struct(&Png, &Info);
+    return M.Out;
+}
+
+double PeerEncodeMs(const Inputs& I)
+{
+    const auto Start = Clock::now();
+    const std::vector<uint8_t> Out = PeerEncode(I.Bgra);
+    benchmark::DoNotOptimize(Out.data());
+    return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+}
+
+double PeerDecodeMs(const Inputs& I)
+{
+    const auto Start = Clock::now();
+    // A fresh picture each time, as a program reading files needs.
+    std::unique_ptr<uint8_t[]> Pixels(new uint8_t[size_t(Width) * Height * 4]);
+    TMemory M;
+    M.In = &I.File;
+    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = png_create_info_struct(Png);
+    if (setjmp(png_jmpbuf(Png))) {
+        png_destroy_read_struct(&Png, &Info, nullptr);
+        std::fprintf(stderr, "libpng failed to decode\n");
+        return 0;
+    }
+    png_set_read_fn(Png, &M, ReadMemory);
+    png_read_info(Png, Info);
+    png_set_bgr(Png);
+    png_read_update_info(Png, Info);
+    for (int32_t Y = 0; Y < Height; ++Y)
+        png_read_row(Png, Pixels.get() + size_t(Y) * Width * 4, nullptr);
+    png_read_end(Png, nullptr);
+    png_destroy_read_struct(&Png, &Info, nullptr);
+    benchmark::DoNotOptimize(Pixels.get());
+    return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+}
+
+const Inputs& TheInputs()
+{
+    static const Inputs I = [] {
+        Inputs R;
+        R.Picture = std::make_unique<TIEBitmap>(Width, Height, ie24RGB);
+        TIEBitmap* Alpha = R.Picture->GetAlphaChannel();
+        Alpha->Full = false;
+        R.Bgra.resize(size_t(Width) * Height * 4);
+        for (int32_t Y = 0; Y < Height; ++Y) {
+            uint8_t* Row = R.Picture->GetScanline(Y);
+            uint8_t* AlphaRow = Alpha->GetScanline(Y);
+            uint8_t* Peer = R.Bgra.data() + size_t(Y) * Width * 4;
+            for (int32_t X = 0; X < Width; ++X) {
+                const double T = std::sin(X * 0.0071) * std::cos(Y * 0.0053);
+                Row[X * 3 + 0] = uint8_t(128 + 100 * T);
+                Row[X * 3 + 1] = uint8_t((int64_t(X) + Y) * 255 / (Width + Height));
+                Row[X * 3 + 2] = uint8_t(((X * 7) ^ (Y * 3)) & 0x1F) + uint8_t(Y * 150 / Height);
+                AlphaRow[X] = AlphaAt(X, Y);
+                std::memcpy(Peer + X * 4, Row + X * 3, 3);
+                Peer[X * 4 + 3] = AlphaRow[X];
+            }
+        }
+        R.Mask = std::make_unique<TIEMask>();
+        Alpha->CopyToMask(R.Mask.get());
+        R.File = PeerEncode(R.Bgra);
+        return R;
+    }();
+    return I;
+}
+
+double OurDecodeMs(const Inputs& I)
+{
+    const auto Start = Clock::now();
+    TIEMemStream In(I.File.data(), int64_t(I.File.size()));
+    TIEBitmap Bitmap;
+    TIOParamsVals Params(nullptr);
+    bool Aborting = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    PngDecodeStream(&In, &Bitmap, Params, Progress, false);
+    benchmark::DoNotOptimize(Bitmap.GetScanline(0));
+    const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+    if (Aborting || Bitmap.GetWidth() != Width || !Bitmap.HasAlphaChannel())
+        std::fprintf(stderr, "our decoding failed\n");
+    return Ms;
+}
+
+double OurEncodeMs(const Inputs& I)
+{
+    const auto Start = Clock::now();
+    TMemoryStream Out;
+    TIOParamsVals Params(nullptr);
+    Params.PngCompression = Level;
+    Params.PngFilter = 5;  // the library's adaptive choice, as the peer's
+    bool Aborting = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    PngEncodeStream(&Out, I.Picture.get(), Params, Progress, I.Mask.get());
+    benchmark::DoNotOptimize(Out.Memory());
+    const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+    if (Aborting)
+        std::fprintf(stderr, "our encoding failed\n");
+    return Ms;
+}
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    const size_t N = V.size();
+    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+struct TSides {
+    std::vector<double> Ours, Peer;
+};
+TSides Decoding, Encoding;
+
+// One pair per iteration: both sides, the order alternating.
+void RunPairs(benchmark::State& State, TSides& Sides, double (*Ours)(const Inputs&), double (*Peer)(const Inputs&))
+{
+    const Inputs& I = TheInputs();
+    int64_t Pair = 0;
+    for (auto _ : State) {
+        double O = 0, P = 0;
+        if (Pair++ % 2 == 0) {
+            O = Ours(I);
+            P = Peer(I);
+        } else {
+            P = Peer(I);
+            O = Ours(I);
+        }
+        Sides.Ours.push_back(O);
+        Sides.Peer.push_back(P);
+        State.SetIterationTime((O + P) / 1e3);
+    }
+    State.counters["ours_ms"] = Median(Sides.Ours);
+    State.counters["libpng_ms"] = Median(Sides.Peer);
+    State.SetItemsProcessed(int64_t(State.iterations()) * Width * Height);
+}
+
+void BM_PngDecodePairs(benchmark::State& State)
+{
+    RunPairs(State, Decoding, OurDecodeMs, PeerDecodeMs);
+}
+
+void BM_PngEncodePairs(benchmark::State& State)
+{
+    RunPairs(State, Encoding, OurEncodeMs, PeerEncodeMs);
+}
+
+void Report(const char* What, const TSides& S)
+{
+    std::printf("%s of %dx%d RGBA, %zu pairs: ours %.1f ms, libpng %.1f ms (medians)", What, Width, Height,
+                S.Ours.size(), Median(S.Ours), Median(S.Peer));
+    std::vector<double> Ratios;
+    for (size_t i = 0; i < std::min(S.Ours.size(), S.Peer.size()); ++i)
+        Ratios.push_back(S.Ours[i] / S.Peer[i]);
+    if (!Ratios.empty())
+        std::printf("; ours / libpng, median of the pairs: %.3f", Median(Ratios));
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int Pairs = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--pairs") {
+            Pairs = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = i; k + 2 <= argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    EnsureStaticInit();
+    // Inputs are made before the timing starts.
+    std::printf("file written by libpng: %zu bytes\n", TheInputs().File.size());
+    benchmark::RegisterBenchmark("PngDecode/ours_vs_libpng", BM_PngDecodePairs)
+        ->Iterations(Pairs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PngEncode/ours_vs_libpng", BM_PngEncodePairs)
+        ->Iterations(Pairs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Report("PNG decoding", Decoding);
+    Report("PNG encoding", Encoding);
+    return 0;
+}

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/buttons/RzButton.h"
 #include "controls/buttons/rz_control_button.h"
+#include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
 #include "controls/edits/RzSpnEdt.h"
+#include "controls/lists/RzLstBox.h"
 #include "platform/windowing/application.h"
 #include "platform/windowing/application_instance.h"
 #include "platform/windowing/forms.h"
@@ -31,6 +34,8 @@ struct TGalleryRow {
     std::function<TControl*(TWinControl* Owner)> Make;
     // Puts an instance into its "focused" state.
     std::function<void(TControl*)> Focus;
+    // Height of the row; 0: the usual height.
+    int32_t Height = 0;
 };
 
 template <typename T>
@@ -134,6 +139,72 @@ std::vector<TGalleryRow> Rows()
              SimulateMouseDown(*P->Controls(1), mbLeft, 3, 3);
          }},
         {"Control buttons, flat", [](TWinControl* O) { return ControlButtonStrip(O, true); }, HoverStrip},
+        {"Combo box, list",
+         [](TWinControl* O) {
+             auto* C = New<TRzComboBox>(O);
+             C->SetStyle(csDropDownList);
+             C->SetWidth(130);
+             for (const char* S : {"A4", "A5", "Letter"})
+                 C->Items()->Add(S);
+             C->SetItemIndex(0);
+             return C;
+         },
+         {}},
+        {"Combo box, flat",
+         [](TWinControl* O) {
+             auto* C = New<TRzComboBox>(O);
+             C->SetWidth(130);
+             C->SetFrameVisible(true);
+             C->SetFlatButtons(true);
+             C->SetFocusColor(clInfoBk);
+             for (const char* S : {"JPEG", "G4 fax", "RLE"})
+                 C->Items()->Add(S);
+             C->SetItemIndex(0);
+             return C;
+         },
+         [](TControl* C) {
+             SimulateFocusIn(*C);
+             SimulateMouseEnter(*C);
+         }},
+        {"List box",
+         [](TWinControl* O) {
+             auto* L = New<TRzListBox>(O);
+             L->SetBounds(0, 0, 130, 56);
+             for (const char* S : {"cover.jpg", "page 1.png", "page 2.tif"})
+                 L->Items()->Add(S);
+             L->SetItemIndex(1);
+             return L;
+         },
+         {}, 64},
+        {"Tabbed list, groups",
+         [](TWinControl* O) {
+             auto* L = New<TRzTabbedListBox>(O);
+             L->SetBounds(0, 0, 130, 62);
+             L->SetShowGroups(true);
+             L->TabStops()->Add(8);
+             for (const char* S : {"//File", "Name\tcover.jpg", "Size\t1.2 MB"})
+                 L->Items()->Add(S);
+             return L;
+         },
+         {}, 70},
+        {"Push button",
+         [](TWinControl* O) {
+             auto* B = New<TRzButton>(O);
+             B->SetCaption("OK");
+             return B;
+         },
+         [](TControl* C) {
+             static_cast<TRzButton*>(C)->SetDefault(true);
+             SimulateFocusIn(*C);
+         }},
+        {"Push button, hot track",
+         [](TWinControl* O) {
+             auto* B = New<TRzButton>(O);
+             B->SetCaption("Apply");
+             B->SetHotTrack(true);
+             return B;
+         },
+         [](TControl* C) { SimulateMouseEnter(*C); }},
     };
 }
 
@@ -189,7 +260,7 @@ int main(int argc, char** argv)
             if (c == 2)
                 C->SetEnabled(false);
         }
-        Y += kRowHeight;
+        Y += Row.Height > 0 ? Row.Height : kRowHeight;
     }
     Form.SetBounds(0, 0, kMargin * 2 + kCaptionWidth + 3 * kColumnWidth, Y + kMargin);
     Form.Show();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/buttons/rz_control_button.h"  // the unit also gives the control button
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
 #include "platform/windowing/controls_base.h"

@@ -22,9 +22,10 @@ namespace {
 
 using TPalette = std::array<TRGB, gif::MaxPalette>;
 
-// An LZW code delivers at most 4096 pixels and takes at least 3 bits, so
-// data of N bytes cannot describe more than N x 4096 x 8 / 3 pixels.
-constexpr int64_t MaxPixelsPerDataByte = 4096 * 8 / 3 + 1;
+// A code of w bits delivers fewer pixels than the 2^w codes its width
+// allows, so no code gives more than 4096 / 12 pixels per bit: data of N
+// bytes cannot describe more than N x 8 x 4096 / 12 pixels.
+constexpr int64_t MaxPixelsPerDataByte = 8 * 4096 / 12 + 1;
 
 bool ReadByte(TStream* Stream, uint8_t& Value)
 {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t GifFileType = 2;
 constexpr int32_t ReadAheadBytes = 8192;
+// A logical screen up to this many pixels is taken as the file gives it.
+constexpr int64_t ScreenPixelsAlwaysAllowed = int64_t(1) << 24;
 
 // A colour of the parameters as a fill value of an ie24RGB bitmap (a TColor).
 double FillValueOf(TRGB Color)
@@ -61,8 +63,21 @@ struct TPreviousFrame {
 void ComposeOnCanvas(TIEBitmap& Frame, TIEBitmap& Canvas, TIOParamsVals& Params, TPreviousFrame& Previous)
 {
     const double Background = FillValueOf(Params.GifBackground);
-    const int32_t W = std::max(Params.GifWinWidth, Frame.GetWidth());
-    const int32_t H = std::max(Params.GifWinHeight, Frame.GetHeight());
+    const int32_t FrameW = Frame.GetWidth(), FrameH = Frame.GetHeight();
+    int32_t W = std::max(Params.GifWinWidth, FrameW);
+    int32_t H = std::max(Params.GifWinHeight, FrameH);
+    // The screen size is a header field like any other: a screen far larger
+    // than the frame drawn on it (only a forged file has one) is cut to what
+    // the frame reaches, so that a few bytes cannot ask for gigabytes.
+    const int64_t Budget = std::max<int64_t>(ScreenPixelsAlwaysAllowed, 4 * int64_t(FrameW) * FrameH);
+    if (int64_t(W) * H > Budget) {
+        W = std::max(FrameW, std::min(W, Params.GifXPos + FrameW));
+        H = std::max(FrameH, std::min(H, Params.GifYPos + FrameH));
+        if (int64_t(W) * H > Budget) {
+            W = FrameW;
+            H = FrameH;
+        }
+    }
     if (Previous.Disposal == 2 && !Canvas.IsEmpty()) {
         const int32_t X2 = Previous.X + Previous.W - 1, Y2 = Previous.Y + Previous.H - 1;
         Canvas.FillRect(Previous.X, Previous.Y, X2, Y2, Background);
@@ -76,6 +91,8 @@ void ComposeOnCanvas(TIEBitmap& Frame, TIEBitmap& Canvas, TIOParamsVals& Params,
     }
     if (Canvas.GetWidth() < W || Canvas.GetHeight() < H)
         Canvas.ResizeCanvas(std::max(W, Canvas.GetWidth()), std::max(H, Canvas.GetHeight()), Background, 255, 0, 0);
+    if (Canvas.IsEmpty())
+        return;
     DrawFrame(Frame, Canvas, Params.GifXPos, Params.GifYPos);
     Frame.MergeAlphaRectTo(&Canvas, 0, 0, Params.GifXPos, Params.GifYPos, Frame.GetWidth(), Frame.GetHeight());
     Canvas.GetAlphaChannel()->Full = false;

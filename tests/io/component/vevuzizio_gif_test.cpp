@@ -166,6 +166,27 @@ TEST_F(VevuzIzIOGif, ABrokenFileKeepsTheRowsReadAndSetsTheFlag)
     EXPECT_TRUE(IO.IEBitmap->IsEmpty());
 }
 
+TEST_F(VevuzIzIOGif, AForgedScreenSizeAsksForNoGigabytes)
+{
+    // Two 2 x 2 frames on a 65535 x 65535 screen: the canvas covers what the
+    // frames reach, not the screen.
+    const Bytes Frame = {0x2C, 1, 0, 1, 0, 2, 0, 2, 0, 0, 2, 2, 0x4C, 0x01, 0};
+    Bytes File = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 255, 0, 0, 0, 0, 255};
+    File.insert(File.end(), Frame.begin(), Frame.end());
+    File.insert(File.end(), Frame.begin(), Frame.end());
+    File.push_back(0x3B);
+    TMemoryStream Stream;
+    Stream.WriteBuffer(File.data(), int64_t(File.size()));
+    Stream.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    IO.Params->GifImageIndex = 1;
+    EXPECT_EQ(IO.LoadGifFromStream(&Stream), 2);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 3);
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 3);
+    EXPECT_EQ(IO.IEBitmap->GetPixelRGB(2, 2), (TRGB{0, 0, 255}));
+}
+
 TEST_F(VevuzIzIOGif, AGifPageOnThePdfRoad)
 {
     if (!peer::HaveTool("qpdf") || !peer::HaveTool("pdftoppm"))

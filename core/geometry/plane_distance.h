@@ -1,8 +1,8 @@
 #pragma once
 
-// Internal to core/geometry/: the Euclidean distance from a point to a
-// segment, and the smallest value of a convex function over a range of
-// integers, shared by the hit distances of the vector objects.
+// The Euclidean distance from a point to a segment, and the smallest value
+// of a convex function over a range of integers: what the hit distances of
+// the vector objects and of the views are built from.
 
 #include <algorithm>
 #include <cmath>

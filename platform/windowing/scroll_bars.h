@@ -1,0 +1,56 @@
+#pragma once
+
+// A window's scroll bars as procedure slots: the window's standard bars
+// and the flat bars of the common controls, which the views choose between
+// by their FlatScrollBars setting.
+//
+// Neither exists on this platform yet: the standard slots answer failure
+// and change nothing until window scroll bars are built, and the flat
+// slots are empty, as when their library exports no such names. A caller
+// that finds a flat slot empty uses the standard one.
+
+#include <cstdint>
+
+class TWinControl;
+
+// The scroll-bar record (SCROLLINFO), 28 bytes.
+struct SCROLLINFO {
+    uint32_t cbSize = 0;
+    uint32_t fMask = 0;
+    int32_t nMin = 0;
+    int32_t nMax = 0;
+    uint32_t nPage = 0;
+    int32_t nPos = 0;
+    int32_t nTrackPos = 0;
+};
+static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO is a 28-byte record");
+
+// Bars.
+constexpr int32_t SB_HORZ = 0;
+constexpr int32_t SB_VERT = 1;
+constexpr int32_t SB_CTL = 2;
+constexpr int32_t SB_BOTH = 3;
+// What a SCROLLINFO carries.
+constexpr uint32_t SIF_RANGE = 0x1;
+constexpr uint32_t SIF_PAGE = 0x2;
+constexpr uint32_t SIF_POS = 0x4;
+constexpr uint32_t SIF_DISABLENOSCROLL = 0x8;
+constexpr uint32_t SIF_TRACKPOS = 0x10;
+constexpr uint32_t SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+// Arrows to enable or disable.
+constexpr uint32_t ESB_ENABLE_BOTH = 0;
+constexpr uint32_t ESB_DISABLE_LTUP = 1;
+constexpr uint32_t ESB_DISABLE_RTDN = 2;
+constexpr uint32_t ESB_DISABLE_BOTH = 3;
+
+struct TScrollBarFunctions {
+    // The position afterwards.
+    int32_t (*SetScrollInfo)(TWinControl* Window, int32_t Bar, const SCROLLINFO& Info, bool Redraw) = nullptr;
+    bool (*EnableScrollBar)(TWinControl* Window, int32_t Bar, uint32_t Arrows) = nullptr;
+    bool (*ShowScrollBar)(TWinControl* Window, int32_t Bar, bool Show) = nullptr;
+};
+
+// The window's standard scroll bars.
+TScrollBarFunctions& StandardScrollBarFunctions();
+// The flat scroll bars, looked up by name; empty entries are absent.
+TScrollBarFunctions& FlatScrollBarFunctions();

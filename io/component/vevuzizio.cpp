@@ -6,6 +6,7 @@
 #include "io/component/safe_file_stream.h"
 #include "io/pdf/pdf_document.h"
 #include "platform/windowing/image_control.h"
+#include "views/base/ieview.h"
 
 TVevuzIzIO::TVevuzIzIO(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -62,22 +63,55 @@ void TVevuzIzIO::InstallOwnBitmap()
 
 void TVevuzIzIO::ForgetViewAttachment()
 {
-    // Views register a bitmap-change handler; none can be attached yet, so
-    // there is nothing to unregister.
+    if (FAttachedVevuzIz != nullptr) {
+        FAttachedVevuzIz->UnregisterBitmapChangeHandler(FViewHandlerHandle);
+        RemoveFreeNotification(FAttachedVevuzIz);
+    }
     FAttachedVevuzIz = nullptr;
-    FViewHandlerHandle = nullptr;
+    FViewHandlerHandle = 0;
+}
+
+void TVevuzIzIO::TakeViewBitmap()
+{
+    if (TIEBitmap* Bitmap = FAttachedVevuzIz->GetIEBitmap()) {
+        ReplaceBitmap(Bitmap);
+        return;
+    }
+    // A view that keeps only a platform bitmap: a bitmap of our own wraps it.
+    InstallOwnBitmap();
+    FAttachedGraphic = FAttachedVevuzIz->GetBitmap();
+    if (FAttachedGraphic != nullptr)
+        IEBitmap->WrapVclBitmap(static_cast<TBitmap*>(FAttachedGraphic), true);
 }
 
 void TVevuzIzIO::SetAttachedVevuzIz(TIEView* View)
 {
     ForgetViewAttachment();
-    if (View == nullptr)
+    if (View == nullptr) {
+        FAttachedGraphic = nullptr;
         InstallOwnBitmap();
+        return;
+    }
+    if (FAttachedTImage != nullptr) {
+        RemoveFreeNotification(FAttachedTImage);
+        FAttachedTImage = nullptr;
+    }
+    FAttachedGraphic = nullptr;
+    FAttachedVevuzIz = View;
+    TakeViewBitmap();
+    FreeNotification(View);
+    FViewHandlerHandle = View->RegisterBitmapChangeHandler(
+        [this](TComponent*, TIEView* Sender, bool Destroying) { BitmapChanged(Sender, Destroying); }, this);
 }
 
 void TVevuzIzIO::SetAttachedTImage(TImage* Image)
 {
-    ForgetViewAttachment();
+    if (FAttachedVevuzIz != nullptr) {
+        // The view's bitmap is the view's: the component leaves it for one
+        // of its own rather than empty it.
+        ForgetViewAttachment();
+        InstallOwnBitmap();
+    }
     if (FAttachedTImage != nullptr && FAttachedTImage != Image)
         RemoveFreeNotification(FAttachedTImage);
     if (Image == nullptr) {
@@ -108,9 +142,11 @@ void TVevuzIzIO::ReplaceBitmap(TIEBitmap* Bitmap)
 
 void TVevuzIzIO::SetAttachedBitmap(TIEBitmap* Bitmap)
 {
-    ForgetViewAttachment();
-    if (Bitmap == nullptr && FAttachedTImage != nullptr)
+    // Dropping the view while keeping its bitmap would leave the component
+    // on a bitmap the view may free unheard: nil keeps the attachment whole.
+    if (Bitmap == nullptr && (FAttachedTImage != nullptr || FAttachedVevuzIz != nullptr))
         return;
+    ForgetViewAttachment();
     ReplaceBitmap(Bitmap);
     if (Bitmap != nullptr && FAttachedTImage != nullptr) {
         RemoveFreeNotification(FAttachedTImage);
@@ -118,11 +154,23 @@ void TVevuzIzIO::SetAttachedBitmap(TIEBitmap* Bitmap)
     }
 }
 
-void TVevuzIzIO::BitmapChanged(TObject* /*Sender*/, bool Destroying)
+void TVevuzIzIO::BitmapChanged(TObject* Sender, bool Destroying)
 {
-    // Called by an attached view; views are not part of the library yet.
-    if (Destroying)
-        ForgetViewAttachment();
+    if (FAttachedVevuzIz == nullptr || Sender != FAttachedVevuzIz)
+        return;
+    if (Destroying) {
+        // The view drops the registration itself; its bitmap goes with it,
+        // so the component must not keep pointing at it.
+        RemoveFreeNotification(FAttachedVevuzIz);
+        FAttachedVevuzIz = nullptr;
+        FViewHandlerHandle = 0;
+        FAttachedGraphic = nullptr;
+        InstallOwnBitmap();
+        return;
+    }
+    TakeViewBitmap();
+    Params->SetDpiX(FAttachedVevuzIz->DpiX());
+    Params->SetDpiY(FAttachedVevuzIz->DpiY());
 }
 
 void TVevuzIzIO::Notification(TComponent* AComponent, TOperation Operation)
@@ -130,7 +178,13 @@ void TVevuzIzIO::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr)
         return;
-    if (AComponent == FAttachedTImage) {
+    if (AComponent == FAttachedVevuzIz) {
+        // The view is past its own destructor: nothing of it may be called.
+        FAttachedVevuzIz = nullptr;
+        FViewHandlerHandle = 0;
+        FAttachedGraphic = nullptr;
+        InstallOwnBitmap();
+    } else if (AComponent == FAttachedTImage) {
         // The control's picture dies with it: the bitmap must not keep
         // wrapping it.
         FAttachedTImage = nullptr;
@@ -175,7 +229,7 @@ void TVevuzIzIO::SetMonochromeConversion(uint8_t Value)
 
 TColor TVevuzIzIO::GetBackground() const
 {
-    return FOwnBackground;  // an attached view's background once views exist
+    return FAttachedVevuzIz != nullptr ? FAttachedVevuzIz->Background() : FOwnBackground;
 }
 
 void TVevuzIzIO::SetBackground(TColor Value)

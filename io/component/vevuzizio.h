@@ -51,8 +51,7 @@ class TIEMask;
 class TIESafeFileStream;
 class TImage;
 struct TIEPDFDocument;
-// The image views' base class; the views are not part of the library yet,
-// so no view can be attached and every view branch below stays idle.
+// The image views' base class (views/base/ieview.h).
 class TIEView;
 
 using TIEPixelFormatSet = TSet<TIEPixelFormat>;
@@ -105,8 +104,9 @@ public:
     TGraphic* AttachedGraphic() const { return FAttachedGraphic; }
 
     TIEView* AttachedVevuzIz() const { return FAttachedVevuzIz; }
-    // nullptr: the component takes a new bitmap of its own. (A view cannot
-    // exist yet, so nothing else can be passed.)
+    // Loads into and saves from the view's current bitmap (or a wrapper of
+    // its platform bitmap when it has no TIEBitmap) and follows the view's
+    // bitmap changes; nullptr: the component takes a new bitmap of its own.
     void SetAttachedVevuzIz(TIEView* View);
     TImage* AttachedTImage() const { return FAttachedTImage; }
     // An image control: IEBitmap wraps its picture's bitmap. nullptr: the
@@ -116,7 +116,9 @@ public:
     // is attached changes nothing more.
     void SetAttachedBitmap(TIEBitmap* Bitmap);
     void ReplaceBitmap(TIEBitmap* Bitmap);
-    // The handler a view calls when its bitmap was replaced or it goes away.
+    // The handler a view calls when its bitmap was replaced (the component
+    // takes the new one and the view's resolution) or it goes away (the
+    // component takes a new empty bitmap of its own).
     void BitmapChanged(TObject* Sender, bool Destroying);
 
     // False without a bitmap; with a non-empty set, also when the bitmap's
@@ -360,13 +362,15 @@ private:
     void InstallOwnBitmap();
     void FreeOwnBitmap();
     void ForgetViewAttachment();
+    // Takes the attached view's current bitmap.
+    void TakeViewBitmap();
     // Fires the attached picture's change event (the image control repaints).
     void MarkAttachedGraphicModified();
 
     bool FOwnsBitmap = false;
     TGraphic* FAttachedGraphic = nullptr;
     TIEView* FAttachedVevuzIz = nullptr;
-    void* FViewHandlerHandle = nullptr;
+    uint64_t FViewHandlerHandle = 0;
     TImage* FAttachedTImage = nullptr;
     TColor FOwnBackground = 0;
     TFont FPreviewFont;

@@ -15,6 +15,7 @@
 #include "io/registry/io_globals.h"
 #include "platform/system/rounding.h"
 #include "platform/windowing/application.h"
+#include "views/base/ieview.h"
 #include "views/startup/view_defaults.h"
 
 TIEProgressRecord TVevuzIzIO::MakeProgressRecord()
@@ -67,9 +68,17 @@ void TVevuzIzIO::UpdateView()
 {
     if (FAttachedGraphic != nullptr && IEBitmap != nullptr)
         IEBitmap->RemoveAlphaChannel(false, 0);
-    // An attached view is updated here once views exist (directly on the
-    // GUI thread, by IEM_UPDATE from an I/O thread), then told of the change.
-    // An image control's picture is only ever loaded on the GUI thread.
+    // An attached view is updated at once on the GUI thread and told of the
+    // change. From an I/O thread nothing of the view is touched (the view's
+    // update message carries it over). An image control's picture is only
+    // ever loaded on the GUI thread.
+    if (FAttachedVevuzIz != nullptr) {
+        if (!IsInIOThread()) {
+            FAttachedVevuzIz->Update();
+            FAttachedVevuzIz->ImageChange();
+        }
+        return;
+    }
     MarkAttachedGraphicModified();
 }
 

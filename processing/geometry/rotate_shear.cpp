@@ -1,0 +1,329 @@
+// Rotation by three shears (horizontal, vertical, horizontal), after exact
+// quarter turns have brought the angle within 45 degrees either way.
+//
+// Each shear moves a whole row (or column) by a shift that grows linearly
+// across the picture. With antialiasing the shift is split into its whole
+// part and a fraction in 1/4096ths, and every output sample is the linear
+// mix of the two source samples that straddle it, so the fraction is always
+// a weight in 0..1 (never an extrapolation). Without antialiasing each line
+// moves by its rounded shift, which keeps every source value as it was.
+//
+// The two intermediate pictures live in plain memory, reached by columns in
+// the middle shear; the source and the result are reached one row at a time,
+// so either may live in a temporary file.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "core/bitmap/iebitmap_access_scope.h"
+#include "platform/system/rounding.h"
+#include "processing/geometry/geometry_routines.h"
+#include "processing/geometry/geometry_support.h"
+
+using namespace geometry;
+
+namespace {
+
+constexpr int32_t FracBits = 12;
+constexpr int32_t FracOne = 1 << FracBits;
+
+// The linear mix of two samples with weights F (Prev) and FracOne - F (Cur).
+inline uint8_t Mix(uint8_t Prev, uint8_t Cur, int32_t F)
+{
+    return uint8_t((uint32_t(Prev) * uint32_t(F) + uint32_t(Cur) * uint32_t(FracOne - F) + FracOne / 2) >> FracBits);
+}
+
+inline uint16_t Mix(uint16_t Prev, uint16_t Cur, int32_t F)
+{
+    return uint16_t((uint64_t(Prev) * uint64_t(F) + uint64_t(Cur) * uint64_t(FracOne - F) + FracOne / 2) >>
+                    FracBits);
+}
+
+inline float Mix(float Prev, float Cur, int32_t F)
+{
+    return (Prev * float(F) + Cur * float(FracOne - F)) * (1.0f / float(FracOne));
+}
+
+// A signed byte (the a and b of ieCIELab) kept in a uint8_t.
+inline uint8_t MixSigned(uint8_t Prev, uint8_t Cur, int32_t F)
+{
+    const int32_t V = int32_t(int8_t(Prev)) * F + int32_t(int8_t(Cur)) * (FracOne - F) + FracOne / 2;
+    return uint8_t(int8_t(V >> FracBits));  // arithmetic shift: floor, as for the unsigned samples
+}
+
+// One pixel of C samples; SignedAB marks the a and b of ieCIELab.
+template <typename S, int C, bool SignedAB>
+struct TPixel {
+    static void Copy(S* To, const S* From)
+    {
+        for (int I = 0; I < C; ++I)
+            To[I] = From[I];
+    }
+    static void Blend(S* To, const S* Prev, const S* Cur, int32_t F)
+    {
+        for (int I = 0; I < C; ++I) {
+            if constexpr (SignedAB)
+                To[I] = I == 0 ? Mix(Prev[I], Cur[I], F) : MixSigned(Prev[I], Cur[I], F);
+            else
+                To[I] = Mix(Prev[I], Cur[I], F);
+        }
+    }
+};
+
+// Moves a line of N pixels (Stride samples apart) into an output line of
+// Length pixels (OutStride apart) that already holds the background. Shift
+// is in 1/4096ths of a pixel; with Smooth the output pixel at Whole + i mixes
+// source pixels i - 1 and i (the background beyond either end), otherwise
+// the line moves by the rounded shift. Pixels falling outside the output are
+// dropped.
+template <typename S, int C, bool SignedAB>
+void ShearLine(const S* Source, int64_t Stride, int32_t N, S* Out, int64_t OutStride, int32_t Length, int64_t Shift,
+               bool Smooth, const S* Background)
+{
+    using P = TPixel<S, C, SignedAB>;
+    if (!Smooth) {
+        const int64_t Whole = (Shift + FracOne / 2) >> FracBits;
+        const int64_t First = std::max<int64_t>(0, -Whole);
+        const int64_t Last = std::min<int64_t>(N, Length - Whole);  // one past
+        for (int64_t I = First; I < Last; ++I)
+            P::Copy(Out + (Whole + I) * OutStride, Source + I * Stride);
+        return;
+    }
+    const int64_t Whole = Shift >> FracBits;  // floor, also for a negative shift
+    const int32_t F = int32_t(Shift & (FracOne - 1));
+    // Output index Whole + I for I in 0..N (I = N is the trailing mix).
+    const int64_t First = std::max<int64_t>(0, -Whole);
+    const int64_t Last = std::min<int64_t>(N, Length - 1 - Whole);  // inclusive
+    for (int64_t I = First; I <= Last; ++I) {
+        const S* Prev = I > 0 ? Source + (I - 1) * Stride : Background;
+        const S* Cur = I < N ? Source + I * Stride : Background;
+        P::Blend(Out + (Whole + I) * OutStride, Prev, Cur, F);
+    }
+}
+
+template <typename S, int C>
+void FillPixels(S* Out, int64_t Count, const S* Background)
+{
+    for (int64_t I = 0; I < Count; ++I)
+        for (int J = 0; J < C; ++J)
+            Out[I * C + J] = Background[J];
+}
+
+// The sizes of the three shears for a W x H picture turned by T degrees
+// (|T| <= 45, not 0).
+struct TShearPlan {
+    int32_t W, H;
+    bool Positive;
+    double S, Hs;  // |sin T|, |tan(T / 2)|
+    int32_t W1, D, H2, E, W3;
+};
+
+TShearPlan PlanShears(int32_t W, int32_t H, double T)
+{
+    TShearPlan P;
+    P.W = W;
+    P.H = H;
+    P.Positive = T > 0;
+    const double Rad = T * std::numbers::pi / 180.0;
+    P.S = std::fabs(std::sin(Rad));
+    P.Hs = std::fabs(std::tan(Rad / 2));
+    P.W1 = Round(double(H) * P.Hs + W + 1);
+    P.D = Round((P.W1 - W) * P.S);
+    const int32_t H2Raw = Round(P.S * P.W1 + H + 1);
+    P.E = Round(P.Hs * (H2Raw - H - P.D));
+    P.H2 = Round(double(H2Raw) - 2.0 * P.D);
+    P.W3 = Round(P.Hs * P.H2 + P.W1 + 1 - 2.0 * P.E);
+    return P;
+}
+
+// Shift of a line in 1/4096ths of a pixel (rounded), minus Offset pixels.
+inline int64_t FixedShift(double K, int32_t Offset)
+{
+    return int64_t(std::llround(K * FracOne)) - int64_t(Offset) * FracOne;
+}
+
+template <typename S, int C, bool SignedAB>
+bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, const uint8_t* BackgroundBytes,
+                 TProgressReporter& Progress, std::unique_ptr<TIEBitmap>& Result)
+{
+    S Bg[C];
+    std::memcpy(Bg, BackgroundBytes, sizeof Bg);
+    const TShearPlan P = PlanShears(Source->GetWidth(), Source->GetHeight(), T);
+    if (P.W1 < 1 || P.H2 < 1 || P.W3 < 1)
+        return false;
+    const int64_t Total = int64_t(P.H) + P.W1 + P.H2;
+    const int64_t Line1 = int64_t(P.W1) * C;
+
+    // First shear: rows of the source into W1 x H.
+    std::unique_ptr<S[]> Buffer1 = TryAllocate<S>(Line1 * P.H);
+    if (!Buffer1)
+        return false;
+    {
+        TAccessModeScope ReadOnly(Source, ieaRead);
+        for (int32_t Y = 0; Y < P.H; ++Y) {
+            S* Out = Buffer1.get() + Y * Line1;
+            FillPixels<S, C>(Out, P.W1, Bg);
+            const double K = P.Positive ? Y * P.Hs : (P.H - Y) * P.Hs;
+            const S* Row = reinterpret_cast<const S*>(Source->GetScanline(Y));
+            ShearLine<S, C, SignedAB>(Row, C, P.W, Out, C, P.W1, FixedShift(K, 0), Smooth, Bg);
+            Progress.Step(Y, Total);
+        }
+    }
+
+    // Second shear: columns into W1 x H2.
+    std::unique_ptr<S[]> Buffer2 = TryAllocate<S>(Line1 * P.H2);
+    if (!Buffer2)
+        return false;
+    FillPixels<S, C>(Buffer2.get(), int64_t(P.W1) * P.H2, Bg);
+    for (int32_t X = 0; X < P.W1; ++X) {
+        const double K = P.Positive ? (P.W1 - X) * P.S : X * P.S;
+        ShearLine<S, C, SignedAB>(Buffer1.get() + int64_t(X) * C, Line1, P.H, Buffer2.get() + int64_t(X) * C, Line1,
+                                  P.H2, FixedShift(K, P.D), Smooth, Bg);
+        Progress.Step(int64_t(P.H) + X, Total);
+    }
+    Buffer1.reset();
+
+    // Third shear: rows into the result, W3 x H2.
+    Result = NewBitmapLike(Model);
+    if (!AllocateLike(*Result, Model, P.W3, P.H2, Model->GetPixelFormat()))
+        return false;
+    TAccessModeScope WriteOnly(Result.get(), ieaWrite);
+    for (int32_t Y = 0; Y < P.H2; ++Y) {
+        S* Out = reinterpret_cast<S*>(Result->GetScanline(Y));
+        FillPixels<S, C>(Out, P.W3, Bg);
+        const double K = P.Positive ? Y * P.Hs : (P.H2 - Y) * P.Hs;
+        ShearLine<S, C, SignedAB>(Buffer2.get() + Y * Line1, C, P.W1, Out, C, P.W3, FixedShift(K, P.E), Smooth, Bg);
+        Progress.Step(int64_t(P.H) + P.W1 + Y, Total);
+    }
+    return true;
+}
+
+// Angle modulo 360 to thousandths, then whole quarter turns (counter-
+// clockwise, 0..3) and the rest in -45..45.
+void SplitAngle(double Angle, int32_t& Turns, double& Rest)
+{
+    double A = std::fmod(Angle, 360.0);
+    A = std::trunc(A * 1000.0) / 1000.0;
+    int32_t Q = 0;
+    while (A > 45) {
+        ++Q;
+        A -= 90;
+    }
+    while (A < -45) {
+        --Q;
+        A += 90;
+    }
+    Turns = ((Q % 4) + 4) % 4;
+    Rest = A;
+}
+
+bool ShearByFormat(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, const uint8_t* Bg,
+                   TProgressReporter& Progress, std::unique_ptr<TIEBitmap>& Result)
+{
+    switch (Model->GetPixelFormat()) {
+    case ie8g:
+        return ShearRotate<uint8_t, 1, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ie8p:
+        // Palette indices are moved, never mixed.
+        return ShearRotate<uint8_t, 1, false>(Source, Model, T, false, Bg, Progress, Result);
+    case ie16g:
+        return ShearRotate<uint16_t, 1, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ie24RGB:
+        return ShearRotate<uint8_t, 3, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ie32f:
+        return ShearRotate<float, 1, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ieCMYK:
+    case ie32RGB:
+        return ShearRotate<uint8_t, 4, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ieRGB48:
+        return ShearRotate<uint16_t, 3, false>(Source, Model, T, Smooth, Bg, Progress, Result);
+    case ieCIELab:
+        return ShearRotate<uint8_t, 3, true>(Source, Model, T, Smooth, Bg, Progress, Result);
+    default:
+        return false;
+    }
+}
+
+// Quarter turns, then the shears, then the result in place of the pixels.
+bool RotateByShears(TIEBitmap* Bitmap, bool Smooth, const uint8_t* Bg, double Angle, TObject* Sender,
+                    const TIEProgressEvent& OnProgress)
+{
+    int32_t Turns;
+    double T;
+    SplitAngle(Angle, Turns, T);
+    if (Turns == 0 && T == 0)
+        return true;
+    try {
+        std::unique_ptr<TIEBitmap> Turned;
+        TIEBitmap* Source = Bitmap;
+        if (Turns != 0) {
+            Turned = NewBitmapLike(Bitmap);
+            if (!TurnInto(Bitmap, Turned.get(), Turns))
+                return false;
+            if (T == 0)
+                return ReplacePixels(Bitmap, Turned.get());
+            Source = Turned.get();
+        }
+        TProgressReporter Progress(Sender, OnProgress);
+        std::unique_ptr<TIEBitmap> Result;
+        if (!ShearByFormat(Source, Bitmap, T, Smooth, Bg, Progress, Result))
+            return false;
+        Turned.reset();
+        return ReplacePixels(Bitmap, Result.get());
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void ShearRotatedSize(int32_t Width, int32_t Height, double Angle, int32_t& OutWidth, int32_t& OutHeight)
+{
+    int32_t Turns;
+    double T;
+    SplitAngle(Angle, Turns, T);
+    if (Turns % 2 == 1)
+        std::swap(Width, Height);
+    if (T == 0) {
+        OutWidth = Width;
+        OutHeight = Height;
+        return;
+    }
+    const TShearPlan P = PlanShears(Width, Height, T);
+    OutWidth = P.W3;
+    OutHeight = P.H2;
+}
+
+bool RotateAnyAngle(TIEBitmap* Bitmap, bool AntiAlias, TObject* Sender, const TIEProgressEvent& OnProgress,
+                    uint32_t Background, double Angle)
+{
+    if (!Bitmap || Bitmap->IsEmpty() || !std::isfinite(Angle))
+        return false;
+    if (Angle == 0)
+        return true;
+    const TIEPixelFormat F = Bitmap->GetPixelFormat();
+    if (F == ie1g) {
+        const TRGB C = PackedToTRGB(Background);
+        return RotateBilevel(Bitmap, Angle, C.r != 0 && C.g != 0 && C.b != 0, Sender, OnProgress);
+    }
+    if (BytesPerPixel(F) == 0)
+        return false;
+    uint8_t Bg[16] = {};
+    ColourToPixel(F, Background, Bitmap->GetPaletteBuffer(), Bitmap->GetPaletteCount(), Bg);
+    return RotateByShears(Bitmap, AntiAlias, Bg, Angle, Sender, OnProgress);
+}
+
+bool RotateAnyAngle8(TIEBitmap* Bitmap, bool AntiAlias, uint8_t Background, double Angle)
+{
+    if (!Bitmap || Bitmap->IsEmpty())
+        return false;
+    const TIEPixelFormat F = Bitmap->GetPixelFormat();
+    if (F != ie8g && F != ie8p)
+        return false;
+    if (!std::isfinite(Angle))
+        return false;
+    const uint8_t Bg[1] = {Background};
+    return RotateByShears(Bitmap, AntiAlias && F == ie8g, Bg, Angle, nullptr, {});
+}

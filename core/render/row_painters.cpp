@@ -29,19 +29,6 @@ inline TRGB Get(const uint8_t* D)
     return TRGB{D[0], D[1], D[2]};
 }
 
-// c + (a x (v - c)) shr 8, with a signed product so that the shift floors.
-inline uint8_t Mix(int32_t C, int32_t V, int32_t A)
-{
-    return uint8_t(C + ((A * (V - C)) >> 8));
-}
-
-inline void Composite(uint8_t* D, TRGB V, int32_t A)
-{
-    D[0] = Mix(D[0], V.b, A);
-    D[1] = Mix(D[1], V.g, A);
-    D[2] = Mix(D[2], V.r, A);
-}
-
 // Whether painting row y with the painter's settings gives the same bytes
 // whatever the destination held: only then may a row that repeats the
 // source row above be copied from the destination row above. Compositing
@@ -75,26 +62,50 @@ void PaintRows(const TIERenderRun& R, TIEBitmap* Source, TFetch& Fetch, bool Reu
     }
 }
 
+// Composites a span of bytes: D[k] += O[k] x (C[k] - D[k]) shr 8, with a
+// signed product so that the shift floors. Kept to
+// plain byte arrays so that the compiler can run it over many bytes at once.
+void CompositeSpan(uint8_t* D, const uint8_t* C, const uint8_t* O, int64_t Bytes)
+{
+    // O x (C - D) shr 8 is the high half of (O shl 7) x ((C - D) shl 1):
+    // both factors fit 16 bits, so the product is one 16-bit multiply-high
+    // per byte, floored exactly as the shift of the full product is.
+    for (int64_t K = 0; K < Bytes; ++K)
+        D[K] = uint8_t(D[K] + ((int32_t(O[K]) * (int32_t(C[K]) - int32_t(D[K]))) >> 8));
+}
+
 // Walks the painted area compositing by min(Transparency, alpha), where the
-// alpha comes from Alpha (the source's alpha channel) when given.
+// alpha comes from Alpha (the source's alpha channel) when given. Each row
+// is first gathered (colours and opacities per destination byte), then
+// composited as one span; a row that repeats the source row above reuses
+// the gathered row when the colours do not depend on the destination.
 template <class TFetch, class TValue>
-void PaintRowsAlpha(const TIERenderRun& R, TIEBitmap* Source, TIEBitmap* Alpha, TFetch& Fetch, TValue&& Value)
+void PaintRowsAlpha(const TIERenderRun& R, TIEBitmap* Source, TIEBitmap* Alpha, TFetch& Fetch, TValue&& Value,
+                    bool ReadsDest)
 {
     const int32_t Count = R.X2 - R.X1 + 1;
     const int32_t T = R.Transparency;
+    std::vector<uint8_t> Colours(size_t(Count) * 3), Opacities(size_t(Count) * 3);
     for (int32_t Y = R.Y1; Y <= R.Y2; ++Y) {
         const int32_t SrcRow = R.RowTable[Y - R.Y1];
         uint8_t* D = R.DestRows[Y] + int64_t(R.X1) * 3;
-        Fetch.Row(Source->GetScanline(SrcRow));
-        const uint8_t* A = Alpha ? Alpha->GetScanline(SrcRow) : nullptr;
-        const int32_t* Columns = R.ColumnTable;
-        for (int32_t I = 0; I < Count; ++I, D += 3) {
-            const int32_t X = Columns[I];
-            const int32_t Opacity = A ? std::min<int32_t>(T, A[X]) : T;
-            if (Opacity <= 0)
-                continue;
-            Composite(D, Value(D, Fetch(X), Y), Opacity);
+        if (ReadsDest || Y == R.Y1 || SrcRow != R.RowTable[Y - 1 - R.Y1]) {
+            Fetch.Row(Source->GetScanline(SrcRow));
+            const uint8_t* A = Alpha ? Alpha->GetScanline(SrcRow) : nullptr;
+            const int32_t* Columns = R.ColumnTable;
+            uint8_t* C = Colours.data();
+            uint8_t* O = Opacities.data();
+            for (int32_t I = 0; I < Count; ++I, C += 3, O += 3) {
+                const int32_t X = Columns[I];
+                const TRGB V = Value(D + int64_t(I) * 3, Fetch(X), Y);
+                C[0] = V.b;
+                C[1] = V.g;
+                C[2] = V.r;
+                const uint8_t Opacity = uint8_t(A ? std::min<int32_t>(T, A[X]) : T);
+                O[0] = O[1] = O[2] = Opacity;
+            }
         }
+        CompositeSpan(D, Colours.data(), Opacities.data(), int64_t(Count) * 3);
     }
 }
 
@@ -317,6 +328,38 @@ void CopySpans(const TIERenderRun& R, TIEBitmap* Source)
     }
 }
 
+// Whether the painted columns read consecutive source columns (drawing at
+// 1:1 across), so that source row spans can be composited as they lie.
+bool ColumnsContiguous(const TIERenderRun& R)
+{
+    const int32_t Count = R.X2 - R.X1 + 1;
+    for (int32_t I = 1; I < Count; ++I)
+        if (R.ColumnTable[I] != R.ColumnTable[0] + I)
+            return false;
+    return true;
+}
+
+// The 24-bit alpha painter over consecutive source columns: no gathering,
+// the source span is composited straight from its row.
+void CompositeContiguous(const TIERenderRun& R, TIEBitmap* Source, TIEBitmap* Alpha)
+{
+    const int32_t Count = R.X2 - R.X1 + 1;
+    const int32_t First = R.ColumnTable[0];
+    const uint8_t T = uint8_t(R.Transparency);
+    std::vector<uint8_t> Opacities(size_t(Count) * 3, T);
+    for (int32_t Y = R.Y1; Y <= R.Y2; ++Y) {
+        const int32_t SrcRow = R.RowTable[Y - R.Y1];
+        if (Alpha) {
+            const uint8_t* A = Alpha->GetScanline(SrcRow) + First;
+            uint8_t* O = Opacities.data();
+            for (int32_t I = 0; I < Count; ++I, O += 3)
+                O[0] = O[1] = O[2] = std::min(T, A[I]);
+        }
+        const uint8_t* S = Source->GetScanline(SrcRow) + int64_t(First) * 3;
+        CompositeSpan(R.DestRows[Y] + int64_t(R.X1) * 3, S, Opacities.data(), int64_t(Count) * 3);
+    }
+}
+
 }  // namespace
 
 void TIEBitmap::Render_ie24RGB(const TIERenderRun& R)
@@ -341,11 +384,15 @@ void TIEBitmap::Render_ie24RGB_alpha(const TIERenderRun& R)
     TIEBitmap* Alpha = R.UseAlpha ? AlphaChannel : nullptr;
     if (Adjusting(this, R.BlendOp)) {
         auto Fetch = MakeAdjusted<3>(this, nullptr);
-        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp});
+        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp}, R.BlendOp != ieboCopy);
+        return;
+    }
+    if (ColumnsContiguous(R)) {
+        CompositeContiguous(R, this, Alpha);
         return;
     }
     TFetchBGR<3> Fetch;
-    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie32RGB(const TIERenderRun& R)
@@ -364,11 +411,11 @@ void TIEBitmap::Render_ie32RGB_alpha(const TIERenderRun& R)
     TIEBitmap* Alpha = R.UseAlpha ? AlphaChannel : nullptr;
     if (Adjusting(this, R.BlendOp)) {
         auto Fetch = MakeAdjusted<4>(this, nullptr);
-        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp});
+        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp}, R.BlendOp != ieboCopy);
         return;
     }
     TFetchBGR<4> Fetch;
-    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie1g(const TIERenderRun& R)
@@ -380,7 +427,7 @@ void TIEBitmap::Render_ie1g(const TIERenderRun& R)
 void TIEBitmap::Render_ie1g_alpha(const TIERenderRun& R)
 {
     TFetch1g Fetch;
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie8g(const TIERenderRun& R)
@@ -392,7 +439,7 @@ void TIEBitmap::Render_ie8g(const TIERenderRun& R)
 void TIEBitmap::Render_ie8g_alpha(const TIERenderRun& R)
 {
     auto Fetch = MakeFetch8g(TDisplayRange(DisplayRangeMin, DisplayRangeMax));
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie8p(const TIERenderRun& R)
@@ -409,7 +456,7 @@ void TIEBitmap::Render_ie8p_alpha(const TIERenderRun& R)
     if (!Palette || PaletteCount < 256)
         return;
     TFetch8p Fetch(Palette);
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie16g(const TIERenderRun& R)
@@ -421,7 +468,7 @@ void TIEBitmap::Render_ie16g(const TIERenderRun& R)
 void TIEBitmap::Render_ie16g_alpha(const TIERenderRun& R)
 {
     auto Fetch = MakeFetch16g(TDisplayRange(DisplayRangeMin, DisplayRangeMax));
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ie32f(const TIERenderRun& R)
@@ -433,7 +480,7 @@ void TIEBitmap::Render_ie32f(const TIERenderRun& R)
 void TIEBitmap::Render_ie32f_alpha(const TIERenderRun& R)
 {
     TFetch32f Fetch{TDisplayRange(DisplayRangeMin, DisplayRangeMax)};
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ieCMYK(const TIERenderRun& R)
@@ -445,7 +492,7 @@ void TIEBitmap::Render_ieCMYK(const TIERenderRun& R)
 void TIEBitmap::Render_ieCMYK_alpha(const TIERenderRun& R)
 {
     TFetchCMYK Fetch;
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ieCIELab(const TIERenderRun& R)
@@ -457,7 +504,7 @@ void TIEBitmap::Render_ieCIELab(const TIERenderRun& R)
 void TIEBitmap::Render_ieCIELab_alpha(const TIERenderRun& R)
 {
     TFetchLab Fetch;
-    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, R.UseAlpha ? AlphaChannel : nullptr, Fetch, ValueAsIs, false);
 }
 
 void TIEBitmap::Render_ieRGB48(const TIERenderRun& R)
@@ -476,9 +523,9 @@ void TIEBitmap::Render_ieRGB48_alpha(const TIERenderRun& R)
     TIEBitmap* Alpha = R.UseAlpha ? AlphaChannel : nullptr;
     if (Adjusting(this, R.BlendOp)) {
         auto Fetch = MakeAdjusted48(this);
-        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp});
+        PaintRowsAlpha(R, this, Alpha, Fetch, TValueBlended{R.BlendOp}, R.BlendOp != ieboCopy);
         return;
     }
     TFetch48 Fetch;
-    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs);
+    PaintRowsAlpha(R, this, Alpha, Fetch, ValueAsIs, false);
 }

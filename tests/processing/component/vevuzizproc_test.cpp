@@ -107,6 +107,18 @@ TEST(VevuzIzProcFormats, TheFirstAllowedFallbackWinsThenTheDescendingSearch)
     }
 }
 
+TEST(VevuzIzProcFormats, AnEmptyBitmapReachesTheDescendingSearch)
+{
+    TVevuzIzProc P(nullptr);
+    ASSERT_EQ(P.WorkBitmap()->GetPixelFormat(), ieEmptyFormat);
+    TIEPixelFormat Predicted = ieEmptyFormat;
+    EXPECT_TRUE(P.CanPrepare(TIEPixelFormatSet{ie24RGB}, &Predicted));
+    EXPECT_EQ(Predicted, ie24RGB);
+    // An operation over nothing runs without harm.
+    PaintBytes(P, TIEPixelFormatSet{ie24RGB}, 1);
+    EXPECT_TRUE(P.WorkBitmap()->IsEmpty());
+}
+
 TEST(VevuzIzProcFormats, ARefusedOperationDoesNothingAndKeepsTheLastUndoEntry)
 {
     TIEBitmap B(4, 4, ie8p);

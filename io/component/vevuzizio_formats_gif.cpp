@@ -57,6 +57,8 @@ void DrawFrame(TIEBitmap& Frame, TIEBitmap& Canvas, int32_t Left, int32_t Top)
 struct TPreviousFrame {
     int32_t Disposal = 0;
     int32_t X = 0, Y = 0, W = 0, H = 0;
+    // The largest frame drawn so far, in pixels.
+    int64_t LargestFrame = 0;
 };
 
 // Puts Frame on the canvas after the previous frame's disposal.
@@ -69,7 +71,8 @@ void ComposeOnCanvas(TIEBitmap& Frame, TIEBitmap& Canvas, TIOParamsVals& Params,
     // The screen size is a header field like any other: a screen far larger
     // than the frame drawn on it (only a forged file has one) is cut to what
     // the frame reaches, so that a few bytes cannot ask for gigabytes.
-    const int64_t Budget = std::max<int64_t>(ScreenPixelsAlwaysAllowed, 4 * int64_t(FrameW) * FrameH);
+    Previous.LargestFrame = std::max(Previous.LargestFrame, int64_t(FrameW) * FrameH);
+    const int64_t Budget = std::max<int64_t>(ScreenPixelsAlwaysAllowed, 4 * Previous.LargestFrame);
     if (int64_t(W) * H > Budget) {
         W = std::max(FrameW, std::min(W, Params.GifXPos + FrameW));
         H = std::max(FrameH, std::min(H, Params.GifYPos + FrameH));
@@ -89,15 +92,19 @@ void ComposeOnCanvas(TIEBitmap& Frame, TIEBitmap& Canvas, TIOParamsVals& Params,
         Canvas.Fill(Background);
         Canvas.GetAlphaChannel()->Fill(0);
     }
-    if (Canvas.GetWidth() < W || Canvas.GetHeight() < H)
-        Canvas.ResizeCanvas(std::max(W, Canvas.GetWidth()), std::max(H, Canvas.GetHeight()), Background, 255, 0, 0);
+    // Growing keeps the canvas within the same bound; a frame beyond it is
+    // drawn cut.
+    const int32_t GrownW = std::max(W, Canvas.GetWidth()), GrownH = std::max(H, Canvas.GetHeight());
+    if ((Canvas.GetWidth() < W || Canvas.GetHeight() < H) && int64_t(GrownW) * GrownH <= Budget)
+        Canvas.ResizeCanvas(GrownW, GrownH, Background, 255, 0, 0);
     if (Canvas.IsEmpty())
         return;
     DrawFrame(Frame, Canvas, Params.GifXPos, Params.GifYPos);
     Frame.MergeAlphaRectTo(&Canvas, 0, 0, Params.GifXPos, Params.GifYPos, Frame.GetWidth(), Frame.GetHeight());
     Canvas.GetAlphaChannel()->Full = false;
 
-    Previous = TPreviousFrame{Params.GifAction, Params.GifXPos, Params.GifYPos, Frame.GetWidth(), Frame.GetHeight()};
+    Previous = TPreviousFrame{Params.GifAction,  Params.GifXPos,   Params.GifYPos,
+                              Frame.GetWidth(), Frame.GetHeight(), Previous.LargestFrame};
     Params.GifAction = 2;
     Params.GifXPos = 0;
     Params.GifYPos = 0;

@@ -185,6 +185,27 @@ TEST_F(VevuzIzIOGif, AForgedScreenSizeAsksForNoGigabytes)
     EXPECT_EQ(IO.IEBitmap->GetWidth(), 3);
     EXPECT_EQ(IO.IEBitmap->GetHeight(), 3);
     EXPECT_EQ(IO.IEBitmap->GetPixelRGB(2, 2), (TRGB{0, 0, 255}));
+
+    // A wide first frame, then a tall one: the canvas may not grow to the
+    // product of the two.
+    auto Descriptor = [](int32_t W, int32_t H) {
+        return Bytes{0x2C, 0, 0, 0, 0, uint8_t(W), uint8_t(W >> 8), uint8_t(H), uint8_t(H >> 8), 0};
+    };
+    Bytes Grow = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255};
+    for (auto [W, H] : {std::pair{60000, 1}, std::pair{1, 60000}}) {
+        const Bytes D = Descriptor(W, H);
+        Grow.insert(Grow.end(), D.begin(), D.end());
+        Grow.insert(Grow.end(), {2, 2, 0x4C, 0x01, 0});
+    }
+    Grow.push_back(0x3B);
+    Grow.resize(Grow.size() + 200, 0);  // enough bytes that the frames are not refused
+    TMemoryStream GrowStream;
+    GrowStream.WriteBuffer(Grow.data(), int64_t(Grow.size()));
+    GrowStream.SetPosition(0);
+    EXPECT_EQ(IO.LoadGifFromStream(&GrowStream), 2);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 60000);
+    EXPECT_LE(int64_t(IO.IEBitmap->GetWidth()) * IO.IEBitmap->GetHeight(), int64_t(1) << 24);
 }
 
 TEST_F(VevuzIzIOGif, AGifPageOnThePdfRoad)

@@ -192,7 +192,10 @@ void BM_ImageMagickResize(benchmark::State& State)
     for (auto _ : State) {
         const auto T0 = Clock::now();
         if (!peer::RunQuiet(Command)) {
-            State.SkipWithError("convert failed");
+            // Debian's resource policy caps ImageMagick's pixel cache (memory
+            // 256 MiB, disk 1 GiB), which a 12000 x 8000 target exceeds.
+            State.SkipWithError(int64_t(W2) * H2 > 16000000 ? "convert refused: pixel cache beyond the system policy"
+                                                            : "convert failed");
             break;
         }
         Times.push_back(Seconds(T0, Clock::now()));

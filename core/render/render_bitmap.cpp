@@ -124,9 +124,12 @@ void TIEBitmap::RenderBitmap(TIEBitmap* Dest, std::vector<uint8_t*>& DestRows, s
                              int32_t SrcHeight, bool UseAlpha, bool ReuseRows, int32_t Transparency,
                              TResampleFilter Filter, bool FreeTables, TIEBlendOperation BlendOp)
 {
+    // A platform bitmap may have changed under this one since the last look.
+    if (Location == ieTBitmap)
+        SyncFromVclBitmap();
     // The painters write three bytes per pixel into rows that must all be
     // there at once: anything else is refused rather than overrun.
-    if (!Dest || Dest == this || IsEmpty() || Dest->IsEmpty() || Dest->GetPixelFormat() != ie24RGB ||
+    if (!Dest || Dest == this || IsEmpty() || Dest->GetPixelFormat() != ie24RGB || Dest->IsEmpty() ||
         Dest->GetLocation() == ieFile)
         return;
     TAccessModeScope ReadOnly(this, ieaRead);

@@ -33,7 +33,10 @@ void TIEBitmap::StretchRectTo(TIEBitmap* Dest, int32_t DestX, int32_t DestY, int
                               int32_t SrcX, int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight,
                               TResampleFilter Filter, int32_t MaxAlpha)
 {
-    if (!Dest || Dest == this || IsEmpty() || Dest->IsEmpty() || Dest->GetPixelFormat() != ie24RGB)
+    // A platform bitmap may have changed under this one since the last look.
+    if (Location == ieTBitmap)
+        SyncFromVclBitmap();
+    if (!Dest || Dest == this || IsEmpty() || Dest->GetPixelFormat() != ie24RGB || Dest->IsEmpty())
         return;
     if (DestWidth <= 0 || DestHeight <= 0)
         return;

@@ -507,6 +507,15 @@ TEST(RenderBitmap, DrawsIntoPlatformBitmaps)
     ASSERT_EQ(InPlatform.GetLocation(), ieTBitmap);
     Src.DrawToTIEBitmap(&InPlatform, 0, 0, 75, 60, 0, 0, 50, 40, 255, rfNone);
     EXPECT_EQ(PixelBytesOf(InPlatform), PixelBytesOf(Reference));
+
+    // A source held in a platform bitmap draws as the same in memory.
+    TIEBitmap PlatformSource;
+    ASSERT_TRUE(AllocateIn(PlatformSource, TStorage::Platform, 50, 40, ie24RGB));
+    FillCoordinates(PlatformSource);
+    TIEBitmap FromPlatform;
+    MakeDest(FromPlatform, 75, 60);
+    Render(PlatformSource, FromPlatform, 0, 0, 75, 60, 0, 0, 50, 40);
+    EXPECT_EQ(PixelBytesOf(FromPlatform), PixelBytesOf(Reference));
 }
 
 }  // namespace

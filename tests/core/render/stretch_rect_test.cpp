@@ -50,6 +50,22 @@ TEST(RenderStretchRect, SourceAlphaIsCopiedAndHeldToMaxAlpha)
     EXPECT_FALSE(Alpha->Full);
 }
 
+TEST(RenderStretchRect, TemporaryFileDestinationsAreWrittenRowByRow)
+{
+    TIEBitmap Src(10, 10, ie24RGB);
+    FillCoordinates(Src);
+    TIEBitmap InMemory, InFile;
+    MakeDest(InMemory, 25, 25);
+    InFile.MinFileSize = 0;
+    ASSERT_TRUE(InFile.Allocate(25, 25, ie24RGB));
+    ASSERT_EQ(InFile.GetLocation(), ieFile);
+    FillRGB(InFile, Sentinel);
+    Src.StretchRectTo(&InMemory, -3, 2, 30, 20, 1, 1, 9, 9, rfNone, 200);
+    Src.StretchRectTo(&InFile, -3, 2, 30, 20, 1, 1, 9, 9, rfNone, 200);
+    EXPECT_EQ(PixelBytesOf(InFile), PixelBytesOf(InMemory));
+    EXPECT_EQ(PixelBytesOf(*InFile.GetAlphaChannel()), PixelBytesOf(*InMemory.GetAlphaChannel()));
+}
+
 TEST(RenderStretchRect, BilevelSourcesPaintWhiteAndBlack)
 {
     TIEBitmap Src(9, 3, ie1g);

@@ -117,7 +117,13 @@ struct TShearPlan {
     int32_t W, H;
     bool Positive;
     double S, Hs;  // |sin T|, |tan(T / 2)|
-    int32_t W1, D, H2, E, W3;
+    int32_t W1, H2, W3;
+    // Offsets of the second and third shear that put the centre of the
+    // source on the centre of the result.
+    double D, E;
+    double K1(double Y) const { return Positive ? Y * Hs : (H - Y) * Hs; }
+    double K2(double X) const { return Positive ? (W1 - X) * S : X * S; }
+    double K3(double Y) const { return Positive ? Y * Hs : (H2 - Y) * Hs; }
 };
 
 TShearPlan PlanShears(int32_t W, int32_t H, double T)
@@ -129,19 +135,29 @@ TShearPlan PlanShears(int32_t W, int32_t H, double T)
     const double Rad = T * std::numbers::pi / 180.0;
     P.S = std::fabs(std::sin(Rad));
     P.Hs = std::fabs(std::tan(Rad / 2));
+    // The sizes: the width after the first shear, the height after the
+    // second (less twice the rows it shifts by at least), and the final
+    // width.
     P.W1 = Round(double(H) * P.Hs + W + 1);
-    P.D = Round((P.W1 - W) * P.S);
+    const int32_t D = Round((P.W1 - W) * P.S);
     const int32_t H2Raw = Round(P.S * P.W1 + H + 1);
-    P.E = Round(P.Hs * (H2Raw - H - P.D));
-    P.H2 = Round(double(H2Raw) - 2.0 * P.D);
-    P.W3 = Round(P.Hs * P.H2 + P.W1 + 1 - 2.0 * P.E);
+    const int32_t E = Round(P.Hs * (H2Raw - H - D));
+    P.H2 = Round(double(H2Raw) - 2.0 * D);
+    P.W3 = Round(P.Hs * P.H2 + P.W1 + 1 - 2.0 * E);
+    // Whole offsets D and E would leave the picture up to two pixels off
+    // centre, cutting a corner on one side; the offsets follow the centre
+    // through the shears instead.
+    const double Cx = (W - 1) / 2.0, Cy = (H - 1) / 2.0;
+    const double X1 = Cx + P.K1(Cy);
+    P.D = Cy + P.K2(X1) - (P.H2 - 1) / 2.0;
+    P.E = X1 + P.K3((P.H2 - 1) / 2.0) - (P.W3 - 1) / 2.0;
     return P;
 }
 
-// Shift of a line in 1/4096ths of a pixel (rounded), minus Offset pixels.
-inline int64_t FixedShift(double K, int32_t Offset)
+// Shift of a line in 1/4096ths of a pixel (rounded).
+inline int64_t FixedShift(double K)
 {
-    return int64_t(std::llround(K * FracOne)) - int64_t(Offset) * FracOne;
+    return int64_t(std::llround(K * FracOne));
 }
 
 template <typename S, int C, bool SignedAB>
@@ -165,9 +181,8 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
         for (int32_t Y = 0; Y < P.H; ++Y) {
             S* Out = Buffer1.get() + Y * Line1;
             FillPixels<S, C>(Out, P.W1, Bg);
-            const double K = P.Positive ? Y * P.Hs : (P.H - Y) * P.Hs;
             const S* Row = reinterpret_cast<const S*>(Source->GetScanline(Y));
-            ShearLine<S, C, SignedAB>(Row, C, P.W, Out, C, P.W1, FixedShift(K, 0), Smooth, Bg);
+            ShearLine<S, C, SignedAB>(Row, C, P.W, Out, C, P.W1, FixedShift(P.K1(Y)), Smooth, Bg);
             Progress.Step(Y, Total);
         }
     }
@@ -178,9 +193,8 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
         return false;
     FillPixels<S, C>(Buffer2.get(), int64_t(P.W1) * P.H2, Bg);
     for (int32_t X = 0; X < P.W1; ++X) {
-        const double K = P.Positive ? (P.W1 - X) * P.S : X * P.S;
         ShearLine<S, C, SignedAB>(Buffer1.get() + int64_t(X) * C, Line1, P.H, Buffer2.get() + int64_t(X) * C, Line1,
-                                  P.H2, FixedShift(K, P.D), Smooth, Bg);
+                                  P.H2, FixedShift(P.K2(X) - P.D), Smooth, Bg);
         Progress.Step(int64_t(P.H) + X, Total);
     }
     Buffer1.reset();
@@ -193,8 +207,8 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
     for (int32_t Y = 0; Y < P.H2; ++Y) {
         S* Out = reinterpret_cast<S*>(Result->GetScanline(Y));
         FillPixels<S, C>(Out, P.W3, Bg);
-        const double K = P.Positive ? Y * P.Hs : (P.H2 - Y) * P.Hs;
-        ShearLine<S, C, SignedAB>(Buffer2.get() + Y * Line1, C, P.W1, Out, C, P.W3, FixedShift(K, P.E), Smooth, Bg);
+        ShearLine<S, C, SignedAB>(Buffer2.get() + Y * Line1, C, P.W1, Out, C, P.W3, FixedShift(P.K3(Y) - P.E), Smooth,
+                                  Bg);
         Progress.Step(int64_t(P.H) + P.W1 + Y, Total);
     }
     return true;

@@ -1,0 +1,191 @@
+// The separable Gaussian blur: a horizontal pass and a vertical pass in
+// 16.16 fixed point over integer taps, each rounded to 8 bits.
+//
+// Both passes run in one sweep down the picture: a row is read once,
+// filtered across into a ring of the 2 x Half + 1 rows the vertical pass
+// needs, and each output row is written once as soon as the rows below it
+// are in the ring. The result is the same as that of two whole passes (the
+// vertical pass reads the rounded output of the horizontal one), without
+// walking the picture by columns, and a picture in a temporary file is read
+// and written one row at a time.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/system/rounding.h"
+#include "processing/filters/filters.h"
+#include "processing/filters/row_access.h"
+
+TIEGaussKernel IEGaussKernel(double Radius)
+{
+    TIEGaussKernel K;
+    constexpr int32_t A = IEGaussMaxHalfWidth;
+    double Weights[2 * A + 1];
+    double Sum = 0;
+    for (int32_t i = -A; i <= A; ++i) {
+        const double Q = i / Radius;
+        Weights[i + A] = std::exp(-Q * Q / 2);
+        Sum += Weights[i + A];
+    }
+    int64_t Total = 0;
+    for (int32_t i = 0; i <= 2 * A; ++i) {
+        K.Taps[i] = Round(Weights[i] * 65536.0 / Sum);
+        Total += K.Taps[i];
+    }
+    // The rounded taps must still sum to one exactly, or a flat picture
+    // would drift: the centre tap, the largest, takes the difference.
+    K.Taps[A] += int32_t(65536 - Total);
+    K.Half = 1;
+    for (int32_t d = A; d >= 1; --d)
+        if (K.Taps[A + d] != 0 || K.Taps[A - d] != 0) {
+            K.Half = d;
+            break;
+        }
+    return K;
+}
+
+namespace {
+
+// The taps of a kernel, centre first: Tap[d] weighs the pixels at -d and +d.
+struct TSymmetricTaps {
+    int32_t Half;
+    std::vector<int32_t> Tap;
+};
+
+TSymmetricTaps Symmetric(const TIEGaussKernel& K)
+{
+    TSymmetricTaps S{K.Half, std::vector<int32_t>(size_t(K.Half) + 1)};
+    for (int32_t d = 0; d <= K.Half; ++d)
+        S.Tap[size_t(d)] = K.Taps[IEGaussMaxHalfWidth + d];
+    return S;
+}
+
+// Filters Count pixels of Channels bytes at Source across into Dest, the
+// end pixels repeated beyond the ends. Padded and Sums are work buffers.
+void FilterAcross(const uint8_t* Source, uint8_t* Dest, int32_t Count, int32_t Channels, const TSymmetricTaps& K,
+                  std::vector<uint16_t>& Padded, std::vector<int32_t>& Sums)
+{
+    const size_t C = size_t(Channels);
+    const size_t A = size_t(K.Half);
+    const size_t Bytes = size_t(Count) * C;
+    uint16_t* P = Padded.data();
+    for (size_t i = 0; i < A; ++i)
+        for (size_t c = 0; c < C; ++c) {
+            P[i * C + c] = Source[c];
+            P[(A + size_t(Count) + i) * C + c] = Source[Bytes - C + c];
+        }
+    for (size_t i = 0; i < Bytes; ++i)
+        P[A * C + i] = Source[i];
+    int32_t* S = Sums.data();
+    const uint16_t* Centre = P + A * C;
+    const int32_t T0 = K.Tap[0];
+    for (size_t i = 0; i < Bytes; ++i)
+        S[i] = T0 * Centre[i] + 32768;
+    for (size_t d = 1; d <= A; ++d) {
+        const int32_t T = K.Tap[d];
+        if (T == 0)
+            continue;
+        const uint16_t* Left = Centre - d * C;
+        const uint16_t* Right = Centre + d * C;
+        for (size_t i = 0; i < Bytes; ++i)
+            S[i] += T * (Left[i] + Right[i]);
+    }
+    for (size_t i = 0; i < Bytes; ++i)
+        Dest[i] = uint8_t(S[i] >> 16);
+}
+
+// Blurs columns X1..X2-1 and rows Y1..Y2-1 of Bitmap (Channels bytes per
+// pixel), the region's edge pixels repeated beyond it. Progress, when set,
+// hears of every row written.
+void BlurRegion(TIEBitmap* Bitmap, int32_t Channels, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                const TIEGaussKernel& Kernel, TObject* Sender, const TIEProgressEvent& OnProgress)
+{
+    const int32_t Count = X2 - X1;
+    const int32_t Rows = Y2 - Y1;
+    if (Count < 1 || Rows < 1)
+        return;
+    const TSymmetricTaps K = Symmetric(Kernel);
+    const size_t C = size_t(Channels);
+    const size_t Bytes = size_t(Count) * C;
+    const size_t Offset = size_t(X1) * C;
+    const int32_t A = K.Half;
+    const int32_t RingRows = std::min(2 * A + 1, Rows);
+    // Rows in the ring by (row - Y1) mod RingRows: a window of at most
+    // RingRows consecutive rows never shares a slot.
+    std::vector<uint8_t> Ring(Bytes * size_t(RingRows));
+    std::vector<uint16_t> Padded((size_t(Count) + 2 * size_t(A)) * C);
+    std::vector<int32_t> Sums(Bytes);
+    auto Slot = [&](int32_t Row) {
+        Row = std::clamp(Row, Y1, Y2 - 1);
+        return Ring.data() + size_t((Row - Y1) % RingRows) * Bytes;
+    };
+    // A row written whole need not be read first.
+    const bool WholeRow = X1 == 0 && Count == Bitmap->GetWidth();
+    const uint8_t WriteAccess = WholeRow ? ieaWrite : ieaRead | ieaWrite;
+    int32_t Loaded = Y1;
+    for (int32_t y = Y1; y < Y2; ++y) {
+        const int32_t Needed = std::min(y + A, Y2 - 1);
+        for (; Loaded <= Needed; ++Loaded) {
+            TRowView In(Bitmap, Loaded, ieaRead);
+            FilterAcross(In.Data() + Offset, Slot(Loaded), Count, Channels, K, Padded, Sums);
+            In.Release();
+        }
+        int32_t* S = Sums.data();
+        const uint8_t* Centre = Slot(y);
+        const int32_t T0 = K.Tap[0];
+        for (size_t i = 0; i < Bytes; ++i)
+            S[i] = T0 * Centre[i] + 32768;
+        for (int32_t d = 1; d <= A; ++d) {
+            const int32_t T = K.Tap[size_t(d)];
+            if (T == 0)
+                continue;
+            const uint8_t* Up = Slot(y - d);
+            const uint8_t* Down = Slot(y + d);
+            for (size_t i = 0; i < Bytes; ++i)
+                S[i] += T * (Up[i] + Down[i]);
+        }
+        TRowView Out(Bitmap, y, WriteAccess);
+        uint8_t* D = Out.Data() + Offset;
+        for (size_t i = 0; i < Bytes; ++i)
+            D[i] = uint8_t(S[i] >> 16);
+        Out.Release();
+        if (OnProgress)
+            OnProgress(Sender, int32_t(int64_t(y - Y1 + 1) * 100 / Rows));
+    }
+}
+
+bool UsableRadius(double Radius)
+{
+    return Radius > 0;  // false for NaN too
+}
+
+}  // namespace
+
+void GaussianBlur(TIEBitmap* Bitmap, double Radius, TObject* Sender, const TIEProgressEvent& OnProgress)
+{
+    if (Bitmap == nullptr || !UsableRadius(Radius) || Bitmap->IsEmpty())
+        return;
+    const TIEPixelFormat Format = Bitmap->GetPixelFormat();
+    if (Format != ie8g && Format != ie24RGB)
+        return;
+    BlurRegion(Bitmap, Format == ie8g ? 1 : 3, 0, 0, Bitmap->GetWidth(), Bitmap->GetHeight(), IEGaussKernel(Radius),
+               Sender, OnProgress);
+}
+
+void GaussianBlurRect8(TIEBitmap* Plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius)
+{
+    if (Plane == nullptr || !UsableRadius(Radius) || Plane->IsEmpty() || Plane->GetPixelFormat() != ie8g)
+        return;
+    const int32_t W = Plane->GetWidth(), H = Plane->GetHeight();
+    // The part of the rectangle inside the plane: one wholly outside blurs
+    // nothing (rather than the edge it would be pushed onto).
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, W - 1);
+    y2 = std::min(y2, H - 1);
+    if (x1 > x2 || y1 > y2)
+        return;
+    BlurRegion(Plane, 1, x1, y1, x2 + 1, y2 + 1, IEGaussKernel(Radius), nullptr, {});
+}

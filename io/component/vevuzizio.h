@@ -286,6 +286,12 @@ public:
     void LoadJpegFromStream(TStream* Stream);
     void SaveJpegToFile(const std::string& FileName);
     void SaveJpegToStream(TStream* Stream);
+    // TIFF (file type 1). The loaders read page Params->TiffImageIndex and
+    // return the file's page count (-1 when the work went to an I/O thread);
+    // the stream loader reads a "TIFF" stream header when StreamHeaders is
+    // set and leaves the stream just after the picture.
+    int32_t LoadTiffFromFile(const std::string& FileName);
+    int32_t LoadTiffFromStream(TStream* Stream);
     // PNG (file type 8). The loaders take the component's Background as
     // the picture's and give it the file's background chunk when there is
     // one; the savers pass the alpha channel to the writer as a mask.

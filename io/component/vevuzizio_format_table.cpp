@@ -63,6 +63,7 @@ struct TCountingLoaders {
 };
 
 const TCountingLoaders CountingLoaders[] = {
+    {1, &TVevuzIzIO::LoadTiffFromFile, &TVevuzIzIO::LoadTiffFromStream},
     {2, &TVevuzIzIO::LoadGifFromFile, &TVevuzIzIO::LoadGifFromStream},
 };
 

@@ -8,6 +8,7 @@
 #include "codecs/lzw/tiflzw.h"
 #include "codecs/png/pngfilt.h"
 #include "codecs/png/pngfiltw.h"
+#include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "io/bmp/bmpfilt.h"
@@ -95,6 +96,17 @@ void PngWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProg
     PngEncodeStream(Stream, Bitmap, Params, Progress, AlphaMask.get());
 }
 
+// ---- TIFF: page TiffImageIndex, its alpha as the alpha channel.
+void TiffRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+              TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    int32_t PageCount = 0;
+    TiffDecodeStream(Bitmap, Stream, PageCount, &Params, Progress, ParamsOnly, AlphaMask, false, false, false);
+    if (AlphaMask && !ParamsOnly && !Bitmap->IsEmpty())
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
 // ---- PDF: a one-page document. Its pages hold black-and-white or RGB
 // pictures only, so any other format goes through an RGB copy.
 void PdfWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
@@ -120,6 +132,8 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpRead;
+    case ioTIFF:
+        return TiffRead;
     case ioGIF:
         return GifRead;
     case ioJPEG:
@@ -155,6 +169,8 @@ const TIECodecTests& CodecTests()
         TIECodecTests T;
         T.JpegSoiNear = JpegSoiNear;
         T.Png = PngIsFormat;
+        T.Tiff = TiffIsFormat;
+        T.TiffIsCameraRaw = TiffIsCameraRaw;
         return T;
     }();
     return Tests;
@@ -165,6 +181,7 @@ const TIECodecCounters& CodecCounters()
     static const TIECodecCounters Counters = [] {
         TIECodecCounters C;
         C.GifFrames = GifFrameCount;
+        C.TiffPages = TiffPageCount;
         return C;
     }();
     return Counters;

@@ -1,0 +1,44 @@
+#pragma once
+
+// The TIFF reader: one page of a TIFF file (strips or tiles; uncompressed,
+// CCITT, LZW, PackBits, Deflate and JPEG data) into a TIEBitmap, the page's
+// facts into the image parameters, and the count of pages in the file.
+//
+// Every number taken from the file is checked against what the stream holds
+// before anything is allocated or read. Failures are reported only through
+// the progress record's abort flag; the rows decoded before a failure stay.
+
+#include <cstdint>
+#include <memory>
+
+class TStream;
+class TIEBitmap;
+class TIEMask;
+class TIOParamsVals;
+struct TIEProgressRecord;
+
+// Reads page Params->TiffImageIndex (Params->TiffSubIndex >= 0: that sub-IFD
+// of the page; Params->TiffTileIndex >= 0: that tile alone) into Bitmap.
+// PageCount receives the number of IFDs in the main chain. Params nullptr
+// only counts pages (and then sets the abort flag: no page is asked for).
+// ParamsOnly: the parameters without pixels. AlphaMask: the page's alpha,
+// created here when the page has alpha and the caller passed none.
+// PositionIsBase: offsets count from the stream position at the call.
+// IgnoreAlpha: alpha samples are skipped. ExifThumbnail: a small embedded
+// preview (refused above 400 pixels a side).
+void TiffDecodeStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
+                      TIEProgressRecord& Progress, bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask,
+                      bool PositionIsBase, bool IgnoreAlpha, bool ExifThumbnail);
+
+// Number of IFDs in the main chain from the stream's position (0 for a
+// stream that is no TIFF). The position is restored.
+int32_t TiffPageCount(TStream* Stream);
+
+// True for a TIFF file: a byte order mark, a first IFD inside the stream
+// that holds ImageWidth and ImageLength. The position is restored.
+bool TiffIsFormat(TStream* Stream);
+
+// True for a TIFF-structured camera-raw file (DNG, colour filter array or
+// linear raw data, or a TIFF/EP file with a small preview in the main IFD).
+// The position is restored.
+bool TiffIsCameraRaw(TStream* Stream);

@@ -1,0 +1,66 @@
+// TVevuzIzIO: the TIFF members (file type 1). The loaders read page
+// Params->TiffImageIndex and return the file's page count; the savers wait
+// for the TIFF writer and report the format absent until then.
+
+#include <memory>
+
+#include "codecs/tiff/tiffilt.h"
+#include "core/mask/iemask.h"
+#include "core/streams/iestreams.h"
+#include "io/component/vevuzizio.h"
+#include "io/params/stream_header.h"
+#include "io/registry/io_globals.h"
+
+namespace {
+
+constexpr int32_t TiffFileType = 1;
+constexpr int32_t ReadAheadBytes = 8192;
+constexpr const char* TiffStreamTag = "TIFF";
+
+}  // namespace
+
+int32_t TVevuzIzIO::LoadTiffFromFile(const std::string& FileName)
+{
+    if (ShouldRunAsync()) {
+        RunOnIOThread(2, [this, FileName] { LoadTiffFromFile(FileName); });
+        return -1;
+    }
+    int32_t PageCount = 0;
+    FrameLoadFile(FileName, false, TIELoadSteps{TiffFileType},
+                  [this, &PageCount](TStream* Source, TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& Mask) {
+                      TIEBufferedReadStream ReadAhead(Source, ReadAheadBytes, DefRelativeOrigin);
+                      TiffDecodeStream(IEBitmap, &ReadAhead, PageCount, Params, Progress, false, Mask, false,
+                                       false, false);
+                  });
+    return PageCount;
+}
+
+int32_t TVevuzIzIO::LoadTiffFromStream(TStream* Stream)
+{
+    if (ShouldRunAsync()) {
+        RunOnIOThread(4, [this, Stream] { LoadTiffFromStream(Stream); });
+        return -1;
+    }
+    int32_t PageCount = 0;
+    FrameLoadStream(Stream, TIELoadSteps{TiffFileType},
+                    [this, &PageCount](TStream* Source, TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& Mask) {
+                        TIEBufferedReadStream ReadAhead(Source, ReadAheadBytes, DefRelativeOrigin);
+                        int64_t End = -1;
+                        if (StreamHeaders) {
+                            std::string Tag;
+                            int32_t Length = 0;
+                            if (!ReadStreamHeader(&ReadAhead, Tag, Length) || Tag != TiffStreamTag || Length < 0) {
+                                Aborting = true;
+                                return;
+                            }
+                            End = ReadAhead.GetPosition() + Length;
+                        }
+                        // The picture's offsets count from where it starts in
+                        // the stream, behind a stream header or not.
+                        TiffDecodeStream(IEBitmap, &ReadAhead, PageCount, Params, Progress, false, Mask, true,
+                                         false, false);
+                        if (End >= 0)
+                            ReadAhead.SetPosition(End);
+                    });
+    return PageCount;
+}

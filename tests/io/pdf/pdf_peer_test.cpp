@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/component/safe_file_stream.h"
+#include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_document.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
@@ -264,4 +265,47 @@ TEST_F(PdfPeers, FourPagesOfTheProgramsCompressions)
         EXPECT_NE(Images.find("   4     3 image      75    50  rgb     3   8  image"), std::string::npos) << Images;
     }
     ExpectRendersEqual(File, Pages, {"pdftoppm", "gs", "mutool"});
+}
+
+// PNG and GIF pictures that ImageMagick made go the program's road (load,
+// add a page, close) and every renderer shows each page as the picture the
+// component loaded, pixel for pixel.
+TEST_F(PdfPeers, PngAndGifPagesRenderAsTheLoadedPictures)
+{
+    if (!HaveTool("convert") || !HaveTool("qpdf"))
+        GTEST_SKIP() << "ImageMagick or qpdf is not installed";
+    auto Source = ColourPicture(41, 27);
+    ASSERT_TRUE(peer::WritePnm(*Source, Dir / "source.ppm"));
+    const struct {
+        const char* Name;
+        const char* Options;
+    } Files[] = {
+        {"rgba.png", "-alpha set -channel A -fx 'i/w' +channel -define png:color-type=6"},
+        {"palette.png", "-colors 16 -define png:color-type=3"},
+        {"frame.gif", "-colors 32"},
+    };
+    std::vector<TestPage> Pages;
+    TVevuzIzIO IO(nullptr);
+    IO.Params->PdfCompression = 0;
+    IO.CreatePdfFile(Dir / "pictures.pdf");
+    for (const auto& F : Files) {
+        SCOPED_TRACE(F.Name);
+        ASSERT_TRUE(peer::RunQuiet(std::string("convert '") + (Dir / "source.ppm") + "' " + F.Options + " '" +
+                             (Dir / F.Name) + "'"));
+        IO.LoadFromFile(Dir / F.Name);
+        ASSERT_FALSE(IO.Aborting);
+        IO.Params->PdfPaperWidth = IO.IEBitmap->GetWidth();
+        IO.Params->PdfPaperHeight = IO.IEBitmap->GetHeight();
+        IO.AddPdfPage();
+        ASSERT_FALSE(IO.Aborting);
+        // The page holds the picture as the writer took it: 24-bit colour.
+        auto Page = std::make_unique<TIEBitmap>();
+        Page->Assign(IO.IEBitmap);
+        Page->RemoveAlphaChannel(false, 0);
+        ASSERT_TRUE(Page->SetPixelFormat(ie24RGB));
+        Pages.push_back({std::move(Page), 0});
+    }
+    IO.ClosePdfFile();
+    ExpectQpdfAccepts(Dir / "pictures.pdf");
+    ExpectRendersEqual(Dir / "pictures.pdf", Pages, {"pdftoppm", "gs", "mutool"});
 }

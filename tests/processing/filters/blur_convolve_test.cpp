@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -221,16 +222,24 @@ TEST(GaussianBlurRect8, ARectangleBeyondThePlaneIsClampedIntoIt)
 
 namespace {
 
+// Each case is 14 numbers: the nine coefficients, the divisor and the
+// rectangle x1, y1, x2, y2; the answers follow one another.
 const char* kConvolveScript = R"PY(
-k = np.array([int(v) for v in args[:9]], dtype=np.int64).reshape(3, 3)
-divisor = int(args[9]) or 1
-x1, y1, x2, y2 = (int(v) for v in args[10:14])
 plane = image.astype(np.int64)
-# convolve flips the kernel: flipped first, the first row weighs the row above.
-sums = ndi.convolve(plane, k[::-1, ::-1], mode='nearest')
-values = np.clip(np.abs(sums) // divisor, 0, 255)
-result = image.copy()
-result[y1:y2, x1:x2] = values[y1:y2, x1:x2]
+answers = []
+for at in range(0, len(args), 14):
+    case = [int(v) for v in args[at:at + 14]]
+    k = np.array(case[:9], dtype=np.int64).reshape(3, 3)
+    divisor = case[9] or 1
+    x1, y1, x2, y2 = case[10:14]
+    # convolve flips the kernel: flipped first, the first row weighs the
+    # row above.
+    sums = ndi.convolve(plane, k[::-1, ::-1], mode='nearest')
+    values = np.clip(np.abs(sums) // divisor, 0, 255)
+    answer = image.copy()
+    answer[y1:y2, x1:x2] = values[y1:y2, x1:x2]
+    answers.append(answer.ravel())
+result = np.concatenate(answers)
 )PY";
 
 std::string KernelArgs(const TIEFilter3x3& K, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
@@ -264,21 +273,25 @@ TEST(Convolve3x3, EveryPresetMatchesScipyByteForByte)
     TIEBitmap Source;
     AllocateIn(Source, TStorage::Block, 33, 21, ie8g);
     Paint(Source, 11);
+    std::string Args;
+    for (const TIEFilter3x3& K : Kernels)
+        for (const TRect4& R : Rects)
+            Args += KernelArgs(K, std::max(R.X1, 0), std::max(R.Y1, 0), std::min(R.X2, 33), std::min(R.Y2, 21)) + " ";
+    const std::vector<double> Expected = peer::AskScipy(Source, kConvolveScript, Args);
+    const size_t Plane = 33 * 21;
+    ASSERT_EQ(Expected.size(), Plane * Kernels.size() * std::size(Rects)) << "scipy gave no answer";
+    size_t Case = 0;
     for (size_t k = 0; k < Kernels.size(); ++k)
         for (const TRect4& R : Rects) {
-            const TIEFilter3x3& K = Kernels[k];
-            const int32_t X1 = std::max(R.X1, 0), Y1 = std::max(R.Y1, 0);
-            const int32_t X2 = std::min(R.X2, 33), Y2 = std::min(R.Y2, 21);
-            const std::vector<double> Expected = peer::AskScipy(Source, kConvolveScript, KernelArgs(K, X1, Y1, X2, Y2));
-            ASSERT_EQ(Expected.size(), size_t(33 * 21)) << "scipy gave no answer";
+            const double* Answer = Expected.data() + Plane * Case++;
             for (TStorage S : {TStorage::Block, TStorage::File}) {
                 TIEBitmap B;
                 Copy(Source, B, S);
-                Convolve3x3(&B, K, R.X1, R.Y1, R.X2, R.Y2);
+                Convolve3x3(&B, Kernels[k], R.X1, R.Y1, R.X2, R.Y2);
                 const std::vector<uint8_t> Got = Samples(B);
                 int32_t Wrong = 0;
                 for (size_t i = 0; i < Got.size(); ++i)
-                    Wrong += Got[i] != Expected[i];
+                    Wrong += Got[i] != Answer[i];
                 EXPECT_EQ(Wrong, 0) << "kernel " << k << " rect " << R.X1 << "," << R.Y1 << " " << StorageName(S);
             }
         }

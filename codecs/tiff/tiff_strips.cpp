@@ -170,6 +170,11 @@ private:
 bool TPageDecoder::Prepare()
 {
     const bool Ccitt = P.Compression >= 2 && P.Compression <= 4;
+    // JPEG data bring their own colour model and sampling.
+    if (P.Compression == 7) {
+        IEProgressBegin(Progress, Height);
+        return BytesPerPixel(Format) != 0 || Format == ie1g;
+    }
     if (Kind == TKind::None || !CompressionKnown(P.Compression) || (Ccitt && Kind != TKind::Bilevel) ||
         (P.Predictor != 1 && P.Predictor != 2) || (Format != ie1g && BytesPerPixel(Format) == 0) ||
         (Kind == TKind::Bilevel) != (Format == ie1g)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/blend_paint.h"
+#include "views/canvas/iegdiplus.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ void DrawFrame3D(TCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2
     Pen.SetMode(pmCopy);
     Pen.SetStyle(psSolid);
     Pen.SetWidth(1);
+    Pen.SetColor(TopLeftColor);
+    Canvas.MoveTo(X1, Y2);
+    Canvas.LineTo(X1, Y1);
+    Canvas.LineTo(X2, Y1);
+    Pen.SetColor(BottomRightColor);
+    Canvas.MoveTo(X1, Y2);
+    Canvas.LineTo(X2, Y2);
+    Canvas.LineTo(X2, Y1);
+}
+
+void DrawFrame3D(TIECanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor TopLeftColor,
+                 TColor BottomRightColor)
+{
+    TIEPen& Pen = Canvas.Pen();
+    Pen.SetMode(pmCopy);
+    Pen.SetStyle(psSolid);
     Pen.SetColor(TopLeftColor);
     Canvas.MoveTo(X1, Y2);
     Canvas.LineTo(X1, Y1);

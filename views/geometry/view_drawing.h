@@ -12,10 +12,17 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics.h"
 
+class TIECanvas;
+
 // A one-pixel frame: left and top edges in TopLeftColor, bottom and right
 // in BottomRightColor, drawn as canvas lines (each leaves out its end pixel,
 // so the top-right corner stays as it was).
 void DrawFrame3D(TCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor TopLeftColor,
+                 TColor BottomRightColor);
+// The same frame through an antialiased canvas, in its pen's width (solid,
+// copy mode); antialiased, the lines run on the pixel centres with both
+// ends drawn.
+void DrawFrame3D(TIECanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor TopLeftColor,
                  TColor BottomRightColor);
 
 // Draws Text in a filled, framed box at (X, Y), moved so that it starts at

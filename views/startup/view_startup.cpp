@@ -2,9 +2,6 @@
 
 #include "views/startup/view_defaults.h"
 
-void InitGdiPlusCanvas() {}
-void DoneGdiPlusCanvas() {}
-
 void InitVectorObjects() {}
 void DoneVectorObjects() {}
 

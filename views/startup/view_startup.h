@@ -1,11 +1,11 @@
 #pragma once
 
 // Start-up and clean-up steps of the view modules, run by the library
-// start-up in its fixed order. The antialiased canvas, the vector-object
-// view, the text control and the preset images are not part of the library
-// yet: their steps have nothing to set up until they are.
+// start-up in its fixed order. The vector-object view, the text control and
+// the preset images are not part of the library yet: their steps have
+// nothing to set up until they are.
 
-// Antialiased canvas.
+// Antialiased canvas (defined with the canvas, views/canvas/iegdiplus.h).
 void InitGdiPlusCanvas();
 void DoneGdiPlusCanvas();
 

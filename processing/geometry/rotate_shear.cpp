@@ -160,6 +160,48 @@ inline int64_t FixedShift(double K)
     return int64_t(std::llround(K * FracOne));
 }
 
+// The second shear: column X of Source (W1 x H) moves down by K2(X) - D
+// into Out (W1 x H2, holding the background). Columns go in blocks walked
+// row by row, so that reads stay along rows; within a block each column
+// keeps its own shift.
+template <typename S, int C, bool SignedAB>
+void ShearColumns(const TShearPlan& P, const S* Source, S* Out, bool Smooth, const S* Bg, TProgressReporter& Progress,
+                  int64_t Total)
+{
+    using Px = TPixel<S, C, SignedAB>;
+    constexpr int32_t Block = 64;
+    const int64_t Line = int64_t(P.W1) * C;
+    int64_t Whole[Block];
+    int32_t Frac[Block];
+    for (int32_t X0 = 0; X0 < P.W1; X0 += Block) {
+        const int32_t N = std::min(Block, P.W1 - X0);
+        for (int32_t I = 0; I < N; ++I) {
+            const int64_t Shift = FixedShift(P.K2(X0 + I) - P.D);
+            Whole[I] = Smooth ? Shift >> FracBits : (Shift + FracOne / 2) >> FracBits;
+            Frac[I] = Smooth ? int32_t(Shift & (FracOne - 1)) : 0;
+        }
+        // Source row J lands at Whole + J; with Smooth, J = H is the mix of
+        // the last row with the background.
+        const int32_t LastRow = Smooth ? P.H : P.H - 1;
+        for (int32_t J = 0; J <= LastRow; ++J) {
+            const S* Cur = J < P.H ? Source + J * Line + int64_t(X0) * C : nullptr;
+            const S* Prev = J > 0 ? Source + (J - 1) * Line + int64_t(X0) * C : nullptr;
+            for (int32_t I = 0; I < N; ++I) {
+                const int64_t O = Whole[I] + J;
+                if (O < 0 || O >= P.H2)
+                    continue;
+                S* To = Out + O * Line + int64_t(X0 + I) * C;
+                const S* From = Cur ? Cur + int64_t(I) * C : Bg;
+                if (Smooth)
+                    Px::Blend(To, Prev ? Prev + int64_t(I) * C : Bg, From, Frac[I]);
+                else
+                    Px::Copy(To, From);
+            }
+        }
+        Progress.Step(int64_t(P.H) + X0, Total);
+    }
+}
+
 template <typename S, int C, bool SignedAB>
 bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, const uint8_t* BackgroundBytes,
                  TProgressReporter& Progress, std::unique_ptr<TIEBitmap>& Result)
@@ -192,11 +234,7 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
     if (!Buffer2)
         return false;
     FillPixels<S, C>(Buffer2.get(), int64_t(P.W1) * P.H2, Bg);
-    for (int32_t X = 0; X < P.W1; ++X) {
-        ShearLine<S, C, SignedAB>(Buffer1.get() + int64_t(X) * C, Line1, P.H, Buffer2.get() + int64_t(X) * C, Line1,
-                                  P.H2, FixedShift(P.K2(X) - P.D), Smooth, Bg);
-        Progress.Step(int64_t(P.H) + X, Total);
-    }
+    ShearColumns<S, C, SignedAB>(P, Buffer1.get(), Buffer2.get(), Smooth, Bg, Progress, Total);
     Buffer1.reset();
 
     // Third shear: rows into the result, W3 x H2.

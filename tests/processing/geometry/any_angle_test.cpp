@@ -189,7 +189,7 @@ TEST(AnyAngle, ResultSizes)
 // bytes are all non-zero.
 TEST(AnyAngle, BilevelBackgroundBit)
 {
-    for (const auto [Colour, Set] : {std::pair{0xFFFFFFu, true}, {0xFFFF00u, false}, {0x010101u, true}}) {
+    for (const auto& [Colour, Set] : {std::pair{0xFFFFFFu, true}, {0xFFFF00u, false}, {0x010101u, true}}) {
         TIEBitmap B(20, 12, ie1g);
         B.Fill(0);
         ASSERT_TRUE(RotateAnyAngle(&B, true, nullptr, {}, Colour, 30));

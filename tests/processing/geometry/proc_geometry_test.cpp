@@ -221,8 +221,9 @@ TEST(ResampleTo, SizesFromTheArguments)
         EXPECT_EQ(B->GetWidth(), 400);
         EXPECT_EQ(R.P.UndoCount(), 0);
         EXPECT_EQ(R.Log.size(), C.ExpectW ? 2u : 0u);
-        if (C.ExpectW == 400 && C.ExpectH == 200)
+        if (C.ExpectW == 400 && C.ExpectH == 200) {
             EXPECT_TRUE(AllBytes(Target) == AllBytes(*B));
+        }
     }
 }
 
@@ -285,7 +286,7 @@ TEST(ImageResize, MatchesImageMagickExtent)
                                  {"West", "Center", "East"},
                                  {"SouthWest", "South", "SouthEast"}};
     for (const TIEPixelFormat F : {ie24RGB, ie8g, ieRGB48}) {
-        for (const auto [NW, NH] : {std::pair{61, 41}, {21, 15}, {51, 11}}) {
+        for (const auto& [NW, NH] : {std::pair{61, 41}, {21, 15}, {51, 11}}) {
             for (uint8_t V = 0; V < 3; ++V) {
                 for (uint8_t H = 0; H < 3; ++H) {
                     SCOPED_TRACE(std::string(FormatName(F)) + " " + Gravity[V][H] + " " + std::to_string(NW));

@@ -1,0 +1,173 @@
+// Rotation of a generated 6000 x 4000 ie24RGB picture by 30 degrees on
+// every road (three shears with and without interpolation, bilinear,
+// bicubic, nearest neighbour) and by a quarter turn. The peer is
+// ImageMagick's `convert -rotate` on the same pixels as a PPM file, run in
+// the same iteration as ours (interleaved pairs); each benchmark reports
+// both medians and the median of the per-pair ratios (ours / convert, below
+// 1 means faster). Our side is the rotation alone, on one thread, the
+// picture in memory; convert's time includes its process start, reading and
+// writing the PPM file, and its own threads (argument: convert's thread
+// limit, 0 = its default).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "processing/geometry/geometry_routines.h"
+#include "tests/peer_tools.h"
+
+namespace {
+
+constexpr int32_t SourceWidth = 6000;
+constexpr int32_t SourceHeight = 4000;
+
+// Gradients, a fine texture and sharp edges.
+TIEBitmap& Source()
+{
+    static TIEBitmap* B = [] {
+        auto* P = new TIEBitmap;
+        P->MinFileSize = INT64_MAX;
+        P->Allocate(SourceWidth, SourceHeight, ie24RGB);
+        uint32_t Seed = 12345;
+        for (int32_t Y = 0; Y < SourceHeight; ++Y) {
+            uint8_t* Row = P->GetScanline(Y);
+            for (int32_t X = 0; X < SourceWidth; ++X) {
+                Seed = Seed * 1664525u + 1013904223u;
+                const int32_t Noise = int32_t(Seed >> 28);
+                const bool Edge = ((X / 250) + (Y / 250)) % 2 == 0;
+                Row[3 * X] = uint8_t((X * 255 / SourceWidth + Noise) & 0xFF);
+                Row[3 * X + 1] = uint8_t(128 + 100 * std::sin(X * 0.01) * std::cos(Y * 0.013));
+                Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
+            }
+        }
+        return P;
+    }();
+    return *B;
+}
+
+const std::string& SourceFile()
+{
+    static const std::string Name = [] {
+        std::string N = "/tmp/quire_bench_rotate_" + std::to_string(getpid()) + ".ppm";
+        peer::WritePnm(Source(), N);
+        return N;
+    }();
+    return Name;
+}
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0.0;
+    std::sort(V.begin(), V.end());
+    const size_t N = V.size();
+    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point A, Clock::time_point B)
+{
+    return std::chrono::duration<double>(B - A).count();
+}
+
+enum TRoad { ShearsSmooth, ShearsPlain, Bilinear, Bicubic, Nearest, QuarterTurn };
+
+bool TurnOurs(TIEBitmap* B, TRoad Road)
+{
+    switch (Road) {
+    case ShearsSmooth:
+        return RotateAnyAngle(B, true, nullptr, {}, 0, 30);
+    case ShearsPlain:
+        return RotateAnyAngle(B, false, nullptr, {}, 0, 30);
+    case Bilinear:
+        return RotateInterpolated(B, 30, 1, TRGB{0, 0, 0}, nullptr, {});
+    case Bicubic:
+        return RotateInterpolated(B, 30, 2, TRGB{0, 0, 0}, nullptr, {});
+    case Nearest:
+        return RotateNearest(B, 30, 0, nullptr, {});
+    case QuarterTurn:
+        return RotateAnyAngle(B, true, nullptr, {}, 0, 90);
+    }
+    return false;
+}
+
+// Arguments: the road, convert's thread limit (0 = its default).
+void BM_RotateBesideImageMagick(benchmark::State& State)
+{
+    const TRoad Road = TRoad(State.range(0));
+    const int64_t Threads = State.range(1);
+    const bool HavePeer = peer::HaveTool("convert");
+    const std::string Out = "/tmp/quire_bench_rotate_out_" + std::to_string(getpid()) + ".ppm";
+    // ImageMagick turns clockwise for a positive angle.
+    const std::string Command = "convert " + (Threads > 0 ? "-limit thread " + std::to_string(Threads) + " " : "") +
+                                "-background black " + SourceFile() + " -rotate " +
+                                (Road == QuarterTurn ? "270" : "-30") + " " + Out;
+    TIEBitmap Work;
+    Work.MinFileSize = INT64_MAX;
+    std::vector<double> Ours, Theirs, Ratios;
+    for (auto _ : State) {
+        // A fresh copy of the picture for every turn, outside the timing.
+        State.PauseTiming();
+        Work.Assign(&Source());
+        State.ResumeTiming();
+        const auto T0 = Clock::now();
+        if (!TurnOurs(&Work, Road)) {
+            State.SkipWithError("rotation failed");
+            break;
+        }
+        const auto T1 = Clock::now();
+        benchmark::DoNotOptimize(Work.GetScanline(0));
+        Ours.push_back(Seconds(T0, T1));
+        if (HavePeer) {
+            if (!peer::RunQuiet(Command)) {
+                State.SkipWithError("convert failed");
+                break;
+            }
+            const auto T2 = Clock::now();
+            Theirs.push_back(Seconds(T1, T2));
+            Ratios.push_back(Ours.back() / Theirs.back());
+            State.SetIterationTime(Seconds(T0, T2));
+        } else {
+            State.SetIterationTime(Seconds(T0, T1));
+        }
+    }
+    std::remove(Out.c_str());
+    State.counters["out_w"] = Work.GetWidth();
+    State.counters["out_h"] = Work.GetHeight();
+    State.counters["ours_ms"] = 1000.0 * Median(Ours);
+    if (!Theirs.empty()) {
+        State.counters["convert_threads"] = double(Threads);
+        State.counters["convert_ms"] = 1000.0 * Median(Theirs);
+        State.counters["ours/convert"] = Median(Ratios);
+    }
+}
+
+void Cases(benchmark::internal::Benchmark* B)
+{
+    B->ArgNames({"road", "convert_threads"});
+    for (int Road = ShearsSmooth; Road <= QuarterTurn; ++Road)
+        for (int Threads : {1, 0})
+            B->Args({Road, Threads});
+}
+
+}  // namespace
+
+BENCHMARK(BM_RotateBesideImageMagick)->Apply(Cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(SourceFile().c_str());
+    return 0;
+}

@@ -48,6 +48,17 @@ TIEGaussKernel IEGaussKernel(double Radius)
 
 namespace {
 
+// The sums are eight 32-bit lanes wide on processors that have them (one
+// build for them, one for the rest, chosen when the program loads).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define IE_VECTOR_CLONES
+#endif
+
+// Bytes of a row summed at a time: the sums fit the first-level cache.
+constexpr size_t SumBlock = 2048;
+
 // The taps of a kernel, centre first: Tap[d] weighs the pixels at -d and +d.
 struct TSymmetricTaps {
     int32_t Half;
@@ -64,6 +75,7 @@ TSymmetricTaps Symmetric(const TIEGaussKernel& K)
 
 // Filters Count pixels of Channels bytes at Source across into Dest, the
 // end pixels repeated beyond the ends. Padded and Sums are work buffers.
+IE_VECTOR_CLONES
 void FilterAcross(const uint8_t* Source, uint8_t* Dest, int32_t Count, int32_t Channels, const TSymmetricTaps& K,
                   std::vector<uint16_t>& Padded, std::vector<int32_t>& Sums)
 {
@@ -78,22 +90,54 @@ void FilterAcross(const uint8_t* Source, uint8_t* Dest, int32_t Count, int32_t C
         }
     for (size_t i = 0; i < Bytes; ++i)
         P[A * C + i] = Source[i];
-    int32_t* S = Sums.data();
     const uint16_t* Centre = P + A * C;
     const int32_t T0 = K.Tap[0];
-    for (size_t i = 0; i < Bytes; ++i)
-        S[i] = T0 * Centre[i] + 32768;
-    for (size_t d = 1; d <= A; ++d) {
-        const int32_t T = K.Tap[d];
-        if (T == 0)
-            continue;
-        const uint16_t* Left = Centre - d * C;
-        const uint16_t* Right = Centre + d * C;
-        for (size_t i = 0; i < Bytes; ++i)
-            S[i] += T * (Left[i] + Right[i]);
+    // Piece by piece, so that the sums stay in the first-level cache while
+    // every tap passes over them.
+    for (size_t First = 0; First < Bytes; First += SumBlock) {
+        const size_t N = std::min(SumBlock, Bytes - First);
+        int32_t* S = Sums.data();
+        const uint16_t* Mid = Centre + First;
+        for (size_t i = 0; i < N; ++i)
+            S[i] = T0 * Mid[i] + 32768;
+        for (size_t d = 1; d <= A; ++d) {
+            const int32_t T = K.Tap[d];
+            if (T == 0)
+                continue;
+            const uint16_t* Left = Mid - d * C;
+            const uint16_t* Right = Mid + d * C;
+            for (size_t i = 0; i < N; ++i)
+                S[i] += T * (Left[i] + Right[i]);
+        }
+        for (size_t i = 0; i < N; ++i)
+            Dest[First + i] = uint8_t(S[i] >> 16);
     }
-    for (size_t i = 0; i < Bytes; ++i)
-        Dest[i] = uint8_t(S[i] >> 16);
+}
+
+// One output row from the ring rows Up[d] (d above) and Down[d] (d below).
+IE_VECTOR_CLONES
+void FilterDown(const uint8_t* const* Up, const uint8_t* const* Down, uint8_t* Dest, size_t Bytes,
+                const TSymmetricTaps& K, std::vector<int32_t>& Sums)
+{
+    const int32_t T0 = K.Tap[0];
+    for (size_t First = 0; First < Bytes; First += SumBlock) {
+        const size_t N = std::min(SumBlock, Bytes - First);
+        int32_t* S = Sums.data();
+        const uint8_t* Mid = Up[0] + First;
+        for (size_t i = 0; i < N; ++i)
+            S[i] = T0 * Mid[i] + 32768;
+        for (int32_t d = 1; d <= K.Half; ++d) {
+            const int32_t T = K.Tap[size_t(d)];
+            if (T == 0)
+                continue;
+            const uint8_t* U = Up[d] + First;
+            const uint8_t* W = Down[d] + First;
+            for (size_t i = 0; i < N; ++i)
+                S[i] += T * (U[i] + W[i]);
+        }
+        for (size_t i = 0; i < N; ++i)
+            Dest[First + i] = uint8_t(S[i] >> 16);
+    }
 }
 
 // Blurs columns X1..X2-1 and rows Y1..Y2-1 of Bitmap (Channels bytes per
@@ -116,7 +160,9 @@ void BlurRegion(TIEBitmap* Bitmap, int32_t Channels, int32_t X1, int32_t Y1, int
     // RingRows consecutive rows never shares a slot.
     std::vector<uint8_t> Ring(Bytes * size_t(RingRows));
     std::vector<uint16_t> Padded((size_t(Count) + 2 * size_t(A)) * C);
-    std::vector<int32_t> Sums(Bytes);
+    std::vector<int32_t> Sums(std::min(Bytes, SumBlock));
+    // The ring rows above (Up[d]) and below (Down[d]) of the output row.
+    std::vector<const uint8_t*> Up(size_t(A) + 1), Down(size_t(A) + 1);
     auto Slot = [&](int32_t Row) {
         Row = std::clamp(Row, Y1, Y2 - 1);
         return Ring.data() + size_t((Row - Y1) % RingRows) * Bytes;
@@ -132,24 +178,12 @@ void BlurRegion(TIEBitmap* Bitmap, int32_t Channels, int32_t X1, int32_t Y1, int
             FilterAcross(In.Data() + Offset, Slot(Loaded), Count, Channels, K, Padded, Sums);
             In.Release();
         }
-        int32_t* S = Sums.data();
-        const uint8_t* Centre = Slot(y);
-        const int32_t T0 = K.Tap[0];
-        for (size_t i = 0; i < Bytes; ++i)
-            S[i] = T0 * Centre[i] + 32768;
-        for (int32_t d = 1; d <= A; ++d) {
-            const int32_t T = K.Tap[size_t(d)];
-            if (T == 0)
-                continue;
-            const uint8_t* Up = Slot(y - d);
-            const uint8_t* Down = Slot(y + d);
-            for (size_t i = 0; i < Bytes; ++i)
-                S[i] += T * (Up[i] + Down[i]);
+        for (int32_t d = 0; d <= A; ++d) {
+            Up[size_t(d)] = Slot(y - d);
+            Down[size_t(d)] = Slot(y + d);
         }
         TRowView Out(Bitmap, y, WriteAccess);
-        uint8_t* D = Out.Data() + Offset;
-        for (size_t i = 0; i < Bytes; ++i)
-            D[i] = uint8_t(S[i] >> 16);
+        FilterDown(Up.data(), Down.data(), Out.Data() + Offset, Bytes, K, Sums);
         Out.Release();
         if (OnProgress)
             OnProgress(Sender, int32_t(int64_t(y - Y1 + 1) * 100 / Rows));

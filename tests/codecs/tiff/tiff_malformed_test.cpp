@@ -1,0 +1,383 @@
+// The TIFF reader on files the test lays out byte by byte: the tag rules
+// (defaults, resolutions, fill order, bit depths), and broken files
+// (truncated, cyclic directory chains, tables and offsets past the end,
+// absurd sizes), which must end with the abort flag and no harm.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "tests/codecs/tiff/tiff_test_support.h"
+
+namespace {
+
+using namespace tifftest;
+
+struct TTag {
+    uint16_t Tag, Type;
+    std::vector<uint32_t> Values;  // SHORT, LONG; RATIONAL as pairs
+    Bytes Raw = {};               // BYTE, ASCII, UNDEFINED
+};
+
+struct TPage {
+    std::vector<TTag> Tags;
+    std::vector<Bytes> Strips;  // StripOffsets and StripByteCounts are added
+};
+
+struct TFile {
+    Bytes Data;
+    std::vector<size_t> NextField;  // where each IFD's next offset lies
+    std::vector<uint32_t> IfdOffset;
+};
+
+// Little-endian file: header, then per page its strips, its IFD (tags in
+// order) and the IFD's out-of-line values.
+TFile Build(std::vector<TPage> Pages)
+{
+    TFile F;
+    Bytes& D = F.Data;
+    auto Put16 = [&](size_t At, uint32_t V) {
+        D[At] = uint8_t(V);
+        D[At + 1] = uint8_t(V >> 8);
+    };
+    auto Put32 = [&](size_t At, uint32_t V) {
+        Put16(At, V & 0xFFFF);
+        Put16(At + 2, V >> 16);
+    };
+    D = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    size_t PreviousNext = 4;
+    for (TPage& Page : Pages) {
+        std::vector<uint32_t> Offsets, Counts;
+        for (const Bytes& S : Page.Strips) {
+            Offsets.push_back(uint32_t(D.size()));
+            Counts.push_back(uint32_t(S.size()));
+            D.insert(D.end(), S.begin(), S.end());
+        }
+        if (!Page.Strips.empty()) {
+            Page.Tags.push_back({273, 4, Offsets});
+            Page.Tags.push_back({279, 4, Counts});
+        }
+        std::sort(Page.Tags.begin(), Page.Tags.end(), [](const TTag& A, const TTag& B) { return A.Tag < B.Tag; });
+        if (D.size() % 2)
+            D.push_back(0);
+        const size_t Ifd = D.size();
+        Put32(PreviousNext, uint32_t(Ifd));
+        F.IfdOffset.push_back(uint32_t(Ifd));
+        D.resize(Ifd + 2 + 12 * Page.Tags.size() + 4, 0);
+        Put16(Ifd, uint32_t(Page.Tags.size()));
+        PreviousNext = Ifd + 2 + 12 * Page.Tags.size();
+        F.NextField.push_back(PreviousNext);
+        for (size_t i = 0; i < Page.Tags.size(); ++i) {
+            const TTag& T = Page.Tags[i];
+            const size_t E = Ifd + 2 + 12 * i;
+            Bytes Value;
+            uint32_t Count = 0;
+            if (T.Type == 3) {
+                for (uint32_t V : T.Values)
+                    Value.insert(Value.end(), {uint8_t(V), uint8_t(V >> 8)});
+                Count = uint32_t(T.Values.size());
+            } else if (T.Type == 4 || T.Type == 5 || T.Type == 10) {
+                for (uint32_t V : T.Values)
+                    Value.insert(Value.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)});
+                Count = uint32_t(T.Type == 4 ? T.Values.size() : T.Values.size() / 2);
+            } else {
+                Value = T.Raw;
+                Count = uint32_t(Value.size());
+            }
+            Put16(E, T.Tag);
+            Put16(E + 2, T.Type);
+            Put32(E + 4, Count);
+            if (Value.size() <= 4) {
+                std::copy(Value.begin(), Value.end(), D.begin() + long(E + 8));
+            } else {
+                Put32(E + 8, uint32_t(D.size()));
+                D.insert(D.end(), Value.begin(), Value.end());
+            }
+        }
+    }
+    return F;
+}
+
+// An 8-bit grey page of W x H, the given compression and strips.
+TPage GreyPage(uint32_t W, uint32_t H, uint32_t Compression, std::vector<Bytes> Strips, uint32_t Rows = 0)
+{
+    return {{{256, 4, {W}},
+             {257, 4, {H}},
+             {258, 3, {8}},
+             {259, 3, {Compression}},
+             {262, 3, {1}},
+             {277, 3, {1}},
+             {278, 4, {Rows ? Rows : H}}},
+            std::move(Strips)};
+}
+
+Bytes GreySamples(uint32_t W, uint32_t H)
+{
+    Bytes S;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            S.push_back(uint8_t(x * 9 + y * 31 + 1));
+    return S;
+}
+
+Bytes Deflate(const Bytes& In)
+{
+    uLongf Size = compressBound(uLong(In.size()));
+    Bytes Out(Size);
+    compress2(Out.data(), &Size, In.data(), uLong(In.size()), 9);
+    Out.resize(Size);
+    return Out;
+}
+
+Bytes GreyRows(TDecoded& D)
+{
+    Bytes Out;
+    for (int32_t y = 0; y < D.Bitmap->GetHeight(); ++y)
+        for (int32_t x = 0; x < D.Bitmap->GetWidth(); ++x)
+            Out.push_back(D.Bitmap->GetPixelAsRGB(x, y).g);
+    return Out;
+}
+
+TTag& FindTag(TPage& Page, uint16_t Tag)
+{
+    for (TTag& T : Page.Tags)
+        if (T.Tag == Tag)
+            return T;
+    Page.Tags.push_back({Tag, 3, {}});
+    return Page.Tags.back();
+}
+
+// ---- Tags -------------------------------------------------------------
+
+TEST(TiffTags, AGoodGreyPageReadsEveryLayout)
+{
+    const Bytes S = GreySamples(13, 9);
+    const Bytes Top(S.begin(), S.begin() + 13 * 5), Bottom(S.begin() + 13 * 5, S.end());
+    struct {
+        const char* Name;
+        TPage Page;
+    } Cases[] = {
+        {"one strip", GreyPage(13, 9, 1, {S})},
+        {"two strips", GreyPage(13, 9, 1, {Top, Bottom}, 5)},
+        {"deflate strips", GreyPage(13, 9, 8, {Deflate(Top), Deflate(Bottom)}, 5)},
+        {"old deflate id", GreyPage(13, 9, 32946, {Deflate(S)})},
+    };
+    for (auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto D = Decode(Build({Case.Page}).Data, 0, true);
+        ASSERT_FALSE(D->Aborting);
+        EXPECT_EQ(D->Bitmap->GetPixelFormat(), ie8g);
+        EXPECT_EQ(GreyRows(*D), S);
+    }
+}
+
+TEST(TiffTags, ResolutionsAndDefaults)
+{
+    struct {
+        const char* Name;
+        std::vector<TTag> Tags;
+        int32_t DpiX, DpiY;
+    } Cases[] = {
+        {"inches", {{282, 5, {600, 1}}, {283, 5, {150, 1}}}, 600, 150},
+        {"centimetres", {{282, 5, {11811, 100}}, {283, 5, {11811, 100}}, {296, 3, {3}}}, 300, 300},
+        {"zero denominator", {{282, 5, {72, 0}}, {283, 5, {72, 0}}}, 72, 72},
+        // Out of range: the default resolution.
+        {"huge", {{282, 5, {0xFFFFFFFF, 1}}, {283, 5, {0, 1}}}, 300, 300},
+        {"negative signed", {{282, 10, {uint32_t(-200), 1}}, {283, 10, {200, 1}}}, 300, 200},
+        {"unsigned is unsigned", {{282, 5, {0x80000000u, 0x10000000u}}, {283, 5, {96, 1}}}, 8, 96},
+    };
+    for (auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TPage Page = GreyPage(4, 2, 1, {GreySamples(4, 2)});
+        Page.Tags.insert(Page.Tags.end(), Case.Tags.begin(), Case.Tags.end());
+        auto D = Decode(Build({Page}).Data);
+        ASSERT_FALSE(D->Aborting);
+        EXPECT_EQ(D->Params->DpiX(), Case.DpiX);
+        EXPECT_EQ(D->Params->DpiY(), Case.DpiY);
+    }
+}
+
+TEST(TiffTags, BilevelWithoutPhotometricIsWhiteIsZeroAndFillOrderSevenIsOne)
+{
+    // Rows of 8 pixels: 0x0F = four white (0) then four black (1) pixels.
+    TPage Page{{{256, 4, {8}}, {257, 4, {2}}, {259, 3, {1}}, {266, 3, {7}}}, {{0x0F, 0xF0}}};
+    auto D = Decode(Build({Page}).Data);
+    ASSERT_FALSE(D->Aborting);
+    ASSERT_EQ(D->Bitmap->GetPixelFormat(), ie1g);
+    EXPECT_EQ(D->Bitmap->GetScanline(0)[0], 0xF0);  // ie1g: set = white
+    EXPECT_EQ(D->Bitmap->GetScanline(1)[0], 0x0F);
+}
+
+TEST(TiffTags, EqualBitsPerSampleValuesReadAsOneAndUnequalAbort)
+{
+    const Bytes Rgb(4 * 2 * 3, 0x40);
+    for (bool Equal : {true, false}) {
+        TPage Page{{{256, 4, {4}}, {257, 4, {2}}, {258, 3, {8, 8, Equal ? 8u : 16u}}, {262, 3, {2}}, {277, 3, {3}}},
+                   {Rgb}};
+        auto D = Decode(Build({Page}).Data);
+        EXPECT_EQ(D->Aborting, !Equal);
+        if (Equal) {
+            EXPECT_EQ(D->Bitmap->GetPixelAsRGB(3, 1).r, 0x40);
+        }
+    }
+}
+
+TEST(TiffTags, OneTileAloneIsTheImage)
+{
+    // A 32 x 16 grey image in two 16 x 16 tiles.
+    const Bytes T0(256, 10), T1(256, 200);
+    TPage AsStrips{{{256, 4, {32}}, {257, 4, {16}}, {258, 3, {8}}, {262, 3, {1}}, {322, 3, {16}}, {323, 3, {16}}},
+                   {T0, T1}};
+    // Without TileOffsets the strip tables stand for the tile tables.
+    const Bytes File = Build({AsStrips}).Data;
+    auto Whole = Decode(File, 0, true);
+    ASSERT_FALSE(Whole->Aborting);
+    EXPECT_EQ(Whole->Bitmap->GetScanline(5)[3], 10);
+    EXPECT_EQ(Whole->Bitmap->GetScanline(5)[20], 200);
+    auto One = Decode(File, 0, true, 1);
+    ASSERT_FALSE(One->Aborting);
+    EXPECT_EQ(One->Bitmap->GetWidth(), 16);
+    EXPECT_EQ(One->Bitmap->GetHeight(), 16);
+    EXPECT_EQ(One->Bitmap->GetScanline(7)[7], 200);
+}
+
+// ---- Broken files -----------------------------------------------------
+
+// The file with the count field of Tag's entry (first IFD) replaced.
+Bytes EntryCount(const TFile& F, uint16_t Tag, uint32_t Count)
+{
+    Bytes D = F.Data;
+    const size_t Ifd = F.IfdOffset[0];
+    const size_t N = size_t(D[Ifd] | D[Ifd + 1] << 8);
+    for (size_t i = 0; i < N; ++i) {
+        const size_t E = Ifd + 2 + 12 * i;
+        if (size_t(D[E] | D[E + 1] << 8) == Tag)
+            for (int b = 0; b < 4; ++b)
+                D[E + 4 + size_t(b)] = uint8_t(Count >> (8 * b));
+    }
+    return D;
+}
+
+TPage With2(TPage Page, uint16_t Tag, uint16_t Type, std::vector<uint32_t> Values)
+{
+    TTag& T = FindTag(Page, Tag);
+    T.Type = Type;
+    T.Values = std::move(Values);
+    return Page;
+}
+
+TEST(TiffMalformed, CyclicChainsEndAndCountEachPageOnce)
+{
+    const Bytes S = GreySamples(5, 3);
+    TFile F = Build({GreyPage(5, 3, 1, {S}), GreyPage(5, 3, 1, {S}), GreyPage(5, 3, 1, {S})});
+    auto Patch = [](Bytes D, size_t At, uint32_t V) {
+        for (int i = 0; i < 4; ++i)
+            D[At + size_t(i)] = uint8_t(V >> (8 * i));
+        return D;
+    };
+    struct {
+        const char* Name;
+        Bytes Data;
+        int32_t Pages;
+    } Cases[] = {
+        {"back to the first", Patch(F.Data, F.NextField[2], F.IfdOffset[0]), 3},
+        {"to itself", Patch(F.Data, F.NextField[1], F.IfdOffset[1]), 2},
+        {"into the header", Patch(F.Data, F.NextField[0], 4), 1},
+        {"past the end", Patch(F.Data, F.NextField[0], 0x7FFFFFF0), 1},
+    };
+    for (auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMemoryStream Stream;
+        Stream.Write(Case.Data.data(), int64_t(Case.Data.size()));
+        EXPECT_EQ(TiffPageCount(&Stream), Case.Pages);
+        auto D = Decode(Case.Data, Case.Pages - 1);
+        EXPECT_FALSE(D->Aborting);
+        EXPECT_EQ(D->PageCount, Case.Pages);
+        EXPECT_TRUE(Decode(Case.Data, Case.Pages)->Aborting);
+    }
+}
+
+TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
+{
+    const Bytes S = GreySamples(16, 8);
+    auto With = [](TPage Page, uint16_t Tag, uint16_t Type, std::vector<uint32_t> Values) {
+        TTag& T = FindTag(Page, Tag);
+        T.Type = Type;
+        T.Values = std::move(Values);
+        return Build({Page}).Data;
+    };
+    const TPage Good = GreyPage(16, 8, 1, {S});
+    TPage Palette = GreyPage(16, 8, 1, {S});
+    FindTag(Palette, 262).Values = {3};
+    Bytes OldLzw = {0x00, 0x01, 0x00, 0x02, 0x04};
+    struct {
+        const char* Name;
+        Bytes Data;
+    } Cases[] = {
+        {"empty", {}},
+        {"no byte order", {'X', 'X', 42, 0, 8, 0, 0, 0, 0, 0}},
+        {"first IFD at 0", {'I', 'I', 42, 0, 0, 0, 0, 0}},
+        {"absurd width and height", With(Good, 256, 4, {0x7FFFFFFF})},
+        {"zero height", With(Good, 257, 4, {0})},
+        {"strip offset past the end", With(Good, 273, 4, {0x7FFFFFF0})},
+        {"strip table past the end", EntryCount(Build({Good}), 273, 0x40000000)},
+        {"colour map count past the end", EntryCount(Build({With2(Palette, 320, 3, std::vector<uint32_t>(3 * 256, 7))}), 320, 0x7FFFFFFF)},
+        {"palette without colour map", Build({Palette}).Data},
+        {"colour map of the wrong size", With(Palette, 320, 3, std::vector<uint32_t>(3 * 255, 7))},
+        {"sixteen-bit palette", With(Palette, 258, 3, {16})},
+        {"YCbCr sampled 2 by 2 without JPEG", With(With2(Good, 277, 3, {3}), 262, 3, {6})},
+        {"unknown compression", With(Good, 259, 3, {34676})},
+        {"old-style JPEG", With(Good, 259, 3, {6})},
+        {"old-style LZW", Build({GreyPage(16, 8, 5, {OldLzw})}).Data},
+        {"float predictor", With(GreyPage(16, 8, 8, {Deflate(S)}), 317, 3, {3})},
+        {"truncated deflate", [&] {
+             Bytes Z = Deflate(S);
+             Z.resize(Z.size() / 2);
+             return Build({GreyPage(16, 8, 8, {Z})}).Data;
+         }()},
+        {"truncated packbits", Build({GreyPage(16, 8, 32773, {{0x7F, 1, 2, 3}})}).Data},
+        {"truncated G4", Build({TPage{{{256, 4, {64}}, {257, 4, {64}}, {259, 3, {4}}}, {{0x26, 0xA0}}}}).Data},
+    };
+    for (auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto D = Decode(Case.Data);
+        EXPECT_TRUE(D->Aborting);
+        TMemoryStream Stream;
+        if (!Case.Data.empty())
+            Stream.Write(Case.Data.data(), int64_t(Case.Data.size()));
+        Stream.SetPosition(0);
+        TiffPageCount(&Stream);
+        TiffIsFormat(&Stream);
+    }
+}
+
+TEST(TiffMalformed, TruncatedFilesAbortAtEveryCut)
+{
+    const Bytes S = GreySamples(40, 30);
+    const Bytes Full = Build({GreyPage(40, 30, 8, {Deflate(S)})}).Data;
+    const Bytes Plain = Build({GreyPage(40, 30, 1, {S})}).Data;
+    // The IFD follows the data, so every cut takes part of it.
+    for (const Bytes* File : {&Full, &Plain}) {
+        for (size_t Cut : {size_t(3), size_t(8), size_t(9), size_t(30), File->size() / 2, File->size() - 100}) {
+            SCOPED_TRACE(Cut);
+            auto D = Decode(Bytes(File->begin(), File->begin() + long(Cut)));
+            EXPECT_TRUE(D->Aborting);
+        }
+    }
+}
+
+TEST(TiffMalformed, ATruncatedDeflateStripKeepsTheRowsItHolds)
+{
+    const Bytes S = GreySamples(64, 64);
+    Bytes Z = Deflate(S);
+    Z.resize(Z.size() * 2 / 3);
+    auto D = Decode(Build({GreyPage(64, 64, 8, {Z})}).Data, 0, true);
+    ASSERT_TRUE(D->Aborting);
+    ASSERT_EQ(D->Bitmap->GetHeight(), 64);
+    const Bytes Got = GreyRows(*D);
+    EXPECT_TRUE(std::equal(S.begin(), S.begin() + 64 * 4, Got.begin()));
+    EXPECT_EQ(Got[63 * 64 + 63], 0);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "core/util/cpu_clones.h"
+
 // The row loops are written on fixed-size float vectors (GCC vector
 // extensions) and built twice, for the baseline processor and for AVX2 with
 // FMA, the better one chosen when the program loads. Each target value is
@@ -20,13 +22,7 @@ typedef float v4sf __attribute__((vector_size(16)));
 typedef int32_t v8si __attribute__((vector_size(32)));
 typedef uint8_t v8qu __attribute__((vector_size(8)));
 
-// Clang 14 leaves the clones of functions with internal linkage undefined
-// at link time; it builds the baseline loops only.
-#if defined(__clang__)
-#define QUIRE_ROW_CLONES
-#else
-#define QUIRE_ROW_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+#define QUIRE_ROW_CLONES QUIRE_CPU_CLONES
 
 // Nearest integer (halves to even) of a value already clamped to 0 .. 255:
 // adding 1.5 x 2^23 leaves the integer in the low mantissa bits.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/util/cpu_clones.h"
 #include "platform/system/rounding.h"
 #include "processing/filters/filters.h"
 #include "processing/filters/row_access.h"
@@ -50,11 +51,7 @@ namespace {
 
 // The sums are eight 32-bit lanes wide on processors that have them (one
 // build for them, one for the rest, chosen when the program loads).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define IE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define IE_VECTOR_CLONES
-#endif
+#define IE_VECTOR_CLONES QUIRE_CPU_CLONES
 
 // Bytes of a row summed at a time: the sums fit the first-level cache.
 constexpr size_t SumBlock = 2048;

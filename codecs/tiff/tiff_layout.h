@@ -138,3 +138,7 @@ struct TTIFFVars {
 // size (or one tile's size for a single tile).
 void TiffReadStrips(const TTiffIfd& Ifd, TTIFFVars& Page, TIEBitmap* Bitmap, TIEProgressRecord& Progress);
 void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& Page, TIEBitmap* Bitmap, TIEProgressRecord& Progress);
+// JPEG as written before TIFF 6.0's technical note 2 (compression 6, or an
+// interchange-format block): decoded strip by strip when the page has strip
+// byte counts, else as one JPEG stream. Allocates Bitmap itself.
+void TiffReadOldJpeg(const TTiffIfd& Ifd, TTIFFVars& Page, TIEBitmap* Bitmap, TIEProgressRecord& Progress);

@@ -217,8 +217,17 @@ void FillParams(const TTiffIfd& Ifd, const TTIFFVars& P, TIOParamsVals& Params, 
     Params.ExifSoftware = P.Software;
     Params.ExifArtist = Ifd.GetString(tagArtist);
     Params.ExifRating = int32_t(Ifd.GetInteger(tagRating, -1));
-    // The EXIF and GPS sub-IFDs, the XP texts, the white point and the
-    // other colorimetry fields, the maker note and the imaging annotations
+    for (int32_t i = 0; i < 2; ++i)
+        Params.SetExifWhitePoint(i, Ifd.GetRationalAt(318, uint32_t(i), -1.0));
+    for (int32_t i = 0; i < 6; ++i) {
+        Params.SetExifPrimaryChromaticities(i, Ifd.GetRationalAt(319, uint32_t(i), -1.0));
+        Params.SetExifReferenceBlackWhite(i, Ifd.GetRationalAt(532, uint32_t(i), -1.0));
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        Params.SetExifYCbCrCoefficients(i, Ifd.GetRationalAt(529, uint32_t(i), -1.0));
+    Params.ExifYCbCrPositioning = int32_t(Ifd.GetInteger(531, -1));
+    // The EXIF and GPS sub-IFDs, the XP texts (UTF-16), the maker note and
+    // the imaging annotations
     // (32932) are not read here yet: their setters and parsers belong to the
     // EXIF support, which this reader does not carry. HasExifData stays
     // false, so nobody takes the defaults for the file's values.
@@ -318,8 +327,7 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
         return;
     }
     if (P.Compression == 6 || (P.JPEGInterchangeFormat != 0 && P.Compression != 5 && P.JPEGProc < 2)) {
-        // JPEG as written before TIFF 6.0's technical note: not decoded.
-        IEProgressAbort(Progress);
+        TiffReadOldJpeg(Ifd, P, Bitmap, Progress);
         return;
     }
     if (P.ImageWidth == 0 || P.ImageLength == 0) {

@@ -732,3 +732,111 @@ void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProg
         }
     }
 }
+
+namespace {
+
+// Copies Count bytes at Offset (from the base) of the file to Target; false
+// when they are not all inside the stream.
+bool CopyFileBytes(const TTiffIfd& Ifd, int64_t Offset, int64_t Count, TMemoryStream& Target)
+{
+    if (Count <= 0)
+        return true;
+    std::vector<uint8_t> Block;
+    if (Count > Ifd.StreamSize || !IESeekChecked(Ifd.Stream, Ifd.Base + Offset) ||
+        !IEReadBlockChecked(Ifd.Stream, Count, Block))
+        return false;
+    Target.Write(Block.data(), int64_t(Block.size()));
+    return true;
+}
+
+int32_t DecodeJpegStream(TMemoryStream& Source, TIEBitmap& Into, TTIFFVars& P, TIEProgressRecord& Progress,
+                         int32_t MaxRows)
+{
+    Source.SetPosition(0);
+    TIOParamsVals& Params = *P.Params;
+    const int32_t DpiX = Params.DpiX(), DpiY = Params.DpiY(), W = Params.Width, H = Params.Height,
+                  OW = Params.OriginalWidth, OH = Params.OriginalHeight, Count = Params.ImageCount();
+    int32_t Rows = 0;
+    try {
+        Rows = JpegDecodeStream(&Source, nullptr, &Into, Params, Progress, false, false, false, false, false, true,
+                                MaxRows, false);
+    } catch (...) {
+        IEProgressAbort(Progress);
+    }
+    Params.SetDpiX(DpiX);
+    Params.SetDpiY(DpiY);
+    Params.Width = W;
+    Params.Height = H;
+    Params.OriginalWidth = OW;
+    Params.OriginalHeight = OH;
+    Params.SetImageCount(Count);
+    return Rows;
+}
+
+}  // namespace
+
+void TiffReadOldJpeg(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress)
+{
+    if (!P.StripByteCounts.empty() && !P.StripOffsets.empty()) {
+        // One JPEG stream per strip: the shared header (the interchange
+        // format block, or the first strip's first segment) in front of
+        // each later strip.
+        if (!IEAllocateChecked(Bitmap, P.ImageWidth, P.ImageLength, ie24RGB, Progress))
+            return;
+        const int32_t Rps = std::max(P.RowsPerStrip, 1);
+        const size_t Strips = std::min(P.StripOffsets.size(), P.StripByteCounts.size());
+        for (size_t r = 0; r < Strips && !IEProgressAborting(Progress); ++r) {
+            const int64_t Y = int64_t(r) * Rps;
+            if (Y >= P.ImageLength)
+                break;
+            TMemoryStream Jpeg;
+            bool Whole = true;
+            if (P.JPEGInterchangeFormatLength > 0)
+                Whole = CopyFileBytes(Ifd, P.JPEGInterchangeFormat, P.JPEGInterchangeFormatLength, Jpeg);
+            if (r > 0 && Whole) {
+                uint8_t Length[2];
+                Whole = Ifd.ReadAt(int64_t(P.StripOffsets[0]) + 4, Length, 2) &&
+                        CopyFileBytes(Ifd, P.StripOffsets[0], (Length[0] << 8 | Length[1]) + 4, Jpeg);
+            }
+            const int64_t Left = std::max<int64_t>(Ifd.StreamSize - Ifd.Base - P.StripOffsets[r], 0);
+            if (!Whole || !CopyFileBytes(Ifd, P.StripOffsets[r], std::min<int64_t>(P.StripByteCounts[r], Left), Jpeg)) {
+                IEProgressAbort(Progress);
+                break;
+            }
+            TIEBitmap Strip;
+            TIEProgressRecord Inner;
+            bool InnerAbort = false;
+            Inner.Aborting = &InnerAbort;
+            const int32_t Rows = DecodeJpegStream(Jpeg, Strip, P, Strips == 1 ? Progress : Inner, Rps);
+            // A strip that gave most of its rows counts as read.
+            if (Rows <= Rps / 2 && (InnerAbort || IEProgressAborting(Progress)))
+                IEProgressAbort(Progress);
+            else if (Strips == 1 && Rows > Rps / 2 && Progress.Aborting)
+                *Progress.Aborting = false;
+            if (Strip.IsEmpty() || IEProgressAborting(Progress))
+                break;
+            if (Strip.GetPixelFormat() != ie24RGB && !Strip.SetPixelFormat(ie24RGB))
+                break;
+            const int32_t CopyW = std::min(Strip.GetWidth(), P.ImageWidth);
+            const int32_t CopyH = int32_t(std::min<int64_t>(Strip.GetHeight(), P.ImageLength - Y));
+            if (CopyW > 0 && CopyH > 0)
+                Strip.CopyRectTo(Bitmap, 0, 0, 0, int32_t(Y), CopyW, CopyH);
+            IEProgressReport(Progress, int32_t(double(r) / double(Strips) * 100.0));
+        }
+        return;
+    }
+    // One JPEG stream for the whole page.
+    const int64_t Start = P.JPEGInterchangeFormat != 0 ? P.JPEGInterchangeFormat
+                                                       : (P.StripOffsets.empty() ? 0 : P.StripOffsets[0]);
+    if (Start <= 0 || !IESeekChecked(Ifd.Stream, Ifd.Base + Start)) {
+        IEProgressAbort(Progress);
+        return;
+    }
+    const int64_t Length = JpegStreamLength(Ifd.Stream);
+    TMemoryStream Jpeg;
+    if (Length <= 0 || !CopyFileBytes(Ifd, Start, Length, Jpeg)) {
+        IEProgressAbort(Progress);
+        return;
+    }
+    DecodeJpegStream(Jpeg, *Bitmap, P, Progress, -1);
+}

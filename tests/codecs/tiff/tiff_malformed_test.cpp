@@ -381,3 +381,50 @@ TEST(TiffMalformed, ATruncatedDeflateStripKeepsTheRowsItHolds)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tifftest;
+
+// JPEG as written before the technical note: the interchange-format block
+// holds a whole JPEG file.
+TEST(TiffOldJpeg, AnInterchangeFormatBlockIsDecodedWhole)
+{
+    if (!peer::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    ScratchDir Dir;
+    WritePattern(Dir / "p.ppm", 24, 16, 3);
+    ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.ppm" + "' -quality 95 '" + Dir / "p.jpg" + "'"));
+    const Bytes Jpeg = peer::ReadFileBytes(Dir / "p.jpg");
+    TPage Page{{{256, 4, {24}}, {257, 4, {16}}, {258, 3, {8, 8, 8}}, {259, 3, {6}}, {262, 3, {6}}, {277, 3, {3}},
+                {513, 4, {8}}, {514, 4, {uint32_t(Jpeg.size())}}},
+               {}};
+    // The JPEG file right behind the header, the IFD after it.
+    TFile F = Build({Page});
+    Bytes Data(F.Data.begin(), F.Data.begin() + 8);
+    Data.insert(Data.end(), Jpeg.begin(), Jpeg.end());
+    if (Data.size() % 2)
+        Data.push_back(0);
+    const uint32_t Shift = uint32_t(Data.size() - 8);
+    Bytes Rest(F.Data.begin() + 8, F.Data.end());
+    Data.insert(Data.end(), Rest.begin(), Rest.end());
+    auto Put32 = [&](size_t At, uint32_t V) {
+        for (int b = 0; b < 4; ++b)
+            Data[At + size_t(b)] = uint8_t(V >> (8 * b));
+    };
+    Put32(4, F.IfdOffset[0] + Shift);
+    // Out-of-line values (BitsPerSample) moved with the IFD.
+    const size_t Ifd = F.IfdOffset[0] + Shift;
+    const size_t N = size_t(Data[Ifd] | Data[Ifd + 1] << 8);
+    for (size_t i = 0; i < N; ++i) {
+        const size_t E = Ifd + 2 + 12 * i;
+        if ((Data[E] | Data[E + 1] << 8) == 258)
+            Put32(E + 8, uint32_t(Data[E + 8] | Data[E + 9] << 8 | Data[E + 10] << 16) + Shift);
+    }
+    auto D = Decode(Data);
+    ASSERT_FALSE(D->Aborting);
+    ASSERT_EQ(D->Bitmap->GetWidth(), 24);
+    EXPECT_LE(MaxDifference(RgbOf(*D->Bitmap), PeerSamples(Dir / "p.jpg", "rgb")), 2);
+}
+
+}  // namespace

@@ -44,23 +44,28 @@ int32_t TVevuzIzIO::LoadTiffFromStream(TStream* Stream)
     int32_t PageCount = 0;
     FrameLoadStream(Stream, TIELoadSteps{TiffFileType},
                     [this, &PageCount](TStream* Source, TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& Mask) {
-                        TIEBufferedReadStream ReadAhead(Source, ReadAheadBytes, DefRelativeOrigin);
                         int64_t End = -1;
-                        if (StreamHeaders) {
-                            std::string Tag;
-                            int32_t Length = 0;
-                            if (!ReadStreamHeader(&ReadAhead, Tag, Length) || Tag != TiffStreamTag || Length < 0) {
-                                Aborting = true;
-                                return;
+                        {
+                            TIEBufferedReadStream ReadAhead(Source, ReadAheadBytes, DefRelativeOrigin);
+                            if (StreamHeaders) {
+                                std::string Tag;
+                                int32_t Length = 0;
+                                if (!ReadStreamHeader(&ReadAhead, Tag, Length) || Tag != TiffStreamTag ||
+                                    Length < 0) {
+                                    Aborting = true;
+                                    return;
+                                }
+                                End = ReadAhead.GetPosition() + Length;
                             }
-                            End = ReadAhead.GetPosition() + Length;
+                            // The picture's offsets count from where it starts
+                            // in the stream, behind a stream header or not.
+                            TiffDecodeStream(IEBitmap, &ReadAhead, PageCount, Params, Progress, false, Mask, true,
+                                             false, false);
                         }
-                        // The picture's offsets count from where it starts in
-                        // the stream, behind a stream header or not.
-                        TiffDecodeStream(IEBitmap, &ReadAhead, PageCount, Params, Progress, false, Mask, true,
-                                         false, false);
+                        // The read-ahead leaves the source wherever it read
+                        // last; the next picture starts right behind this one.
                         if (End >= 0)
-                            ReadAhead.SetPosition(End);
+                            Source->SetPosition(End);
                     });
     return PageCount;
 }

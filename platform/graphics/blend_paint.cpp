@@ -6,6 +6,9 @@
 
 namespace {
 
+// Far less than a pixel, yet well above the rasterizer's finest step.
+constexpr double kSliver = 1.0 / 16;
+
 QColor WithAlpha(TColor Color, uint8_t Alpha)
 {
     QColor C = ToQColor(Color);
@@ -51,5 +54,18 @@ void DrawLineBlended(TCanvas& Canvas, double X1, double Y1, double X2, double Y2
     Pen.setCapStyle(Qt::FlatCap);
     Pen.setJoinStyle(Qt::RoundJoin);
     P->setPen(Pen);
-    P->drawLine(QPointF(X1 + 0.5, Y1 + 0.5), QPointF(X2 + 0.5, Y2 + 0.5));
+    QPointF A(X1 + 0.5, Y1 + 0.5), B(X2 + 0.5, Y2 + 0.5);
+    if (!Antialias) {
+        // Both flat ends pass through pixel centres, and the rasterizer
+        // settles such ties by the direction of the axes, not of the line.
+        // A line keeps its start pixel and leaves out its end one, so both
+        // ends move back along the line by a sliver.
+        const double Length = std::hypot(X2 - X1, Y2 - Y1);
+        if (Length > 0) {
+            const QPointF Back(-(X2 - X1) / Length * kSliver, -(Y2 - Y1) / Length * kSliver);
+            A += Back;
+            B += Back;
+        }
+    }
+    P->drawLine(A, B);
 }

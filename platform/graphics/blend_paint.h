@@ -6,7 +6,8 @@
 // Height) covers the pixel centres X <= x < X + Width (and the same in y)
 // and a line runs between the centres of its end pixels with flat ends.
 // With Antialias the edges that fall between centres are blended by their
-// coverage. Alpha runs from 0 (nothing drawn) to 255 (opaque); the colour
+// coverage; without, a line covers its start pixel and leaves out its end
+// pixel, as the canvas's LineTo does. Alpha runs from 0 (nothing drawn) to 255 (opaque); the colour
 // is laid over what the canvas holds.
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/windowing/qt_bridge.h"
@@ -449,54 +451,260 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 }
 
 namespace {
-// Outline pen and fill brush of the curved shapes, which Qt draws itself.
+// Outline pen and fill brush of wide-pen curved shapes, which Qt strokes.
 void CurvedShapeSetup(QPainter* p, TCanvas::Impl& d, bool& drawOutline)
 {
     const TPen& pen = d.pen;
     drawOutline = pen.Style() != psClear && pen.Mode() != pmNop;
     if (drawOutline) {
-        QPen qp(PenColor(pen), pen.Width() <= 1 ? 0 : pen.Width());
-        if (pen.Width() <= 1 && !DashPattern(pen.Style()).empty()) {
-            QList<qreal> dashes;
-            for (int v : DashPattern(pen.Style()))
-                dashes << v;
-            qp.setDashPattern(dashes);
-        }
-        p->setPen(qp);
+        p->setPen(QPen(PenColor(pen), std::max(pen.Width(), 1)));
         p->setCompositionMode(PenComposition(pen.Mode()));
     } else {
         p->setPen(Qt::NoPen);
     }
     p->setBrush(d.brush.Style() != bsClear ? d.MakeBrush() : QBrush(Qt::NoBrush));
 }
+
+// The pixels of a one-pixel ellipse or rounded rectangle, row by row.
+//
+// The box spans the pixel columns L..R-1 and rows T..B-1. Its corners are
+// the quarters of an ellipse of EW by EH pixels (the whole box for an
+// ellipse). A quarter has whole-pixel semi-axes A and B round a centre
+// pixel; an even width or height puts the left and right (top and bottom)
+// quarters one pixel apart, so that both halves are mirror images and the
+// outline reaches the box's first and last column and row exactly. Between
+// the quarters of a rounded rectangle run straight sides.
+//
+// Within a quarter, offsets run outwards from the centre: x across, k up
+// or down. Row k holds the pixel nearest the curve at that row and every
+// column whose nearest curve pixel lies in that row, which keeps the curve
+// thin and 8-connected both where it is steep and where it is flat.
+class TCurveRows {
+public:
+    TCurveRows(int64_t L, int64_t T, int64_t R, int64_t B, int64_t EW, int64_t EH)
+        : L_(L), R_(R)
+    {
+        A_ = (std::clamp<int64_t>(EW, 1, R - L) - 1) / 2;
+        B2_ = (std::clamp<int64_t>(EH, 1, B - T) - 1) / 2;
+        XL_ = L + A_;
+        XR_ = R - 1 - A_;
+        YT_ = T + B2_;
+        YB_ = B - 1 - B2_;
+        // Where the curve turns flatter than 45 degrees: the dash pattern
+        // counts rows up to it and columns after it.
+        const long double D = std::sqrt((long double)A_ * A_ + (long double)B2_ * B2_);
+        XT_ = D > 0 ? int64_t(std::llround((long double)A_ * A_ / D)) : 0;
+        KT_ = D > 0 ? int64_t(std::llround((long double)B2_ * B2_ / D)) : 0;
+        Quarter_ = KT_ + std::max<int64_t>(1, XT_) + 1;
+        Across_ = std::max<int64_t>(0, XR_ - XL_ - 1);
+        Down_ = std::max<int64_t>(0, YB_ - YT_ - 1);
+    }
+
+    // One row's pen pixels as up to three runs [first, last] in order from
+    // left to right, and the fill between them (First > Last when none).
+    struct TRow {
+        int64_t Pen[2][2];
+        int PenRuns = 0;
+        int64_t FillFirst = 1, FillLast = 0;
+    };
+
+    TRow Row(int64_t Y) const
+    {
+        TRow Out;
+        if (Y > YT_ && Y < YB_) {  // straight sides
+            Add(Out, L_, L_);
+            if (R_ - 1 > L_)
+                Add(Out, R_ - 1, R_ - 1);
+            Out.FillFirst = L_ + 1;
+            Out.FillLast = R_ - 2;
+            return Out;
+        }
+        const int64_t K = Y <= YT_ ? YT_ - Y : Y - YB_;
+        int64_t Lo, Hi;
+        Span(K, Lo, Hi);
+        if (K == B2_) {  // the top or bottom row, with its straight part
+            Add(Out, XL_ - Hi, XR_ + Hi);
+            return Out;
+        }
+        const int64_t LeftEnd = std::min(XL_ - Lo, XR_ + Lo - 1);
+        if (XL_ - Hi <= LeftEnd)
+            Add(Out, XL_ - Hi, LeftEnd);
+        Add(Out, XR_ + Lo, XR_ + Hi);
+        Out.FillFirst = XL_ - Lo + 1;
+        Out.FillLast = XR_ + Lo - 1;
+        return Out;
+    }
+
+    // Position of an outline pixel along the curve, counter-clockwise from
+    // the right end of the top right quarter's first row.
+    int64_t Along(int64_t X, int64_t Y) const
+    {
+        const bool Upper = Y <= YT_, Lower = Y >= YB_ && !Upper;
+        const int64_t Q = Quarter_;
+        if (!Upper && !Lower)  // straight sides: left goes down, right goes up
+            return X <= XL_ ? 2 * Q + Across_ + (Y - YT_ - 1)
+                            : 4 * Q + 2 * Across_ + Down_ + (YB_ - 1 - Y);
+        const int64_t K = Upper ? YT_ - Y : Y - YB_;
+        if (X > XL_ && X < XR_)  // the straight top or bottom
+            return Upper ? Q + (XR_ - 1 - X) : 3 * Q + Across_ + Down_ + (X - XL_ - 1);
+        const bool Right = X >= XR_;
+        const int64_t P = InQuarter(Right ? X - XR_ : XL_ - X, K);
+        if (Upper)
+            return Right ? P : Q + Across_ + (Q - 1 - P);
+        return Right ? 3 * Q + Across_ + Down_ + (Q - 1 - P) : 2 * Q + Across_ + Down_ + P;
+    }
+
+private:
+    void Add(TRow& Out, int64_t First, int64_t Last) const
+    {
+        Out.Pen[Out.PenRuns][0] = First;
+        Out.Pen[Out.PenRuns][1] = Last;
+        ++Out.PenRuns;
+    }
+
+    // The curve's x offset at height V within the quarter; below the
+    // centre row the full half-width, above the top row nothing.
+    long double CurveX(long double V) const
+    {
+        if (V <= 0)
+            return A_;
+        if (V > B2_)
+            return -1;
+        const long double F = V / B2_;
+        return A_ * std::sqrt(std::max<long double>(0, 1 - F * F));
+    }
+
+    // The columns of row K within a quarter.
+    void Span(int64_t K, int64_t& Lo, int64_t& Hi) const
+    {
+        const int64_t Nearest = std::llround(CurveX(K));
+        const int64_t First = int64_t(std::floor(CurveX(K + 0.5L))) + 1;
+        const int64_t Last = K == 0 ? A_ : int64_t(std::floor(CurveX(K - 0.5L)));
+        Lo = First <= Last ? std::min(First, Nearest) : Nearest;
+        Hi = First <= Last ? std::max(Last, Nearest) : Nearest;
+    }
+
+    int64_t InQuarter(int64_t X, int64_t K) const
+    {
+        return X >= XT_ ? std::min(K, KT_) : KT_ + std::max<int64_t>(1, XT_ - X);
+    }
+
+    int64_t L_, R_;
+    int64_t A_, B2_, XL_, XR_, YT_, YB_, XT_, KT_, Quarter_, Across_, Down_;
+};
+
+// Paints a one-pixel curved shape: the fill with the brush (when Brush)
+// and the outline with the pen, or, when the pen is clear, the outline too
+// with the brush.
+void PaintCurveRows(QPainter* p, TCanvas& canvas, TCanvas::Impl& d, const TCurveRows& rows, int64_t t, int64_t b,
+                    bool penOutline)
+{
+    const bool brush = d.brush.Style() != bsClear;
+    // Only the rows and columns that can show, so that a huge shape costs
+    // what its visible part does.
+    const TRect clip = canvas.ClipRect();
+    int64_t cl = clip.Left - 1, cr = clip.Right + 1, ct = clip.Top - 1, cb = clip.Bottom + 1;
+    if (IsRectEmpty(clip) || d.state.world)
+        cl = ct = INT64_MIN / 4, cr = cb = INT64_MAX / 4;
+    const TPen& pen = d.pen;
+    const std::vector<int>& pattern = DashPattern(pen.Style());
+    int64_t period = 0;
+    for (int v : pattern)
+        period += v;
+    const QBrush fill = brush ? d.MakeBrush() : QBrush();
+    const QColor penColor = PenColor(pen);
+    auto Clipped = [&](int64_t first, int64_t last, int64_t y, QRect& r) {
+        first = std::max(first, cl);
+        last = std::min(last, cr);
+        if (first > last)
+            return false;
+        r = QRect(int(first), int(y), int(last - first + 1), 1);
+        return true;
+    };
+    for (int64_t y = std::max(t, ct); y < std::min(b, cb); ++y) {
+        const TCurveRows::TRow row = rows.Row(y);
+        QRect r;
+        if (brush && Clipped(row.FillFirst, row.FillLast, y, r))
+            p->fillRect(r, fill);
+        for (int i = 0; i < row.PenRuns; ++i) {
+            if (!Clipped(row.Pen[i][0], row.Pen[i][1], y, r))
+                continue;
+            if (!penOutline) {
+                if (brush)
+                    p->fillRect(r, fill);
+                continue;
+            }
+            p->setCompositionMode(PenComposition(pen.Mode()));
+            if (pattern.empty()) {
+                p->fillRect(r, penColor);
+            } else {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    int64_t at = rows.Along(x, y) % period, part = 0;
+                    while (at >= pattern[size_t(part)])
+                        at -= pattern[size_t(part++)];
+                    if (part % 2 == 0)
+                        p->fillRect(QRect(x, int(y), 1, 1), penColor);
+                }
+            }
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// Ellipse (the corners as large as the box) or rounded rectangle.
+void CurvedShape(TCanvas& canvas, TCanvas::Impl& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int64_t cornerW,
+                 int64_t cornerH, bool ellipse)
+{
+    QPainter* p = d.Begin();
+    if (!p)
+        return;
+    const int64_t l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    if (r == l || b == t)
+        return;
+    const TPen& thePen = d.pen;
+    const bool noPen = thePen.Style() == psClear || thePen.Mode() == pmNop;
+    if (noPen) {
+        // Without an outline the shape ends one pixel before right and
+        // bottom, as the clear-pen rectangle does.
+        if (r - l < 2 || b - t < 2 || d.brush.Style() == bsClear)
+            return;
+        const TCurveRows rows(l, t, r - 1, b - 1, ellipse ? r - l - 1 : cornerW, ellipse ? b - t - 1 : cornerH);
+        PaintCurveRows(p, canvas, d, rows, t, b - 1, false);
+        return;
+    }
+    if (thePen.Width() <= 1) {
+        const TCurveRows rows(l, t, r, b, ellipse ? r - l : cornerW, ellipse ? b - t : cornerH);
+        PaintCurveRows(p, canvas, d, rows, t, b, true);
+        return;
+    }
+    // Wide pens are centred on the curve through the centres of the box's
+    // outer pixels; an inside-frame pen's curve is drawn in by half the
+    // pen so that the whole pen stays inside the box. Qt's pixel centres
+    // lie at half coordinates.
+    const double w = thePen.Width();
+    const double in = thePen.Style() == psInsideFrame ? (w - 1) / 2 : 0;
+    const QRectF curve(double(l) + 0.5 + in, double(t) + 0.5 + in, std::max(0.0, double(r - l - 1) - 2 * in),
+                       std::max(0.0, double(b - t - 1) - 2 * in));
+    bool outline = false;
+    CurvedShapeSetup(p, d, outline);
+    if (ellipse)
+        p->drawEllipse(curve);
+    else
+        p->drawRoundedRect(curve, std::max(0.0, double(cornerW) / 2 - in), std::max(0.0, double(cornerH) / 2 - in));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
 }  // namespace
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    QPainter* p = d_->Begin();
-    if (!p)
-        return;
-    const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-    if (r - l < 2 || b - t < 2)
-        return;
-    bool outline = false;
-    CurvedShapeSetup(p, *d_, outline);
-    p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    CurvedShape(*this, *d_, x1, y1, x2, y2, 0, 0, true);
 }
 
 void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cx, int32_t cy)
 {
-    QPainter* p = d_->Begin();
-    if (!p)
-        return;
-    const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-    if (r - l < 2 || b - t < 2)
-        return;
-    bool outline = false;
-    CurvedShapeSetup(p, *d_, outline);
-    p->drawRoundedRect(QRectF(l, t, r - l - 1, b - t - 1), cx / 2.0, cy / 2.0);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    CurvedShape(*this, *d_, x1, y1, x2, y2, cx, cy, false);
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points)

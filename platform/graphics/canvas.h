@@ -149,8 +149,10 @@ public:
     bool HandleAllocated() const;
 
     // Shapes. Rectangle, Ellipse and RoundRect outline with the pen and fill
-    // with the brush; with a clear pen the filled area ends one pixel before
-    // right and bottom, as on Windows.
+    // with the brush inside the outline; a one-pixel outline covers the
+    // columns x1..x2-1 and rows y1..y2-1 exactly, corners in either order.
+    // With a clear pen the filled area ends one pixel before right and
+    // bottom, as on Windows. RoundRect's corners are ellipses cx by cy.
     void FillRect(const TRect& rect);        // brush only
     void FrameRect(const TRect& rect);       // one-pixel frame in the brush colour
     void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/blend_paint.h"
@@ -79,6 +82,38 @@ TEST(BlendPaint, LinesRunBetweenPixelCentresWithFlatEnds)
     EXPECT_EQ(S.Red(6, 5), 0);
     EXPECT_EQ(S.Red(8, 5), 0);
     EXPECT_EQ(S.Red(9, 5), 255);
+}
+
+TEST(BlendPaint, AliasedLinesCoverTheirStartPixelAndLeaveOutTheirEnd)
+{
+    // From the middle of the surface in every direction, steep and flat,
+    // one and three pixels wide.
+    const int Ends[][2] = {{8, 5}, {1, 5}, {5, 8}, {5, 1}, {8, 8}, {1, 1}, {8, 2}, {2, 8}, {7, 1}, {1, 6}, {9, 4}};
+    for (double Width : {1.0, 3.0}) {
+        for (auto [X, Y] : Ends) {
+            WhiteSurface S;
+            DrawLineBlended(*S.C, 5, 5, X, Y, Width, clBlack, 255, false);
+            std::string Picture;
+            for (int Row = 0; Row < 10; ++Row) {
+                for (int Col = 0; Col < 10; ++Col)
+                    Picture += S.Red(Col, Row) == 0 ? '#' : S.Red(Col, Row) == 255 ? '.' : '+';
+                Picture += '\n';
+            }
+            SCOPED_TRACE(testing::Message() << "to " << X << "," << Y << " width " << Width << "\n" << Picture);
+            EXPECT_EQ(S.Red(5, 5), 0);
+            EXPECT_EQ(S.Red(X, Y), 255);
+            // Only whole pixels, and the one-pixel line one per step.
+            EXPECT_EQ(Picture.find('+'), std::string::npos);
+            if (Width == 1) {
+                EXPECT_EQ(int(std::count(Picture.begin(), Picture.end(), '#')), std::max(std::abs(X - 5), std::abs(Y - 5)));
+            }
+        }
+    }
+    // Translucent: the pixels are laid over once each.
+    WhiteSurface S;
+    DrawLineBlended(*S.C, 1, 1, 8, 6, 1, clBlack, 128, false);
+    EXPECT_NEAR(S.Red(1, 1), 127, 2);
+    EXPECT_EQ(S.Red(8, 6), 255);
 }
 
 }  // namespace

@@ -114,6 +114,206 @@ TEST(CanvasShapes, InsideFramePenStaysInside)
     EXPECT_EQ(s.Count(clBlue), 8 * 7 - 4 * 3);
 }
 
+namespace {
+// The boxes the curved shapes are tried on: even and odd sizes, the
+// smallest ones, a single row or column, and corners given the wrong way.
+struct CurveBox {
+    const char* what;
+    int x1, y1, x2, y2;
+};
+const CurveBox kCurveBoxes[] = {
+    {"even by even", 2, 2, 22, 12}, {"odd by odd", 1, 1, 12, 10},   {"odd by even", 3, 2, 10, 8},
+    {"even by odd", 2, 3, 18, 14},  {"circle", 4, 1, 17, 14},       {"2 by 2", 4, 4, 6, 6},
+    {"3 by 3", 4, 4, 7, 7},         {"4 by 4", 4, 4, 8, 8},         {"one row", 2, 5, 12, 6},
+    {"one column", 5, 2, 6, 10},    {"two rows", 2, 5, 20, 7},      {"reversed", 22, 12, 2, 2},
+    {"reversed x", 12, 1, 1, 10},
+};
+
+TRect Normal(const CurveBox& b)
+{
+    return Rect(std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2));
+}
+
+// Checks a drawn shape: the outline (blue) spans exactly Box, nothing else
+// is painted outside it, the fill (red) never touches an unpainted pixel,
+// the outline is 8-connected, and the picture is mirror-symmetric.
+void CheckCurve(Surface& s, const TRect& box, const std::string& what)
+{
+    const std::string picture = what + "\n" + s.Mask(clBlue) + "\n" + s.Mask(clRed);
+    EXPECT_EQ(s.Extent(clBlue), box) << picture;
+    const int w = s.bmp.Width(), h = s.bmp.Height();
+    auto At = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? clWhite : s.c->Pixels(x, y); };
+    int blue = 0;
+    std::vector<std::pair<int, int>> start;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TColor v = At(x, y);
+            const bool inside = x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
+            if (!inside) {
+                EXPECT_EQ(v, clWhite) << x << "," << y << " " << picture;
+            }
+            if (v == clRed) {
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    EXPECT_NE(At(x + dx, y + dy), clWhite) << "fill leaks at " << x << "," << y << " " << picture;
+                }
+            }
+            if (v == clBlue && start.empty())
+                start.push_back({x, y});
+            blue += v == clBlue;
+            // Mirror images across the box's middle column and row.
+            const int mx = box.Left + box.Right - 1 - x, my = box.Top + box.Bottom - 1 - y;
+            if (inside) {
+                EXPECT_EQ(v, At(mx, y)) << x << "," << y << " " << picture;
+                EXPECT_EQ(v, At(x, my)) << x << "," << y << " " << picture;
+            }
+        }
+    // Every outline pixel is reached from the first through its 8 neighbours.
+    std::vector<bool> seen(size_t(w * h));
+    int reached = 0;
+    while (!start.empty()) {
+        auto [x, y] = start.back();
+        start.pop_back();
+        if (At(x, y) != clBlue || seen[size_t(y * w + x)])
+            continue;
+        seen[size_t(y * w + x)] = true;
+        ++reached;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                start.push_back({x + dx, y + dy});
+    }
+    EXPECT_EQ(reached, blue) << "outline broken " << picture;
+}
+}  // namespace
+
+TEST(CanvasShapes, EllipseOutlineCoversExactlyTheBox)
+{
+    for (const CurveBox& b : kCurveBoxes) {
+        Surface s(26, 16);
+        s.c->Pen()->SetColor(clBlue);
+        s.c->Brush()->SetColor(clRed);
+        s.c->Ellipse(b.x1, b.y1, b.x2, b.y2);
+        CheckCurve(s, Normal(b), b.what);
+        // The corners of a box big enough to curve stay clear.
+        const TRect n = Normal(b);
+        if (n.Width() >= 4 && n.Height() >= 4) {
+            EXPECT_EQ(s.c->Pixels(n.Left, n.Top), clWhite) << b.what;
+        }
+    }
+}
+
+TEST(CanvasShapes, RoundRectOutlineCoversExactlyTheBox)
+{
+    for (const CurveBox& b : kCurveBoxes) {
+        for (int corner : {1, 4, 7, 100}) {
+            Surface s(26, 16);
+            s.c->Pen()->SetColor(clBlue);
+            s.c->Brush()->SetColor(clRed);
+            s.c->RoundRect(b.x1, b.y1, b.x2, b.y2, corner, corner);
+            CheckCurve(s, Normal(b), std::string(b.what) + " corner " + std::to_string(corner));
+        }
+    }
+    // Corners as large as the box make the ellipse; tiny ones the rectangle.
+    Surface round(26, 16), ellipse(26, 16), square(26, 16), rect(26, 16);
+    round.c->RoundRect(2, 2, 22, 12, 20, 10);
+    ellipse.c->Ellipse(2, 2, 22, 12);
+    EXPECT_EQ(round.Mask(clBlack), ellipse.Mask(clBlack));
+    square.c->RoundRect(2, 2, 22, 12, 0, 0);
+    rect.c->Rectangle(2, 2, 22, 12);
+    EXPECT_EQ(square.Mask(clBlack), rect.Mask(clBlack));
+    // Corners 6 pixels wide leave one corner pixel clear on each end of the
+    // top and a straight run between.
+    Surface sides(26, 16);
+    sides.c->RoundRect(2, 2, 22, 12, 6, 6);
+    EXPECT_EQ(sides.Mask(clBlack).substr(2 * 27, 26), "...##################.....");
+}
+
+TEST(CanvasShapes, CurvedShapesPaintEachPixelOnce)
+{
+    // An exclusive-or pen undoes itself only if no pixel is painted twice;
+    // the dotted pen's dots lie on the solid outline.
+    for (const CurveBox& b : kCurveBoxes) {
+        Surface s(26, 16), solid(26, 16);
+        s.c->Pen()->SetColor(clWhite);
+        s.c->Pen()->SetMode(pmXor);
+        s.c->Brush()->SetStyle(bsClear);
+        s.c->Ellipse(b.x1, b.y1, b.x2, b.y2);
+        solid.c->Ellipse(b.x1, b.y1, b.x2, b.y2);
+        EXPECT_EQ(s.Mask(clBlack), solid.Mask(clBlack)) << b.what;
+        s.c->RoundRect(b.x1, b.y1, b.x2, b.y2, 5, 5);
+        s.c->RoundRect(b.x1, b.y1, b.x2, b.y2, 5, 5);
+        s.c->Ellipse(b.x1, b.y1, b.x2, b.y2);
+        EXPECT_EQ(s.Count(clBlack), 0) << b.what;
+    }
+    Surface dotted(26, 16), solid(26, 16);
+    dotted.c->Pen()->SetStyle(psDot);
+    dotted.c->Ellipse(1, 1, 25, 15);
+    solid.c->Ellipse(1, 1, 25, 15);
+    const std::string d = dotted.Mask(clBlack), full = solid.Mask(clBlack);
+    for (size_t i = 0; i < d.size(); ++i)
+        if (d[i] == '#') {
+            EXPECT_EQ(full[i], '#') << i;
+        }
+    EXPECT_GT(dotted.Count(clBlack), solid.Count(clBlack) * 4 / 10);
+    EXPECT_LT(dotted.Count(clBlack), solid.Count(clBlack) * 6 / 10);
+}
+
+TEST(CanvasShapes, CurvedShapesWithWidePensAndClearPens)
+{
+    struct Case {
+        const char* what;
+        int width;
+        TPenStyle style;
+        bool round;
+        TRect extent;
+    };
+    // A 3-pixel pen reaches a pixel past the one-pixel outline on every
+    // side; inside a frame it keeps to the box.
+    const Case cases[] = {
+        {"ellipse pen 3", 3, psSolid, false, Rect(3, 3, 21, 13)},
+        {"ellipse inside frame 3", 3, psInsideFrame, false, Rect(4, 4, 20, 12)},
+        {"ellipse inside frame 2", 2, psInsideFrame, false, Rect(4, 4, 20, 12)},
+        {"round rect pen 3", 3, psSolid, true, Rect(3, 3, 21, 13)},
+        {"round rect inside frame 3", 3, psInsideFrame, true, Rect(4, 4, 20, 12)},
+    };
+    for (const Case& k : cases) {
+        Surface s(26, 16);
+        s.c->Pen()->SetColor(clBlue);
+        s.c->Pen()->SetWidth(k.width);
+        s.c->Pen()->SetStyle(k.style);
+        s.c->Brush()->SetColor(clRed);
+        if (k.round)
+            s.c->RoundRect(4, 4, 20, 12, 6, 6);
+        else
+            s.c->Ellipse(4, 4, 20, 12);
+        EXPECT_EQ(s.Extent(clBlue), k.extent) << k.what << "\n" << s.Mask(clBlue);
+        EXPECT_EQ(s.c->Pixels(12, 8), clRed) << k.what;
+    }
+    // With a clear pen the filled shape ends one pixel before right and
+    // bottom, as the clear-pen rectangle does.
+    Surface s(26, 16);
+    s.c->Pen()->SetStyle(psClear);
+    s.c->Brush()->SetColor(clRed);
+    s.c->Ellipse(2, 2, 22, 12);
+    EXPECT_EQ(s.Extent(clRed), Rect(2, 2, 21, 11)) << s.Mask(clRed);
+}
+
+TEST(CanvasShapes, HugeEllipseDrawsOnlyWhatShows)
+{
+    // The top of an ellipse far wider and taller than the surface: a flat
+    // run along row 3 and nothing below the curve's edge.
+    Surface s(26, 16);
+    s.c->Pen()->SetColor(clBlue);
+    s.c->Brush()->SetColor(clRed);
+    s.c->Ellipse(-1000000000, 3, 1000000000, 2000000003);
+    EXPECT_EQ(s.Extent(clBlue), Rect(0, 3, 26, 4)) << s.Mask(clBlue);
+    EXPECT_EQ(s.Extent(clRed), Rect(0, 4, 26, 16));
+    Surface dotted(26, 16);
+    dotted.c->Pen()->SetStyle(psDot);
+    dotted.c->Ellipse(-1000000000, 3, 1000000000, 2000000003);
+    EXPECT_GE(dotted.Count(clBlack), 12);
+    EXPECT_LE(dotted.Count(clBlack), 14);
+}
+
 TEST(CanvasShapes, DottedPenAlternatesRunsOfThree)
 {
     Surface s(12, 1);

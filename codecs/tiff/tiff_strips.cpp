@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t MaxPlanes = 10;
 
-uint8_t Reversed(uint8_t B)
+uint8_t Reversed8(uint8_t B)
 {
     B = uint8_t((B & 0xF0) >> 4 | (B & 0x0F) << 4);
     B = uint8_t((B & 0xCC) >> 2 | (B & 0x33) << 2);
@@ -33,7 +33,51 @@ uint8_t Reversed(uint8_t B)
 void ReverseAll(uint8_t* P, int64_t N)
 {
     for (int64_t i = 0; i < N; ++i)
-        P[i] = Reversed(P[i]);
+        P[i] = Reversed8(P[i]);
+}
+
+// Bytes that the LZW data at Data would decode to (at most Limit), so that
+// data ending early can be told from a whole strip: the decoder itself
+// leaves such rows as they were and says nothing.
+int64_t LzwDecodedLength(const uint8_t* Data, int64_t Size, bool Reversed, int64_t Limit)
+{
+    std::vector<int32_t> Length(4096, 1);
+    int64_t Out = 0, BitPos = 0;
+    int32_t Width = 9, Next = 258, Previous = -1;
+    while (Out < Limit && BitPos + Width <= Size * 8) {
+        int32_t Code = 0;
+        for (int32_t i = 0; i < Width; ++i, ++BitPos) {
+            uint8_t B = Data[BitPos / 8];
+            if (Reversed)
+                B = Reversed8(B);
+            Code = Code << 1 | ((B >> (7 - BitPos % 8)) & 1);
+        }
+        if (Code == 256) {
+            Width = 9;
+            Next = 258;
+            Previous = -1;
+            continue;
+        }
+        if (Code == 257)
+            break;
+        if (Previous == -1) {
+            if (Code > 255)
+                break;
+            Out += 1;
+            Previous = Code;
+            continue;
+        }
+        if (Code > Next || Next >= 4096)
+            break;
+        const int32_t PreviousLength = Previous < 256 ? 1 : Length[size_t(Previous)];
+        Out += Code == Next ? PreviousLength + 1 : (Code < 256 ? 1 : Length[size_t(Code)]);
+        Length[size_t(Next)] = PreviousLength + 1;
+        ++Next;
+        if (Next >= (1 << Width) - 1 && Width < 12)
+            ++Width;
+        Previous = Code;
+    }
+    return std::min(Out, Limit);
 }
 
 // How the samples of a row become pixels; None: this reader has no case.
@@ -239,10 +283,16 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
                                   (P.T4Options & 4) != 0);
         return true;
     case 5: {
-        const uint8_t* Result = P.LzwDecompress(Pl.Data.data(), Pl.Size, int32_t(RowBytes), Pl.Lzw, Fill);
+        if (!Pl.Lzw && LzwDecodedLength(Pl.Data.data(), Pl.Size, Fill == 2, RowBytes * RowsInBlock) <
+                           RowBytes * RowsInBlock)
+            Pl.Short = true;
+        uint8_t* Result = P.LzwDecompress(Pl.Data.data(), Pl.Size, int32_t(RowBytes), Pl.Lzw, Fill);
         if (!Result)
             return false;
         std::memcpy(Out, Result, size_t(RowBytes));
+        // Rows past the end of the data are left by the decoder as they
+        // were: cleared here, they come out zero.
+        std::memset(Result, 0, size_t(RowBytes));
         return true;
     }
     case 8: case 32946: {
@@ -505,8 +555,8 @@ void TPageDecoder::DecodeBlock(const uint32_t* Offsets, const uint32_t* Counts, 
             // LZW as written before TIFF 5 (codes in reversed bit order)
             // cannot be told from damage; it is refused.
             if (P.Compression == 5 && Pl.Size >= 2) {
-                const uint8_t B0 = P.FillOrder == 2 ? Reversed(Pl.Data[0]) : Pl.Data[0];
-                const uint8_t B1 = P.FillOrder == 2 ? Reversed(Pl.Data[1]) : Pl.Data[1];
+                const uint8_t B0 = P.FillOrder == 2 ? Reversed8(Pl.Data[0]) : Pl.Data[0];
+                const uint8_t B1 = P.FillOrder == 2 ? Reversed8(Pl.Data[1]) : Pl.Data[1];
                 if (B0 == 0 && (B1 & 1)) {
                     IEProgressAbort(Progress);
                     return;

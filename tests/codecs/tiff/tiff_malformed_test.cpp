@@ -428,3 +428,83 @@ TEST(TiffOldJpeg, AnInterchangeFormatBlockIsDecodedWhole)
 }
 
 }  // namespace
+
+#include "codecs/lzw/tiflzw.h"
+
+namespace {
+
+using namespace tifftest;
+
+Bytes Lzw(const Bytes& In)
+{
+    TMemoryStream Out;
+    void* State = nullptr;
+    Bytes Copy = In;
+    TiffLzwEncode(Copy.data(), int32_t(Copy.size()), &Out, State);
+    TiffLzwEncode(nullptr, 0, &Out, State);
+    const uint8_t* P = static_cast<const uint8_t*>(Out.Memory());
+    return Bytes(P, P + Out.GetSize());
+}
+
+TEST(TiffLzwStrips, ATruncatedStripKeepsItsRowsAndTheRestIsZero)
+{
+    const Bytes S = GreySamples(64, 64);
+    const Bytes Whole = Lzw(S);
+    auto Good = Decode(Build({GreyPage(64, 64, 5, {Whole})}).Data, 0, true);
+    ASSERT_FALSE(Good->Aborting);
+    EXPECT_EQ(GreyRows(*Good), S);
+
+    Bytes Cut = Whole;
+    Cut.resize(Cut.size() / 3);
+    auto D = Decode(Build({GreyPage(64, 64, 5, {Cut})}).Data, 0, true);
+    EXPECT_TRUE(D->Aborting);
+    const Bytes Got = GreyRows(*D);
+    ASSERT_EQ(Got.size(), S.size());
+    EXPECT_TRUE(std::equal(S.begin(), S.begin() + 64 * 2, Got.begin()));
+    EXPECT_EQ(Bytes(Got.end() - 64 * 3, Got.end()), Bytes(64 * 3, 0));
+}
+
+// Four 8-bit samples with associated alpha: the colours are divided by it.
+TEST(TiffSamples, AssociatedAlphaIsUndoneAndUnassociatedKept)
+{
+    const Bytes Pixels = {100, 50, 20, 128, 200, 100, 40, 255};
+    for (uint32_t Extra : {1u, 2u}) {
+        SCOPED_TRACE(Extra);
+        TPage Page{{{256, 4, {2}}, {257, 4, {1}}, {258, 3, {8, 8, 8, 8}}, {262, 3, {2}}, {277, 3, {4}},
+                    {338, 3, {Extra}}},
+                   {Pixels}};
+        auto D = Decode(Build({Page}).Data);
+        ASSERT_FALSE(D->Aborting);
+        ASSERT_TRUE(D->Mask);
+        EXPECT_EQ(D->Mask->GetScanline(0)[0], 128);
+        const TRGB First = D->Bitmap->GetPixelAsRGB(0, 0);
+        EXPECT_EQ(First.r, Extra == 1 ? 199 : 100);
+        EXPECT_EQ(First.b, Extra == 1 ? 39 : 20);
+        EXPECT_EQ(D->Bitmap->GetPixelAsRGB(1, 0).g, 100);
+    }
+}
+
+// Uncompressed YCbCr: full chroma and chroma shared by two pixels.
+TEST(TiffSamples, YCbCrRowsBecomeRgb)
+{
+    // Neutral chroma: every pixel is grey at its Y.
+    const Bytes Full = {10, 128, 128, 90, 128, 128, 200, 128, 128, 250, 128, 128};
+    const Bytes Shared = {10, 90, 128, 128, 200, 250, 128, 128};
+    for (const auto& [Sampling, Data] : {std::pair{1u, Full}, std::pair{2u, Shared}}) {
+        SCOPED_TRACE(Sampling);
+        TPage Page{{{256, 4, {4}}, {257, 4, {1}}, {258, 3, {8, 8, 8}}, {262, 3, {6}}, {277, 3, {3}},
+                    {530, 3, {Sampling, 1}}},
+                   {Data}};
+        auto D = Decode(Build({Page}).Data);
+        ASSERT_FALSE(D->Aborting);
+        const uint8_t Expected[] = {10, 90, 200, 250};
+        for (int32_t x = 0; x < 4; ++x) {
+            const TRGB C = D->Bitmap->GetPixelAsRGB(x, 0);
+            EXPECT_NEAR(C.r, Expected[x], 1);
+            EXPECT_NEAR(C.g, Expected[x], 1);
+            EXPECT_NEAR(C.b, Expected[x], 1);
+        }
+    }
+}
+
+}  // namespace

@@ -298,6 +298,31 @@ TIEPixelFormat ChoosePixelFormat(const TTIFFVars& P, bool Native)
     return ie24RGB;
 }
 
+// Whether the file can hold the page it announces: the bytes of its pixels
+// against what the stream holds times the most a compression can expand,
+// so that a few bytes cannot ask for gigabytes of bitmap. Uncompressed
+// data may be cut short (the rows that are there are read).
+bool PlausibleSize(const TTIFFVars& P, int64_t StreamSize)
+{
+    const int64_t Bits = int64_t(P.ImageWidth) * P.ImageLength * std::max(P.SamplesPerPixel, 1) *
+                         std::max(P.BitsPerSample, 1);
+    const int64_t Bytes = Bits / 8 + 1;
+    const int64_t Have = std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 20);
+    switch (P.Compression) {
+    case 2: case 3: case 4:
+        // A fax row costs at least one bit whatever its width; no fax
+        // machine scans wider than this.
+        return P.ImageWidth <= (1 << 17) && int64_t(P.ImageLength) <= Have * 8;
+    case 1:
+        return Bytes / 16 <= Have;
+    case 32773:
+        return Bytes / 64 <= Have;
+    default:
+        // LZW reaches about 2700 : 1 at best, Deflate 1032 : 1, JPEG less.
+        return Bytes / 4096 <= Have;
+    }
+}
+
 bool PageHasAlpha(const TTIFFVars& P)
 {
     const int32_t Spp = P.SamplesPerPixel;
@@ -310,6 +335,10 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
                 std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha, bool ExifThumbnail)
 {
     TIOParamsVals& Params = *P.Params;
+    if (!PlausibleSize(P, Ifd.StreamSize - Ifd.Base)) {
+        IEProgressAbort(Progress);
+        return;
+    }
     // The alpha mask.
     P.IgnoreAlpha = IgnoreAlpha;
     if (!IgnoreAlpha && PageHasAlpha(P) && !AlphaMask)

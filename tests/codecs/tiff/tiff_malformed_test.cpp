@@ -320,6 +320,8 @@ TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
         {"first IFD at 0", {'I', 'I', 42, 0, 0, 0, 0, 0}},
         {"absurd width and height", With(Good, 256, 4, {0x7FFFFFFF})},
         {"zero height", With(Good, 257, 4, {0})},
+        {"gigabytes from a few bytes", With(With2(Good, 257, 4, {0x40000}), 256, 4, {0x8000})},
+        {"a fax page wider than any scanner", With(With2(With2(Good, 258, 3, {1}), 259, 3, {4}), 256, 4, {1 << 20})},
         {"strip offset past the end", With(Good, 273, 4, {0x7FFFFFF0})},
         {"strip table past the end", EntryCount(Build({Good}), 273, 0x40000000)},
         {"colour map count past the end", EntryCount(Build({With2(Palette, 320, 3, std::vector<uint32_t>(3 * 256, 7))}), 320, 0x7FFFFFFF)},

@@ -5,44 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/dib/work_bitmap.h"
+#include "core/resample/resample_progress.h"
 #include "platform/system/rounding.h"
 
 namespace {
-
-// Sets a bitmap's AccessMode for the call and puts it back.
-class TAccessModeScope {
-public:
-    TAccessModeScope(TIEBaseBitmap* Bitmap, uint8_t Mode) : FBitmap(Bitmap), FSaved(Bitmap->AccessMode)
-    {
-        Bitmap->AccessMode = Mode;
-    }
-    ~TAccessModeScope() { FBitmap->AccessMode = FSaved; }
-    TAccessModeScope(const TAccessModeScope&) = delete;
-    TAccessModeScope& operator=(const TAccessModeScope&) = delete;
-
-private:
-    TIEBaseBitmap* FBitmap;
-    uint8_t FSaved;
-};
-
-// Reports a percentage when it differs from the last one.
-class TProgressSteps {
-public:
-    TProgressSteps(const TIEProgressEvent& Event, TObject* Sender) : FEvent(Event), FSender(Sender) {}
-    void Report(int32_t Percent)
-    {
-        if (FEvent && Percent != FLast) {
-            FLast = Percent;
-            FEvent(FSender, Percent);
-        }
-    }
-
-private:
-    const TIEProgressEvent& FEvent;
-    TObject* FSender;
-    int32_t FLast = -1;
-};
 
 int32_t BytesPerPixel(TIEPixelFormat Format)
 {
@@ -91,6 +59,14 @@ struct TLinearAxis {
 
 constexpr int64_t FractionOne = 131072;  // 1.0 in 17-bit fixed point
 
+// Block I of Target blocks over Source pixels: the blocks cover the source
+// one after another, each at least one pixel.
+inline void BlockOf(int32_t I, int32_t Source, int32_t Target, int32_t& Low, int32_t& High)
+{
+    Low = std::min(int32_t(int64_t(I) * Source / Target), Source - 1);
+    High = std::clamp(int32_t(int64_t(I + 1) * Source / Target) - 1, Low, Source - 1);
+}
+
 void BuildAxis(TLinearAxis& Axis, int32_t Source, int32_t Target)
 {
     const double Scale = double(Target) / double(Source);
@@ -115,12 +91,8 @@ void BuildAxis(TLinearAxis& Axis, int32_t Source, int32_t Target)
         // Each target pixel averages the source pixels it covers, and only
         // those: the blocks follow one another without overlap.
         Axis.Mode = TLinearAxis::Average;
-        for (int32_t I = 0; I < Target; ++I) {
-            const int32_t Left = std::min(int32_t(int64_t(I) * Source / Target), Source - 1);
-            const int32_t Right = std::clamp(int32_t(int64_t(I + 1) * Source / Target) - 1, Left, Source - 1);
-            Axis.Low[size_t(I)] = Left;
-            Axis.High[size_t(I)] = Right;
-        }
+        for (int32_t I = 0; I < Target; ++I)
+            BlockOf(I, Source, Target, Axis.Low[size_t(I)], Axis.High[size_t(I)]);
     }
 }
 
@@ -277,14 +249,6 @@ inline void SetBit(uint8_t* Row, int32_t X, bool Value)
         Row[X >> 3] |= uint8_t(0x80 >> (X & 7));
     else
         Row[X >> 3] &= uint8_t(~(0x80 >> (X & 7)));
-}
-
-// Block I of Target blocks over Source pixels: the blocks cover the source
-// one after another, each at least one pixel.
-inline void BlockOf(int32_t I, int32_t Source, int32_t Target, int32_t& Low, int32_t& High)
-{
-    Low = std::min(int32_t(int64_t(I) * Source / Target), Source - 1);
-    High = std::clamp(int32_t(int64_t(I + 1) * Source / Target) - 1, Low, Source - 1);
 }
 
 // The projection shared by the 24-bit and 1-bit sources: Decides(Row, X)

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/dib/work_bitmap.h"
 #include "core/resample/resample_fast.h"
 #include "core/resample/resample_rows.h"
@@ -44,22 +45,6 @@ public:
 private:
     TIEBaseBitmap* FBitmap;
     std::vector<uint8_t*> FRows;
-};
-
-// Sets a bitmap's AccessMode for the call and puts it back.
-class TAccessModeScope {
-public:
-    TAccessModeScope(TIEBaseBitmap* Bitmap, uint8_t Mode) : FBitmap(Bitmap), FSaved(Bitmap->AccessMode)
-    {
-        Bitmap->AccessMode = Mode;
-    }
-    ~TAccessModeScope() { FBitmap->AccessMode = FSaved; }
-    TAccessModeScope(const TAccessModeScope&) = delete;
-    TAccessModeScope& operator=(const TAccessModeScope&) = delete;
-
-private:
-    TIEBaseBitmap* FBitmap;
-    uint8_t FSaved;
 };
 
 // Progress of both passes: every worker counts its rows; only the calling

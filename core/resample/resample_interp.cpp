@@ -4,7 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/resample/resample_fast.h"
+#include "core/resample/resample_progress.h"
 #include "platform/system/rounding.h"
 
 // Area-accumulating interpolation. Along each axis the boundaries of the
@@ -125,10 +127,8 @@ bool InterpolateArea(TIEBitmap* Source, TIEBitmap* Dest, int32_t Channels, bool 
         Dest->FreeImage(true);
         return false;
     }
-    const uint8_t SourceMode = Source->AccessMode;
-    const uint8_t DestMode = Dest->AccessMode;
-    Source->AccessMode = ieaRead;
-    Dest->AccessMode = ieaWrite;
+    TAccessModeScope SourceMode(Source, ieaRead);
+    TAccessModeScope DestMode(Dest, ieaWrite);
     auto Load = [&](int32_t Slot, int32_t Y) {
         Y = std::clamp(Y, 0, H - 1);
         const T* Row = reinterpret_cast<const T*>(Source->GetScanline(Y));
@@ -137,7 +137,7 @@ bool InterpolateArea(TIEBitmap* Source, TIEBitmap* Dest, int32_t Channels, bool 
             D[K] = double(Row[K]);
     };
     int32_t Loaded = -1;
-    int32_t LastPercent = -1;
+    TProgressSteps Progress(OnProgress, Sender);
     const int32_t C = Channels;
     for (const TSegment& V : Down) {
         if (V.Source != Loaded) {
@@ -189,15 +189,9 @@ bool InterpolateArea(TIEBitmap* Source, TIEBitmap* Dest, int32_t Channels, bool 
                 Out[K] = T(std::clamp(Round(Accumulator[K] / Area), 0, int32_t(Max)));
             std::memcpy(Dest->GetScanline(V.Target), Out.data(), Out.size() * sizeof(T));
             std::fill(Accumulator.begin(), Accumulator.end(), 0.0);
-            const int32_t Percent = Trunc(double(V.Target + 1) / H2 * 100.0);
-            if (OnProgress && Percent != LastPercent) {
-                LastPercent = Percent;
-                OnProgress(Sender, Percent);
-            }
+            Progress.Report(Trunc(double(V.Target + 1) / H2 * 100.0));
         }
     }
-    Source->AccessMode = SourceMode;
-    Dest->AccessMode = DestMode;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/windowing/control_widget.h"
 #include "platform/windowing/dialog_keys.h"
 #include "platform/windowing/edit_control.h"
+#include "platform/windowing/item_strings.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -29,60 +30,10 @@ bool ListKey(uint16_t Key)
 
 // ---- Items as messages --------------------------------------------------
 
-class TComboBoxStrings : public TStrings {
+class TComboBoxStrings final
+    : public TItemStrings<TCustomComboBox, CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT> {
 public:
-    explicit TComboBoxStrings(TCustomComboBox* Combo) : FCombo(Combo) {}
-    int32_t Count() const override { return static_cast<int32_t>(FCombo->FData.size()); }
-    std::string Strings(int32_t Index) const override
-    {
-        CheckIndex(Index, Count());
-        return FCombo->FData[static_cast<size_t>(Index)].Text;
-    }
-    intptr_t Objects(int32_t Index) const override
-    {
-        CheckIndex(Index, Count());
-        return FCombo->FData[static_cast<size_t>(Index)].Data;
-    }
-    void SetObjects(int32_t Index, intptr_t Data) override
-    {
-        CheckIndex(Index, Count());
-        FCombo->FData[static_cast<size_t>(Index)].Data = Data;
-    }
-    void SetStrings(int32_t Index, const std::string& S) override
-    {
-        CheckIndex(Index, Count());
-        // The selection and the data stay with a replaced item.
-        const int32_t Selected = FCombo->ItemIndex();
-        const intptr_t Data = Objects(Index);
-        TStrings::SetStrings(Index, S);
-        SetObjects(Index, Data);
-        if (Selected == Index)
-            FCombo->SetItemIndex(Index);
-    }
-    void InsertObject(int32_t Index, const std::string& S, intptr_t Data) override
-    {
-        CheckIndex(Index, Count() + 1);
-        const intptr_t At = Index == Count()
-                                ? FCombo->Perform(CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(&S))
-                                : FCombo->Perform(CB_INSERTSTRING, Index, reinterpret_cast<intptr_t>(&S));
-        if (At >= 0)
-            SetObjects(static_cast<int32_t>(At), Data);
-        Changed();
-    }
-    void Delete(int32_t Index) override
-    {
-        CheckIndex(Index, Count());
-        FCombo->Perform(CB_DELETESTRING, Index);
-        Changed();
-    }
-    void Clear() override
-    {
-        FCombo->Perform(CB_RESETCONTENT);
-        Changed();
-    }
-
-private:
-    TCustomComboBox* FCombo;
+    using TItemStrings::TItemStrings;
 };
 
 // ---- The child edit -----------------------------------------------------

@@ -171,6 +171,8 @@ protected:
 
 private:
     friend class TComboBoxStrings;
+    template <typename, uint32_t, uint32_t, uint32_t, uint32_t>
+    friend class TItemStrings;
     friend class TComboChildEdit;
     friend class TComboDropList;
     void LayoutEdit();

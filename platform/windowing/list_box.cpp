@@ -9,6 +9,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/system/exceptions.h"
 #include "platform/windowing/control_widget.h"
+#include "platform/windowing/item_strings.h"
 
 // ---- Tab expansion ------------------------------------------------------
 
@@ -60,64 +61,14 @@ int32_t TabbedTextWidth(TCanvas& Canvas, const std::string& Text, const std::vec
 
 // ---- Items as messages --------------------------------------------------
 
-class TListBoxStrings : public TStrings {
+class TListBoxStrings final
+    : public TItemStrings<TCustomListBox, LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT> {
 public:
-    explicit TListBoxStrings(TCustomListBox* ListBox) : FListBox(ListBox) {}
-
-    int32_t Count() const override { return static_cast<int32_t>(FListBox->FData.size()); }
-    std::string Strings(int32_t Index) const override
-    {
-        CheckIndex(Index, Count());
-        return FListBox->FData[static_cast<size_t>(Index)].Text;
-    }
-    intptr_t Objects(int32_t Index) const override
-    {
-        CheckIndex(Index, Count());
-        return FListBox->FData[static_cast<size_t>(Index)].Data;
-    }
-    void SetObjects(int32_t Index, intptr_t Data) override
-    {
-        CheckIndex(Index, Count());
-        FListBox->FData[static_cast<size_t>(Index)].Data = Data;
-    }
-    void SetStrings(int32_t Index, const std::string& S) override
-    {
-        // The list keeps the selection and the data of a replaced item.
-        CheckIndex(Index, Count());
-        const int32_t Selected = FListBox->ItemIndex();
-        const intptr_t Data = Objects(Index);
-        TStrings::SetStrings(Index, S);
-        SetObjects(Index, Data);
-        if (Selected == Index)
-            FListBox->SetItemIndex(Index);
-    }
-    void InsertObject(int32_t Index, const std::string& S, intptr_t Data) override
-    {
-        CheckIndex(Index, Count() + 1);
-        const intptr_t At = Index == Count()
-                                ? FListBox->Perform(LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(&S))
-                                : FListBox->Perform(LB_INSERTSTRING, Index, reinterpret_cast<intptr_t>(&S));
-        if (At >= 0)
-            SetObjects(static_cast<int32_t>(At), Data);
-        Changed();
-    }
-    void Delete(int32_t Index) override
-    {
-        CheckIndex(Index, Count());
-        FListBox->Perform(LB_DELETESTRING, Index);
-        Changed();
-    }
-    void Clear() override
-    {
-        FListBox->Perform(LB_RESETCONTENT);
-        Changed();
-    }
+    using TItemStrings::TItemStrings;
 
 protected:
-    void SetUpdateState(bool Updating) override { FListBox->Perform(WM_SETREDRAW, Updating ? 0 : 1); }
-
-private:
-    TCustomListBox* FListBox;
+    // A batch of changes repaints once, at its end.
+    void SetUpdateState(bool Updating) override { Owner()->Perform(WM_SETREDRAW, Updating ? 0 : 1); }
 };
 
 // ---- The wheel ----------------------------------------------------------

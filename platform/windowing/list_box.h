@@ -174,6 +174,8 @@ protected:
 
 private:
     friend class TListBoxStrings;
+    template <typename, uint32_t, uint32_t, uint32_t, uint32_t>
+    friend class TItemStrings;
     struct TItem {
         std::string Text;
         intptr_t Data = 0;

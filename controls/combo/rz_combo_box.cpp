@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "controls/combo/RzCmboBx.h"
+#include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
 
 TRzCustomComboBox::TRzCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner), FFrameController(this)
@@ -32,14 +34,8 @@ void TRzCustomComboBox::UpdateColors()
     if (ComponentState().Contains(csLoading))
         return;
     FUpdatingColor = true;
-    if (!Enabled())
-        SetColor(FDisabledColor);
-    else if (FIsFocused)
-        SetColor(FReadOnly && FReadOnlyColorOnFocus ? FReadOnlyColor : FFocusColor);
-    else if (FReadOnly)
-        SetColor(FReadOnlyColor);
-    else
-        SetColor(FNormalColor);
+    SetColor(RzStateColor({FNormalColor, FDisabledColor, FFocusColor, FReadOnlyColor, FReadOnlyColorOnFocus}, Enabled(),
+                          FIsFocused, FReadOnly));
     FUpdatingColor = false;
 }
 
@@ -48,11 +44,7 @@ void TRzCustomComboBox::CMColorChanged()
     TCustomComboBox::CMColorChanged();
     if (FUpdatingColor)
         return;
-    // A colour set by the user becomes the normal colour; the focus colour
-    // follows when it was the same.
-    if (FFocusColor == FNormalColor)
-        FFocusColor = Color();
-    FNormalColor = Color();
+    RzAdoptUserColor(Color(), FNormalColor, FFocusColor);
 }
 
 void TRzCustomComboBox::CMEnabledChanged()
@@ -108,14 +100,8 @@ void TRzCustomComboBox::SetFrameVisible(bool Value) { StoreAndInvalidate(FFrameV
 
 void TRzCustomComboBox::SetFrameHotTrack(bool Value)
 {
-    if (!StoreChanged(FFrameHotTrack, Value))
-        return;
-    if (Value) {
-        SetFrameVisible(true);
-        if (!ComponentState().Contains(csLoading))
-            SetFrameSides(sdAllSides);
-    }
-    Invalidate();
+    if (RzStoreFrameHotTrack(this, FFrameHotTrack, Value))
+        Invalidate();
 }
 
 void TRzCustomComboBox::SetFramingPreference(TFramingPreference Value)
@@ -285,18 +271,7 @@ bool TRzCustomComboBox::SetPublishedOrdinal(const std::string& Name, int64_t Val
     if (SamePropertyName(Name, "FlatButtonColor")) return SetFlatButtonColor(Col), true;
     if (SamePropertyName(Name, "FlatButtons")) return PutPublished(this, &C::SetFlatButtons, Value);
     if (SamePropertyName(Name, "FocusColor")) return SetFocusColor(Col), true;
-    if (SamePropertyName(Name, "FrameColor")) return SetFrameColor(Col), true;
-    if (SamePropertyName(Name, "FrameHotColor")) return SetFrameHotColor(Col), true;
-    if (SamePropertyName(Name, "FrameHotTrack")) return PutPublished(this, &C::SetFrameHotTrack, Value);
-    if (SamePropertyName(Name, "FrameHotStyle"))
-        return IsFrameStyle(static_cast<TFrameStyleEx>(Value)) && PutPublished(this, &C::SetFrameHotStyle, Value);
-    if (SamePropertyName(Name, "FrameSides")) return SetFrameSides(SidesFromOrdinal(Value)), true;
-    if (SamePropertyName(Name, "FrameStyle"))
-        return IsFrameStyle(static_cast<TFrameStyleEx>(Value)) && PutPublished(this, &C::SetFrameStyle, Value);
-    if (SamePropertyName(Name, "FrameVisible")) return PutPublished(this, &C::SetFrameVisible, Value);
-    if (SamePropertyName(Name, "FramingPreference")) return PutPublished(this, &C::SetFramingPreference, Value);
-    if (SamePropertyName(Name, "FrameControllerNotifications"))
-        return SetFrameControllerNotifications(NotificationsFromOrdinal(Value)), true;
+    if (bool Result; RzSetFramePublished(this, Name, Value, Result)) return Result;
     if (SamePropertyName(Name, "ReadOnlyColor")) return SetReadOnlyColor(Col), true;
     if (SamePropertyName(Name, "ReadOnlyColorOnFocus")) return PutPublished(this, &C::SetReadOnlyColorOnFocus, Value);
     if (SamePropertyName(Name, "ReadOnly")) return PutPublished(this, &C::SetReadOnly, Value);

@@ -4,24 +4,13 @@
 #include <algorithm>
 
 #include "controls/combo/RzCmboBx.h"
+#include "controls/common/rz_utf8.h"
 #include "platform/windowing/edit_control.h"
 #include "platform/windowing/message_beep.h"
 #include "platform/windowing/queued_calls.h"
 
 namespace {
 constexpr char32_t kCtrlC = 3, kCtrlV = 22, kCtrlX = 24;
-
-// The start of the last whole UTF-8 character of S.
-size_t LastCharStart(const std::string& S)
-{
-    size_t i = S.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(S[i]) & 0xC0) != 0x80)
-            break;
-    }
-    return i;
-}
 
 bool IsNavigation(uint16_t Key)
 {

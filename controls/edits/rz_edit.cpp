@@ -1,5 +1,7 @@
 #include "controls/edits/RzEdit.h"
 
+#include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
 #include "platform/windowing/queued_calls.h"
 
@@ -28,13 +30,8 @@ void TRzCustomEdit::ApplyStateColor()
 {
     if (ComponentState().Contains(csLoading))
         return;
-    TColor C = FNormalColor;
-    if (!Enabled())
-        C = FDisabledColor;
-    else if (FFocused)
-        C = ReadOnly() && FReadOnlyColorOnFocus ? FReadOnlyColor : FFocusColor;
-    else if (ReadOnly())
-        C = FReadOnlyColor;
+    const TColor C = RzStateColor({FNormalColor, FDisabledColor, FFocusColor, FReadOnlyColor, FReadOnlyColorOnFocus},
+                                  Enabled(), FFocused, ReadOnly());
     FUpdatingColor = true;
     struct Done {
         bool& Flag;
@@ -47,11 +44,7 @@ void TRzCustomEdit::CMColorChanged()
 {
     TCustomEdit::CMColorChanged();
     if (!FUpdatingColor) {
-        // A colour set from outside becomes the normal colour; a focus
-        // colour that was the normal one follows it.
-        if (FFocusColor == FNormalColor)
-            FFocusColor = Color();
-        FNormalColor = Color();
+        RzAdoptUserColor(Color(), FNormalColor, FFocusColor);
     }
     if (FFrameVisible && !UsesThemedFrame())
         RedrawFrame();
@@ -216,13 +209,8 @@ void TRzCustomEdit::SetFrameSides(TSides Value)
 
 void TRzCustomEdit::SetFrameHotTrack(bool Value)
 {
-    if (!StoreChanged(FFrameHotTrack, Value))
+    if (!RzStoreFrameHotTrack(this, FFrameHotTrack, Value))
         return;
-    if (Value) {
-        SetFrameVisible(true);
-        if (!ComponentState().Contains(csLoading))
-            SetFrameSides(sdAllSides);
-    }
     RedrawFrame();
     Invalidate();
 }

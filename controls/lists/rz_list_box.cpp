@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_state_colors.h"
+#include "controls/common/rz_utf8.h"
 #include "controls/lists/RzLstBox.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/themes.h"
@@ -48,12 +51,8 @@ void TRzCustomListBox::UpdateColors()
     if (ComponentState().Contains(csLoading))
         return;
     FUpdatingColor = true;
-    if (!Enabled())
-        SetColor(FDisabledColor);
-    else if (FInFocus)
-        SetColor(FFocusColor);
-    else
-        SetColor(FNormalColor);
+    // A list box has no read-only state.
+    SetColor(RzStateColor({FNormalColor, FDisabledColor, FFocusColor, FNormalColor, false}, Enabled(), FInFocus, false));
     FUpdatingColor = false;
 }
 
@@ -62,11 +61,7 @@ void TRzCustomListBox::CMColorChanged()
     TCustomListBox::CMColorChanged();
     if (FUpdatingColor)
         return;
-    // A colour set by the user becomes the normal colour; the focus colour
-    // follows when it was the same.
-    if (FFocusColor == FNormalColor)
-        FFocusColor = Color();
-    FNormalColor = Color();
+    RzAdoptUserColor(Color(), FNormalColor, FFocusColor);
     if (CustomFrameInUse())
         InvalidateFrame();
 }
@@ -151,14 +146,8 @@ void TRzCustomListBox::SetFrameHotStyle(TFrameStyle Value)
 
 void TRzCustomListBox::SetFrameHotTrack(bool Value)
 {
-    if (!StoreChanged(FFrameHotTrack, Value))
-        return;
-    if (Value) {
-        SetFrameVisible(true);
-        if (!ComponentState().Contains(csLoading))
-            SetFrameSides(sdAllSides);
-    }
-    InvalidateFrame();
+    if (RzStoreFrameHotTrack(this, FFrameHotTrack, Value))
+        InvalidateFrame();
 }
 
 void TRzCustomListBox::SetFrameSides(TSides Value)
@@ -395,18 +384,6 @@ void TRzCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t
 }
 
 namespace {
-// The start of the last whole UTF-8 character of S.
-size_t LastCharStart(const std::string& S)
-{
-    size_t i = S.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(S[i]) & 0xC0) != 0x80)
-            break;
-    }
-    return i;
-}
-
 std::string Utf8Of(char32_t C)
 {
     std::string S;
@@ -506,18 +483,7 @@ bool TRzCustomListBox::SetPublishedOrdinal(const std::string& Name, int64_t Valu
     const auto C = static_cast<TColor>(static_cast<int32_t>(Value));
     if (SamePropertyName(Name, "DisabledColor")) return SetDisabledColor(C), true;
     if (SamePropertyName(Name, "FocusColor")) return SetFocusColor(C), true;
-    if (SamePropertyName(Name, "FrameColor")) return SetFrameColor(C), true;
-    if (SamePropertyName(Name, "FrameHotColor")) return SetFrameHotColor(C), true;
-    if (SamePropertyName(Name, "FrameHotTrack")) return PutPublished(this, &L::SetFrameHotTrack, Value);
-    if (SamePropertyName(Name, "FrameHotStyle"))
-        return IsFrameStyle(static_cast<TFrameStyleEx>(Value)) && PutPublished(this, &L::SetFrameHotStyle, Value);
-    if (SamePropertyName(Name, "FrameSides")) return SetFrameSides(SidesFromOrdinal(Value)), true;
-    if (SamePropertyName(Name, "FrameStyle"))
-        return IsFrameStyle(static_cast<TFrameStyleEx>(Value)) && PutPublished(this, &L::SetFrameStyle, Value);
-    if (SamePropertyName(Name, "FrameVisible")) return PutPublished(this, &L::SetFrameVisible, Value);
-    if (SamePropertyName(Name, "FramingPreference")) return PutPublished(this, &L::SetFramingPreference, Value);
-    if (SamePropertyName(Name, "FrameControllerNotifications"))
-        return SetFrameControllerNotifications(NotificationsFromOrdinal(Value)), true;
+    if (bool Result; RzSetFramePublished(this, Name, Value, Result)) return Result;
     if (SamePropertyName(Name, "GroupColor")) return SetGroupColor(C), true;
     if (SamePropertyName(Name, "HorzExtent")) return PutPublished(this, &L::SetHorzExtent, Value);
     if (SamePropertyName(Name, "HorzScrollBar")) return PutPublished(this, &L::SetHorzScrollBar, Value);

@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "core/resample/resample_filtered.h"
 #include "processing/filters/filters.h"
 #include "tests/peer_tools.h"
@@ -34,6 +35,10 @@
 
 namespace {
 
+using bench::Median;
+using bench::Clock;
+using bench::Seconds;
+
 constexpr int32_t Width = 6000;
 constexpr int32_t Height = 4000;
 
@@ -41,20 +46,7 @@ TIEBitmap& Source()
 {
     static TIEBitmap* B = [] {
         auto* P = new TIEBitmap;
-        P->MinFileSize = INT64_MAX;
-        P->Allocate(Width, Height, ie24RGB);
-        uint32_t Seed = 4711;
-        for (int32_t Y = 0; Y < Height; ++Y) {
-            uint8_t* Row = P->GetScanline(Y);
-            for (int32_t X = 0; X < Width; ++X) {
-                Seed = Seed * 1664525u + 1013904223u;
-                const int32_t Noise = int32_t(Seed >> 28);
-                const bool Edge = ((X / 250) + (Y / 250)) % 2 == 0;
-                Row[3 * X] = uint8_t((X * 255 / Width + Noise) & 0xFF);
-                Row[3 * X + 1] = uint8_t(128 + 100 * std::sin(X * 0.01) * std::cos(Y * 0.013));
-                Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
-            }
-        }
+        bench::FillPhotoLike(*P, Width, Height, 4711);
         return P;
     }();
     return *B;
@@ -99,22 +91,6 @@ int32_t VipsKernelTaps(double Sigma)
 {
     const double Reach = Sigma * std::sqrt(-2 * std::log(MinAmplitude(Sigma)));
     return 2 * int32_t(std::floor(Reach)) + 1;
-}
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0.0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
-}
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point A, Clock::time_point B)
-{
-    return std::chrono::duration<double>(B - A).count();
 }
 
 // Ours on a fresh copy; the seconds it took.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codecs/lzw/giflzw.h"
 #include "core/streams/iestreams.h"
 #include "platform/system/streams.h"
@@ -29,6 +30,8 @@
 #endif
 
 namespace {
+
+using bench::Median;
 
 constexpr int32_t Side = 4000;
 using Clock = std::chrono::steady_clock;
@@ -161,41 +164,12 @@ double OurEncodeMs()
     return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
 }
 
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-}
-
-struct TSides {
-    std::vector<double> Ours, Peer;
-};
+using TSides = bench::TPairTimes;
 TSides Decoding, Encoding;
 
-// One pair per iteration: both sides, the order alternating.
 void RunPairs(benchmark::State& State, TSides& Sides, double (*Ours)(), double (*Peer)())
 {
-    int64_t Pair = 0;
-    for (auto _ : State) {
-        double O = 0, P = 0;
-        if (Pair++ % 2 == 0) {
-            O = Ours();
-            P = Peer ? Peer() : 0;
-        } else {
-            P = Peer ? Peer() : 0;
-            O = Ours();
-        }
-        Sides.Ours.push_back(O);
-        if (Peer)
-            Sides.Peer.push_back(P);
-        State.SetIterationTime((O + P) / 1e3);
-    }
-    State.counters["ours_ms"] = Median(Sides.Ours);
-    if (Peer)
-        State.counters["giflib_ms"] = Median(Sides.Peer);
+    bench::RunPairs(State, Sides, Ours, Peer, "giflib_ms");
     State.SetBytesProcessed(int64_t(State.iterations()) * Side * Side);
 }
 
@@ -221,9 +195,7 @@ void Report(const char* What, const TSides& S)
 {
     std::printf("%s of %dx%d, %zu pairs: ours %.1f ms, giflib %.1f ms (medians)", What, Side, Side, S.Ours.size(),
                 Median(S.Ours), Median(S.Peer));
-    std::vector<double> Ratios;
-    for (size_t i = 0; i < std::min(S.Ours.size(), S.Peer.size()); ++i)
-        Ratios.push_back(S.Ours[i] / S.Peer[i]);
+    const std::vector<double> Ratios = bench::PairRatios(S.Ours, S.Peer);
     if (!Ratios.empty())
         std::printf("; ours / giflib, median of the pairs: %.3f", Median(Ratios));
     std::printf("\n");

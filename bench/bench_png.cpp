@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codecs/png/pngfilt.h"
 #include "codecs/png/pngfiltw.h"
 #include "core/bitmap/iebitmap.h"
@@ -39,6 +40,8 @@
 #include "io/params/ioparams.h"
 
 namespace {
+
+using bench::Median;
 
 constexpr int32_t Width = 5472, Height = 3648;
 constexpr int Level = 6;
@@ -206,40 +209,13 @@ double OurEncodeMs(const Inputs& I)
     return Ms;
 }
 
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-}
-
-struct TSides {
-    std::vector<double> Ours, Peer;
-};
+using TSides = bench::TPairTimes;
 TSides Decoding, Encoding;
 
-// One pair per iteration: both sides, the order alternating.
 void RunPairs(benchmark::State& State, TSides& Sides, double (*Ours)(const Inputs&), double (*Peer)(const Inputs&))
 {
     const Inputs& I = TheInputs();
-    int64_t Pair = 0;
-    for (auto _ : State) {
-        double O = 0, P = 0;
-        if (Pair++ % 2 == 0) {
-            O = Ours(I);
-            P = Peer(I);
-        } else {
-            P = Peer(I);
-            O = Ours(I);
-        }
-        Sides.Ours.push_back(O);
-        Sides.Peer.push_back(P);
-        State.SetIterationTime((O + P) / 1e3);
-    }
-    State.counters["ours_ms"] = Median(Sides.Ours);
-    State.counters["libpng_ms"] = Median(Sides.Peer);
+    bench::RunPairs(State, Sides, [&] { return Ours(I); }, [&] { return Peer(I); }, "libpng_ms");
     State.SetItemsProcessed(int64_t(State.iterations()) * Width * Height);
 }
 
@@ -257,9 +233,7 @@ void Report(const char* What, const TSides& S)
 {
     std::printf("%s of %dx%d RGBA, %zu pairs: ours %.1f ms, libpng %.1f ms (medians)", What, Width, Height,
                 S.Ours.size(), Median(S.Ours), Median(S.Peer));
-    std::vector<double> Ratios;
-    for (size_t i = 0; i < std::min(S.Ours.size(), S.Peer.size()); ++i)
-        Ratios.push_back(S.Ours[i] / S.Peer[i]);
+    const std::vector<double> Ratios = bench::PairRatios(S.Ours, S.Peer);
     if (!Ratios.empty())
         std::printf("; ours / libpng, median of the pairs: %.3f", Median(Ratios));
     std::printf("\n");

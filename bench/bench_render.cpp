@@ -23,10 +23,15 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
 #include "platform/graphics/painter_peer.h"
 
 namespace {
+
+using bench::Median;
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int32_t SourceWidth = 6000;
 constexpr int32_t SourceHeight = 4000;
@@ -40,20 +45,7 @@ TIEBitmap& Source()
 {
     static TIEBitmap* B = [] {
         auto* P = new TIEBitmap;
-        P->MinFileSize = INT64_MAX;
-        P->Allocate(SourceWidth, SourceHeight, ie24RGB);
-        uint32_t Seed = 12345;
-        for (int32_t Y = 0; Y < SourceHeight; ++Y) {
-            uint8_t* Row = P->GetScanline(Y);
-            for (int32_t X = 0; X < SourceWidth; ++X) {
-                Seed = Seed * 1664525u + 1013904223u;
-                const int32_t Noise = int32_t(Seed >> 28);
-                const bool Edge = ((X / 250) + (Y / 250)) % 2 == 0;
-                Row[3 * X] = uint8_t((X * 255 / SourceWidth + Noise) & 0xFF);
-                Row[3 * X + 1] = uint8_t(128 + 100 * std::sin(X * 0.01) * std::cos(Y * 0.013));
-                Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
-            }
-        }
+        bench::FillPhotoLike(*P, SourceWidth, SourceHeight, 12345);
         TIEBitmap* Alpha = P->GetAlphaChannel();
         for (int32_t Y = 0; Y < SourceHeight; ++Y) {
             uint8_t* Row = Alpha->GetScanline(Y);
@@ -83,22 +75,6 @@ TPainterPeer& Peer(bool Alpha)
     static TPainterPeer* Opaque = Make(false);
     static TPainterPeer* WithAlpha = Make(true);
     return Alpha ? *WithAlpha : *Opaque;
-}
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0.0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
-}
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point A, Clock::time_point B)
-{
-    return std::chrono::duration<double>(B - A).count();
 }
 
 // Arguments: zoom in percent, alpha (1) or opaque (0), smoothed (1) or

@@ -21,10 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "processing/geometry/geometry_routines.h"
 #include "tests/peer_tools.h"
 
 namespace {
+
+using bench::Median;
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int32_t SourceWidth = 6000;
 constexpr int32_t SourceHeight = 4000;
@@ -34,20 +39,7 @@ TIEBitmap& Source()
 {
     static TIEBitmap* B = [] {
         auto* P = new TIEBitmap;
-        P->MinFileSize = INT64_MAX;
-        P->Allocate(SourceWidth, SourceHeight, ie24RGB);
-        uint32_t Seed = 12345;
-        for (int32_t Y = 0; Y < SourceHeight; ++Y) {
-            uint8_t* Row = P->GetScanline(Y);
-            for (int32_t X = 0; X < SourceWidth; ++X) {
-                Seed = Seed * 1664525u + 1013904223u;
-                const int32_t Noise = int32_t(Seed >> 28);
-                const bool Edge = ((X / 250) + (Y / 250)) % 2 == 0;
-                Row[3 * X] = uint8_t((X * 255 / SourceWidth + Noise) & 0xFF);
-                Row[3 * X + 1] = uint8_t(128 + 100 * std::sin(X * 0.01) * std::cos(Y * 0.013));
-                Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
-            }
-        }
+        bench::FillPhotoLike(*P, SourceWidth, SourceHeight, 12345);
         return P;
     }();
     return *B;
@@ -61,22 +53,6 @@ const std::string& SourceFile()
         return N;
     }();
     return Name;
-}
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0.0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
-}
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point A, Clock::time_point B)
-{
-    return std::chrono::duration<double>(B - A).count();
 }
 
 enum TRoad { ShearsSmooth, ShearsPlain, Bilinear, Bicubic, Nearest, QuarterTurn };

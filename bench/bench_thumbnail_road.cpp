@@ -25,6 +25,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/resample/resample_filtered.h"
 #include "core/startup/library_startup.h"
@@ -37,6 +38,8 @@
 #endif
 
 namespace {
+
+using bench::Median;
 
 constexpr int32_t PhotoWidth = 4000, PhotoHeight = 3000;
 constexpr int32_t Cell = 80;
@@ -69,13 +72,6 @@ std::string PhotoFile()
 }
 
 double Ms(std::chrono::steady_clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N == 0 ? 0 : N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-}
 
 // Ours: the reduced decode through the component, then the grid's resampling.
 bool OurThumbnail(const std::string& File, TIEBitmap& Thumbnail)

@@ -19,30 +19,19 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
 #include "processing/component/vevuzizproc.h"
 
 namespace {
 
+using bench::Median;
+using bench::Clock;
+using bench::Seconds;
+
 constexpr int32_t PictureWidth = 6000;
 constexpr int32_t PictureHeight = 4000;
 constexpr int OperationCount = 10;
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0.0;
-    std::sort(V.begin(), V.end());
-    const size_t N = V.size();
-    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
-}
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point A, Clock::time_point B)
-{
-    return std::chrono::duration<double>(B - A).count();
-}
 
 void MakePicture(TIEBitmap& B)
 {

@@ -1,0 +1,98 @@
+#pragma once
+
+// What the benchmarks share: the photo-like test picture, the clock, and
+// medians of timings and of per-pair ratios (ours / peer, each pair timed
+// back to back so that both sides see the same machine state).
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/bitmap/iebitmap.h"
+
+namespace bench {
+
+// Fills Picture with a Width x Height ie24RGB picture of smooth gradients, a
+// fine texture and sharp edges, so that no kernel has an easy picture; Seed
+// picks the texture. The rows stay in memory (no temporary file).
+inline void FillPhotoLike(TIEBitmap& Picture, int32_t Width, int32_t Height, uint32_t Seed)
+{
+    Picture.MinFileSize = INT64_MAX;
+    Picture.Allocate(Width, Height, ie24RGB);
+    for (int32_t Y = 0; Y < Height; ++Y) {
+        uint8_t* Row = Picture.GetScanline(Y);
+        for (int32_t X = 0; X < Width; ++X) {
+            Seed = Seed * 1664525u + 1013904223u;
+            const int32_t Noise = int32_t(Seed >> 28);
+            const bool Edge = ((X / 250) + (Y / 250)) % 2 == 0;
+            Row[3 * X] = uint8_t((X * 255 / Width + Noise) & 0xFF);
+            Row[3 * X + 1] = uint8_t(128 + 100 * std::sin(X * 0.01) * std::cos(Y * 0.013));
+            Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
+        }
+    }
+}
+
+// The median of V; 0 when V is empty.
+inline double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0.0;
+    std::sort(V.begin(), V.end());
+    const size_t N = V.size();
+    return N % 2 ? V[N / 2] : 0.5 * (V[N / 2 - 1] + V[N / 2]);
+}
+
+// Ours[i] / Peer[i] for every pair both sides have.
+inline std::vector<double> PairRatios(const std::vector<double>& Ours, const std::vector<double>& Peer)
+{
+    std::vector<double> Ratios;
+    for (size_t i = 0; i < std::min(Ours.size(), Peer.size()); ++i)
+        Ratios.push_back(Ours[i] / Peer[i]);
+    return Ratios;
+}
+
+// The milliseconds of each side, pair by pair.
+struct TPairTimes {
+    std::vector<double> Ours, Peer;
+};
+
+// One pair per iteration: both sides, the order alternating, so that a drift
+// in the machine's state weighs on both alike; the iteration's time is the
+// pair's. Without a Peer only ours runs. Reports the medians as ours_ms and
+// PeerCounter.
+inline void RunPairs(benchmark::State& State, TPairTimes& Sides, const std::function<double()>& Ours,
+                     const std::function<double()>& Peer, const char* PeerCounter)
+{
+    int64_t Pair = 0;
+    for (auto _ : State) {
+        double O = 0, P = 0;
+        if (Pair++ % 2 == 0) {
+            O = Ours();
+            P = Peer ? Peer() : 0;
+        } else {
+            P = Peer ? Peer() : 0;
+            O = Ours();
+        }
+        Sides.Ours.push_back(O);
+        if (Peer)
+            Sides.Peer.push_back(P);
+        State.SetIterationTime((O + P) / 1e3);
+    }
+    State.counters["ours_ms"] = Median(Sides.Ours);
+    if (Peer)
+        State.counters[PeerCounter] = Median(Sides.Peer);
+}
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point A, Clock::time_point B)
+{
+    return std::chrono::duration<double>(B - A).count();
+}
+
+}  // namespace bench

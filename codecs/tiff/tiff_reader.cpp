@@ -86,6 +86,53 @@ double Resolution(const TTiffIfd& Ifd, uint16_t Tag, double Default)
     return Value;
 }
 
+// A Windows XP text (UTF-16 in the file's byte order, ending in a 0
+// character) as UTF-8. A count up to 4 is the one character of the value
+// field; counts above 0xFFFFF are damage and give an empty text.
+std::string WideString(const TTiffIfd& Ifd, uint16_t Tag)
+{
+    const TTiffEntry* E = Ifd.Find(Tag);
+    if (!E || E->Count > 0xFFFFF || E->Count == 0 || E->Count > Ifd.StreamSize)
+        return std::string();
+    std::vector<uint16_t> Units;
+    if (E->Count <= 4) {
+        Units.push_back(Ifd.U16(E->Raw.data()));
+    } else {
+        std::vector<uint8_t> Bytes(E->Count);
+        if (!Ifd.ReadAt(Ifd.U32(E->Raw.data()), Bytes.data(), E->Count))
+            return std::string();
+        // The last two bytes are the terminator.
+        for (size_t i = 0; i < (E->Count - 2) / 2; ++i)
+            Units.push_back(Ifd.U16(Bytes.data() + 2 * i));
+    }
+    std::string Text;
+    for (size_t i = 0; i < Units.size(); ++i) {
+        uint32_t C = Units[i];
+        if (C == 0)
+            break;
+        if (C >= 0xD800 && C < 0xDC00 && i + 1 < Units.size() && Units[i + 1] >= 0xDC00 && Units[i + 1] < 0xE000)
+            C = 0x10000 + ((C - 0xD800) << 10) + (Units[++i] - 0xDC00);
+        else if (C >= 0xD800 && C < 0xE000)
+            C = 0xFFFD;
+        if (C < 0x80) {
+            Text.push_back(char(C));
+        } else if (C < 0x800) {
+            Text.push_back(char(0xC0 | C >> 6));
+            Text.push_back(char(0x80 | (C & 0x3F)));
+        } else if (C < 0x10000) {
+            Text.push_back(char(0xE0 | C >> 12));
+            Text.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+            Text.push_back(char(0x80 | (C & 0x3F)));
+        } else {
+            Text.push_back(char(0xF0 | C >> 18));
+            Text.push_back(char(0x80 | ((C >> 12) & 0x3F)));
+            Text.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+            Text.push_back(char(0x80 | (C & 0x3F)));
+        }
+    }
+    return Text;
+}
+
 uint8_t CompressionCode(int32_t Compression, int32_t T4Options)
 {
     switch (Compression) {
@@ -226,8 +273,12 @@ void FillParams(const TTiffIfd& Ifd, const TTIFFVars& P, TIOParamsVals& Params, 
     for (int32_t i = 0; i < 3; ++i)
         Params.SetExifYCbCrCoefficients(i, Ifd.GetRationalAt(529, uint32_t(i), -1.0));
     Params.ExifYCbCrPositioning = int32_t(Ifd.GetInteger(531, -1));
-    // The EXIF and GPS sub-IFDs, the XP texts (UTF-16), the maker note and
-    // the imaging annotations
+    Params.ExifXPTitle = WideString(Ifd, 40091);
+    Params.ExifXPComment = WideString(Ifd, 40092);
+    Params.ExifXPAuthor = WideString(Ifd, 40093);
+    Params.ExifXPKeywords = WideString(Ifd, 40094);
+    Params.ExifXPSubject = WideString(Ifd, 40095);
+    // The EXIF and GPS sub-IFDs, the maker note and the imaging annotations
     // (32932) are not read here yet: their setters and parsers belong to the
     // EXIF support, which this reader does not carry. HasExifData stays
     // false, so nobody takes the defaults for the file's values.

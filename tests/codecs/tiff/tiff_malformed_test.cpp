@@ -198,6 +198,24 @@ TEST(TiffTags, ResolutionsAndDefaults)
     }
 }
 
+TEST(TiffTags, TextsOfTheMainDirectory)
+{
+    TPage Page = GreyPage(4, 2, 1, {GreySamples(4, 2)});
+    auto Text = [](const std::string& T) { return Bytes(T.begin(), T.end()); };
+    Page.Tags.push_back({269, 2, {}, Text(std::string("Doc\0tail", 8))});
+    Page.Tags.push_back({271, 2, {}, Text(std::string("Make", 5))});
+    Page.Tags.push_back({297, 3, {2, 7}});
+    // "Tü" and a character outside the basic plane, UTF-16 little-endian.
+    Page.Tags.push_back({40091, 1, {}, {'T', 0, 0xFC, 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}});
+    auto D = Decode(Build({Page}).Data);
+    ASSERT_FALSE(D->Aborting);
+    EXPECT_EQ(D->Params->TiffDocumentName, "Doc");
+    EXPECT_EQ(D->Params->ExifMake, "Make");
+    EXPECT_EQ(D->Params->TiffPageNumber, 2);
+    EXPECT_EQ(D->Params->TiffPageCount, 7);
+    EXPECT_EQ(D->Params->ExifXPTitle, "T\xC3\xBC\xF0\x9F\x98\x80");
+}
+
 TEST(TiffTags, BilevelWithoutPhotometricIsWhiteIsZeroAndFillOrderSevenIsOne)
 {
     // Rows of 8 pixels: 0x0F = four white (0) then four black (1) pixels.

@@ -195,25 +195,14 @@ void Report(const char* What, const TSides& S)
 {
     std::printf("%s of %dx%d, %zu pairs: ours %.1f ms, giflib %.1f ms (medians)", What, Side, Side, S.Ours.size(),
                 Median(S.Ours), Median(S.Peer));
-    const std::vector<double> Ratios = bench::PairRatios(S.Ours, S.Peer);
-    if (!Ratios.empty())
-        std::printf("; ours / giflib, median of the pairs: %.3f", Median(Ratios));
-    std::printf("\n");
+    bench::PrintPairRatio(S, "giflib");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int Pairs = 7;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--pairs") {
-            Pairs = std::max(1, std::atoi(argv[i + 1]));
-            for (int k = i; k + 2 <= argc; ++k)
-                argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
+    const int Pairs = bench::TakePairsOption(argc, argv, 7);
     // Inputs are made before the timing starts.
     Frame();
     OurData();

@@ -233,25 +233,14 @@ void Report(const char* What, const TSides& S)
 {
     std::printf("%s of %dx%d RGBA, %zu pairs: ours %.1f ms, libpng %.1f ms (medians)", What, Width, Height,
                 S.Ours.size(), Median(S.Ours), Median(S.Peer));
-    const std::vector<double> Ratios = bench::PairRatios(S.Ours, S.Peer);
-    if (!Ratios.empty())
-        std::printf("; ours / libpng, median of the pairs: %.3f", Median(Ratios));
-    std::printf("\n");
+    bench::PrintPairRatio(S, "libpng");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int Pairs = 7;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--pairs") {
-            Pairs = std::max(1, std::atoi(argv[i + 1]));
-            for (int k = i; k + 2 <= argc; ++k)
-                argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
+    const int Pairs = bench::TakePairsOption(argc, argv, 7);
     EnsureStaticInit();
     // Inputs are made before the timing starts.
     std::printf("file written by libpng: %zu bytes\n", TheInputs().File.size());

@@ -55,12 +55,7 @@ TIEBitmap& Source()
 // The pixels as one block of rows, first row first (the peers' layout).
 const std::vector<uint8_t>& SourcePixels()
 {
-    static const std::vector<uint8_t> Pixels = [] {
-        std::vector<uint8_t> P(size_t(SourceWidth) * SourceHeight * 3);
-        for (int32_t Y = 0; Y < SourceHeight; ++Y)
-            std::copy_n(Source().GetScanline(Y), size_t(SourceWidth) * 3, P.begin() + ptrdiff_t(Y) * SourceWidth * 3);
-        return P;
-    }();
+    static const std::vector<uint8_t> Pixels = bench::PackedRows(Source());
     return Pixels;
 }
 

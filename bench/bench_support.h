@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -35,6 +39,18 @@ inline void FillPhotoLike(TIEBitmap& Picture, int32_t Width, int32_t Height, uin
             Row[3 * X + 2] = uint8_t(Edge ? 40 + Noise : 210 - Noise);
         }
     }
+}
+
+// The pixels of an ie24RGB picture as one block of rows, first row first
+// (the layout the peers take from memory).
+inline std::vector<uint8_t> PackedRows(TIEBitmap& Picture)
+{
+    const int32_t Width = Picture.GetWidth();
+    const int32_t Height = Picture.GetHeight();
+    std::vector<uint8_t> P(size_t(Width) * Height * 3);
+    for (int32_t Y = 0; Y < Height; ++Y)
+        std::copy_n(Picture.GetScanline(Y), size_t(Width) * 3, P.begin() + ptrdiff_t(Y) * Width * 3);
+    return P;
 }
 
 // The median of V; 0 when V is empty.
@@ -86,6 +102,32 @@ inline void RunPairs(benchmark::State& State, TPairTimes& Sides, const std::func
     State.counters["ours_ms"] = Median(Sides.Ours);
     if (Peer)
         State.counters[PeerCounter] = Median(Sides.Peer);
+}
+
+// Ends a report line: the median of the per-pair ratios against Peer, when
+// there are pairs.
+inline void PrintPairRatio(const TPairTimes& Sides, const char* Peer)
+{
+    const std::vector<double> Ratios = PairRatios(Sides.Ours, Sides.Peer);
+    if (!Ratios.empty())
+        std::printf("; ours / %s, median of the pairs: %.3f", Peer, Median(Ratios));
+    std::printf("\n");
+}
+
+// Takes "--pairs N" (at least 1) out of the command line before the
+// benchmark library reads it; Default without it.
+inline int TakePairsOption(int& argc, char** argv, int Default)
+{
+    int Pairs = Default;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--pairs") {
+            Pairs = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = i; k + 2 <= argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    return Pairs;
 }
 
 using Clock = std::chrono::steady_clock;

@@ -1,5 +1,6 @@
 // TIFF directories: the header, the chain of IFDs and the tag accessors.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "codecs/tiff/tiff_layout.h"
@@ -180,12 +181,14 @@ int64_t ReadOneIfd(TTiffIfd& Ifd, int64_t Offset, bool Load)
     const int64_t N = Ifd.U16(Count);
     if (N == 0)
         return -1;
-    std::vector<uint8_t> Block(size_t(N * 12 + 4));
-    if (!Ifd.ReadAt(Offset + 2, Block.data(), int64_t(Block.size()))) {
+    const int64_t Have = Ifd.StreamSize - Ifd.Base - Offset - 2;
+    std::vector<uint8_t> Block;
+    if (N * 12 + 4 <= Have)
+        Block.resize(size_t(N * 12 + 4));
+    if (Block.empty() || !Ifd.ReadAt(Offset + 2, Block.data(), int64_t(Block.size()))) {
         // A directory cut by the stream's end: the whole entries it holds
         // are still the page's.
         if (Load) {
-            const int64_t Have = Ifd.StreamSize - Ifd.Base - Offset - 2;
             const int64_t Whole = std::min<int64_t>(N, Have > 0 ? Have / 12 : 0);
             Block.resize(size_t(Whole * 12));
             if (Whole > 0 && Ifd.ReadAt(Offset + 2, Block.data(), Whole * 12)) {

@@ -44,11 +44,7 @@ constexpr int32_t Height = 4000;
 
 TIEBitmap& Source()
 {
-    static TIEBitmap* B = [] {
-        auto* P = new TIEBitmap;
-        bench::FillPhotoLike(*P, Width, Height, 4711);
-        return P;
-    }();
+    static TIEBitmap* B = bench::NewPhotoLike(Width, Height, 4711);
     return *B;
 }
 

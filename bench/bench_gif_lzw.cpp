@@ -212,14 +212,8 @@ int main(int argc, char** argv)
 #else
     std::printf("giflib not found at build time: only our side is timed\n");
 #endif
-    benchmark::RegisterBenchmark("GifLzwDecode/ours_vs_giflib", BM_GifLzwDecodePairs)
-        ->Iterations(Pairs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("GifLzwEncode/ours_vs_giflib", BM_GifLzwEncodePairs)
-        ->Iterations(Pairs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::RegisterPairs("GifLzwDecode/ours_vs_giflib", BM_GifLzwDecodePairs, Pairs);
+    bench::RegisterPairs("GifLzwEncode/ours_vs_giflib", BM_GifLzwEncodePairs, Pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

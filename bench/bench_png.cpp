@@ -244,14 +244,8 @@ int main(int argc, char** argv)
     EnsureStaticInit();
     // Inputs are made before the timing starts.
     std::printf("file written by libpng: %zu bytes\n", TheInputs().File.size());
-    benchmark::RegisterBenchmark("PngDecode/ours_vs_libpng", BM_PngDecodePairs)
-        ->Iterations(Pairs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PngEncode/ours_vs_libpng", BM_PngEncodePairs)
-        ->Iterations(Pairs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::RegisterPairs("PngDecode/ours_vs_libpng", BM_PngDecodePairs, Pairs);
+    bench::RegisterPairs("PngEncode/ours_vs_libpng", BM_PngEncodePairs, Pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -44,8 +44,7 @@ constexpr uint8_t Background = 96;  // grey of the view behind the picture
 TIEBitmap& Source()
 {
     static TIEBitmap* B = [] {
-        auto* P = new TIEBitmap;
-        bench::FillPhotoLike(*P, SourceWidth, SourceHeight, 12345);
+        TIEBitmap* P = bench::NewPhotoLike(SourceWidth, SourceHeight, 12345);
         TIEBitmap* Alpha = P->GetAlphaChannel();
         for (int32_t Y = 0; Y < SourceHeight; ++Y) {
             uint8_t* Row = Alpha->GetScanline(Y);

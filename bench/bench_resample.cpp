@@ -44,11 +44,7 @@ constexpr int32_t SourceHeight = 4000;
 // an easy picture.
 TIEBitmap& Source()
 {
-    static TIEBitmap* B = [] {
-        auto* P = new TIEBitmap;
-        bench::FillPhotoLike(*P, SourceWidth, SourceHeight, 12345);
-        return P;
-    }();
+    static TIEBitmap* B = bench::NewPhotoLike(SourceWidth, SourceHeight, 12345);
     return *B;
 }
 

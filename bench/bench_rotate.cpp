@@ -37,11 +37,7 @@ constexpr int32_t SourceHeight = 4000;
 // Gradients, a fine texture and sharp edges.
 TIEBitmap& Source()
 {
-    static TIEBitmap* B = [] {
-        auto* P = new TIEBitmap;
-        bench::FillPhotoLike(*P, SourceWidth, SourceHeight, 12345);
-        return P;
-    }();
+    static TIEBitmap* B = bench::NewPhotoLike(SourceWidth, SourceHeight, 12345);
     return *B;
 }
 

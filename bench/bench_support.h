@@ -41,6 +41,15 @@ inline void FillPhotoLike(TIEBitmap& Picture, int32_t Width, int32_t Height, uin
     }
 }
 
+// A new picture of FillPhotoLike, for a benchmark's one shared source that
+// lives as long as the program.
+inline TIEBitmap* NewPhotoLike(int32_t Width, int32_t Height, uint32_t Seed)
+{
+    auto* P = new TIEBitmap;
+    FillPhotoLike(*P, Width, Height, Seed);
+    return P;
+}
+
 // The pixels of an ie24RGB picture as one block of rows, first row first
 // (the layout the peers take from memory).
 inline std::vector<uint8_t> PackedRows(TIEBitmap& Picture)
@@ -128,6 +137,13 @@ inline int TakePairsOption(int& argc, char** argv, int Default)
             break;
         }
     return Pairs;
+}
+
+// Registers a benchmark of Pairs alternating pairs that reports its own
+// (manual) times in milliseconds.
+inline void RegisterPairs(const char* Name, void (*Function)(benchmark::State&), int Pairs)
+{
+    benchmark::RegisterBenchmark(Name, Function)->Iterations(Pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 using Clock = std::chrono::steady_clock;

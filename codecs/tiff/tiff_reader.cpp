@@ -355,15 +355,15 @@ TIEPixelFormat ChoosePixelFormat(const TTIFFVars& P, bool Native)
 // data may be cut short (the rows that are there are read).
 bool PlausibleSize(const TTIFFVars& P, int64_t StreamSize)
 {
-    const int64_t Bits = int64_t(P.ImageWidth) * P.ImageLength * std::max(P.SamplesPerPixel, 1) *
-                         std::max(P.BitsPerSample, 1);
-    const int64_t Bytes = Bits / 8 + 1;
-    const int64_t Have = std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 20);
+    // In floating point: the four factors from the file can pass 2^63.
+    const double Bytes = double(P.ImageWidth) * double(P.ImageLength) * double(std::max(P.SamplesPerPixel, 1)) *
+                             double(std::max(P.BitsPerSample, 1)) / 8.0 + 1.0;
+    const double Have = double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 20));
     switch (P.Compression) {
     case 2: case 3: case 4:
         // A fax row costs at least one bit whatever its width; no fax
         // machine scans wider than this.
-        return P.ImageWidth <= (1 << 17) && int64_t(P.ImageLength) <= Have * 8;
+        return P.ImageWidth <= (1 << 17) && double(P.ImageLength) <= Have * 8;
     case 1:
         return Bytes / 16 <= Have;
     case 32773:

@@ -745,9 +745,19 @@ void TiffReadStrips(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEPro
 void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress)
 {
     TPageDecoder Decoder(Ifd, P, Bitmap, Progress);
-    if (P.TileWidth <= 0 || P.TileLength <= 0 || !Decoder.Prepare())
+    if (P.TileWidth <= 0 || P.TileLength <= 0) {
+        IEProgressAbort(Progress);
         return;
-    if ((Bitmap->GetPixelFormat() == ie1g && P.TileWidth % 8 != 0) ||
+    }
+    if (!Decoder.Prepare())
+        return;
+    // A tile is decoded whole: its size is held to what the file can
+    // expand to, like the page's.
+    const double TileBytes = double(P.TileWidth) * double(P.TileLength) * double(std::max(P.SamplesPerPixel, 1)) *
+                             double(std::max(P.BitsPerSample, 1)) / 8.0;
+    const double MaxTileBytes = double(std::max<int64_t>(Ifd.StreamSize, 0) + (int64_t(1) << 20)) * 4096.0;
+    if (P.TileWidth > (1 << 16) || P.TileLength > (1 << 16) || TileBytes > MaxTileBytes ||
+        (Bitmap->GetPixelFormat() == ie1g && P.TileWidth % 8 != 0) ||
         (P.PlanarConfiguration != 1 && P.PlanarConfiguration != 2)) {
         IEProgressAbort(Progress);
         return;

@@ -339,6 +339,8 @@ TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
         {"absurd width and height", With(Good, 256, 4, {0x7FFFFFFF})},
         {"zero height", With(Good, 257, 4, {0})},
         {"gigabytes from a few bytes", With(With2(Good, 257, 4, {0x40000}), 256, 4, {0x8000})},
+        {"tiles of gigabytes", With(With2(Good, 322, 4, {0x10000000}), 323, 4, {0x10000000})},
+        {"tile width without a tile length", With(Good, 322, 3, {16})},
         {"a fax page wider than any scanner", With(With2(With2(Good, 258, 3, {1}), 259, 3, {4}), 256, 4, {1 << 20})},
         {"strip offset past the end", With(Good, 273, 4, {0x7FFFFFF0})},
         {"strip table past the end", EntryCount(Build({Good}), 273, 0x40000000)},
@@ -523,6 +525,64 @@ TEST(TiffSamples, YCbCrRowsBecomeRgb)
             EXPECT_NEAR(C.r, Expected[x], 1);
             EXPECT_NEAR(C.g, Expected[x], 1);
             EXPECT_NEAR(C.b, Expected[x], 1);
+        }
+    }
+}
+
+}  // namespace
+
+#include <random>
+
+namespace {
+
+using namespace tifftest;
+
+// Files of every compression and layout, damaged at random places with a
+// fixed seed: the reader may decode garbage or abort, never more.
+TEST(TiffMalformed, RandomDamageNeverHarms)
+{
+    const Bytes S = GreySamples(24, 16);
+    Bytes Rgb;
+    for (uint8_t V : S)
+        Rgb.insert(Rgb.end(), {V, uint8_t(V * 3), uint8_t(V ^ 0x5A)});
+    TPage RgbPage{{{256, 4, {24}}, {257, 4, {16}}, {258, 3, {8, 8, 8}}, {259, 3, {5}}, {262, 3, {2}},
+                   {277, 3, {3}}, {317, 3, {2}}},
+                  {Lzw(Rgb)}};
+    TPage Tiled{{{256, 4, {24}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {8}}, {262, 3, {1}}, {322, 3, {16}},
+                 {323, 3, {16}}},
+                {Deflate(Bytes(256, 7)), Deflate(Bytes(256, 9))}};
+    TPage Palette = GreyPage(24, 16, 32773, {{0x81, 3, 0x7F, 1, 2, 3}});
+    Palette.Tags.push_back({262, 3, {3}});
+    Palette.Tags.push_back({320, 3, std::vector<uint32_t>(768, 0x1234)});
+    const std::vector<Bytes> Files = {
+        Build({GreyPage(24, 16, 1, {S})}).Data,
+        Build({GreyPage(24, 16, 8, {Deflate(S)}, 16)}).Data,
+        Build({GreyPage(24, 16, 5, {Lzw(S)})}).Data,
+        Build({RgbPage}).Data,
+        Build({Tiled}).Data,
+        Build({Palette, GreyPage(24, 16, 1, {S})}).Data,
+        Build({TPage{{{256, 4, {64}}, {257, 4, {8}}, {259, 3, {4}}}, {Bytes(20, 0x80)}}}).Data,
+    };
+    std::mt19937 Random(20261212);
+    for (size_t f = 0; f < Files.size(); ++f) {
+        for (int Round = 0; Round < 300; ++Round) {
+            Bytes Data = Files[f];
+            const int Hits = 1 + int(Random() % 4);
+            for (int h = 0; h < Hits; ++h) {
+                const size_t At = Random() % Data.size();
+                Data[At] = Random() % 3 == 0 ? uint8_t(0xFF) : uint8_t(Random());
+            }
+            if (Random() % 5 == 0)
+                Data.resize(Random() % Data.size());
+            SCOPED_TRACE(std::to_string(f) + "/" + std::to_string(Round));
+            auto D = Decode(Data, int32_t(Random() % 2), Random() % 2 == 0);
+            TMemoryStream Stream;
+            if (!Data.empty())
+                Stream.Write(Data.data(), int64_t(Data.size()));
+            Stream.SetPosition(0);
+            TiffPageCount(&Stream);
+            TiffIsFormat(&Stream);
+            TiffIsCameraRaw(&Stream);
         }
     }
 }

@@ -130,8 +130,6 @@ struct TTIFFVars {
     int32_t ExtraSample = 0;  // first ExtraSamples value
     std::vector<int32_t> ExtraSamples;  // at most 10
     TIOParamsVals* Params = nullptr;
-    // Set when the page holds data this reader refuses before decoding.
-    bool Unsupported = false;
 };
 
 // Strip and tile decoding into a bitmap already allocated at the page's

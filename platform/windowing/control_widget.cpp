@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include "platform/windowing/forms.h"
 
@@ -206,6 +207,17 @@ void ControlWidget::mouseMoveEvent(QMouseEvent* e)
         return;
     const TPoint p = PosOf(e);
     TControlEvents::MouseMove(control_, ShiftOf(e->modifiers(), e->buttons()), p.X, p.Y);
+}
+
+void ControlWidget::wheelEvent(QWheelEvent* e)
+{
+    auto* c = dynamic_cast<TWinControl*>(control_);
+    const QPoint p = e->position().toPoint();
+    if (c && c->Enabled() &&
+        TControlEvents::MouseWheel(c, ShiftOf(e->modifiers(), e->buttons()), e->angleDelta().y(), {p.x(), p.y()}))
+        e->accept();
+    else
+        e->ignore();
 }
 
 void ControlWidget::enterEvent(QEnterEvent*)

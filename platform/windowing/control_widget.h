@@ -22,6 +22,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,12 +50,22 @@ struct TControlEvents {
     static void KeyDown(TWinControl* c, uint16_t& k, TShiftState s) { c->KeyDown(k, s); }
     static void KeyUp(TWinControl* c, uint16_t& k, TShiftState s) { c->KeyUp(k, s); }
     static void KeyPress(TWinControl* c, char32_t& k) { c->KeyPress(k); }
+    static bool MouseWheel(TWinControl* c, TShiftState s, int32_t d, const TPoint& p)
+    {
+        return c->WMMouseWheel(s, d, p);
+    }
     static bool IsTopLevel(const TControl* c) { return c->IsTopLevel(); }
 };
 
 struct TControl::Impl {
     ControlWidget* widget = nullptr;  // owned by the control
+    // The window's own scroll bars, made when first used (a child of the
+    // widget; scroll_bars_window.cpp).
+    QObject* windowScrollBars = nullptr;
 };
+
+// The client rectangle less the window scroll bars that are shown.
+void ShrinkByWindowScrollBars(const TControl& Control, TRect& Client);
 
 // Platform key code to a virtual key code (0 when none).
 uint16_t VirtualKeyOf(int qtKey);

@@ -103,7 +103,9 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
 
 TRect TControl::ClientRect() const
 {
-    return Rect(0, 0, width_, height_);
+    TRect r = Rect(0, 0, width_, height_);
+    ShrinkByWindowScrollBars(*this, r);
+    return r;
 }
 
 TPoint TControl::ClientToScreen(const TPoint& p) const

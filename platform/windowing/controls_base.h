@@ -312,6 +312,15 @@ protected:
     // Focus gained or lost (the default calls DoEnter/DoExit).
     virtual void WMSetFocus();
     virtual void WMKillFocus();
+    // A turn of the wheel over the control: WheelDelta as the platform
+    // reports it (120 a notch; touchpads send smaller steps), MousePos in
+    // client coordinates. True when handled; otherwise the turn goes on to
+    // the parent.
+    virtual bool WMMouseWheel(TShiftState Shift, int32_t WheelDelta, const TPoint& MousePos)
+    {
+        (void)Shift, (void)WheelDelta, (void)MousePos;
+        return false;
+    }
 
     // Background erase: fills the client area with Color; returns true when
     // the background counts as erased.

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "platform/windowing/control_widget.h"
 
@@ -132,4 +133,13 @@ void SimulateFocusOut(TControl& Control)
 {
     QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(Control.impl().widget, &e);
+}
+
+void SimulateMouseWheel(TControl& Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift)
+{
+    QWidget* w = Control.impl().widget;
+    const QPointF local(X, Y);
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), QtButtons(Shift), QtModifiers(Shift),
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
 }

@@ -20,6 +20,14 @@ void SimulateMouseLeave(TControl& Control);
 // A key by its virtual key code; Text is what the key types (0: nothing).
 void SimulateKeyDown(TControl& Control, uint16_t Key, TShiftState Shift = {}, char32_t Text = 0);
 void SimulateKeyUp(TControl& Control, uint16_t Key, TShiftState Shift = {});
+// A turn of the wheel at (X, Y): Delta 120 a notch up, -120 down; a
+// touchpad sends smaller steps.
+void SimulateMouseWheel(TControl& Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift = {});
+// A click on a window scroll bar that the platform turns into the scroll
+// code Code (SB_LINEUP ... SB_BOTTOM; SB_THUMBTRACK drags the thumb to
+// Pos, SB_THUMBPOSITION releases it there). Nothing when the window has
+// no such bar.
+void SimulateScrollBarAction(TWinControl& Window, int32_t Bar, int32_t Code, int32_t Pos = 0);
 // Focus arriving at or leaving the control, as the platform reports it.
 void SimulateFocusIn(TControl& Control);
 void SimulateFocusOut(TControl& Control);

@@ -4,10 +4,14 @@
 // and the flat bars of the common controls, which the views choose between
 // by their FlatScrollBars setting.
 //
-// Neither exists on this platform yet: the standard slots answer failure
-// and change nothing until window scroll bars are built, and the flat
-// slots are empty, as when their library exports no such names. A caller
-// that finds a flat slot empty uses the standard one.
+// The standard bars are the window's own (scroll_bars_window.cpp): a bar
+// sits along the right or bottom edge while it is shown and takes its
+// width from the client area; the user's clicks and drags on it reach the
+// window as WM_VSCROLL / WM_HSCROLL messages (WParam: the scroll code in
+// the low word, the thumb position in the high word), and the bar moves
+// only when the window sets its position. The flat slots are empty, as when
+// their library exports no such names: a caller that finds a flat slot
+// empty uses the standard one.
 
 #include <cstdint>
 
@@ -43,6 +47,28 @@ constexpr uint32_t ESB_DISABLE_LTUP = 1;
 constexpr uint32_t ESB_DISABLE_RTDN = 2;
 constexpr uint32_t ESB_DISABLE_BOTH = 3;
 
+// Messages and scroll codes.
+constexpr uint32_t WM_HSCROLL = 0x0114;
+constexpr uint32_t WM_VSCROLL = 0x0115;
+constexpr int32_t SB_LINEUP = 0;
+constexpr int32_t SB_LINELEFT = 0;
+constexpr int32_t SB_LINEDOWN = 1;
+constexpr int32_t SB_LINERIGHT = 1;
+constexpr int32_t SB_PAGEUP = 2;
+constexpr int32_t SB_PAGELEFT = 2;
+constexpr int32_t SB_PAGEDOWN = 3;
+constexpr int32_t SB_PAGERIGHT = 3;
+constexpr int32_t SB_THUMBPOSITION = 4;
+constexpr int32_t SB_THUMBTRACK = 5;
+constexpr int32_t SB_TOP = 6;
+constexpr int32_t SB_LEFT = 6;
+constexpr int32_t SB_BOTTOM = 7;
+constexpr int32_t SB_RIGHT = 7;
+constexpr int32_t SB_ENDSCROLL = 8;
+
+// Thickness of a window scroll bar in pixels.
+constexpr int32_t WindowScrollBarSize = 16;
+
 struct TScrollBarFunctions {
     // The position afterwards.
     int32_t (*SetScrollInfo)(TWinControl* Window, int32_t Bar, const SCROLLINFO& Info, bool Redraw) = nullptr;
@@ -52,5 +78,10 @@ struct TScrollBarFunctions {
 
 // The window's standard scroll bars.
 TScrollBarFunctions& StandardScrollBarFunctions();
+// Reads a window bar's range, page, position and thumb-track position
+// (what Info.fMask asks for); false when the window has no such bar.
+bool GetWindowScrollInfo(TWinControl* Window, int32_t Bar, SCROLLINFO& Info);
+// Whether the window's bar is shown.
+bool WindowScrollBarVisible(const TWinControl* Window, int32_t Bar);
 // The flat scroll bars, looked up by name; empty entries are absent.
 TScrollBarFunctions& FlatScrollBarFunctions();

@@ -10,6 +10,7 @@
 #include "codecs/png/pngfiltw.h"
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/metadata/ieexif.h"
 #include "core/mask/iemask.h"
 #include "io/bmp/bmpfilt.h"
 #include "io/params/ioparams.h"
@@ -107,6 +108,11 @@ void TiffRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool Pa
         Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
 }
 
+void TiffWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    TiffEncodeStream(Stream, false, Bitmap, Params, Progress);
+}
+
 // ---- PDF: a one-page document. Its pages hold black-and-white or RGB
 // pictures only, so any other format goes through an RGB copy.
 void PdfWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
@@ -150,6 +156,8 @@ TIEWriteFormatProc CodecWriteProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpWrite;
+    case ioTIFF:
+        return TiffWrite;
     case ioGIF:
         return GifWrite;
     case ioJPEG:
@@ -200,4 +208,31 @@ void InstallLzwCoders()
     DefGifLzwCompress = GifLzwEncode;
     DefTiffLzwDecompress = TiffLzwDecode;
     DefTiffLzwCompress = TiffLzwEncode;
+}
+
+namespace {
+
+// The TIFF reader as the EXIF routines use it: offsets from the position
+// where reading starts, alpha ignored, the mask dropped.
+void ExifTiffRead(TIEBitmap* Bitmap, TStream* Stream, TIOParamsVals* Params, TIEProgressRecord& Progress,
+                  bool ParamsOnly, bool ExifThumbnail)
+{
+    int32_t PageCount = 0;
+    std::unique_ptr<TIEMask> AlphaMask;
+    TiffDecodeStream(Bitmap, Stream, PageCount, Params, Progress, ParamsOnly || !Bitmap, AlphaMask, true, true,
+                     ExifThumbnail);
+}
+
+}  // namespace
+
+void InstallExifServices()
+{
+    IEExifTiffRead = ExifTiffRead;
+    IEExifJpegWrite = JpegEncodeStream;
+}
+
+void UninstallExifServices()
+{
+    IEExifTiffRead = nullptr;
+    IEExifJpegWrite = nullptr;
 }

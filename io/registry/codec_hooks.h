@@ -66,3 +66,7 @@ bool HdPhotoCodecAvailable();
 // Installs the library's LZW coders into the procedure slots (a slot stays
 // empty while its coder is not built).
 void InstallLzwCoders();
+// Fills the EXIF routines' slots for the TIFF reader and the JPEG writer
+// (their thumbnails and TIFF structures); Uninstall empties them.
+void InstallExifServices();
+void UninstallExifServices();

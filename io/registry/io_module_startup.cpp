@@ -22,6 +22,7 @@ void VevuzIzIOStaticInit()
     IOLogFileName.clear();
 
     InstallLzwCoders();
+    InstallExifServices();
 
     ClearFileFormats();
     RegisterBuiltinFormats();
@@ -43,6 +44,7 @@ void VevuzIzIOStaticInit()
 
 void VevuzIzIOStaticCleanup()
 {
+    UninstallExifServices();
     FreeBuiltinCmykProfile();
     IEFormatNameLookup = nullptr;
     IEParamsOwnerBitmapSize = nullptr;

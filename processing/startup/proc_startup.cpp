@@ -1,6 +1,8 @@
 #include "processing/startup/proc_startup.h"
 
+#include "core/metadata/ieexif.h"
 #include "core/util/bit_helpers.h"
+#include "processing/geometry/geometry_routines.h"
 
 const char* const IERawClipboardFormatName = "VEVUZIZ RAW FORMAT";
 
@@ -31,6 +33,12 @@ std::vector<std::string> FilterNames;
 constexpr uint32_t FirstRegisteredFormat = 0xC000;
 uint32_t RawClipboardFormat = 0;
 
+// The mirrors the EXIF orientation step turns pictures with.
+bool ExifMirror(TIEBitmap* Bitmap, bool Horizontal)
+{
+    return Horizontal ? FlipHorizontal(Bitmap) : FlipVertical(Bitmap);
+}
+
 }  // namespace
 
 void VevuzIzProcInit()
@@ -43,10 +51,14 @@ void VevuzIzProcInit()
         FilterNames.emplace_back(Preset.Name);
     }
     RawClipboardFormat = FirstRegisteredFormat;
+    IEExifTurn = TurnBitmap;
+    IEExifMirror = ExifMirror;
 }
 
 void VevuzIzProcDone()
 {
+    IEExifTurn = nullptr;
+    IEExifMirror = nullptr;
     Filters.clear();
     Filters.shrink_to_fit();
     FilterNames.clear();

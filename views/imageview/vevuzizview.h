@@ -1,0 +1,491 @@
+#pragma once
+
+// TVevuzIzView: the view that shows one image. The image is a stack of
+// layers; the current layer's bitmap (IEBitmap) is what the load/save
+// component and the processing component work on, and layer 0's size is
+// the size the view zooms and scrolls. The view zooms each axis on its own,
+// scrolls, composes its layers into a back buffer, and creates its I/O and
+// processing components when they are first asked for.
+//
+// The view works without ever being shown: a view without a parent window
+// lays itself out against a display of 50 x 50 pixels (or its own Width x
+// Height with OffscreenRendering), creates no timer while idle and draws
+// nothing. The program converts pictures through such a hidden view.
+//
+// Sizes and coordinates: zooms are kept within ZoomBounds so that zoomed
+// sizes stay far below 2^31; every product of a size and a zoom is worked
+// out in 64 bits or in double before it is stored.
+//
+// Threads: everything runs on the GUI thread. The I/O threads of the view's
+// TVevuzIzIO reach it only through the posted messages IEM_UPDATE,
+// IEM_PROGRESS and IEM_FINISHWORK (io/component/io_messages.h), which the
+// view turns into Update, OnProgress and OnFinishWork here.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/resample/resample_filters.h"
+#include "io/params/progress_record.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/geometry.h"
+#include "platform/system/sets.h"
+#include "platform/windowing/controls_base.h"
+#include "processing/undo/undo_types.h"
+#include "views/base/ieview.h"
+#include "views/base/view_styles.h"
+#include "views/imageview/view_scroll_params.h"
+
+class TBitmap;
+class TIEBitmap;
+class TIELayer;
+class TIEMask;
+class TPen;
+class TPicture;
+class TTimer;
+class TVevuzIzIO;
+class TVevuzIzProc;
+
+// Mouse modes (what a press and drag does).
+enum TIEMouseInteractItem {
+    miZoom,
+    miScroll,
+    miSelect,
+    miSelectPolygon,
+    miSelectCircle,
+    miSelectZoom,
+    miSelectMagicWand,
+    miSelectLasso,
+    miMoveLayers,
+    miResizeLayers,
+    miRotateLayers,
+    miMovingScroll,
+};
+using TIEMouseInteract = TSet<TIEMouseInteractItem>;
+
+// Selection behaviour.
+enum TIESelectionOption {
+    iesoAnimated,
+    iesoSizeable,
+    iesoMoveable,
+    iesoFilled,
+    iesoCutBorders,
+    iesoMarkOuter,
+    iesoCanScroll,
+    iesoSelectTranspLayers,
+    iesoRightButtonSelectLayers,
+    iesoRightButtonTerminatePolySelect,
+};
+using TIESelectionOptions = TSet<TIESelectionOption>;
+
+// Coordinates of the selection calls: client pixels or bitmap pixels.
+enum TIESelectionBase { iesbClientArea, iesbBitmap };
+
+// Change: 0 view origin, 1 zoom.
+using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// Change: 0 origin X, 1 origin Y, 2 zoom; NewValue the value about to be set.
+using TViewChangingEvent = std::function<void(TObject* Sender, int32_t Change, double NewValue)>;
+// A zoom step the user asked for; the handler may change it.
+using TIEZoomEvent = std::function<void(TObject* Sender, double& Zoom)>;
+
+// Zooms are kept within these, in percent: the largest so that the zoomed
+// image (one pixel more on each side) stays within MaxZoomedExtent pixels.
+namespace ZoomBounds {
+constexpr double MinZoom = 0.001;
+constexpr int64_t MaxZoomedExtent = int64_t(1) << 30;
+}  // namespace ZoomBounds
+
+class TVevuzIzView : public TIEView {
+public:
+    explicit TVevuzIzView(TComponent* AOwner);
+    ~TVevuzIzView() override;
+
+    // ---- Companions, created on first request and owned by the view
+    // Attached to the view, with the view's OnProgress and OnFinishWork.
+    TVevuzIzIO* GetIO();
+    // Attached to the view, with OnProgress, OnFinishWork and OnSaveUndo.
+    TVevuzIzProc* GetProc();
+
+    // ---- Layout pass and locks
+    // Lays the view out again (zoom fitting, extents, scroll bars, tables)
+    // and asks for a repaint. Returns at once while an update lock is held
+    // or while the component is loading, reading, writing, destroying or
+    // being designed.
+    void Update() override;
+    void LockUpdate();
+    // Releases one lock (not below 0) and runs Update once none is left.
+    void UnlockUpdate();
+    // Releases one lock without a layout pass.
+    void DecUpdateLock();
+    int32_t UpdateLockCount() const { return FUpdateLockCount; }
+    // Paint locks hold off drawing and the layout pass.
+    void LockPaint() override;
+    int32_t UnlockPaint() override;
+    int32_t DecPaintLock() override;
+    int32_t PaintLockCount() const { return FPaintLockCount; }
+
+    // ---- State
+    // True when the image is narrower than 2 and lower than 2 pixels.
+    virtual bool IsEmpty();
+    // The display: Width x Height with OffscreenRendering, the client area
+    // with a parent window, else 50 x 50.
+    virtual int32_t GetDisplayWidth();
+    virtual int32_t GetDisplayHeight();
+    // True when the view sits on a form or another window.
+    virtual bool HasParentWindow();
+    // Fills the current bitmap with Background and drops its alpha channel.
+    void FillWithBackground();
+    // A 1 x 1 image of the background colour.
+    void Blank();
+    // True: the pixels live in a platform TBitmap that GetBitmap publishes;
+    // False: in the library's own storage, and GetBitmap is nullptr.
+    virtual void SetLegacyBitmap(bool Value);
+    bool LegacyBitmap() const { return FLegacyBitmap; }
+    // nullptr: FillWithBackground. A view: its bitmap (with alpha),
+    // background and resolution. A TBitmap: its pixels, as ie24RGB unless
+    // ie1g or ie24RGB already.
+    virtual void Assign(TObject* Source);
+    void AssignBitmap(TBitmap* Source);
+
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    void SetBackground(TColor Value) override;
+    TBitmap* GetBitmap() override;
+    TIEBitmap* GetIEBitmap() override;
+    TIEBitmap* GetAlphaChannel() override;
+    bool HasAlphaChannel() override;
+    // With Merge the pixels are blended toward Background first.
+    void RemoveAlphaChannel(bool Merge) override;
+    // The inherited notice, then OnImageChange.
+    void ImageChange() override;
+    // OnViewChange, then the navigator rectangle.
+    virtual void DoViewChange(int32_t Change);
+    virtual void DoViewChanging(int32_t Change, double NewValue);
+
+    // ---- Settings that lay the view out again
+    bool Center() const { return FCenter; }
+    void SetCenter(bool Value);
+    TResampleFilter ZoomFilter() const { return FZoomFilter; }
+    void SetZoomFilter(TResampleFilter Value);
+    bool DelayZoomFilter() const { return FDelayZoomFilter; }
+    void SetDelayZoomFilter(bool Value) { FDelayZoomFilter = Value; }
+    TIEBackgroundStyle BackgroundStyle() const { return FBackgroundStyle; }
+    void SetBackgroundStyle(TIEBackgroundStyle Value);
+    bool EnableAlphaChannel() const { return FEnableAlphaChannel; }
+    void SetEnableAlphaChannel(bool Value);
+    TPicture* WallPaper() const { return FWallPaper.get(); }
+    // Copies the picture.
+    void SetWallPaper(const TPicture* Value);
+    TIEWallPaperStyle WallPaperStyle() const { return FWallPaperStyle; }
+    void SetWallPaperStyle(TIEWallPaperStyle Value);
+    bool AutoFit() const { return FAutoFit; }
+    void SetAutoFit(bool Value);
+    bool AutoStretch() const { return FAutoStretch; }
+    void SetAutoStretch(bool Value);
+    bool AutoShrink() const { return FAutoShrink; }
+    void SetAutoShrink(bool Value);
+    bool OffscreenRendering() const { return FOffscreenRendering; }
+    void SetOffscreenRendering(bool Value);
+    bool DoubleBuffer() const { return FDoubleBuffer; }
+    void SetDoubleBuffer(bool Value) { FDoubleBuffer = Value; }
+    bool DrawVersion() const { return FDrawVersion; }
+    bool EnableInteractionHints() const { return FEnableInteractionHints; }
+    void SetEnableInteractionHints(bool Value) { FEnableInteractionHints = Value; }
+    TIEMouseInteract MouseInteract() const { return FMouseInteract; }
+    TIESelectionOptions SelectionOptions() const { return FSelectionOptions; }
+    TIESelectionBase SelectionBase() const { return FSelectionBase; }
+    void SetSelectionBase(TIESelectionBase Value) { FSelectionBase = Value; }
+    // The library's version text; it cannot be set.
+    static const char* VevuzIzVersion() { return "3.1.2"; }
+
+    // ---- Zoom
+    double Zoom() const { return FZoomPercentX; }
+    double ZoomPercentX() const { return FZoomPercentX; }
+    double ZoomPercentY() const { return FZoomPercentY; }
+    // Both axes, keeping the view centre; a zoom of 0 or less is ignored.
+    void SetZoom(double Value);
+    void SetZoomPercentX(double Value);
+    void SetZoomPercentY(double Value);
+    // Sets the zoom keeping the view centre, clamps the origin; no events.
+    virtual void ApplyZoom(double Value);
+    virtual void ApplyZoomX(double Value);
+    virtual void ApplyZoomY(double Value);
+    // Hides both scroll bars and zooms to GetFitZoom.
+    void Fit();
+    // The zoom at which the whole image fits the control.
+    double GetFitZoom();
+    // Zooms keeping the client point (X, Y) under the pointer, or centring
+    // it with Centre.
+    void ZoomAtPoint(int32_t X, int32_t Y, bool Centre, double Value);
+    // The automatic zoom of an image of W x H in AvailW x AvailH (a
+    // fitting zoom is GetFitZoom's).
+    double GetAutoZoom(int32_t W, int32_t H, bool Shrink, bool Stretch, int32_t AvailH, int32_t AvailW);
+    // The largest zoom this image may take (ZoomBounds).
+    double MaxZoomForImage() const;
+
+    // ---- Geometry and coordinates (client pixels, image pixels of layer 0)
+    int32_t ViewOriginX() const { return FViewOriginX; }
+    int32_t ViewOriginY() const { return FViewOriginY; }
+    int32_t ImageWidth() const { return FImageWidth; }
+    int32_t ImageHeight() const { return FImageHeight; }
+    int32_t ZoomedWidth() const { return FZoomedWidth; }
+    int32_t ZoomedHeight() const { return FZoomedHeight; }
+    int32_t ImageLeft() const { return FImageLeft; }
+    int32_t ImageTop() const { return FImageTop; }
+    int32_t ShownWidth() const { return FShownWidth; }
+    int32_t ShownHeight() const { return FShownHeight; }
+    int32_t VisibleLeft() const { return FVisibleLeft; }
+    int32_t VisibleTop() const { return FVisibleTop; }
+    int32_t VisibleColumns() const { return FVisibleColumns; }
+    int32_t VisibleRows() const { return FVisibleRows; }
+    int32_t VisibleScreenWidth() const { return FVisibleScreenWidth; }
+    int32_t VisibleScreenHeight() const { return FVisibleScreenHeight; }
+    int32_t ScreenToBitmapX(int32_t X) const;
+    int32_t ScreenToBitmapY(int32_t Y) const;
+    int32_t BitmapToScreenX(int32_t X) const;
+    int32_t BitmapToScreenY(int32_t Y) const;
+    // The largest view origin in each direction.
+    void GetScrollLimits(int32_t& MaxX, int32_t& MaxY);
+    virtual void ComputeImageRect();
+    virtual void ComputeViewExtents();
+    virtual void BuildCoordTables();
+
+    // ---- Scrolling, scroll bars and the wheel
+    // Moves the view origin, clamped to 0 ... the scroll limits.
+    void SetViewXY(int32_t X, int32_t Y);
+    void SetViewOriginX(int32_t X);
+    void SetViewOriginY(int32_t Y);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    virtual void SetScrollBars(TScrollStyle Value);
+    bool FlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
+    bool KeepDisabledScrollBars = false;
+    // Kind: 0 to Pos, 1 to the end, 3/4 a line forward/back, 5/6 a page
+    // forward/back, anything else to 0.
+    void ScrollVertical(int32_t Kind, int32_t Pos);
+    void ScrollHorizontal(int32_t Kind, int32_t Pos);
+    // One wheel turn at the client point (X, Y).
+    void HandleWheel(int32_t Delta, int32_t X, bool Ctrl, int32_t Y);
+    TIEScrollBarParams* HorizontalBarParams() { return &FHorizontalBarParams; }
+    TIEScrollBarParams* VerticalBarParams() { return &FVerticalBarParams; }
+    TIEMouseWheelParams* WheelParams() { return &FWheelParams; }
+    double HorizontalScale() const { return FHorizontalScale; }
+    double VerticalScale() const { return FVerticalScale; }
+    bool HorizontalBarShown() const { return FHorizontalBarShown; }
+    bool VerticalBarShown() const { return FVerticalBarShown; }
+
+    // ---- Navigator: a second view showing the whole image with the
+    // visible part marked; moving the mark scrolls this view.
+    void AttachNavigatorView(TVevuzIzView* View, int32_t Options);
+    TVevuzIzView* NavigatorView() const { return FNavigator; }
+    bool IsNavigator() const { return FIsNavigator; }
+    int32_t NavigatorOptions() const { return FNavigatorOptions; }
+    // Puts this view's visible part into the navigator.
+    void UpdateNavigatorRect();
+    // On a navigator: the marked part of the image, in image pixels.
+    const TRect& NavigatorMark() const { return FNavigatorRect; }
+    // On a navigator: the user moved the mark to (Left, Top); the view it
+    // serves scrolls there.
+    void MoveNavigatorMark(int32_t Left, int32_t Top);
+    // On a navigator: a wheel turn at MousePos zooms the view it serves
+    // (option bit 0). True when handled.
+    bool NavigatorWheel(int32_t Delta, const TPoint& MousePos);
+
+    // ---- Events
+    virtual void SetOnProgress(TIEProgressEvent Value);
+    virtual void SetOnFinishWork(TNotifyEvent Value);
+    virtual TIEProgressEvent GetOnProgress() { return FOnProgress; }
+    virtual TNotifyEvent GetOnFinishWork() { return FOnFinishWork; }
+    void SetOnSaveUndo(TIESaveUndoEvent Value);
+    TIESaveUndoEvent GetOnSaveUndo() const { return FOnSaveUndo; }
+    TViewChangeEvent OnViewChange;
+    TViewChangingEvent OnViewChanging;
+    TNotifyEvent OnImageChange;
+    TIEZoomEvent OnZoomIn;
+    TIEZoomEvent OnZoomOut;
+
+    // ---- Messages: the posted I/O notices, WM_SIZE, WM_ERASEBKGND, the
+    // scroll bars and the focus.
+    void WndProc(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // Layers: layer 0 is the base, CurrentLayer's bitmap is IEBitmap.
+    int32_t LayersCount() const { return static_cast<int32_t>(FLayers.size()); }
+    int32_t CurrentLayerIndex() const { return FCurrentLayer; }
+
+    // ======================================================================
+    // Painting, layers and compositing
+    // (declared with the painting, layer and compositing code:
+    // view_paint*.cpp, view_background*.cpp, view_layers*.cpp,
+    // view_compose*.cpp)
+    // ======================================================================
+public:
+    // Stores IEBitmap into the current layer and takes ImageWidth x
+    // ImageHeight from layer 0's bitmap.
+    void SyncLayers();
+
+protected:
+    // ======================================================================
+    // End of painting, layers and compositing
+    // ======================================================================
+
+protected:
+    void WMSize() override;
+    bool WMMouseWheel(TShiftState Shift, int32_t WheelDelta, const TPoint& MousePos) override;
+    void WMSetFocus() override;
+    void WMKillFocus() override;
+    bool WMEraseBkgnd(TCanvas& Canvas) override;
+
+    // The layout pass's scroll-bar set-up (step 4).
+    void SetupScrollBars(int32_t MaxX, int32_t MaxY);
+    void ScrollBarMessage(bool Vertical, int32_t Code, int32_t Pos);
+    // The zoom step of a wheel turn, with OnZoomIn/OnZoomOut.
+    double WheelZoomStep(const TIEMouseWheelParams& Params, int32_t Delta);
+    // The first source pixel's screen position for an origin (the tables'
+    // snapping); an origin below 0 counts as 0.
+    int32_t SnapX(int32_t Origin) const;
+    int32_t SnapY(int32_t Origin) const;
+    // The zoom factors follow the two zooms.
+    void StoreZoomX(double Value);
+    void StoreZoomY(double Value);
+    // Lowers zooms the image has outgrown to MaxZoomForImage.
+    void KeepZoomInBounds();
+    // Frame of the auto-zoom and fit borders for the background style.
+    void AutoZoomBorder(int32_t& BX, int32_t& BY, bool ForFit);
+    // Delayed filter and outline counts after a zoom or scroll.
+    void StartDelayCounts(bool OldZoomNot100);
+    void NavigatorSelectionMoved();
+    void DetachNavigator();
+
+    // ---- Geometry and zoom state
+    double FZoomPercentX = 100.0;
+    double FZoomPercentY = 100.0;
+    double FZoomFactorX = 1.0;   // ZoomPercentX / 100
+    double FZoomFactorY = 1.0;
+    double FZoomDivX = 1.0;      // 100 / ZoomPercentX
+    double FZoomDivY = 1.0;
+    int32_t FViewOriginX = 0;
+    int32_t FViewOriginY = 0;
+    int32_t FImageWidth = 0;
+    int32_t FImageHeight = 0;
+    int32_t FZoomedWidth = 0;
+    int32_t FZoomedHeight = 0;
+    int32_t FImageLeft = 0;
+    int32_t FImageTop = 0;
+    int32_t FShownWidth = 0;
+    int32_t FShownHeight = 0;
+    int32_t FVisibleLeft = 0;
+    int32_t FVisibleTop = 0;
+    int32_t FVisibleColumns = 0;
+    int32_t FVisibleRows = 0;
+    int32_t FVisibleScreenWidth = 0;
+    int32_t FVisibleScreenHeight = 0;
+
+    // Coordinate tables over the visible area: screen offset to bitmap
+    // column (row) and back. Each holds the entries of the whole-image
+    // table from its first index on; the first index is the moving pointer.
+    struct TCoordTable {
+        std::vector<int32_t> Entries;
+        int64_t First = 0;
+    };
+    TCoordTable FScreenToBitmapX, FScreenToBitmapY;
+    TCoordTable FBitmapToScreenX, FBitmapToScreenY;
+    // What the tables were built for (-1: never).
+    struct TCoordTableKey {
+        double ZoomX = -1, ZoomY = -1;
+        int32_t ScreenWidth = -1, ScreenHeight = -1;
+        int32_t ImageWidth = -1, ImageHeight = -1;
+        int32_t OriginX = -1, OriginY = -1;
+        bool operator==(const TCoordTableKey&) const = default;
+    };
+    TCoordTableKey FTableKey;
+    int32_t FCachedBitmapWidth = 0;
+    int32_t FCachedBitmapHeight = 0;
+
+    // ---- Locks and flags
+    int32_t FPaintLockCount = 0;
+    int32_t FUpdateLockCount = 0;
+    // Why the running Update runs: 0 general, 1 centring, 2 zoom,
+    // 3 selection, 4 background or size.
+    uint8_t FChangeKind = 0;
+    bool FInUpdate = false;
+    bool FInNestedUpdate = false;
+    bool FInvalidateOnUpdate = true;
+    bool FBackBufferDirty = true;
+    bool FRepaintAll = true;
+    bool FOffscreenRendering = false;
+    bool FHasOwner = false;
+    // How many layout passes ran (for callers that watch the nested pass).
+    int64_t FUpdatePasses = 0;
+
+    // ---- Published settings
+    bool FLegacyBitmap = true;
+    bool FDoubleBuffer = true;
+    TResampleFilter FZoomFilter = rfNone;
+    bool FDelayZoomFilter = false;
+    TScrollStyle FScrollBars = ssBoth;
+    bool FCenter = true;
+    bool FAutoFit = false;
+    bool FAutoStretch = false;
+    bool FAutoShrink = false;
+    TIEMouseInteract FMouseInteract;
+    TIESelectionOptions FSelectionOptions{iesoAnimated, iesoSizeable, iesoMoveable, iesoCanScroll};
+    TIESelectionBase FSelectionBase = iesbClientArea;
+    TIEBackgroundStyle FBackgroundStyle = iebsSolid;
+    std::unique_ptr<TPicture> FWallPaper;
+    TIEWallPaperStyle FWallPaperStyle = iewoNormal;
+    bool FEnableAlphaChannel = true;
+    bool FDrawVersion = false;
+    bool FEnableInteractionHints = true;
+    bool FFlatScrollBars = false;
+
+    // ---- Delayed zoom filter and selection outline (set by zooms and
+    // scrolls, counted down by the view timer)
+    int32_t FFilterDelayCount = 0;
+    int32_t FOutlineDelayCount = 0;
+    int32_t FFilterDelayStart = 4;
+    int32_t FOutlineDelayStart = 2;
+    // The filter mouse interaction restores; SetZoomFilter stores it too.
+    TResampleFilter FSavedZoomFilter = rfNone;
+
+    // ---- Images and companions
+    // The platform bitmap behind the image while LegacyBitmap is on
+    // (FLegacyVclBitmap points to it), kept by the view for layer 0.
+    std::unique_ptr<TBitmap> FFirstVclBitmap;
+    TBitmap* FLegacyVclBitmap = nullptr;
+    // The current layer's bitmap.
+    TIEBitmap* FIEBitmap = nullptr;
+    std::vector<TIELayer*> FLayers;
+    int32_t FCurrentLayer = 0;
+    // The next Update frees only this layer's draw cache (-1: all).
+    int32_t FRefreshLayerIndex = -1;
+    std::unique_ptr<TIEBitmap> FBackBuffer;
+    std::unique_ptr<TIEMask> FSelectionMask;
+    // Created when first needed (interval 210 ms, disabled), so an idle
+    // hidden view runs no timer.
+    std::unique_ptr<TTimer> FViewTimer;
+    TVevuzIzIO* FIO = nullptr;
+    TVevuzIzProc* FProc = nullptr;
+
+    // ---- Scrolling and the navigator
+    TIEScrollBarParams FHorizontalBarParams;
+    TIEScrollBarParams FVerticalBarParams;
+    TIEMouseWheelParams FWheelParams;
+    double FHorizontalScale = 1.0;
+    double FVerticalScale = 1.0;
+    bool FHorizontalBarShown = false;
+    bool FVerticalBarShown = false;
+    TVevuzIzView* FNavigator = nullptr;
+    bool FIsNavigator = false;
+    int32_t FNavigatorOptions = 0;
+    bool FNavigatorGuard = false;
+    TRect FNavigatorRect{};
+    // Set on a navigator: the view it serves (its selection moves that
+    // view, its wheel zooms it).
+    TVevuzIzView* FNavigatorOf = nullptr;
+
+    // ---- Events
+    TIEProgressEvent FOnProgress;
+    TNotifyEvent FOnFinishWork;
+    TIESaveUndoEvent FOnSaveUndo;
+};

@@ -31,6 +31,8 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out)
 
 TPoint PosOf(const QMouseEvent* e)
 {
+    const QPoint g = e->globalPosition().toPoint();
+    NoteMouseScreenPosition(g.x(), g.y());
     const QPoint p = e->position().toPoint();
     return {p.x(), p.y()};
 }

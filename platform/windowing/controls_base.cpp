@@ -59,6 +59,7 @@ TControl::~TControl()
     // Hiding the widget below makes Qt send leave events; a control being
     // destroyed must not receive them (its derived parts are already gone).
     d_->widget->detach();
+    ForgetDragOf(this);
     if (parent_)
         parent_->RemoveControl(this);
     delete d_->widget;

@@ -20,6 +20,7 @@
 #include "platform/system/sets.h"
 #include "platform/windowing/components.h"
 #include "platform/windowing/cursors.h"
+#include "platform/windowing/drag_emulation.h"
 #include "platform/windowing/messages.h"
 
 class TWinControl;
@@ -158,6 +159,20 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // Dragging inside the window (drag_emulation.h): BeginDrag makes this
+    // control the drag source unless a drag is already under way; EndDrag
+    // ends this control's drag, dropping when Drop and a target accepted.
+    void BeginDrag(bool Immediate, int32_t Threshold = -1);
+    void EndDrag(bool Drop);
+    // True from BeginDrag until the drag ends (also while it waits for the
+    // threshold).
+    bool Dragging() const;
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor value) { dragCursor_ = value; }
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
     bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
     bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
 
@@ -234,6 +249,7 @@ private:
     bool showHint_ = false;
     bool parentShowHint_ = true;
     TCursor cursor_ = crDefault;
+    TCursor dragCursor_ = crDrag;
     std::string text_;
     bool autoSize_ = false;
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/texts/interface_texts.h"
+
+namespace {
+
+TEST(InterfaceTexts, LoadMessagesFillsBothTablesWithTheBuiltInTexts)
+{
+    LoadMessages("");
+    for (int32_t I = 0; I < MessageTextCount; ++I) {
+        EXPECT_FALSE(MessageTexts[I].empty()) << I;
+        EXPECT_EQ(MessageTexts[I], BuiltInMessageText(TMessageTextId(I)));
+    }
+    for (int32_t I = 0; I < PropertyTextCount; ++I)
+        EXPECT_EQ(PropertyTexts[I], BuiltInPropertyText(TPropertyTextId(I)));
+    // Spot checks of the order: both ends of each table and the texts with
+    // place holders.
+    EXPECT_EQ(MessageTexts[MS_Processing], "正在创建PDF......");
+    EXPECT_EQ(MessageTexts[Ms_Ver], "版本: %1");
+    EXPECT_EQ(MessageTexts[MS_Total], "列表中共有 %1 个图片，");
+    EXPECT_EQ(MessageTexts[MS_Custom], "自定义");
+    EXPECT_EQ(PropertyTexts[MS_Pro_1], "文件");
+    EXPECT_EQ(PropertyTexts[MS_Pro_18], "主题");
+    EXPECT_NE(MessageTexts[MS_Tip3].find("#13#10"), std::string::npos);
+}
+
+TEST(InterfaceTexts, ReplaceAll)
+{
+    struct TCase {
+        const char* Text;
+        const char* Old;
+        const char* New;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {"a%1b%1", "%1", "x", "axbx"},
+        {"%1%1", "%1", "", ""},
+        {"版本: %1", "%1", "1.5.5", "版本: 1.5.5"},
+        {"a%1b", "%1", "[%1]", "a%1b"},  // the new text holds the old one
+        {"abc", "", "x", "abc"},
+        {"no mark", "%1", "x", "no mark"},
+        {"%%11", "%1", "%", "%%"},        // each replacement forms the next occurrence
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(ReplaceAll(Case.Text, Case.Old, Case.New), Case.Expected) << Case.Text;
+}
+
+}  // namespace

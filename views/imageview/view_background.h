@@ -3,8 +3,8 @@
 // The background painter the views share: the fourteen background styles
 // behind a picture, with the wallpaper over them. The single-image view
 // paints it under its first layer, the thumbnail grid behind its cells.
-// It draws at once on the canvas it is given (a back buffer's canvas), and
-// keeps no state of its own beyond the lazily found gradient service.
+// It draws at once on the canvas it is given (a back buffer's canvas) and
+// keeps no state.
 
 #include <cstdint>
 
@@ -13,29 +13,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
-
-enum TIEBackgroundStyle : uint8_t {
-    iebsSolid,
-    iebsHorizontal,
-    iebsVertical,
-    iebsFDiagonal,
-    iebsBDiagonal,
-    iebsCross,
-    iebsDiagCross,
-    iebsChessboard,
-    iebsDiagonals,
-    iebsCropped,
-    iebsCropShadow,
-    iebsGradient,
-    iebsSoftShadow,
-    iebsPhotoLike,
-};
-
-enum TIEWallPaperStyle : uint8_t {
-    iewoNormal,   // drawn once at the area's origin
-    iewoStretch,  // stretched over the area
-    iewoTile,     // repeated left to right, top to bottom
-};
+#include "views/base/view_styles.h"
 
 // Paints the area (AreaX, AreaY, AreaX + AreaWidth, AreaY + AreaHeight) of
 // Canvas in Style and Color, then the wallpaper when WallPaper holds a

@@ -1,0 +1,305 @@
+// The background painter: styles, the chessboard, the crop shadow, the soft
+// shadow, the gradient and the wallpaper.
+
+#include "views/imageview/view_background.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/bitmap/iebitmap.h"
+#include "processing/filters/filters.h"
+
+namespace {
+
+// The 3-D edge's thickness the cropped style frames the picture with.
+constexpr int32_t EdgeWidth = 2;
+constexpr int32_t EdgeHeight = 2;
+
+constexpr TColor PhotoLikeGrey = 0xB0B0B0;
+
+TColor Inverse(TColor C)
+{
+    return ~ColorToRGB(C) & 0xFFFFFF;
+}
+
+void FillArea(TCanvas& Canvas, const TRect& Area, TColor Color, TBrushStyle Style)
+{
+    Canvas.Brush()->SetColor(Color);
+    Canvas.Brush()->SetStyle(Style);
+    Canvas.FillRect(Area);
+    Canvas.Brush()->SetStyle(bsSolid);
+}
+
+// The pf24bit rows of a bitmap, or nothing.
+bool Rows24(TBitmap* Bitmap)
+{
+    return Bitmap != nullptr && !Bitmap->Empty() && Bitmap->PixelFormat() == pf24bit;
+}
+
+bool ImageAtLeast2x2(const TRect& R)
+{
+    return int64_t(R.Right) - R.Left > 1 && int64_t(R.Bottom) - R.Top > 1;
+}
+
+// Multiplies one pixel, in the target's rows when it lies inside, through
+// the canvas otherwise, by Num / Den per channel (truncated).
+void DarkenPixel(TCanvas& Canvas, TBitmap* Target, int32_t X, int32_t Y, int32_t Num, int32_t Den)
+{
+    if (Target != nullptr && X >= 0 && Y >= 0 && X < Target->Width() && Y < Target->Height()) {
+        uint8_t* P = Target->ScanLine(Y) + int64_t(X) * 3;
+        for (int C = 0; C < 3; ++C)
+            P[C] = uint8_t(int32_t(P[C]) * Num / Den);
+        return;
+    }
+    const TColor Old = Canvas.Pixels(X, Y);
+    if (Old < 0)
+        return;
+    Canvas.SetPixels(X, Y,
+                     RGB(uint8_t(GetRValue(Old) * Num / Den), uint8_t(GetGValue(Old) * Num / Den),
+                         uint8_t(GetBValue(Old) * Num / Den)));
+}
+
+void PaintGradient(TCanvas& Canvas, TBitmap* Target, const TRect& Area, TColor Top, TColor Bottom)
+{
+    const int64_t H = int64_t(Area.Bottom) - Area.Top;
+    if (H <= 0 || Area.Right <= Area.Left)
+        return;
+    const TColor A = ColorToRGB(Top), B = ColorToRGB(Bottom);
+    const int32_t From[3] = {GetRValue(A), GetGValue(A), GetBValue(A)};
+    const int32_t To[3] = {GetRValue(B), GetGValue(B), GetBValue(B)};
+    for (int64_t R = 0; R < H; ++R) {
+        uint8_t C[3];
+        // The first row is the top colour and the last the bottom colour.
+        for (int K = 0; K < 3; ++K)
+            C[K] = uint8_t(From[K] + (H > 1 ? (To[K] - From[K]) * R / (H - 1) : 0));
+        const int32_t Y = int32_t(Area.Top + R);
+        if (Rows24(Target) && Y >= 0 && Y < Target->Height()) {
+            const int32_t X1 = std::max(Area.Left, 0), X2 = std::min(Area.Right, Target->Width());
+            uint8_t* P = Target->ScanLine(Y);
+            for (int32_t X = X1; X < X2; ++X) {
+                P[int64_t(X) * 3] = C[2];
+                P[int64_t(X) * 3 + 1] = C[1];
+                P[int64_t(X) * 3 + 2] = C[0];
+            }
+            continue;
+        }
+        FillArea(Canvas, Rect(Area.Left, Y, Area.Right, Y + 1), RGB(C[0], C[1], C[2]), bsSolid);
+    }
+}
+
+void PaintWallPaper(TCanvas& Canvas, TIEWallPaperStyle Style, TGraphic* WallPaper, int32_t X, int32_t Y,
+                    int32_t Width, int32_t Height)
+{
+    if (WallPaper == nullptr || WallPaper->Empty())
+        return;
+    const int32_t W = WallPaper->Width(), H = WallPaper->Height();
+    switch (Style) {
+    case iewoNormal:
+        Canvas.Draw(X, Y, *WallPaper);
+        break;
+    case iewoStretch:
+        Canvas.StretchDraw(Rect(X, Y, X + Width, Y + Height), *WallPaper);
+        break;
+    case iewoTile:
+        if (W <= 0 || H <= 0)
+            break;
+        for (int64_t TY = Y; TY < int64_t(Y) + Height; TY += H)
+            for (int64_t TX = X; TX < int64_t(X) + Width; TX += W)
+                Canvas.Draw(int32_t(TX), int32_t(TY), *WallPaper);
+        break;
+    }
+}
+
+}  // namespace
+
+void PaintChessboard(TCanvas& Canvas, TBitmap* TargetBitmap, TBrushStyle ChessBrush, int32_t ChessSize,
+                     const TRect& Area, TColor Color)
+{
+    if (Area.Right <= Area.Left || Area.Bottom <= Area.Top)
+        return;
+    const int64_t Size = std::max(ChessSize, 1);
+    const TColor First = ColorToRGB(Color), Second = Inverse(Color);
+    if (Rows24(TargetBitmap) && ChessBrush == bsSolid) {
+        // Written straight into the rows, clipped to the bitmap on both axes.
+        const int64_t X1 = std::max<int64_t>(Area.Left, 0), X2 = std::min<int64_t>(Area.Right, TargetBitmap->Width());
+        const int64_t Y1 = std::max<int64_t>(Area.Top, 0), Y2 = std::min<int64_t>(Area.Bottom, TargetBitmap->Height());
+        if (X1 >= X2 || Y1 >= Y2)
+            return;
+        const uint8_t Pix[2][3] = {{GetBValue(First), GetGValue(First), GetRValue(First)},
+                                   {GetBValue(Second), GetGValue(Second), GetRValue(Second)}};
+        // One row of each band kind, copied into every row of its band.
+        std::vector<uint8_t> Band[2];
+        for (int K = 0; K < 2; ++K) {
+            Band[K].resize(size_t((X2 - X1) * 3));
+            for (int64_t X = X1; X < X2; ++X) {
+                const int Which = int(((X - Area.Left) / Size + K) & 1);
+                std::copy_n(Pix[Which], 3, &Band[K][size_t((X - X1) * 3)]);
+            }
+        }
+        for (int64_t Y = Y1; Y < Y2; ++Y) {
+            const int K = int(((Y - Area.Top) / Size) & 1);
+            std::copy(Band[K].begin(), Band[K].end(), TargetBitmap->ScanLine(int32_t(Y)) + X1 * 3);
+        }
+        return;
+    }
+    Canvas.Brush()->SetStyle(ChessBrush);
+    for (int64_t Y = Area.Top, Row = 0; Y < Area.Bottom; Y += Size, ++Row)
+        for (int64_t X = Area.Left, Col = 0; X < Area.Right; X += Size, ++Col) {
+            Canvas.Brush()->SetColor(((Row + Col) & 1) ? First : Second);
+            Canvas.FillRect(Rect(int32_t(X), int32_t(Y), int32_t(std::min<int64_t>(X + Size, Area.Right)),
+                                 int32_t(std::min<int64_t>(Y + Size, Area.Bottom))));
+        }
+    Canvas.Brush()->SetStyle(bsSolid);
+}
+
+void PaintCropShadow(TCanvas& Canvas, TBitmap* TargetBitmap, const TRect& ImageRect)
+{
+    if (!Rows24(TargetBitmap))
+        TargetBitmap = nullptr;
+    // Factor e^(-0.1 - l^2/6), l = (6 - i) / 2, for the distance i from the
+    // edge, kept as an exact fraction of 1 << 16 so every pixel truncates
+    // the same way.
+    constexpr int32_t Den = 1 << 16;
+    int32_t Num[6];
+    for (int I = 0; I < 6; ++I) {
+        const double L = (6 - I) / 2.0;
+        Num[I] = int32_t(std::exp(-0.1 - L * L / 6.0) * Den);
+    }
+    const int64_t L0 = ImageRect.Left, T0 = ImageRect.Top, R0 = ImageRect.Right, B0 = ImageRect.Bottom;
+    for (int I = 0; I < 6; ++I) {
+        // Column right + i: rows top + 6 .. bottom + i; row bottom + i:
+        // columns left + 6 .. right + i - 1, so the corner is split on its
+        // diagonal and no pixel is darkened twice.
+        for (int64_t Y = T0 + 6; Y <= B0 + I; ++Y)
+            DarkenPixel(Canvas, TargetBitmap, int32_t(R0 + I), int32_t(Y), Num[I], Den);
+        for (int64_t X = L0 + 6; X <= R0 + I - 1; ++X)
+            DarkenPixel(Canvas, TargetBitmap, int32_t(X), int32_t(B0 + I), Num[I], Den);
+    }
+}
+
+void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect)
+{
+    if (!Rows24(TargetBitmap))
+        return;
+    const int64_t W = int64_t(ImageRect.Right) - ImageRect.Left, H = int64_t(ImageRect.Bottom) - ImageRect.Top;
+    if (W <= 0 || H <= 0 || W + 11 > INT32_MAX || H + 11 > INT32_MAX)
+        return;
+    // The work plane's origin lies 5 pixels left of and above the picture.
+    const int64_t OX = int64_t(ImageRect.Left) - 5, OY = int64_t(ImageRect.Top) - 5;
+    const int64_t TW = TargetBitmap->Width(), TH = TargetBitmap->Height();
+    TIEBitmap Plane;
+    if (!Plane.Allocate(int32_t(W + 11), int32_t(H + 11), ie8g))
+        return;
+    Plane.Fill(0);
+    Plane.FillRect(5, 5, int32_t(W + 6), int32_t(H + 6), 255);
+    GaussianBlur(&Plane, 2.5, nullptr, nullptr);
+    for (int64_t PY = 0; PY < H + 11; ++PY) {
+        const int64_t Y = OY + PY;
+        if (Y < 0 || Y >= TH)
+            continue;
+        const bool InsideRows = Y >= ImageRect.Top && Y < ImageRect.Bottom;
+        const uint8_t* S = Plane.GetScanline(int32_t(PY));
+        uint8_t* D = TargetBitmap->ScanLine(int32_t(Y));
+        for (int64_t PX = 0; PX < W + 11; ++PX) {
+            const int64_t X = OX + PX;
+            if (X < 0 || X >= TW)
+                continue;
+            if (InsideRows && X >= ImageRect.Left && X < ImageRect.Right) {
+                PX = ImageRect.Right - OX - 1;  // jump over the picture
+                continue;
+            }
+            const int32_t Keep = 255 - S[PX];
+            uint8_t* P = D + X * 3;
+            for (int C = 0; C < 3; ++C)
+                P[C] = uint8_t(int32_t(P[C]) * Keep / 255);
+        }
+    }
+}
+
+void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap, TIEWallPaperStyle WallPaperStyle,
+                         TGraphic* WallPaper, TColor GradientEnd, TBrushStyle ChessBrush, int32_t ChessSize,
+                         const TRect& ImageRect, int32_t AreaWidth, int32_t AreaHeight, int32_t AreaX,
+                         int32_t AreaY, TColor Color, TIEBackgroundStyle Style)
+{
+    const TRect Area = Rect(AreaX, AreaY, int32_t(std::clamp<int64_t>(int64_t(AreaX) + AreaWidth, INT32_MIN, INT32_MAX)),
+                            int32_t(std::clamp<int64_t>(int64_t(AreaY) + AreaHeight, INT32_MIN, INT32_MAX)));
+    if (Designing && (Style == iebsCropped || Style == iebsCropShadow || Style == iebsSoftShadow))
+        FillArea(Canvas, Area, Color, bsSolid);
+    else
+        switch (Style) {
+        case iebsSolid:
+            FillArea(Canvas, Area, Color, bsSolid);
+            break;
+        case iebsHorizontal:
+            FillArea(Canvas, Area, Color, bsHorizontal);
+            break;
+        case iebsVertical:
+            FillArea(Canvas, Area, Color, bsVertical);
+            break;
+        case iebsFDiagonal:
+            FillArea(Canvas, Area, Color, bsFDiagonal);
+            break;
+        case iebsBDiagonal:
+            FillArea(Canvas, Area, Color, bsBDiagonal);
+            break;
+        case iebsCross:
+            FillArea(Canvas, Area, Color, bsCross);
+            break;
+        case iebsDiagCross:
+            FillArea(Canvas, Area, Color, bsDiagCross);
+            break;
+        case iebsChessboard:
+            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, Area, Color);
+            break;
+        case iebsDiagonals:
+            FillArea(Canvas, Area, Color, bsSolid);
+            Canvas.Pen()->SetColor(Inverse(Color));
+            Canvas.Pen()->SetStyle(psSolid);
+            Canvas.Pen()->SetMode(pmCopy);
+            Canvas.Pen()->SetWidth(1);
+            Canvas.MoveTo(Area.Left, Area.Top);
+            Canvas.LineTo(Area.Right, Area.Bottom);
+            Canvas.MoveTo(Area.Right, Area.Top);
+            Canvas.LineTo(Area.Left, Area.Bottom);
+            break;
+        case iebsCropped:
+            FillArea(Canvas, Area, clBtnFace, bsSolid);
+            if (ImageAtLeast2x2(ImageRect)) {
+                TRect Edge = ImageRect;
+                InflateRect(Edge, EdgeWidth, EdgeHeight);
+                DrawEdge(Canvas, Edge, EDGE_SUNKEN, BF_RECT);
+            }
+            break;
+        case iebsCropShadow:
+            FillArea(Canvas, Area, Color, bsSolid);
+            if (ImageAtLeast2x2(ImageRect))
+                PaintCropShadow(Canvas, TargetBitmap, ImageRect);
+            break;
+        case iebsGradient:
+            PaintGradient(Canvas, TargetBitmap, Area, Color, GradientEnd);
+            break;
+        case iebsSoftShadow:
+            if (!Rows24(TargetBitmap))
+                break;
+            FillArea(Canvas, Area, Color, bsSolid);
+            if (ImageAtLeast2x2(ImageRect))
+                PaintSoftShadow(TargetBitmap, ImageRect);
+            break;
+        case iebsPhotoLike:
+            FillArea(Canvas, Area, PhotoLikeGrey, bsSolid);
+            Canvas.Pen()->SetColor(clBlack);
+            Canvas.Pen()->SetStyle(psSolid);
+            Canvas.Pen()->SetMode(pmCopy);
+            Canvas.Pen()->SetWidth(1);
+            Canvas.Brush()->SetStyle(bsClear);
+            Canvas.Rectangle(ImageRect.Left - 1, ImageRect.Top - 1, ImageRect.Right + 1, ImageRect.Bottom + 1);
+            Canvas.Brush()->SetStyle(bsSolid);
+            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, ImageRect, Color);
+            break;
+        }
+    if (Style == iebsPhotoLike)
+        PaintWallPaper(Canvas, WallPaperStyle, WallPaper, AreaX, AreaY, ImageRect.Width(), ImageRect.Height());
+    else
+        PaintWallPaper(Canvas, WallPaperStyle, WallPaper, AreaX, AreaY, AreaWidth, AreaHeight);
+}

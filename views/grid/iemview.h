@@ -32,14 +32,19 @@
 #include <string>
 #include <vector>
 
+#include "core/bitmap/iebitmap.h"
 #include "core/hyiedefs.h"
+#include "core/imagelist/virtual_image_list.h"
+#include "io/component/vevuzizio.h"
 #include "io/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
 #include "platform/system/sync.h"
+#include "platform/windowing/image_control.h"
 #include "platform/windowing/messages.h"
+#include "platform/windowing/posted_messages.h"
 #include "processing/filters/filters.h"
 #include "processing/transitions/transition_engine.h"
 #include "views/base/ieview.h"
@@ -54,6 +59,7 @@ struct TIEVirtualImage;
 class TIOParamsVals;
 class TPicture;
 class TPostedMessageReceiver;
+class TTimer;
 class TStream;
 class TVevuzIzIO;
 class TVevuzIzMIO;
@@ -362,6 +368,7 @@ public:
     void LockPaint() override;
     int32_t UnlockPaint() override;
     int32_t DecPaintLock() override;
+    int32_t PaintLockCount() const { return FLockPaint; }
     // Starts or stops frame playback.
     void SetPlaying(bool Value);
     bool Playing() const { return FPlaying; }
@@ -377,6 +384,195 @@ public:
     // Moves the selected images to Index (positions of the list before the
     // move); goes through PermuteImages.
     void MoveSelectedImagesTo(int32_t Index);
+
+    // ---- Selection
+    // With EnableMultiSelect: every image selected, the last one current.
+    void SelectAll();
+    // A batch of programmatic selection: the selection is cleared, each
+    // SetSelectedImage then only adds to the list; EndSelectImages makes
+    // the last one current. No select notices.
+    void BeginSelectImages();
+    void EndSelectImages();
+    bool IsSelected(int32_t Index) const;
+    int32_t GetSelectedCount() const { return int32_t(SelectionList.size()); }
+    // The i-th selected index, -1 outside the list.
+    int32_t GetSelectedImages(int32_t i) const;
+    // The image whose cell holds the client point, -1 in the gaps and
+    // beyond the images.
+    int32_t ImageAtPos(int32_t X, int32_t Y);
+    // Where images dropped at the client point go: the index of the cell
+    // under it (insert before), after a row's last cell right of it, the
+    // count below the last image; always within [0, count].
+    int32_t InsertionIndexAtPos(int32_t X, int32_t Y);
+    // Starts the platform's drag of the grid; true when one is under way.
+    // While it lasts a mouse release selects nothing.
+    bool BeginImageDrag(bool Immediate, int32_t Threshold);
+    // Ends it with a drop.
+    void EndImageDrag();
+    bool ImageDragging() const { return FDragging; }
+    virtual void DoImageSelect(int32_t Index);
+    virtual void DoImageDeselect(int32_t Index);
+    virtual void DoViewChange(int32_t Change);
+
+    // ---- Layout
+    // Cells per row: GridWidth, or as many as fit for -1; 0 is one endless
+    // row.
+    int32_t ColumnCount();
+    // The view origin (scroll offsets), held to [0, limit].
+    int32_t ViewX() const { return FViewX; }
+    int32_t ViewY() const { return FViewY; }
+    void SetViewX(int32_t Value);
+    void SetViewY(int32_t Value);
+    void SetViewXY(int32_t X, int32_t Y);
+    // The limits of the origin: the extent less the client size, at least 0.
+    int32_t MaxViewX();
+    int32_t MaxViewY();
+    int32_t ExtentX() const { return FExtentX; }
+    int32_t ExtentY() const { return FExtentY; }
+    double HScrollScale() const { return FHScrollScale; }
+    double VScrollScale() const { return FVScrollScale; }
+    TIEScrollBarParams& HorizontalScrollBarParams() { return FHorizontalBarParams; }
+    TIEScrollBarParams& VerticalScrollBarParams() { return FVerticalBarParams; }
+    // Indices of the first and last visible cells of the last paint.
+    int32_t FirstVisibleIndex() const { return FFirstVisible; }
+    int32_t LastVisibleIndex() const { return FLastVisible; }
+
+    // ---- Drawing
+    // Paints the whole client area into Dest (the back buffer, or an
+    // application's bitmap of the client size).
+    virtual void PaintTo(TBitmap* Dest);
+
+    // ---- Published settings of layout, drawing and input
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    virtual void SetScrollBars(TScrollStyle Value);
+    bool FlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
+    // Borders below 0 are refused.
+    int32_t HorizBorder() const { return FHorizBorder; }
+    void SetHorizBorder(int32_t Value);
+    int32_t VertBorder() const { return FVertBorder; }
+    void SetVertBorder(int32_t Value);
+    // The caption space of the cells (with ShowText off, the base gaps).
+    int32_t UpperGap() const { return FShowText ? FUpperGap : FBaseUpperGap; }
+    void SetUpperGap(int32_t Value);
+    int32_t BottomGap() const { return FShowText ? FBottomGap : FBaseBottomGap; }
+    void SetBottomGap(int32_t Value);
+    // -1: as many columns as fit; other negative values act as 0.
+    int32_t GridWidth() const { return FGridWidth; }
+    void SetGridWidth(int32_t Value);
+    TIEMDisplayMode DisplayMode() const { return FDisplayMode; }
+    void SetDisplayMode(TIEMDisplayMode Value);
+    TIEMStyle Style() const { return FStyle; }
+    void SetStyle(TIEMStyle Value);
+    TIESStyle SelectionStyle() const { return FSelectionStyle; }
+    void SetSelectionStyle(TIESStyle Value);
+    bool VisibleSelection() const { return FVisibleSelection; }
+    void SetVisibleSelection(bool Value);
+    int32_t SelectionWidth() const { return FSelectionWidth; }
+    void SetSelectionWidth(int32_t Value);
+    TColor SelectionColor() const { return FSelectionColor; }
+    void SetSelectionColor(TColor Value);
+    TColor ThumbnailsBackground() const { return FThumbnailsBackground; }
+    void SetThumbnailsBackground(TColor Value);
+    TIEBackgroundStyle ThumbnailsBackgroundStyle() const { return FThumbnailsBackgroundStyle; }
+    void SetThumbnailsBackgroundStyle(TIEBackgroundStyle Value);
+    int32_t ThumbnailsBorderWidth() const { return FThumbnailsBorderWidth; }
+    void SetThumbnailsBorderWidth(int32_t Value);
+    TColor ThumbnailsBorderColor() const { return FThumbnailsBorderColor; }
+    void SetThumbnailsBorderColor(TColor Value);
+    bool ThumbnailsInternalBorder() const { return FThumbnailsInternalBorder; }
+    void SetThumbnailsInternalBorder(bool Value);
+    TColor ThumbnailsInternalBorderColor() const { return FThumbnailsInternalBorderColor; }
+    void SetThumbnailsInternalBorderColor(TColor Value);
+    TIEBackgroundStyle BackgroundStyle() const { return FBackgroundStyle; }
+    void SetBackgroundStyle(TIEBackgroundStyle Value);
+    TPicture* WallPaper() const { return FWallPaper.get(); }
+    // Copies the picture.
+    void SetWallPaper(const TPicture* Value);
+    TIEWallPaperStyle WallPaperStyle() const { return FWallPaperStyle; }
+    void SetWallPaperStyle(TIEWallPaperStyle Value);
+    bool EnableAlphaChannel() const { return FEnableAlphaChannel; }
+    void SetEnableAlphaChannel(bool Value);
+    bool DrawImageBackground() const { return FDrawImageBackground; }
+    void SetDrawImageBackground(bool Value);
+    bool EnableMultiSelect() const { return FEnableMultiSelect; }
+    void SetEnableMultiSelect(bool Value);
+    TIEMultiSelectionOptions MultiSelectionOptions() const { return FMultiSelectionOptions; }
+    void SetMultiSelectionOptions(TIEMultiSelectionOptions Value) { FMultiSelectionOptions = Value; }
+    TIEMMouseInteract MouseInteract() const { return FMouseInteract; }
+    virtual void SetMouseInteract(TIEMMouseInteract Value) { FMouseInteract = Value; }
+    TIEMKeyInteract KeyInteract() const { return FKeyInteract; }
+    virtual void SetKeyInteract(TIEMKeyInteract Value) { FKeyInteract = Value; }
+    bool RemoveCorrupted() const { return FRemoveCorrupted; }
+    void SetRemoveCorrupted(bool Value) { FRemoveCorrupted = Value; }
+    bool FillThumbnail() const { return FFillThumbnail; }
+    void SetFillThumbnail(bool Value);
+    bool ShowText() const { return FShowText; }
+    void SetShowText(bool Value);
+    TIEVSoftShadow& SoftShadow() { return FSoftShadow; }
+    void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
+    TColor GradientEndColor() const { return FGradientEndColor; }
+    void SetGradientEndColor(TColor Value);
+
+    TViewChangeEvent OnViewChange;
+    TIEImageSelectEvent OnImageSelect;
+    TIEImageSelectEvent OnImageDeselect;
+    TIEImageDrawEvent OnBeforeImageDraw;
+    TIEImageDrawEventEx OnBeforeImageDrawEx;
+    TIEImageDrawEvent OnImageDraw;
+    TIEImageDraw2Event OnImageDraw2;
+    TIEMProgressEvent OnDrawProgress;
+    TNotifyEvent OnAllDisplayed;
+    TIEPlayFrameEvent OnPlayFrame;
+
+protected:
+    // ---- Platform handlers
+    void Paint() override;
+    bool WMEraseBkgnd(TCanvas& Canvas) override;
+    void WMSize() override;
+    void WMSetFocus() override;
+    void WMKillFocus() override;
+    void WndProc(TMessage& Message) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void DblClick() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    bool WMMouseWheel(TShiftState Shift, int32_t WheelDelta, const TPoint& MousePos) override;
+
+    // ---- Layout and drawing internals
+    // Places the cells and computes the extent.
+    void PlaceCells();
+    // Lays out (dropping the display copies when asked) and repaints.
+    void DoLayout(bool DropCopies);
+    // Sets the origin held to its limits; true when it changed.
+    bool ApplyOrigin(int32_t X, int32_t Y);
+    void SyncScrollBarPositions();
+    // Draws one cell into Dest (under the load lock).
+    void DrawCell(TBitmap* Dest, int32_t Index, bool Selected);
+    // The picture area's display copy, made from the stored picture when
+    // missing; nullptr when the image has neither.
+    TIEVirtualImage* DisplayCopyOf(TVevuzIzMViewImage& Record, int32_t AreaWidth, int32_t AreaHeight);
+    void PlayStep();
+    // ---- Selection internals
+    // The selection step of every operation.
+    void SelectOne(int32_t Index);
+    // Selecting the image at a point with modifiers (the mouse's step).
+    void SelectAtPos(int32_t Index, TShiftState Shift);
+    // Rebuilds the selection as a range from From to To.
+    void SelectRangeFrom(int32_t From, int32_t To, TShiftState Shift);
+    bool CellFullyVisible(int32_t Index);
+    // Scroll handling of one bar's scroll code.
+    void ScrollMessage(bool Vertical, int32_t Code, int32_t Pos);
+
+    // Wheel turns not yet worth a row (touchpads send small steps).
+    int32_t FWheelAccumulated = 0;
+    // Playback timer (made when playback first starts).
+    std::unique_ptr<TTimer> FPlayTimer;
+    // The picture drawn in a cell goes through this tile (reused).
+    std::unique_ptr<TBitmap> FTile;
+    // The pass is asked to start again (an image was deleted in it).
+    bool FPaintRestart = false;
 
     // ===================================================================
     // End of layout, drawing, selection, mouse and keys
@@ -408,8 +604,10 @@ protected:
     void ReleaseSelectedBitmap(bool WriteBack);
 
     // ---- Loading
-    // The thumbnail load settings for an I/O component's parameters.
-    void ApplyThumbnailParams(TIOParamsVals* Params) const;
+    // The thumbnail load settings for an I/O component's parameters (any
+    // thread).
+    static void ApplyThumbnailParams(TIOParamsVals* Params, TIEStoreType StoreType, int32_t ThumbWidth,
+                                     int32_t ThumbHeight);
     // After a synchronous load into Bitmap: parameters to the companion,
     // background, the picture stored, the original size from the file.
     void StoreLoadResult(int32_t Index, TVevuzIzIO* IO, TIEBitmap* Bitmap);
@@ -425,6 +623,11 @@ protected:
     void PurgeInvisibleLoads();
     // Whether the cell of a record meets the client area.
     bool RecordCellVisible(const TVevuzIzMViewImage& Record);
+    // The placeholder of a picture of FileName that failed: OnWrongImage,
+    // else the file type's icon, else a drawn generic icon.
+    void DrawPlaceholder(TIEBitmap* Bitmap, int32_t Index, const std::string& FileName);
+    // Cancels the queued or running load of a record.
+    void CancelLoad(uint64_t RecordId);
 
     // ---- Data model
     // The image records, in page order.
@@ -550,11 +753,16 @@ protected:
     // what it shares with the GUI thread (under FLoadLock).
     std::vector<std::unique_ptr<TVevuzIzIO>> FFrameLoaders;
     friend class TIEStarter;
+    friend class TIEMText;
     struct TLoadJob;
     struct TLoadRequest {
         uint64_t RecordId = 0;
         std::string FileName;
         TColor Background = clBtnFace;
+        // The settings in force when the load was asked for.
+        TIEStoreType StoreType = ietNormal;
+        int32_t ThumbWidth = 0;
+        int32_t ThumbHeight = 0;
     };
     TCriticalSection FLoadLock;
     std::vector<TLoadRequest> FLoadQueue;

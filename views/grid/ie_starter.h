@@ -1,0 +1,92 @@
+#pragma once
+
+// The thumbnail grid's background loading: the load jobs and the loader
+// thread TIEStarter that starts them.
+//
+// A job loads one picture on an I/O thread of its own I/O component and
+// makes its thumbnail there; it never touches the grid's records or stores.
+// Its result waits in the job until the GUI thread, told by a posted
+// message, takes it and stores it into the record with the job's record id
+// (or drops it when that record is gone). The starter thread starts queued
+// jobs up to the pool size and frees jobs whose results were taken or that
+// were stopped; it sleeps on its event whenever there is nothing to do.
+//
+// Lock order: the grid's load lock is never held while a job's I/O thread
+// is waited for (that thread takes the lock to hand in its result).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "io/params/ioparams.h"
+#include "platform/system/sync.h"
+#include "views/grid/iemview.h"
+
+class TPostedMessageReceiver;
+
+struct TVevuzIzMView::TLoadJob {
+    enum TState : uint8_t {
+        jsRunning,    // the I/O thread works
+        jsFinished,   // the result waits for the GUI thread
+        jsCollected,  // the GUI thread took the result; to be freed
+    };
+
+    // What the job loads, fixed when it is made.
+    uint64_t RecordId = 0;
+    std::string FileName;
+    TColor Background = clBtnFace;
+    TIEStoreType StoreType = ietNormal;
+    int32_t ThumbWidth = 0;
+    int32_t ThumbHeight = 0;
+    bool UseEmbedded = false;
+
+    // Under the grid's load lock.
+    TState State = jsRunning;
+    // Told to stop: its result is dropped.
+    bool Stopped = false;
+
+    // Written by the I/O thread while running, read by the GUI thread once
+    // finished.
+    std::unique_ptr<TIEBitmap> Bitmap;
+    std::unique_ptr<TIEBitmap> Thumbnail;
+    std::unique_ptr<TIOParamsVals> ResultParams;
+    TColor ResultBackground = clBtnFace;
+    bool Failed = false;
+
+    // Made and freed on the starter thread (or by the grid's destructor).
+    std::unique_ptr<TVevuzIzIO> IO;
+};
+
+class TIEStarter {
+public:
+    // Starts the thread at once; it waits for its event.
+    explicit TIEStarter(TVevuzIzMView* View);
+    // Terminates, wakes and joins the thread.
+    ~TIEStarter();
+    TIEStarter(const TIEStarter&) = delete;
+    TIEStarter& operator=(const TIEStarter&) = delete;
+
+    void Wake() { WakeEvent.SetEvent(); }
+    void Terminate();
+
+    TVevuzIzMView* const View;
+    TEvent WakeEvent{false, false};
+
+private:
+    void Execute();
+    // One round: frees finished and stopped jobs, starts queued ones.
+    void Round();
+    // Starts one job's load on its I/O thread.
+    void StartJob(TVevuzIzMView::TLoadJob* Job);
+    // The job's I/O thread: load, thumbnail, result handed in under Lock and
+    // announced to the GUI thread by one message.
+    static void RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TPostedMessageReceiver* Receiver,
+                       bool* MessagePending, TIEStarter* Starter);
+
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;
+};

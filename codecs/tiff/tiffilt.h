@@ -1,6 +1,6 @@
 #pragma once
 
-// The TIFF reader: one page of a TIFF file (strips or tiles; uncompressed,
+// The TIFF reader and writer. The reader: one page of a TIFF file (strips or tiles; uncompressed,
 // CCITT, LZW, PackBits, Deflate and JPEG data) into a TIEBitmap, the page's
 // facts into the image parameters, and the count of pages in the file.
 //
@@ -29,6 +29,19 @@ struct TIEProgressRecord;
 void TiffDecodeStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
                       TIEProgressRecord& Progress, bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask,
                       bool PositionIsBase, bool IgnoreAlpha, bool ExifThumbnail);
+
+// Writes one little-endian page of Bitmap (nullptr: the descriptive and
+// EXIF tags only) at the stream's position: a new file, or, with Append, a
+// page linked into the TIFF that starts there, in the place of page
+// Params.TiffImageIndex (at the end when that is past the last page or
+// negative). Params is corrected to what was written (bits, samples,
+// photometric interpretation, compression). Returns the file's page count
+// after the write, 0 when an append is refused (no little-endian TIFF, or a
+// chain of directories that loops or leaves the stream). Every write is
+// checked: a failure sets the abort flag, and the page's directory is then
+// not linked in.
+int32_t TiffEncodeStream(TStream* Stream, bool Append, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                         TIEProgressRecord& Progress);
 
 // Number of IFDs in the main chain from the stream's position (0 for a
 // stream that is no TIFF). The position is restored.

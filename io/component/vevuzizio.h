@@ -292,6 +292,11 @@ public:
     // set and leaves the stream just after the picture.
     int32_t LoadTiffFromFile(const std::string& FileName);
     int32_t LoadTiffFromStream(TStream* Stream);
+    // The savers write a new one-page file of the bitmap as it is; the
+    // stream saver puts a "TIFF" stream header in front when StreamHeaders
+    // is set.
+    void SaveTiffToFile(const std::string& FileName);
+    void SaveTiffToStream(TStream* Stream);
     // PNG (file type 8). The loaders take the component's Background as
     // the picture's and give it the file's background chunk when there is
     // one; the savers pass the alpha channel to the writer as a mask.

@@ -43,6 +43,8 @@ struct TFormatMembers {
 };
 
 const TFormatMembers BuiltFormats[] = {
+    // TIFF's loaders are among the counting ones below.
+    {1, nullptr, nullptr, &TVevuzIzIO::SaveTiffToFile, &TVevuzIzIO::SaveTiffToStream},
     // GIF's loaders are among the counting ones below.
     {2, nullptr, nullptr, &TVevuzIzIO::SaveGifToFile, &TVevuzIzIO::SaveGifToStream},
     {3, &TVevuzIzIO::LoadJpegFromFile, &TVevuzIzIO::LoadJpegFromStream, &TVevuzIzIO::SaveJpegToFile,

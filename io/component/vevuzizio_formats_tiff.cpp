@@ -1,6 +1,6 @@
 // TVevuzIzIO: the TIFF members (file type 1). The loaders read page
-// Params->TiffImageIndex and return the file's page count; the savers wait
-// for the TIFF writer and report the format absent until then.
+// Params->TiffImageIndex and return the file's page count; the savers write
+// a new one-page file.
 
 #include <memory>
 
@@ -68,4 +68,33 @@ int32_t TVevuzIzIO::LoadTiffFromStream(TStream* Stream)
                             Source->SetPosition(End);
                     });
     return PageCount;
+}
+
+void TVevuzIzIO::SaveTiffToFile(const std::string& FileName)
+{
+    if (ShouldRunAsync()) {
+        RunOnIOThread(0, [this, FileName] { SaveTiffToFile(FileName); });
+        return;
+    }
+    FrameSaveFile(FileName, TiffFileType, {}, [this](TStream* Target, TIEProgressRecord& Progress) {
+        TiffEncodeStream(Target, false, IEBitmap, *Params, Progress);
+    });
+}
+
+void TVevuzIzIO::SaveTiffToStream(TStream* Stream)
+{
+    if (ShouldRunAsync()) {
+        RunOnIOThread(1, [this, Stream] { SaveTiffToStream(Stream); });
+        return;
+    }
+    FrameSaveStream(Stream, {}, [this](TStream* Target, TIEProgressRecord& Progress) {
+        if (!StreamHeaders) {
+            TiffEncodeStream(Target, false, IEBitmap, *Params, Progress);
+            return;
+        }
+        // The picture's offsets count from its own header, behind ours.
+        const int64_t Header = BeginStreamHeader(Target, Aborting);
+        TiffEncodeStream(Target, false, IEBitmap, *Params, Progress);
+        CompleteStreamHeader(Target, Header, TiffStreamTag, Aborting);
+    });
 }

@@ -7,6 +7,7 @@
 #include "io/pdf/pdf_document.h"
 #include "platform/windowing/image_control.h"
 #include "views/base/ieview.h"
+#include "views/imageview/vevuzizview.h"
 
 TVevuzIzIO::TVevuzIzIO(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -319,8 +320,16 @@ bool VevuzIzIOOwnerBitmapSize(TVevuzIzIO* Owner, int32_t& Width, int32_t& Height
     return true;
 }
 
-void VevuzIzIOOwnerViewDpi(TVevuzIzIO* /*Owner*/, bool /*Vertical*/, int32_t /*Value*/)
+void VevuzIzIOOwnerViewDpi(TVevuzIzIO* Owner, bool Vertical, int32_t Value)
 {
-    // The resolution goes to an attached view; views are not part of the
-    // library yet, so there is never one to tell.
+    // A single-image view takes the resolution without a layout pass.
+    auto* View = Owner ? dynamic_cast<TVevuzIzView*>(Owner->AttachedVevuzIz()) : nullptr;
+    if (!View)
+        return;
+    View->LockUpdate();
+    if (Vertical)
+        View->SetDpiY(Value);
+    else
+        View->SetDpiX(Value);
+    View->DecUpdateLock();
 }

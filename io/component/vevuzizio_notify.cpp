@@ -15,8 +15,26 @@
 #include "io/registry/io_globals.h"
 #include "platform/system/rounding.h"
 #include "platform/windowing/application.h"
+#include "io/component/io_messages.h"
+#include "platform/windowing/posted_messages.h"
 #include "views/base/ieview.h"
+#include "views/imageview/vevuzizview.h"
 #include "views/startup/view_defaults.h"
+
+namespace {
+
+// The view an I/O thread posts its notices to: an attached view that sits
+// in a window. A view without one has no message loop of its own to reach.
+TControl* PostTarget(TIEView* View)
+{
+    if (View == nullptr)
+        return nullptr;
+    if (auto* Single = dynamic_cast<TVevuzIzView*>(View))
+        return Single->HasParentWindow() ? Single : nullptr;
+    return View->Parent() != nullptr ? View : nullptr;
+}
+
+}  // namespace
 
 TIEProgressRecord TVevuzIzIO::MakeProgressRecord()
 {
@@ -42,9 +60,15 @@ void TVevuzIzIO::DoProgress(TObject* Sender, int32_t Percent)
         Aborting = true;
     if (!OnProgress)
         return;
-    // With a view attached, an I/O thread would post IEM_PROGRESS to it
-    // instead; without one the handler is called directly (it must not
-    // assume the GUI thread).
+    // From an I/O thread, a view in a window hears of it on the GUI thread;
+    // otherwise the handler is called directly (from an I/O thread it must
+    // not assume the GUI thread).
+    if (IsInIOThread()) {
+        if (TControl* Target = PostTarget(FAttachedVevuzIz)) {
+            PostMessage(Target, IEM_PROGRESS, Percent, 0);
+            return;
+        }
+    }
     OnProgress(Sender, Percent);
 }
 
@@ -54,7 +78,12 @@ void TVevuzIzIO::DoFinishWork()
         ProgressDispatch(this, 100);
     if (!OnFinishWork)
         return;
-    // With a view attached, an I/O thread would post IEM_FINISHWORK to it.
+    if (IsInIOThread()) {
+        if (TControl* Target = PostTarget(FAttachedVevuzIz)) {
+            PostMessage(Target, IEM_FINISHWORK, 0, 0);
+            return;
+        }
+    }
     OnFinishWork(this);
 }
 
@@ -69,13 +98,16 @@ void TVevuzIzIO::UpdateView()
     if (FAttachedGraphic != nullptr && IEBitmap != nullptr)
         IEBitmap->RemoveAlphaChannel(false, 0);
     // An attached view is updated at once on the GUI thread and told of the
-    // change. From an I/O thread nothing of the view is touched (the view's
-    // update message carries it over). An image control's picture is only
-    // ever loaded on the GUI thread.
+    // change. From an I/O thread nothing of the view is touched: a view in
+    // a window gets the update message, which its GUI thread turns into the
+    // layout pass. An image control's picture is only ever loaded on the
+    // GUI thread.
     if (FAttachedVevuzIz != nullptr) {
         if (!IsInIOThread()) {
             FAttachedVevuzIz->Update();
             FAttachedVevuzIz->ImageChange();
+        } else if (TControl* Target = PostTarget(FAttachedVevuzIz)) {
+            PostMessage(Target, IEM_UPDATE, 0, 0);
         }
         return;
     }
@@ -84,8 +116,13 @@ void TVevuzIzIO::UpdateView()
 
 void TVevuzIzIO::SyncViewDpi()
 {
-    // Passes Params->DpiX()/DpiY() to an attached single-image view; views
-    // are not part of the library yet.
+    // A single-image view takes the resolution without a layout pass.
+    auto* View = dynamic_cast<TVevuzIzView*>(FAttachedVevuzIz);
+    if (!View)
+        return;
+    View->LockUpdate();
+    View->SetDpi(Params->DpiX(), Params->DpiY());
+    View->DecUpdateLock();
 }
 
 void TVevuzIzIO::ApplyDefaultDpi()

@@ -1,0 +1,252 @@
+// TVevuzIzView: the view origin and the scroll bars. The bars run over
+// 0 ... 65535 whatever the image size; HorizontalScale and VerticalScale
+// are the zoomed pixels per bar unit.
+
+#include "views/imageview/vevuzizview.h"
+
+#include <algorithm>
+
+#include "platform/system/rounding.h"
+#include "views/geometry/scroll_bar_calls.h"
+
+namespace {
+
+// Scroll codes of the bar notices.
+constexpr int32_t CodeLineUp = 0;
+constexpr int32_t CodeLineDown = 1;
+constexpr int32_t CodePageUp = 2;
+constexpr int32_t CodePageDown = 3;
+constexpr int32_t CodeThumbPosition = 4;
+constexpr int32_t CodeThumbTrack = 5;
+constexpr int32_t CodeTop = 6;
+constexpr int32_t CodeBottom = 7;
+
+constexpr int32_t BarUnits = 65536;
+
+int32_t ClampToInt32(int64_t V)
+{
+    return int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+}
+
+bool AllowsHorizontal(TScrollStyle S)
+{
+    return S == ssHorizontal || S == ssBoth;
+}
+
+bool AllowsVertical(TScrollStyle S)
+{
+    return S == ssVertical || S == ssBoth;
+}
+
+}  // namespace
+
+void TVevuzIzView::SetViewXY(int32_t X, int32_t Y)
+{
+    DoViewChanging(0, X);
+    DoViewChanging(1, Y);
+    if (X == FViewOriginX && Y == FViewOriginY)
+        return;
+    int32_t MaxX = 0, MaxY = 0;
+    GetScrollLimits(MaxX, MaxY);
+    X = std::clamp(X, 0, std::max(MaxX, 0));
+    Y = std::clamp(Y, 0, std::max(MaxY, 0));
+    if (X == FViewOriginX && Y == FViewOriginY)
+        return;
+    StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
+    FViewOriginX = X;
+    FViewOriginY = Y;
+    FBackBufferDirty = true;
+    FRepaintAll = true;
+    ComputeViewExtents();
+    BuildCoordTables();
+    Invalidate();
+    DoViewChange(0);
+    // Bars exist only on a view in a window.
+    if (!HasParentWindow())
+        return;
+    if (AllowsHorizontal(FScrollBars))
+        SetScrollBarPosition(this, SB_HORZ, Trunc(FViewOriginX / FHorizontalScale), true, FFlatScrollBars);
+    if (AllowsVertical(FScrollBars))
+        SetScrollBarPosition(this, SB_VERT, Trunc(FViewOriginY / FVerticalScale), true, FFlatScrollBars);
+}
+
+void TVevuzIzView::SetViewOriginX(int32_t X)
+{
+    DoViewChanging(0, X);
+    if (X == FViewOriginX)
+        return;
+    int32_t MaxX = 0, MaxY = 0;
+    GetScrollLimits(MaxX, MaxY);
+    X = std::clamp(X, 0, std::max(MaxX, 0));
+    if (X == FViewOriginX)
+        return;
+    StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
+    FViewOriginX = X;
+    FBackBufferDirty = true;
+    FRepaintAll = true;
+    ComputeViewExtents();
+    BuildCoordTables();
+    Invalidate();
+    DoViewChange(0);
+    if (HasParentWindow() && AllowsHorizontal(FScrollBars))
+        SetScrollBarPosition(this, SB_HORZ, Trunc(FViewOriginX / FHorizontalScale), true, FFlatScrollBars);
+}
+
+void TVevuzIzView::SetViewOriginY(int32_t Y)
+{
+    DoViewChanging(1, Y);
+    if (Y == FViewOriginY)
+        return;
+    int32_t MaxX = 0, MaxY = 0;
+    GetScrollLimits(MaxX, MaxY);
+    Y = std::clamp(Y, 0, std::max(MaxY, 0));
+    if (Y == FViewOriginY)
+        return;
+    StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
+    FViewOriginY = Y;
+    FBackBufferDirty = true;
+    FRepaintAll = true;
+    ComputeViewExtents();
+    BuildCoordTables();
+    Invalidate();
+    DoViewChange(0);
+    if (HasParentWindow() && AllowsVertical(FScrollBars))
+        SetScrollBarPosition(this, SB_VERT, Trunc(FViewOriginY / FVerticalScale), true, FFlatScrollBars);
+}
+
+void TVevuzIzView::SetScrollBars(TScrollStyle Value)
+{
+    FScrollBars = Value;
+    if (!AllowsVertical(Value)) {
+        ShowScrollBarFlat(this, SB_VERT, false, FFlatScrollBars);
+        FVerticalBarShown = false;
+    }
+    if (!AllowsHorizontal(Value)) {
+        ShowScrollBarFlat(this, SB_HORZ, false, FFlatScrollBars);
+        FHorizontalBarShown = false;
+    }
+    FChangeKind = 4;
+    Update();
+}
+
+void TVevuzIzView::SetFlatScrollBars(bool Value)
+{
+    if (Value == FFlatScrollBars)
+        return;
+    FFlatScrollBars = Value;
+    if (!Value)
+        return;
+    // Flat bars do not exist here: the calls reach the window's own bars,
+    // which the next layout pass shows as needed.
+    SetScrollBarRange(this, SB_HORZ, 0, BarUnits - 1, true, true);
+    SetScrollBarRange(this, SB_VERT, 0, BarUnits - 1, true, true);
+    ShowScrollBarFlat(this, SB_HORZ, false, true);
+    ShowScrollBarFlat(this, SB_VERT, false, true);
+    FHorizontalBarShown = false;
+    FVerticalBarShown = false;
+}
+
+void TVevuzIzView::SetupScrollBars(int32_t MaxX, int32_t MaxY)
+{
+    const auto OneBar = [this](int32_t Bar, int32_t Max, int32_t Display, int32_t Origin, double& Scale,
+                               bool& Shown) {
+        if (Max < 1) {
+            if (KeepDisabledScrollBars) {
+                Shown = true;
+                EnableScrollBarFlat(this, Bar, ESB_DISABLE_BOTH, FFlatScrollBars);
+                ShowScrollBarFlat(this, Bar, true, FFlatScrollBars);
+            } else if (Shown) {
+                ShowScrollBarFlat(this, Bar, false, FFlatScrollBars);
+                Shown = false;
+            }
+            return;
+        }
+        Shown = true;
+        Scale = (double(Display) + Max) / BarUnits;
+        SetScrollBarState(this, Bar, 0, BarUnits - 1, Trunc(Display / Scale), Trunc(Origin / Scale), true,
+                          FFlatScrollBars);
+        EnableScrollBarFlat(this, Bar, ESB_ENABLE_BOTH, FFlatScrollBars);
+        ShowScrollBarFlat(this, Bar, true, FFlatScrollBars);
+    };
+    if (AllowsHorizontal(FScrollBars))
+        OneBar(SB_HORZ, MaxX, GetDisplayWidth(), FViewOriginX, FHorizontalScale, FHorizontalBarShown);
+    if (AllowsVertical(FScrollBars))
+        OneBar(SB_VERT, MaxY, GetDisplayHeight(), FViewOriginY, FVerticalScale, FVerticalBarShown);
+}
+
+void TVevuzIzView::ScrollVertical(int32_t Kind, int32_t Pos)
+{
+    const int64_t L = std::max<int64_t>(1, Trunc(FZoomPercentY / 100.0));
+    const int64_t Line = FVerticalBarParams.LineAmount;
+    const int64_t Page = FVerticalBarParams.PageAmount;
+    const int64_t O = FViewOriginY;
+    int64_t V = 0;
+    switch (Kind) {
+    case 0: V = Pos; break;
+    case 1: {
+        int32_t MaxX = 0, MaxY = 0;
+        GetScrollLimits(MaxX, MaxY);
+        V = MaxY;
+        break;
+    }
+    case 3: V = O + (Line == -1 ? L : L * Line); break;
+    case 4: V = O - (Line == -1 ? L : L * Line); break;
+    case 5: V = O + (Page == -1 ? int64_t(GetDisplayHeight()) : L * Page); break;
+    case 6: V = O - (Page == -1 ? int64_t(GetDisplayHeight()) : L * Page); break;
+    default: V = 0; break;
+    }
+    SetViewOriginY(ClampToInt32(V));
+}
+
+void TVevuzIzView::ScrollHorizontal(int32_t Kind, int32_t Pos)
+{
+    const int64_t L = std::max<int64_t>(1, Trunc(FZoomPercentX / 100.0));
+    const int64_t Line = FHorizontalBarParams.LineAmount;
+    const int64_t Page = FHorizontalBarParams.PageAmount;
+    const int64_t O = FViewOriginX;
+    int64_t V = 0;
+    switch (Kind) {
+    case 0: V = Pos; break;
+    case 1: {
+        int32_t MaxX = 0, MaxY = 0;
+        GetScrollLimits(MaxX, MaxY);
+        V = MaxX;
+        break;
+    }
+    case 3: V = O + (Line == -1 ? L : L * Line); break;
+    case 4: V = O - (Line == -1 ? L : L * Line); break;
+    case 5: V = O + (Page == -1 ? int64_t(GetDisplayWidth()) : L * Page); break;
+    case 6: V = O - (Page == -1 ? int64_t(GetDisplayWidth()) : L * Page); break;
+    default: V = 0; break;
+    }
+    SetViewOriginX(ClampToInt32(V));
+}
+
+void TVevuzIzView::ScrollBarMessage(bool Vertical, int32_t Code, int32_t Pos)
+{
+    const TIEScrollBarParams& Params = Vertical ? FVerticalBarParams : FHorizontalBarParams;
+    const double Scale = Vertical ? FVerticalScale : FHorizontalScale;
+    const auto Scroll = [&](int32_t Kind, int32_t P) {
+        if (Vertical)
+            ScrollVertical(Kind, P);
+        else
+            ScrollHorizontal(Kind, P);
+    };
+    switch (Code) {
+    case CodeLineUp: Scroll(4, 0); break;
+    case CodeLineDown: Scroll(3, 0); break;
+    case CodePageUp: Scroll(6, 0); break;
+    case CodePageDown: Scroll(5, 0); break;
+    case CodeTop: Scroll(2, 0); break;
+    case CodeBottom: Scroll(1, 0); break;
+    case CodeThumbPosition: Scroll(0, Round(Pos * Scale)); break;
+    case CodeThumbTrack:
+        if (Params.TrackThumb)
+            Scroll(0, Round(Pos * Scale));
+        break;
+    default:
+        if (Code > CodeBottom)
+            Scroll(0, Vertical ? FViewOriginY : FViewOriginX);
+        break;
+    }
+}

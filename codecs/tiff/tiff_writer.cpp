@@ -206,7 +206,12 @@ bool SettlePage(TPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params)
         Info.JpegQuality = Params.TiffJpegQuality;
         Written = Compression;
         static const int32_t Selectors[] = {tiffSelRGB, tiffSelBlackIsZero, tiffSelYCbCr, tiffSelCMYK, tiffSelRGB};
-        const uint8_t Space = Params.TiffJpegColorSpace <= 4 ? Params.TiffJpegColorSpace : 2;
+        uint8_t Space = Params.TiffJpegColorSpace <= 4 ? Params.TiffJpegColorSpace : 2;
+        // The JPEG coder writes CMYK in the inverted Adobe convention, which
+        // TIFF readers take as plain ink: such a page would change colour in
+        // every reader. CMYK pictures go as YCbCr instead.
+        if (Space == 3)
+            Space = 2;
         Selector = Selectors[Space];
         Info.JpegColorSpace = Space == 4 ? 0 : Space;
         break;

@@ -24,18 +24,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/resample/resample_filters.h"
 #include "io/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
+#include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
 #include "platform/windowing/controls_base.h"
+#include "processing/component/proc_view_link.h"
 #include "processing/undo/undo_types.h"
 #include "views/base/ieview.h"
 #include "views/base/view_styles.h"
 #include "views/imageview/view_scroll_params.h"
+#include "views/layers/ielayer.h"
 
 class TBitmap;
 class TIEBitmap;
@@ -96,7 +100,7 @@ constexpr double MinZoom = 0.001;
 constexpr int64_t MaxZoomedExtent = int64_t(1) << 30;
 }  // namespace ZoomBounds
 
-class TVevuzIzView : public TIEView {
+class TVevuzIzView : public TIEView, public TIEProcViewLink {
 public:
     explicit TVevuzIzView(TComponent* AOwner);
     ~TVevuzIzView() override;
@@ -320,11 +324,172 @@ public:
     // view_compose*.cpp)
     // ======================================================================
 public:
+    // ---- Layers (view_layers*.cpp)
+    int32_t GetLayerCount() const { return LayersCount(); }
+    // Raises EListError for a bad index.
+    TIELayer* GetLayer(int32_t Index) const;
+    TIELayer* GetCurrentLayerObject() const;
+    // Makes layer Index current (walking down past layers that cannot be
+    // picked while HonourPickable); nothing for a bad or current index.
+    virtual void SetCurrentLayer(int32_t Index);
+    // A new layer like the current bitmap, filled with Background and made
+    // current; returns its index.
+    int32_t AddLayer();
+    // Nothing with one layer or a bad index; a mask after the layer goes too.
+    void RemoveLayer(int32_t Index);
+    // Back to layer 0 alone, reset and filled with Background.
+    void ClearLayers();
     // Stores IEBitmap into the current layer and takes ImageWidth x
-    // ImageHeight from layer 0's bitmap.
+    // ImageHeight from layer 0's bitmap; with LayersShareSize every layer
+    // grows to the largest.
     void SyncLayers();
+    // The current layer shows Bitmap without owning it (nullptr: a new
+    // empty bitmap of its own).
+    void SetLayerBitmap(TIEBitmap* Bitmap);
+    // Merges every layer into one ie24RGB image.
+    void FlattenLayers();
+    // Draws every layer at 100% into Bitmap, sized to the layers' union.
+    void RenderLayersTo(TIEBitmap* Bitmap);
+    // Bake explicit sizes / rotations into the bitmaps, or crop them to
+    // their opaque part (Index -1: every layer).
+    void ApplyLayerSizes(int32_t Index);
+    void CropLayersToOpaque(int32_t Index);
+    void ApplyLayerRotations(int32_t Index);
+    // Topmost layer under a client point (-1 none).
+    int32_t LayerAt(int32_t X, int32_t Y, bool UsePickable);
+    bool IsInsideLayer(int32_t X, int32_t Y, int32_t Index);
+    // The nine grip rectangles (eight round the box, the pivot last).
+    void ComputeLayerGrips(int32_t Index, TRect (&Rects)[9]);
+    // Grip of the current layer under the point (1 ... 9), 0 none.
+    uint8_t LayerGripAt(int32_t X, int32_t Y);
+    virtual void DoLayerNotify(int32_t Layer, TIELayerEvent Event);
+    // Client to layer pixels and back for layer Index.
+    int32_t ScreenToLayerX(int32_t Index, int32_t X) const;
+    int32_t ScreenToLayerY(int32_t Index, int32_t Y) const;
+    int32_t LayerToScreenX(int32_t Index, int32_t X) const;
+    int32_t LayerToScreenY(int32_t Index, int32_t Y) const;
+
+    // Layer settings.
+    bool HonourPickable = true;
+    bool LayersShareSize = false;
+    bool ShowAllBoxes = false;
+    uint8_t LayerAspectMode = 1;  // 1 Alt or ForceConstrain, 2 always, 3 corners
+    int32_t RotationSnap = 45;
+    bool LayerUndo = false;
+    bool CropLayersOnRotateMode = true;
+    bool RotateAntialias = false;
+    uint8_t RotateAntialiasMode = 0;
+    int32_t LayerGripHalfSize = 5;
+    TColor LayerGripPenColor = clBlack;
+    TColor LayerGripBrushColor = 0xBAFFFF;
+    TBrushStyle LayerGripBrushStyle = bsSolid;
+    uint8_t LayerGripShape = 1;  // 0 square, 1 circle
+    bool ForceConstrain = false;
+    // Layer events.
+    std::function<void(TObject* Sender, int32_t Layer, TIELayerEvent Event)> OnLayerNotify;
+    std::function<void(TObject* Sender, TIEBitmap* Bitmap, int32_t Layer)> OnDrawLayerBox;
+    std::function<void(TObject* Sender, TIEBitmap* Bitmap, int32_t Layer, int32_t Grip, const TRect& Rect)>
+        OnDrawLayerGrip;
+
+    // ---- What the processing component asks of the view
+    // (view_layers_undo.cpp): the selection mask, the current layer and the
+    // layer states of the undo kinds ieuLayer and ieuFullLayer.
+    TIEMask* ProcSelectionMask() override;
+    bool ProcHasSelection() override;
+    const TPoint* ProcPolySelPoints() override;
+    int32_t ProcPolySelCount() override;
+    bool ProcCurrentLayer(int32_t& Index, TIELayerKey& Key) override;
+    TIEBitmap* ProcLayerBitmap(const TIELayerKey& Key) override;
+    bool ProcSaveUndoState(TIEUndoSource Kind, TMemoryStream& Stream) override;
+    void ProcRestoreUndoState(TIEUndoSource Kind, TMemoryStream& Stream) override;
+    // Every layer's record in order, the current layer's with its bitmap
+    // when WithCurrentBitmap.
+    void SaveLayerRecords(TStream& Stream, bool WithCurrentBitmap);
+    // Puts each record back into the layer of the same identity; records of
+    // layers gone are skipped, layers added since stay. Stops at a record
+    // that does not fit the stream.
+    void RestoreLayerRecords(TStream& Stream);
+
+    // ---- Compositing (view_compose*.cpp)
+    // Composes the visible layers into Dest (ie24RGB): the view's back
+    // buffer, or a bitmap of the layers' union. DestRows: Dest's row table
+    // (nullptr: the view's own); Clip, inclusive, limits the drawing.
+    virtual void DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, bool Decorations,
+                            bool PaintBackground, const TRect* Clip);
+    // A layer is drawn only when its bitmap is at least this wide or high.
+    int32_t MinLayerSize = 2;
+    // Outside layer 0: 0 nothing, 1 upper layers faint, 2 grey checker,
+    // 3 lightened.
+    uint8_t OutsideBaseMode = 0;
+    int32_t OutsideBaseValue = 60;
+
+    // ---- Painting (view_paint*.cpp)
+    // Composes the back buffer when needed and shows the part inside R.
+    void PaintBackBuffer(const TRect& R);
+    // The background style, wallpaper and colours over Canvas (no picture).
+    void PaintBackgroundTo(TCanvas& Canvas);
+    TBitmap* GetBackBufferBitmap();
+    TIEBitmap* GetBackBuffer() const { return FBackBuffer.get(); }
+    // Composes again and repaints R.
+    void InvalidateViewRect(const TRect& R);
+    void SetDrawVersion(bool Value);
+    void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
+    int32_t ChessboardSize() const { return FChessboardSize; }
+    TBrushStyle ChessboardBrushStyle() const { return FChessboardBrushStyle; }
+    // The hint shown while layers are moved, sized or rotated ("" hides it).
+    void SetInteractionHint(const std::string& Text, const std::string& Template, int32_t X, int32_t Y);
+    const std::string& InteractionHint() const { return FHintText; }
+    // The end of a selection drawing pass (each paint and each tick of the
+    // view timer): the delayed filter and outline count down.
+    void EndSelectionDrawingPass();
+    int32_t FilterDelayCount() const { return FFilterDelayCount; }
+
+    bool UseDrawDib = false;
+    bool HideOutlineWhileDelayed = true;
+    TColor GradientEndColor = 0xFF0000;
+    bool ShowPixelGrid = false;
+    int32_t MarkedPixelX = -1;
+    int32_t MarkedPixelY = -1;
+    TColor OuterMarkColor = 0xFFFFFF;
+    int32_t OuterMarkMode = -1;
+    // Painting events.
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnDrawBackBuffer;
+    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& ARect)> OnDrawCanvas;
+    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& ARect, bool& Handled)> OnDrawBackground;
 
 protected:
+    void Paint() override;
+    // The background under the first layer (Covering: the first layer's
+    // test of a destination it covers opaquely), clipped to Clip.
+    void PaintLayerBackground(TIEBitmap* Dest, const TRect* Clip, TIELayer* Covering);
+    void DrawLayerDecorations(TIEBitmap* Dest, int32_t Index);
+    void DrawPixelGrid(TIEBitmap* Dest);
+    void DrawVersionText(TCanvas& Canvas);
+    void ViewTimerTick();
+    // Geometry of the per-layer path (steps of the compositing).
+    void DrawLayerOwnGeometry(TIEBitmap* Dest, std::vector<uint8_t*>& Rows, int32_t Index, TIEBitmap* Source,
+                              TResampleFilter Filter, bool First, const TRect* Clip);
+    void ComposeLens(TIEBitmap* Dest, TIELayer* Layer, TResampleFilter Filter);
+    // The layer's bitmap at its display size turned by its angle, the
+    // uncovered corners transparent (nullptr when it cannot be made).
+    std::unique_ptr<TIEBitmap> RotateLayerForDrawing(TIELayer* Layer);
+
+    int32_t FChessboardSize = 16;
+    TBrushStyle FChessboardBrushStyle = bsSolid;
+    std::string FHintText;
+    std::string FHintTemplate;
+    int32_t FHintX = 0;
+    int32_t FHintY = 0;
+    // Row addresses of the back buffer for the renderer.
+    std::vector<uint8_t*> FBackBufferRows;
+    // Navigator presentation scratch.
+    std::unique_ptr<TIEBitmap> FNavigatorScratch;
+    // Whether the current layer was drawn by the last compositing.
+    bool FCurrentLayerDrawn = false;
+    // A layer grip is being dragged (the lens then keeps its size).
+    uint8_t FDraggedGrip = 0;
+
     // ======================================================================
     // End of painting, layers and compositing
     // ======================================================================

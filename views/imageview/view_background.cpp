@@ -37,6 +37,19 @@ bool Rows24(TBitmap* Bitmap)
     return Bitmap != nullptr && !Bitmap->Empty() && Bitmap->PixelFormat() == pf24bit;
 }
 
+// The rows and columns a direct write may touch: the bitmap, cut to Limit.
+TRect WritableArea(TBitmap* Target, const TRect* Limit)
+{
+    TRect R = Rect(0, 0, Target->Width(), Target->Height());
+    if (Limit != nullptr) {
+        R.Left = std::max(R.Left, Limit->Left);
+        R.Top = std::max(R.Top, Limit->Top);
+        R.Right = std::min(R.Right, Limit->Right);
+        R.Bottom = std::min(R.Bottom, Limit->Bottom);
+    }
+    return R;
+}
+
 bool ImageAtLeast2x2(const TRect& R)
 {
     return int64_t(R.Right) - R.Left > 1 && int64_t(R.Bottom) - R.Top > 1;
@@ -44,9 +57,12 @@ bool ImageAtLeast2x2(const TRect& R)
 
 // Multiplies one pixel, in the target's rows when it lies inside, through
 // the canvas otherwise, by Num / Den per channel (truncated).
-void DarkenPixel(TCanvas& Canvas, TBitmap* Target, int32_t X, int32_t Y, int32_t Num, int32_t Den)
+void DarkenPixel(TCanvas& Canvas, TBitmap* Target, const TRect& Writable, int32_t X, int32_t Y, int32_t Num,
+                 int32_t Den)
 {
     if (Target != nullptr && X >= 0 && Y >= 0 && X < Target->Width() && Y < Target->Height()) {
+        if (!PtInRect(Writable, Point(X, Y)))
+            return;
         uint8_t* P = Target->ScanLine(Y) + int64_t(X) * 3;
         for (int C = 0; C < 3; ++C)
             P[C] = uint8_t(int32_t(P[C]) * Num / Den);
@@ -60,7 +76,8 @@ void DarkenPixel(TCanvas& Canvas, TBitmap* Target, int32_t X, int32_t Y, int32_t
                          uint8_t(GetBValue(Old) * Num / Den)));
 }
 
-void PaintGradient(TCanvas& Canvas, TBitmap* Target, const TRect& Area, TColor Top, TColor Bottom)
+void PaintGradient(TCanvas& Canvas, TBitmap* Target, const TRect& Area, TColor Top, TColor Bottom,
+                   const TRect* Limit)
 {
     const int64_t H = int64_t(Area.Bottom) - Area.Top;
     if (H <= 0 || Area.Right <= Area.Left)
@@ -75,7 +92,10 @@ void PaintGradient(TCanvas& Canvas, TBitmap* Target, const TRect& Area, TColor T
             C[K] = uint8_t(From[K] + (H > 1 ? (To[K] - From[K]) * R / (H - 1) : 0));
         const int32_t Y = int32_t(Area.Top + R);
         if (Rows24(Target) && Y >= 0 && Y < Target->Height()) {
-            const int32_t X1 = std::max(Area.Left, 0), X2 = std::min(Area.Right, Target->Width());
+            const TRect Writable = WritableArea(Target, Limit);
+            if (Y < Writable.Top || Y >= Writable.Bottom)
+                continue;
+            const int32_t X1 = std::max(Area.Left, Writable.Left), X2 = std::min(Area.Right, Writable.Right);
             uint8_t* P = Target->ScanLine(Y);
             for (int32_t X = X1; X < X2; ++X) {
                 P[int64_t(X) * 3] = C[2];
@@ -114,7 +134,7 @@ void PaintWallPaper(TCanvas& Canvas, TIEWallPaperStyle Style, TGraphic* WallPape
 }  // namespace
 
 void PaintChessboard(TCanvas& Canvas, TBitmap* TargetBitmap, TBrushStyle ChessBrush, int32_t ChessSize,
-                     const TRect& Area, TColor Color)
+                     const TRect& Area, TColor Color, const TRect* Limit)
 {
     if (Area.Right <= Area.Left || Area.Bottom <= Area.Top)
         return;
@@ -122,8 +142,9 @@ void PaintChessboard(TCanvas& Canvas, TBitmap* TargetBitmap, TBrushStyle ChessBr
     const TColor First = ColorToRGB(Color), Second = Inverse(Color);
     if (Rows24(TargetBitmap) && ChessBrush == bsSolid) {
         // Written straight into the rows, clipped to the bitmap on both axes.
-        const int64_t X1 = std::max<int64_t>(Area.Left, 0), X2 = std::min<int64_t>(Area.Right, TargetBitmap->Width());
-        const int64_t Y1 = std::max<int64_t>(Area.Top, 0), Y2 = std::min<int64_t>(Area.Bottom, TargetBitmap->Height());
+        const TRect Writable = WritableArea(TargetBitmap, Limit);
+        const int64_t X1 = std::max(Area.Left, Writable.Left), X2 = std::min(Area.Right, Writable.Right);
+        const int64_t Y1 = std::max(Area.Top, Writable.Top), Y2 = std::min(Area.Bottom, Writable.Bottom);
         if (X1 >= X2 || Y1 >= Y2)
             return;
         const uint8_t Pix[2][3] = {{GetBValue(First), GetGValue(First), GetRValue(First)},
@@ -153,10 +174,11 @@ void PaintChessboard(TCanvas& Canvas, TBitmap* TargetBitmap, TBrushStyle ChessBr
     Canvas.Brush()->SetStyle(bsSolid);
 }
 
-void PaintCropShadow(TCanvas& Canvas, TBitmap* TargetBitmap, const TRect& ImageRect)
+void PaintCropShadow(TCanvas& Canvas, TBitmap* TargetBitmap, const TRect& ImageRect, const TRect* Limit)
 {
     if (!Rows24(TargetBitmap))
         TargetBitmap = nullptr;
+    const TRect Writable = TargetBitmap != nullptr ? WritableArea(TargetBitmap, Limit) : TRect{};
     // Factor e^(-0.1 - l^2/6), l = (6 - i) / 2, for the distance i from the
     // edge, kept as an exact fraction of 1 << 16 so every pixel truncates
     // the same way.
@@ -172,13 +194,13 @@ void PaintCropShadow(TCanvas& Canvas, TBitmap* TargetBitmap, const TRect& ImageR
         // columns left + 6 .. right + i - 1, so the corner is split on its
         // diagonal and no pixel is darkened twice.
         for (int64_t Y = T0 + 6; Y <= B0 + I; ++Y)
-            DarkenPixel(Canvas, TargetBitmap, int32_t(R0 + I), int32_t(Y), Num[I], Den);
+            DarkenPixel(Canvas, TargetBitmap, Writable, int32_t(R0 + I), int32_t(Y), Num[I], Den);
         for (int64_t X = L0 + 6; X <= R0 + I - 1; ++X)
-            DarkenPixel(Canvas, TargetBitmap, int32_t(X), int32_t(B0 + I), Num[I], Den);
+            DarkenPixel(Canvas, TargetBitmap, Writable, int32_t(X), int32_t(B0 + I), Num[I], Den);
     }
 }
 
-void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect)
+void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect, const TRect* Limit)
 {
     if (!Rows24(TargetBitmap))
         return;
@@ -187,7 +209,7 @@ void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect)
         return;
     // The work plane's origin lies 5 pixels left of and above the picture.
     const int64_t OX = int64_t(ImageRect.Left) - 5, OY = int64_t(ImageRect.Top) - 5;
-    const int64_t TW = TargetBitmap->Width(), TH = TargetBitmap->Height();
+    const TRect Writable = WritableArea(TargetBitmap, Limit);
     TIEBitmap Plane;
     if (!Plane.Allocate(int32_t(W + 11), int32_t(H + 11), ie8g))
         return;
@@ -196,14 +218,14 @@ void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect)
     GaussianBlur(&Plane, 2.5, nullptr, nullptr);
     for (int64_t PY = 0; PY < H + 11; ++PY) {
         const int64_t Y = OY + PY;
-        if (Y < 0 || Y >= TH)
+        if (Y < Writable.Top || Y >= Writable.Bottom)
             continue;
         const bool InsideRows = Y >= ImageRect.Top && Y < ImageRect.Bottom;
         const uint8_t* S = Plane.GetScanline(int32_t(PY));
         uint8_t* D = TargetBitmap->ScanLine(int32_t(Y));
         for (int64_t PX = 0; PX < W + 11; ++PX) {
             const int64_t X = OX + PX;
-            if (X < 0 || X >= TW)
+            if (X < Writable.Left || X >= Writable.Right)
                 continue;
             if (InsideRows && X >= ImageRect.Left && X < ImageRect.Right) {
                 PX = ImageRect.Right - OX - 1;  // jump over the picture
@@ -220,7 +242,7 @@ void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect)
 void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap, TIEWallPaperStyle WallPaperStyle,
                          TGraphic* WallPaper, TColor GradientEnd, TBrushStyle ChessBrush, int32_t ChessSize,
                          const TRect& ImageRect, int32_t AreaWidth, int32_t AreaHeight, int32_t AreaX,
-                         int32_t AreaY, TColor Color, TIEBackgroundStyle Style)
+                         int32_t AreaY, TColor Color, TIEBackgroundStyle Style, const TRect* Limit)
 {
     const TRect Area = Rect(AreaX, AreaY, int32_t(std::clamp<int64_t>(int64_t(AreaX) + AreaWidth, INT32_MIN, INT32_MAX)),
                             int32_t(std::clamp<int64_t>(int64_t(AreaY) + AreaHeight, INT32_MIN, INT32_MAX)));
@@ -250,7 +272,7 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
             FillArea(Canvas, Area, Color, bsDiagCross);
             break;
         case iebsChessboard:
-            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, Area, Color);
+            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, Area, Color, Limit);
             break;
         case iebsDiagonals:
             FillArea(Canvas, Area, Color, bsSolid);
@@ -274,17 +296,17 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
         case iebsCropShadow:
             FillArea(Canvas, Area, Color, bsSolid);
             if (ImageAtLeast2x2(ImageRect))
-                PaintCropShadow(Canvas, TargetBitmap, ImageRect);
+                PaintCropShadow(Canvas, TargetBitmap, ImageRect, Limit);
             break;
         case iebsGradient:
-            PaintGradient(Canvas, TargetBitmap, Area, Color, GradientEnd);
+            PaintGradient(Canvas, TargetBitmap, Area, Color, GradientEnd, Limit);
             break;
         case iebsSoftShadow:
             if (!Rows24(TargetBitmap))
                 break;
             FillArea(Canvas, Area, Color, bsSolid);
             if (ImageAtLeast2x2(ImageRect))
-                PaintSoftShadow(TargetBitmap, ImageRect);
+                PaintSoftShadow(TargetBitmap, ImageRect, Limit);
             break;
         case iebsPhotoLike:
             FillArea(Canvas, Area, PhotoLikeGrey, bsSolid);
@@ -295,7 +317,7 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
             Canvas.Brush()->SetStyle(bsClear);
             Canvas.Rectangle(ImageRect.Left - 1, ImageRect.Top - 1, ImageRect.Right + 1, ImageRect.Bottom + 1);
             Canvas.Brush()->SetStyle(bsSolid);
-            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, ImageRect, Color);
+            PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, ImageRect, Color, Limit);
             break;
         }
     if (Style == iebsPhotoLike)

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/bitmap/iebitmap.h"
+#include "platform/system/exceptions.h"
+#include "processing/component/vevuzizproc.h"
+#include "views/imageview/vevuzizview.h"
+#include "views/layers/ielayer.h"
+
+namespace {
+
+std::unique_ptr<TVevuzIzView> MakeView(int32_t W, int32_t H)
+{
+    auto V = std::make_unique<TVevuzIzView>(nullptr);
+    V->LockUpdate();
+    V->SetBorderStyle(bsNone);
+    V->SetBounds(0, 0, 64, 64);
+    V->SetOffscreenRendering(true);
+    V->GetIEBitmap()->Allocate(W, H, ie24RGB);
+    V->GetIEBitmap()->Fill(0);
+    V->UnlockUpdate();
+    return V;
+}
+
+uint32_t Packed(TIEBitmap* B, int32_t X, int32_t Y)
+{
+    const TRGB P = B->GetPixelRGB(X, Y);
+    return uint32_t(P.r) << 16 | uint32_t(P.g) << 8 | P.b;
+}
+
+}  // namespace
+
+TEST(LayerStack, AddedLayerIsCurrentAndFilledWithTheBackground)
+{
+    auto V = MakeView(12, 8);
+    V->SetBackground(clRed);
+    TIEBitmap* Base = V->GetIEBitmap();
+    const int32_t I = V->AddLayer();
+    EXPECT_EQ(I, 1);
+    EXPECT_EQ(V->GetLayerCount(), 2);
+    EXPECT_EQ(V->CurrentLayerIndex(), 1);
+    TIEBitmap* B = V->GetIEBitmap();
+    EXPECT_NE(B, Base);
+    EXPECT_EQ(B, V->GetLayer(1)->Bitmap);
+    EXPECT_EQ(B->GetWidth(), 12);
+    EXPECT_EQ(B->GetHeight(), 8);
+    EXPECT_EQ(Packed(B, 5, 5), 0xFF0000u);
+    EXPECT_EQ(V->GetLayer(0)->Bitmap, Base);
+    EXPECT_THROW(V->GetLayer(2), EListError);
+    EXPECT_THROW(V->GetLayer(-1), EListError);
+}
+
+TEST(LayerStack, CurrentLayerSkipsLayersThatCannotBePicked)
+{
+    auto V = MakeView(4, 4);
+    V->AddLayer();
+    V->AddLayer();
+    V->SetCurrentLayer(0);
+    V->GetLayer(1)->Pickable = false;
+    V->GetLayer(2)->Pickable = false;
+    V->SetCurrentLayer(2);
+    EXPECT_EQ(V->CurrentLayerIndex(), 0);
+    V->HonourPickable = false;
+    V->SetCurrentLayer(2);
+    EXPECT_EQ(V->CurrentLayerIndex(), 2);
+    EXPECT_EQ(V->GetIEBitmap(), V->GetLayer(2)->Bitmap);
+    // Bad indices change nothing.
+    V->SetCurrentLayer(7);
+    V->SetCurrentLayer(-1);
+    EXPECT_EQ(V->CurrentLayerIndex(), 2);
+}
+
+TEST(LayerStack, RemovingLayers)
+{
+    auto V = MakeView(4, 4);
+    V->AddLayer();
+    V->AddLayer();
+    // The current top layer goes: the one below becomes current.
+    V->RemoveLayer(2);
+    EXPECT_EQ(V->GetLayerCount(), 2);
+    EXPECT_EQ(V->CurrentLayerIndex(), 1);
+    EXPECT_EQ(V->GetIEBitmap(), V->GetLayer(1)->Bitmap);
+    // A layer below the current one goes: the current one keeps its layer.
+    V->AddLayer();
+    TIELayer* Top = V->GetLayer(2);
+    V->RemoveLayer(1);
+    EXPECT_EQ(V->CurrentLayerIndex(), 1);
+    EXPECT_EQ(V->GetLayer(1), Top);
+    // A layer followed by its mask goes with it.
+    const int32_t M = V->AddLayer();
+    V->GetLayer(M)->IsMask = true;
+    V->RemoveLayer(1);
+    EXPECT_EQ(V->GetLayerCount(), 1);
+    EXPECT_EQ(V->CurrentLayerIndex(), 0);
+    // The last layer stays.
+    V->RemoveLayer(0);
+    EXPECT_EQ(V->GetLayerCount(), 1);
+}
+
+TEST(LayerStack, ClearLayersLeavesTheResetBase)
+{
+    auto V = MakeView(6, 6);
+    V->SetBackground(clBlue);
+    V->GetLayer(0)->PosX = 4;
+    V->AddLayer();
+    V->ClearLayers();
+    EXPECT_EQ(V->GetLayerCount(), 1);
+    TIELayer* Base = V->GetLayer(0);
+    EXPECT_EQ(Base->PosX, 0);
+    EXPECT_FALSE(Base->ShowBox);
+    EXPECT_TRUE(Base->PositionFixed);
+    EXPECT_EQ(Packed(V->GetIEBitmap(), 2, 2), 0x0000FFu);
+}
+
+TEST(LayerStack, SharedSizeGrowsEveryLayerToTheLargest)
+{
+    auto V = MakeView(10, 4);
+    const int32_t I = V->AddLayer();
+    V->GetLayer(I)->Bitmap->Allocate(6, 9, ie24RGB);
+    V->LayersShareSize = true;
+    V->SyncLayers();
+    for (int32_t K = 0; K < 2; ++K) {
+        TIEBitmap* B = V->GetLayer(K)->Bitmap;
+        EXPECT_EQ(B->GetWidth(), 10) << K;
+        EXPECT_EQ(B->GetHeight(), 9) << K;
+        ASSERT_TRUE(B->HasAlphaChannel());
+        EXPECT_EQ(B->GetAlphaChannel()->GetWidth(), 10);
+    }
+    // New area is transparent, the old stays opaque.
+    EXPECT_EQ(V->GetLayer(0)->Bitmap->GetAlpha(9, 8), 0);
+    EXPECT_EQ(V->GetLayer(0)->Bitmap->GetAlpha(1, 1), 255);
+    EXPECT_EQ(V->ImageHeight(), 9);
+}
+
+TEST(LayerStack, FlattenTakesTheUnionWithNegativePositions)
+{
+    auto V = MakeView(20, 10);
+    V->SetBackground(clWhite);
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->Bitmap->Allocate(4, 4, ie24RGB);
+    L->Bitmap->Fill(double(0x00FF00));
+    L->PosX = -10;
+    L->PosY = -5;
+    V->FlattenLayers();
+    EXPECT_EQ(V->GetLayerCount(), 1);
+    TIEBitmap* B = V->GetIEBitmap();
+    EXPECT_EQ(B->GetWidth(), 30);
+    EXPECT_EQ(B->GetHeight(), 15);
+    EXPECT_EQ(B->GetPixelFormat(), ie24RGB);
+    EXPECT_EQ(Packed(B, 0, 0), 0x00FF00u);  // the layer at the top-left
+    EXPECT_EQ(Packed(B, 3, 3), 0x00FF00u);
+    EXPECT_EQ(Packed(B, 10, 5), 0u);        // layer 0 moved by the offset
+    EXPECT_EQ(Packed(B, 29, 0), 0xFFFFFFu); // new area
+}
+
+TEST(LayerStack, PickingFindsTheTopOpaqueLayer)
+{
+    auto V = MakeView(32, 32);
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->Bitmap->Allocate(8, 8, ie24RGB);
+    L->PosX = 4;
+    L->PosY = 4;
+    L->Bitmap->SetAlpha(1, 1, 0);
+    V->Update();
+    V->PaintBackBuffer(Rect(0, 0, 64, 64));
+    const int32_t Left = L->ScreenRect.Left, Top = L->ScreenRect.Top;
+    EXPECT_EQ(V->LayerAt(Left + 3, Top + 3, true), 1);
+    EXPECT_EQ(V->LayerAt(Left + 1, Top + 1, true), 0);  // transparent there
+    EXPECT_EQ(V->LayerAt(Left - 2, Top, true), 0);
+    EXPECT_EQ(V->LayerAt(-50, -50, true), -1);
+    EXPECT_TRUE(V->IsInsideLayer(Left + 1, Top + 1, 1));
+    V->GetLayer(1)->Visible = false;
+    EXPECT_FALSE(V->IsInsideLayer(Left + 1, Top + 1, 1));
+}
+
+TEST(LayerStack, GripsSitOnTheBoxCornersAndMiddles)
+{
+    auto V = MakeView(32, 32);
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->ScreenRect = Rect(10, 20, 30, 40);
+    TRect G[9];
+    V->ComputeLayerGrips(I, G);
+    EXPECT_EQ(G[0], Rect(5, 15, 15, 25));
+    EXPECT_EQ(G[2], Rect(25, 35, 35, 45));
+    EXPECT_EQ(G[4], Rect(5, 25, 15, 35));
+    EXPECT_EQ(G[7], Rect(15, 35, 25, 45));
+    EXPECT_EQ(V->LayerGripAt(30, 30), 6);
+    EXPECT_EQ(V->LayerGripAt(20, 30), 0);
+}
+
+TEST(LayerStack, LayerUndoPutsEveryLayerBackExactly)
+{
+    auto V = MakeView(8, 6);
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->PosX = 3;
+    L->Name = "one";
+    TVevuzIzProc* P = V->GetProc();
+    P->UndoLimit = 4;
+
+    P->SaveUndo(ieuLayer);
+    ASSERT_EQ(P->UndoCount(), 1);
+    L->PosX = 40;
+    L->Transparency = 9;
+    L->SetRotate(30);
+    L->Bitmap->Fill(double(RGB(0x12, 0x34, 0x56)));
+    P->Undo(false);
+    EXPECT_EQ(L->PosX, 3);
+    EXPECT_EQ(L->Transparency, 255);
+    EXPECT_EQ(L->Rotate(), 0);
+    EXPECT_EQ(L->Name, "one");
+    // The plain kind keeps no pixels.
+    EXPECT_EQ(Packed(L->Bitmap, 0, 0), 0x123456u);
+
+    // The full kind brings the current layer's pixels back too.
+    L->Bitmap->Fill(double(RGB(0xAB, 0xCD, 0xEF)));
+    L->Bitmap->SetAlpha(2, 2, 17);
+    P->SaveUndo(ieuFullLayer);
+    L->Bitmap->Fill(0);
+    L->Bitmap->RemoveAlphaChannel(false, clBlack);
+    L->PosY = -7;
+    P->Undo(false);
+    EXPECT_EQ(L->PosY, 0);
+    EXPECT_EQ(Packed(V->GetIEBitmap(), 1, 1), 0xABCDEFu);
+    ASSERT_TRUE(V->GetIEBitmap()->HasAlphaChannel());
+    EXPECT_EQ(V->GetIEBitmap()->GetAlpha(2, 2), 17);
+    EXPECT_EQ(V->GetIEBitmap(), L->Bitmap);
+}
+
+TEST(LayerStack, LayerUndoSkipsRemovedLayersAndKeepsNewOnes)
+{
+    auto V = MakeView(8, 6);
+    V->AddLayer();
+    V->AddLayer();
+    TVevuzIzProc* P = V->GetProc();
+    P->UndoLimit = 4;
+    V->GetLayer(1)->PosX = 5;
+    V->GetLayer(2)->PosX = 6;
+    P->SaveUndo(ieuLayer);
+    V->RemoveLayer(1);
+    const int32_t N = V->AddLayer();
+    V->GetLayer(N)->PosX = 11;
+    V->GetLayer(1)->PosX = 99;  // the old layer 2
+    P->Undo(false);
+    ASSERT_EQ(V->GetLayerCount(), 3);
+    EXPECT_EQ(V->GetLayer(1)->PosX, 6);
+    EXPECT_EQ(V->GetLayer(2)->PosX, 11);
+}
+
+TEST(LayerStack, DamagedLayerStateStopsTheWalk)
+{
+    auto V = MakeView(8, 6);
+    V->AddLayer();
+    V->GetLayer(1)->PosX = 5;
+    TMemoryStream S;
+    V->SaveLayerRecords(S, false);
+    // A record length of 0 would never move the walk on.
+    const int32_t Zero = 0;
+    S.SetPosition(0);
+    S.WriteBuffer(&Zero, 4);
+    V->GetLayer(1)->PosX = 8;
+    S.SetPosition(0);
+    V->RestoreLayerRecords(S);
+    EXPECT_EQ(V->GetLayer(1)->PosX, 8);
+}

@@ -1,0 +1,150 @@
+// Pixel routines of the layer compositing.
+
+#include "views/imageview/view_compose_routines.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/resample/resample_fast.h"
+#include "platform/system/rounding.h"
+
+namespace {
+
+// Mask index of each layer index along one axis; -1 outside the mask,
+// -2 outside the base layer (with the faint-outside mode).
+std::vector<int32_t> MaskAxis(int32_t Count, int32_t LayerPos, int32_t LayerSize, int32_t MaskPos,
+                              int32_t MaskSize, int32_t MaskPixels, int32_t BaseSize, bool OutsideBase)
+{
+    std::vector<int32_t> Out(size_t(std::max(Count, 0)), -1);
+    if (Count <= 0 || MaskPixels <= 0 || MaskSize == 0)
+        return Out;
+    const double Step = double(LayerSize) / Count;
+    const double MaskStep = double(MaskSize) / MaskPixels;
+    for (int32_t I = 0; I < Count; ++I) {
+        const double Image = LayerPos + I * Step;
+        if (OutsideBase && (Image < 0 || Image >= BaseSize)) {
+            Out[size_t(I)] = -2;
+            continue;
+        }
+        const double M = (Image - MaskPos) / MaskStep;
+        if (M < -1 || M > double(MaskPixels))
+            continue;
+        const int32_t K = Round(M);
+        if (K >= 0 && K < MaskPixels)
+            Out[size_t(I)] = K;
+    }
+    return Out;
+}
+
+// Applies F to every pixel of Dest outside Inside (F gets the pixel and its
+// column and row).
+template <typename Fn>
+void ForEachOutside(TIEBitmap* Dest, const TRect& Inside, bool EdgesInside, Fn F)
+{
+    if (Dest == nullptr || Dest->GetPixelFormat() != ie24RGB)
+        return;
+    const int32_t W = Dest->GetWidth(), H = Dest->GetHeight();
+    // Inside columns L..R and rows T..B (inclusive).
+    const int64_t L = Inside.Left, T = Inside.Top;
+    const int64_t R = EdgesInside ? int64_t(Inside.Right) : int64_t(Inside.Right) - 1;
+    const int64_t B = EdgesInside ? int64_t(Inside.Bottom) : int64_t(Inside.Bottom) - 1;
+    for (int32_t Y = 0; Y < H; ++Y) {
+        uint8_t* Row = Dest->GetScanline(Y);
+        const bool RowOutside = Y < T || Y > B;
+        for (int32_t X = 0; X < W; ++X) {
+            if (!RowOutside && X >= L && X <= R) {
+                X = int32_t(std::min<int64_t>(R, W - 1));
+                continue;
+            }
+            F(Row + int64_t(X) * 3, X, Y);
+        }
+    }
+}
+
+}  // namespace
+
+bool CombineMaskAlpha(TIEBitmap* Own, TIEBitmap* Mask, const TMaskPlacement& P, TIEBitmap& Combined)
+{
+    if (Own == nullptr || Mask == nullptr || Own->IsEmpty())
+        return false;
+    const int32_t BW = Own->GetWidth(), BH = Own->GetHeight();
+    if (!Combined.Allocate(BW, BH, ie8g))
+        return false;
+    Combined.IsAlphaChannel = true;
+    const int32_t MW = Mask->IsEmpty() ? 0 : Mask->GetWidth(), MH = Mask->IsEmpty() ? 0 : Mask->GetHeight();
+    const std::vector<int32_t> Cols =
+        MaskAxis(BW, P.LayerPosX, P.LayerWidth, P.MaskPosX, P.MaskWidth, MW, P.BaseWidth, P.OutsideBase);
+    const std::vector<int32_t> Rows =
+        MaskAxis(BH, P.LayerPosY, P.LayerHeight, P.MaskPosY, P.MaskHeight, MH, P.BaseHeight, P.OutsideBase);
+    std::vector<uint8_t> MaskRow(size_t(std::max(MW, 1)));
+    for (int32_t R = 0; R < BH; ++R) {
+        uint8_t* Out = Combined.GetScanline(R);
+        if (Rows[size_t(R)] == -2) {
+            std::fill_n(Out, BW, P.OutsideValue);
+            continue;
+        }
+        const bool HasMaskRow = Rows[size_t(R)] >= 0;
+        if (HasMaskRow)
+            std::copy_n(Mask->GetScanline(Rows[size_t(R)]), MW, MaskRow.data());
+        const uint8_t* In = Own->GetScanline(R);
+        for (int32_t C = 0; C < BW; ++C) {
+            const int32_t K = Cols[size_t(C)];
+            const uint8_t M = K == -2 ? P.OutsideValue : (HasMaskRow && K >= 0 ? MaskRow[size_t(K)] : 0);
+            Out[C] = std::min(In[C], M);
+        }
+    }
+    return true;
+}
+
+void MarkOutsideChecker(TIEBitmap* Dest, const TRect& Inside)
+{
+    ForEachOutside(Dest, Inside, true, [](uint8_t* P, int32_t X, int32_t Y) {
+        if (((X + Y) & 1) == 0)
+            P[0] = P[1] = P[2] = 128;
+    });
+}
+
+void LightenOutside(TIEBitmap* Dest, const TRect& Inside, int32_t Value)
+{
+    ForEachOutside(Dest, Inside, false, [Value](uint8_t* P, int32_t, int32_t) {
+        for (int K = 0; K < 3; ++K)
+            P[K] = uint8_t(std::clamp(int32_t(P[K]) + Value, 0, 255));
+    });
+}
+
+void DimOutsideChecker(TIEBitmap* Dest, const TRect& Inside)
+{
+    ForEachOutside(Dest, Inside, false, [](uint8_t* P, int32_t X, int32_t Y) {
+        if (((X + Y) & 1) == 0)
+            P[0] = P[1] = P[2] = 97;
+    });
+}
+
+void FillInscribedEllipse(TIEBitmap* Alpha)
+{
+    if (Alpha == nullptr || Alpha->IsEmpty())
+        return;
+    const int32_t W = Alpha->GetWidth(), H = Alpha->GetHeight();
+    const double CX = (W - 1) / 2.0, CY = (H - 1) / 2.0;
+    const double RX = std::max(CX, 0.5), RY = std::max(CY, 0.5);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        uint8_t* Row = Alpha->GetScanline(Y);
+        const double DY = (Y - CY) / RY;
+        for (int32_t X = 0; X < W; ++X) {
+            const double DX = (X - CX) / RX;
+            Row[X] = DX * DX + DY * DY <= 1.0 ? 255 : 0;
+        }
+    }
+}
+
+void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest)
+{
+    StretchNearest(Source, Dest);
+    if (!Source->HasAlphaChannel())
+        return;
+    TIEBitmap* SA = Source->GetAlphaChannel();
+    TIEBitmap* DA = Dest->GetAlphaChannel();
+    StretchNearest(SA, DA);
+    DA->Full = SA->Full;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Pixel routines of the layer compositing that need no view: the combined
+// alpha of a masked layer, the marks outside the base layer, the dimming
+// round the current layer, an ellipse-shaped lens alpha, and a nearest
+// neighbour copy that takes the alpha channel along. Each works on rows
+// of bitmaps whose rows can all be reached (memory or platform bitmap).
+
+#include <cstdint>
+
+#include "core/bitmap/iebitmap.h"
+#include "platform/graphics/geometry.h"
+
+// Where a layer and its mask lie, in image pixels (layer 0's space).
+struct TMaskPlacement {
+    int32_t LayerPosX = 0, LayerPosY = 0, LayerWidth = 0, LayerHeight = 0;
+    int32_t MaskPosX = 0, MaskPosY = 0, MaskWidth = 0, MaskHeight = 0;
+    int32_t BaseWidth = 0, BaseHeight = 0;
+    // The faint-outside mode: outside the base layer the mask is Value.
+    bool OutsideBase = false;
+    uint8_t OutsideValue = 60;
+};
+
+// Combined = min(Own, mask value at the same image pixel) for every pixel
+// of Own (ie8g, the layer bitmap's size). The mask pixel of layer pixel
+// (c, r) is found through image coordinates and rounded; outside the mask
+// it counts as 0. With OutsideBase a row outside the base layer gets
+// OutsideValue outright and a column outside it uses OutsideValue as its
+// mask value. False when Combined cannot be allocated.
+bool CombineMaskAlpha(TIEBitmap* Own, TIEBitmap* Mask, const TMaskPlacement& P, TIEBitmap& Combined);
+
+// Every pixel of Dest (ie24RGB) outside Inside (rows above its top or below
+// its bottom edge, columns likewise, the edges themselves left) whose
+// row + column is even becomes grey 128.
+void MarkOutsideChecker(TIEBitmap* Dest, const TRect& Inside);
+// Every pixel outside Inside is lightened by Value per channel (held to
+// 255).
+void LightenOutside(TIEBitmap* Dest, const TRect& Inside, int32_t Value);
+// Every pixel outside Inside whose row + column is even becomes
+// RGB(97, 97, 97).
+void DimOutsideChecker(TIEBitmap* Dest, const TRect& Inside);
+// Alpha (ie8g) becomes 0 with an opaque ellipse inscribed in
+// (0, 0, width - 1, height - 1).
+void FillInscribedEllipse(TIEBitmap* Alpha);
+// Nearest-neighbour copy of Source into Dest (allocated in Source's
+// format), the alpha channel along when Source has one.
+void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest);

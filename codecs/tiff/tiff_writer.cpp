@@ -45,6 +45,7 @@ enum : uint16_t {
     tagExtraSamples = 338,
     tagYCbCrSubsampling = 530,
     tagXmp = 700,
+    tagImagingAnnotations = 32932,
     tagIptc = 33723,
     tagIccProfile = 34675,
 };
@@ -471,6 +472,12 @@ void AddPageTags(TTiffSink& Sink, TTiffTagList& Tags, const TPage& Page, TIOPara
     }
     if (!Params.XmpInfo.empty())
         TiffAddBlock(Sink, Tags, tagXmp, tiffByte, Params.XmpInfo.data(), int64_t(Params.XmpInfo.size()));
+    if (Params.ImagingAnnot) {
+        const std::vector<uint8_t> Annotations = Params.ImagingAnnot->SaveToBytes();
+        if (!Annotations.empty())
+            TiffAddBlock(Sink, Tags, tagImagingAnnotations, tiffByte, Annotations.data(),
+                         int64_t(Annotations.size()));
+    }
     if (Params.InputIccProfile && !Params.InputIccProfile->Applied && Params.InputIccProfile->RawLength() > 0)
         TiffAddBlock(Sink, Tags, tagIccProfile, tiffUndefined, Params.InputIccProfile->RawProfile(),
                      Params.InputIccProfile->RawLength());

@@ -3,9 +3,12 @@
 // Annotations drawn over a TIFF page (lines, freehand strokes, text notes,
 // embedded pictures), kept as a list of marks as the file has them.
 //
-// This holds the marks and their life cycle (creation, clearing, deep
-// copies); reading and building the annotation block of TIFF tag 32932 come
-// with the TIFF codec.
+// The marks travel in TIFF tag 32932 as a block of records (all numbers
+// 32-bit little-endian): a header (0, then the format flag: 1 for 32-bit
+// records), then records of a type and a size: 2, a named block for all
+// marks; 5, the 164-byte attribute record that starts a new mark; 6, a named
+// block of the current mark. A named block: its name in 8 bytes, the data
+// length (with format flag 0, four more bytes), the data.
 
 #include <array>
 #include <cstdint>
@@ -60,6 +63,19 @@ public:
     const TIEImagingObject& GetObject(int32_t Index) const;
     // Appends an empty mark and returns it.
     TIEImagingObject& AddObject();
+
+    // Appends the marks found in the block of Length bytes; a block cut
+    // short is read as far as it goes. UserChanged becomes false.
+    void LoadFromBuffer(const uint8_t* Data, int32_t Length);
+    // The block of every mark in a new std::malloc block that the caller
+    // frees; nullptr and 0 when there are no marks.
+    void SaveToBuffer(uint8_t*& Data, int32_t& Length) const;
+    // The same as bytes (empty when there are no marks): what a writer
+    // stores in tag 32932.
+    std::vector<uint8_t> SaveToBytes() const;
+
+    // The creation scale that text heights refer to.
+    static constexpr int32_t DefaultCreationScale = 7500;
 
     // The parameter object that owns these annotations; never used beyond that.
     TIOParamsVals* Parent() const { return FParent; }

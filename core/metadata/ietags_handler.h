@@ -4,9 +4,14 @@
 // read, the layout of the camera maker that wrote it, and its directory
 // turned into a position-independent tag stream.
 //
-// This holds the object's state and its life cycle (creation, clearing,
-// copying, taking a raw block, parsing the tag stream); reading a maker note
-// out of a TIFF structure and writing it back come with the TIFF codec.
+// The tag stream: an entry count (16-bit), that many 12-byte entries (tag,
+// type, count, value field) and then the values too long for the value
+// field, whose value field is their position in the tag stream. Everything
+// in it is little-endian, values included: a maker note read in big-endian
+// order has each value swapped by its type on the way in, and swapped back
+// by type when it is written big-endian again, so that no value changes
+// meaning between byte orders. (Values of types without a known structure,
+// UNDEFINED and bytes, are kept as they are.)
 
 #include <array>
 #include <cstdint>
@@ -38,6 +43,10 @@ class TIETagsHandler : public TObject {
 public:
     // Size of one directory entry: tag, type, count, value field.
     static constexpr int32_t EntrySize = 12;
+    // Most entries a maker note may have.
+    static constexpr int32_t MaxEntries = 256;
+    // Largest maker note written.
+    static constexpr int32_t MaxWrittenSize = 65000;
 
     TIETagsHandler() = default;
     ~TIETagsHandler() override;
@@ -54,6 +63,24 @@ public:
     // Takes ownership of Block (std::malloc, Size bytes), freeing the old
     // raw block.
     void SetData(uint8_t* Block, int32_t Size);
+    // Reads the Size-byte maker note at the stream's position. LittleEndian
+    // is the byte order of the enclosing TIFF structure, Base the stream
+    // position where that structure starts (the value offsets of most
+    // makers count from there). A maker note that does not parse (too
+    // short, more than 256 entries, entries past its end) leaves the
+    // handler cleared; values that point outside the maker note become
+    // entries with count and value 0.
+    void ReadFromStream(TStream* Stream, int32_t Size, bool LittleEndian, int64_t Base = 0);
+    // Writes the maker note at the stream's position in the layout and byte
+    // order its maker's readers expect; value offsets of makers that count
+    // from the enclosing structure count from Base. Returns the bytes
+    // written, or 0 with nothing written when there is no entry or the
+    // block would pass 65,000 bytes.
+    int32_t WriteToStream(TStream* Stream, int64_t Base = 0);
+    // Chooses the device info: the first maker whose signature starts the
+    // raw block, else the default.
+    void DetectDevice();
+
     // Fills the entries from the tag stream: its leading little-endian entry
     // count, then that many 12-byte entries. A stream too short for the
     // count it gives keeps only the entries it holds.

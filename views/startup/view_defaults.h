@@ -10,3 +10,10 @@
 // them to 300.
 extern int32_t DefaultDpiX;
 extern int32_t DefaultDpiY;
+
+// The screen's logical pixels per inch in both directions, measured by the
+// view module's start-up (96 before it and on every Linux desktop, whose
+// logical resolution the platform's screen reports); the imaging-annotation
+// writer stores them with embedded pictures.
+extern int32_t ScreenPixelsPerInchX;
+extern int32_t ScreenPixelsPerInchY;

@@ -9,6 +9,9 @@ void InitImageView()
 {
     DefaultDpiX = 300;
     DefaultDpiY = 300;
+    // The platform's screen reports its logical resolution.
+    ScreenPixelsPerInchX = 96;
+    ScreenPixelsPerInchY = 96;
 }
 
 void DoneImageView() {}

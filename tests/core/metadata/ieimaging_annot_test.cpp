@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/metadata/ieimaging_annot.h"
@@ -57,4 +58,129 @@ TEST(TIEImagingAnnot, AssignCopiesEveryMarkDeeply)
     Dest.Clear();
     EXPECT_EQ(Dest.Count(), 0);
     EXPECT_THROW(Dest.GetObject(0), EListError);
+}
+
+namespace {
+
+void SetType(TIEImagingObject& Object, int32_t Type)
+{
+    for (int i = 0; i < 4; ++i)
+        Object.Attributes[size_t(i)] = uint8_t(uint32_t(Type) >> (8 * i));
+}
+
+int32_t Le32At(const uint8_t* P)
+{
+    return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24);
+}
+
+std::vector<uint8_t> Saved(const TIEImagingAnnot& A)
+{
+    uint8_t* Data = nullptr;
+    int32_t Length = -1;
+    A.SaveToBuffer(Data, Length);
+    std::vector<uint8_t> Bytes(Data, Data + (Data ? Length : 0));
+    std::free(Data);
+    return Bytes;
+}
+
+}  // namespace
+
+TEST(TIEImagingAnnot, MarksRoundTripThroughTheBlock)
+{
+    TIEImagingAnnot Empty(nullptr);
+    uint8_t* Data = reinterpret_cast<uint8_t*>(1);
+    int32_t Length = 5;
+    Empty.SaveToBuffer(Data, Length);
+    EXPECT_EQ(Data, nullptr);
+    EXPECT_EQ(Length, 0);
+
+    TIEImagingAnnot Source(nullptr);
+    TIEImagingObject& Stroke = Source.AddObject();
+    SetType(Stroke, 4);
+    for (size_t i = 4; i < Stroke.Attributes.size(); ++i)
+        Stroke.Attributes[i] = uint8_t(i * 3);
+    Stroke.PointCount = 3;
+    Stroke.Points = static_cast<uint8_t*>(std::malloc(24));
+    for (int i = 0; i < 24; ++i)
+        Stroke.Points[i] = uint8_t(100 + i);
+    TIEImagingObject& Note = Source.AddObject();
+    SetType(Note, 7);
+    Note.Attributes[48] = 100;  // font height
+    Note.Text = MallocText("Approved, page 3");
+    TIEImagingObject& Picture = Source.AddObject();
+    SetType(Picture, 1);
+    Picture.Image = std::make_unique<TIEBitmap>(5, 3, ie24RGB);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 15; ++x)
+            Picture.Image->GetScanline(y)[x] = uint8_t(y * 40 + x);
+    TIEImagingObject& Bare = Source.AddObject();
+    SetType(Bare, 12);
+
+    const std::vector<uint8_t> Block = Saved(Source);
+    ASSERT_GT(Block.size(), 8u);
+    EXPECT_EQ(Le32At(Block.data()), 0);
+    EXPECT_EQ(Le32At(Block.data() + 4), 1);
+
+    TIEImagingAnnot Read(nullptr);
+    Read.UserChanged = true;
+    Read.LoadFromBuffer(Block.data(), int32_t(Block.size()));
+    EXPECT_FALSE(Read.UserChanged);
+    ASSERT_EQ(Read.Count(), 4);
+    const TIEImagingObject& S = Read.GetObject(0);
+    EXPECT_EQ(S.Attributes, Stroke.Attributes);
+    ASSERT_EQ(S.PointCount, 3);
+    EXPECT_EQ(std::memcmp(S.Points, Stroke.Points, 24), 0);
+    const TIEImagingObject& N = Read.GetObject(1);
+    EXPECT_STREQ(N.Text, "Approved, page 3");
+    // The height goes through the creation scale: 100 comes back as 97.
+    EXPECT_EQ(Le32At(N.Attributes.data() + 48), 97);
+    const TIEImagingObject& P = Read.GetObject(2);
+    ASSERT_TRUE(P.Image);
+    ASSERT_EQ(P.Image->GetWidth(), 5);
+    ASSERT_EQ(P.Image->GetHeight(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(P.Image->GetScanline(y), Picture.Image->GetScanline(y), 15), 0) << y;
+    EXPECT_EQ(Le32At(Read.GetObject(3).Attributes.data()), 12);
+
+    // Loading appends; an empty block changes nothing.
+    Read.LoadFromBuffer(Block.data(), 0);
+    EXPECT_EQ(Read.Count(), 4);
+    Read.LoadFromBuffer(Block.data(), int32_t(Block.size()));
+    EXPECT_EQ(Read.Count(), 8);
+}
+
+TEST(TIEImagingAnnot, DamagedBlocksAreReadAsFarAsTheyGo)
+{
+    TIEImagingAnnot Source(nullptr);
+    TIEImagingObject& Line = Source.AddObject();
+    SetType(Line, 3);
+    Line.PointCount = 2;
+    Line.Points = static_cast<uint8_t*>(std::calloc(2, 8));
+    TIEImagingObject& Picture = Source.AddObject();
+    SetType(Picture, 1);
+    Picture.Image = std::make_unique<TIEBitmap>(64, 64, ie8g);
+    const std::vector<uint8_t> Block = Saved(Source);
+    // Every cut of the block reads without harm and never makes more marks.
+    for (size_t Cut = 0; Cut <= Block.size(); Cut += 7) {
+        TIEImagingAnnot Read(nullptr);
+        Read.LoadFromBuffer(Block.data(), int32_t(Cut));
+        EXPECT_LE(Read.Count(), 2);
+    }
+    // A first attribute record of type 0 makes no mark; a point count far
+    // beyond the data keeps only the points that are there.
+    std::vector<uint8_t> Zero = Block;
+    const size_t First = 8 + 2 * (8 + 12 + 2);
+    ASSERT_EQ(Le32At(Zero.data() + First), 5);
+    Zero[First + 8] = 0;
+    std::vector<uint8_t> Points = Block;
+    const size_t AnoDat = First + 8 + 164;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(Points.data() + AnoDat + 8), 8), "OiAnoDat");
+    Points[AnoDat + 20 + 4 + 3] = 0x7F;
+    TIEImagingAnnot A(nullptr), B(nullptr);
+    A.LoadFromBuffer(Zero.data(), int32_t(Zero.size()));
+    ASSERT_EQ(A.Count(), 1);
+    EXPECT_EQ(Le32At(A.GetObject(0).Attributes.data()), 1);
+    B.LoadFromBuffer(Points.data(), int32_t(Points.size()));
+    ASSERT_EQ(B.Count(), 2);
+    EXPECT_EQ(B.GetObject(0).PointCount, 2);
 }

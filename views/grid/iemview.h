@@ -441,6 +441,10 @@ public:
     // Paints the whole client area into Dest (the back buffer, or an
     // application's bitmap of the client size).
     virtual void PaintTo(TBitmap* Dest);
+    // A caption shortened to fit Width on Canvas's font: Side 0 keeps its
+    // first characters and appends "...", 1 puts "..." before its last
+    // ones, anything else never cuts.
+    static std::string ShortenCaption(TCanvas& Canvas, const std::string& Caption, uint8_t Side, int32_t Width);
 
     // ---- Published settings of layout, drawing and input
     TScrollStyle ScrollBars() const { return FScrollBars; }

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "tests/views/grid/grid_layout_test_support.h"
+
+using namespace gridview;
+
+namespace {
+
+const TColor Back = RGB(10, 20, 30);        // behind the cells
+const TColor CellColor = RGB(200, 200, 0);  // in the cells
+const TRGB Red{0, 0, 255};                  // blue, green, red
+
+TColor ColorAt(TBitmap& B, int32_t X, int32_t Y)
+{
+    const uint8_t* Row = B.ScanLine(Y);
+    return RGB(Row[X * 3 + 2], Row[X * 3 + 1], Row[X * 3]);
+}
+
+// One 80 x 80 cell with 6-pixel borders, flat, no captions, holding a
+// 40 x 20 red picture (drawn enlarged to 80 x 40).
+struct GridPaint : GridFixture {
+    TBitmap Out;
+
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        Grid->SetScrollBars(ssNone);
+        Grid->SetBounds(0, 0, 300, 200);
+        Grid->SetThumbWidth(80);
+        Grid->SetThumbHeight(80);
+        Grid->SetHorizBorder(6);
+        Grid->SetVertBorder(6);
+        Grid->SetStyle(iemsFlat);
+        Grid->SetBackground(Back);
+        Grid->SetThumbnailsBackground(CellColor);
+        Grid->SetSelectionColor(RGB(0, 255, 0));
+        Grid->SetGridWidth(-1);
+        AddImages(1);
+        auto Picture = SolidPicture(40, 20, Red);
+        Grid->StoreImageBitmap(0, Picture.get());
+        Out.SetPixelFormat(pf24bit);
+        Out.SetSize(Grid->ClientWidth(), Grid->ClientHeight());
+    }
+
+    void Paint() { Grid->PaintTo(&Out); }
+};
+
+}  // namespace
+
+TEST_F(GridPaint, PictureIsFittedAndCentredInItsCell)
+{
+    Paint();
+    const int32_t L = 6, T = 6;
+    EXPECT_EQ(ColorAt(Out, 2, 2), Back);
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 10), CellColor);
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 19), CellColor);
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 20), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, L, T + 40), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, L + 79, T + 59), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 60), CellColor);
+    EXPECT_EQ(ColorAt(Out, L + 80, T + 40), Back);
+    const TVevuzIzMViewImage* R = Grid->ImageRecord(0);
+    EXPECT_EQ(R->ImageRect, (TRect{0, 0, 80, 40}));
+
+    // A later paint draws the kept display copy the same way.
+    Paint();
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 20), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, L + 40, T + 19), CellColor);
+}
+
+TEST_F(GridPaint, SelectionFrameRoundsTheCurrentCellOnly)
+{
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 5), CellColor) << "nothing selected";
+    Grid->SetSelectedImage(0);
+    Paint();
+    // Unfocused: a one-pixel frame on the cell's own edge.
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 5), RGB(0, 255, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 79, 6 + 5), RGB(0, 255, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 79), RGB(0, 255, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 1), CellColor);
+
+    Grid->SetVisibleSelection(false);
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 5), CellColor);
+}
+
+TEST_F(GridPaint, OwnerDrawingShrinksThePictureAreaAndReplacesTheFrame)
+{
+    Grid->SetSelectedImage(0);
+    struct Call {
+        int32_t idx, L, T;
+        TBitmap* Dest;
+    };
+    std::vector<Call> Calls;
+    Grid->OnBeforeImageDrawEx = [&](TObject*, int32_t idx, int32_t L, int32_t T, TBitmap* Dest, TRect& R) {
+        Calls.push_back({idx, L, T, Dest});
+        R.Bottom -= 20;  // a strip for the program's own caption
+    };
+    Paint();
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].idx, 0);
+    EXPECT_EQ(Calls[0].L, 6);
+    EXPECT_EQ(Calls[0].T, 6);
+    EXPECT_EQ(Calls[0].Dest, &Out);
+    // 80 x 60 area: the picture 80 x 40 lies 10 pixels down.
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 9), CellColor);
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 10), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 49), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 50), CellColor);
+    // The strip is the program's: the grid left it as the background.
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 70), Back);
+    // No selection frame of the grid's own.
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 5), CellColor);
+}
+
+TEST_F(GridPaint, CaptionBandsTakeTheirPlaceAndCaptionFreeModeDrawsNone)
+{
+    TIEMText* Bottom = Grid->GetImageBottomText(0);
+    Bottom->Background = RGB(0, 0, 200);
+    Bottom->Font()->SetColor(clWhite);
+    Bottom->SetCaption("Name");
+    Grid->Update();
+    Paint();
+    const int32_t GapBelow = Grid->BottomGap();
+    ASSERT_GT(GapBelow, 0);
+    // The band fills the cell's foot.
+    EXPECT_EQ(ColorAt(Out, 6 + 1, 6 + 78), RGB(0, 0, 200));
+    // The picture is centred in what remains: 80 x (80 - gap).
+    const int32_t A = 80 - GapBelow;
+    const int32_t Top = 6 + (A - 40) / 2;
+    EXPECT_EQ(ColorAt(Out, 6 + 40, Top), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, Top - 1), CellColor);
+
+    // With captions off the base gaps count and nothing is written.
+    Grid->SetShowText(false);
+    Paint();
+    EXPECT_EQ(Grid->BottomGap(), 0);
+    EXPECT_EQ(ColorAt(Out, 6 + 1, 6 + 78), CellColor);
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 20), RGB(255, 0, 0));
+}
+
+TEST_F(GridPaint, APictureAreaOfNoHeightShowsNoPicture)
+{
+    Grid->SetUpperGap(50);
+    Grid->SetBottomGap(40);
+    Paint();
+    for (int32_t Y = 6; Y < 86; Y += 5)
+        EXPECT_EQ(ColorAt(Out, 6 + 40, Y), CellColor) << Y;
+}
+
+TEST_F(GridPaint, ProgressAndAllDisplayedNotices)
+{
+    std::vector<std::pair<int32_t, int32_t>> Progress;
+    int32_t AllDisplayed = 0;
+    Grid->OnDrawProgress = [&](TObject*, int32_t Per, int32_t Idx) { Progress.push_back({Per, Idx}); };
+    Grid->OnAllDisplayed = [&](TObject*) { ++AllDisplayed; };
+    Paint();
+    EXPECT_TRUE(Progress.empty()) << "one cell reports no progress";
+    EXPECT_EQ(AllDisplayed, 1);
+    Paint();
+    EXPECT_EQ(AllDisplayed, 1) << "only when the cells become complete";
+
+    for (int32_t I = 1; I < 4; ++I) {
+        auto Picture = SolidPicture(8, 8, Red);
+        Grid->StoreImageBitmap(Grid->AppendImage(), Picture.get());
+    }
+    Paint();
+    const std::vector<std::pair<int32_t, int32_t>> Expected{{0, 0}, {25, 1}, {50, 2}, {75, 3}, {100, 0}};
+    EXPECT_EQ(Progress, Expected);
+
+    Grid->ClearImages();
+    Progress.clear();
+    Paint();
+    EXPECT_TRUE(Progress.empty());
+    EXPECT_EQ(ColorAt(Out, 40, 40), Back);
+}
+
+TEST(GridCaptions, OverLongCaptionsAreCutFromTheirSide)
+{
+    TBitmap B;
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(10, 10);
+    TCanvas& C = *B.Canvas();
+    const std::string Caption = "abcdefgh";
+    const int32_t Width = C.TextWidth("abcde");
+    const std::string Cut0 = TVevuzIzMView::ShortenCaption(C, Caption, 0, Width);
+    const std::string Cut1 = TVevuzIzMView::ShortenCaption(C, Caption, 1, Width);
+    EXPECT_EQ(Cut0.substr(Cut0.size() - 3), "...");
+    EXPECT_EQ(Caption.compare(0, Cut0.size() - 3, Cut0, 0, Cut0.size() - 3), 0);
+    EXPECT_LE(C.TextWidth(Cut0), Width);
+    // One character more would not fit.
+    EXPECT_GT(C.TextWidth(Caption.substr(0, Cut0.size() - 2) + "..."), Width);
+    EXPECT_EQ(Cut1.substr(0, 3), "...");
+    EXPECT_EQ(Caption.substr(Caption.size() - (Cut1.size() - 3)), Cut1.substr(3));
+    EXPECT_LE(C.TextWidth(Cut1), Width);
+    EXPECT_EQ(TVevuzIzMView::ShortenCaption(C, Caption, 2, Width), Caption) << "side 2 never cuts";
+    EXPECT_EQ(TVevuzIzMView::ShortenCaption(C, Caption, 0, 10000), Caption);
+    // Nothing fits: the shortest text of the steps stays.
+    EXPECT_EQ(TVevuzIzMView::ShortenCaption(C, Caption, 0, 1), "a...");
+    EXPECT_EQ(TVevuzIzMView::ShortenCaption(C, "\xE5\x9B\xBE\xE7\x89\x87\xE5\xB1\x9E\xE6\x80\xA7", 1, 1),
+              "...\xE6\x80\xA7")
+        << "characters, not bytes, are cut";
+}

@@ -72,7 +72,7 @@ std::string GetMsgWord(uint8_t WordId, TMsgLanguage Language)
     if (WordId >= MsgWordCount || Language >= MsgLanguageCount)
         return {};
     if (Language == msSystem)
-        return WordTable[MsgLanguageOfLocale(MsgSystemLocale())][WordId];
+        Language = MsgLanguageOfLocale(MsgSystemLocale());
     const std::string& Word = WordTable[Language][WordId];
     return Word.empty() ? WordTable[msEnglish][WordId] : Word;
 }

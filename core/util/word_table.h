@@ -20,9 +20,9 @@ constexpr int32_t MsgWordCount = 146;
 // range are ignored.
 void SetMsgWord(TMsgLanguage Language, uint8_t WordId, const std::string& Text);
 
-// The word WordId of Language. An empty word of an explicit language falls
-// back to the English word. msSystem takes the row of the process's locale
-// (GetThreadLocale) with no fallback: an empty word comes back empty.
+// The word WordId of Language; an empty word falls back to the English
+// word. msSystem takes the row of the process's locale (GetThreadLocale),
+// with the same fallback.
 std::string GetMsgWord(uint8_t WordId, TMsgLanguage Language);
 
 // The row msSystem stands for under the Windows locale identifier LocaleId

@@ -1,6 +1,17 @@
 #include "dialogs/words/iewords.h"
 
+#include "dialogs/words/word_rows.h"
+
+void FillWordRow(TMsgLanguage Language, TWordRow& Words)
+{
+    for (int32_t Id = 0; Id < MsgWordCount; ++Id)
+        if (Words[Id])
+            SetMsgWord(Language, static_cast<uint8_t>(Id), Words[Id]);
+}
+
 void FillWordTable()
 {
-    // Nothing to fill yet: no dialog of the library shows a word so far.
+    FillWordsEnglish();
+    FillWordsChinese();
+    FillWordsChineseTraditional();
 }

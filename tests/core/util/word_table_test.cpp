@@ -55,7 +55,7 @@ TEST_F(WordTableTest, EmptyWordOfAnExplicitLanguageFallsBackToEnglish)
     EXPECT_EQ(GetMsgWord(Word, msChinese), "取消");
 }
 
-TEST_F(WordTableTest, SystemLanguageFollowsTheLocaleWithoutFallback)
+TEST_F(WordTableTest, SystemLanguageFollowsTheLocaleWithTheSameFallback)
 {
     Set(msEnglish, Word, "Cancel");
     Set(msGerman, Word, "");
@@ -63,8 +63,10 @@ TEST_F(WordTableTest, SystemLanguageFollowsTheLocaleWithoutFallback)
 
     SetMsgSystemLocale(0x040D);  // Hebrew: no row, English
     EXPECT_EQ(GetMsgWord(Word, msSystem), "Cancel");
-    SetMsgSystemLocale(0x0407);  // German: its own row, even empty
-    EXPECT_EQ(GetMsgWord(Word, msSystem), "");
+    SetMsgSystemLocale(0x0407);  // German: its own row, empty, so English
+    EXPECT_EQ(GetMsgWord(Word, msSystem), "Cancel");
+    Set(msGerman, Word, "Abbrechen");
+    EXPECT_EQ(GetMsgWord(Word, msSystem), "Abbrechen");
     SetMsgSystemLocale(0x0404);  // Chinese, Taiwan
     EXPECT_EQ(GetMsgWord(Word, msSystem), "取消(繁)");
     SetMsgSystemLocale(0);  // unknown locale: US English

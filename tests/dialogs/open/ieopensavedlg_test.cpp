@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/open/ieopensavedlg.h"
+#include "io/registry/format_registry.h"
+#include "platform/windowing/queued_calls.h"
+#include "tests/dialogs/dialog_fixture.h"
+
+namespace {
+
+using OpenDialogTest = FileDialogTest;
+
+std::vector<std::string> FilesOf(const TOpenVevuzIzDialog& Dialog)
+{
+    std::vector<std::string> Files;
+    for (int32_t I = 0; I < Dialog.Files.Count(); ++I) {
+        Files.push_back(Dialog.Files.Strings(I));
+        EXPECT_EQ(Dialog.FilesW.Strings(I), Files.back());
+    }
+    return Files;
+}
+
+// What the picture list does with the dialog's list: the first name goes to
+// the end when several were chosen.
+std::vector<std::string> AsThePictureListTakesThem(std::vector<std::string> Files)
+{
+    if (Files.size() > 1) {
+        Files.push_back(Files.front());
+        Files.erase(Files.begin());
+    }
+    return Files;
+}
+
+TEST(OpenDialogProperties, InitialDirDropsOneTrailingDelimiterButNotTheRoot)
+{
+    struct TCase {
+        const char* Given;
+        const char* Stored;
+    };
+    const TCase Cases[] = {{"/home/pictures/", "/home/pictures"}, {"/home/pictures", "/home/pictures"},
+                           {"/", "/"},                            {"/a//", "/a/"},
+                           {"", ""},                              {"x", "x"}};
+    TOpenVevuzIzDialog Dialog(nullptr);
+    for (const TCase& Case : Cases) {
+        Dialog.SetInitialDir(Case.Given);
+        EXPECT_EQ(Dialog.InitialDir(), Case.Stored) << Case.Given;
+    }
+}
+
+TEST(OpenDialogProperties, DefaultsAndAlwaysAnimate)
+{
+    TOpenVevuzIzDialog Dialog(nullptr);
+    EXPECT_EQ(Dialog.FilterIndex(), 1);
+    EXPECT_EQ(Dialog.Options, TOpenOptions{ofHideReadOnly});
+    EXPECT_TRUE(Dialog.AutoSetFilter);
+    EXPECT_TRUE(Dialog.ShowAllFrames);
+    EXPECT_EQ(Dialog.ZoomFilter, rfFastLinear);
+    EXPECT_EQ(Dialog.MsgLanguage, msSystem);
+    EXPECT_TRUE(Dialog.ExtendedDialog);
+    Dialog.ShowAllFrames = false;
+    Dialog.SetAlwaysAnimate(true);
+    EXPECT_TRUE(Dialog.ShowAllFrames);
+    // Stored forms of older versions still load.
+    EXPECT_TRUE(Dialog.SetPublishedOrdinal("FileEditStyle", 1));
+}
+
+TEST_F(OpenDialogTest, SeveralFilesReachTheListInTheOrderTheDialogShowedThem)
+{
+    const std::vector<std::string> Shown = {Make("one.jpg"), Make("two.jpg"), Make("three.jpg")};
+    Answer({Choose(Shown)});
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.Options.Include(ofAllowMultiSelect);
+    ASSERT_TRUE(Dialog.Execute());
+    const std::vector<std::string> Files = FilesOf(Dialog);
+    ASSERT_EQ(Files.size(), 3u);
+    EXPECT_EQ(Dialog.FileName(), Files.front());
+    EXPECT_EQ(AsThePictureListTakesThem(Files), Shown);
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].MaxFile, 65519);
+
+    // One file is just that file, in both modes.
+    Answer({Choose({Shown[1]})});
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(FilesOf(Dialog), (std::vector<std::string>{Shown[1]}));
+    EXPECT_EQ(AsThePictureListTakesThem(FilesOf(Dialog)), (std::vector<std::string>{Shown[1]}));
+    Dialog.Options.Exclude(ofAllowMultiSelect);
+    Answer({Choose({Shown[2]})});
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(FilesOf(Dialog), (std::vector<std::string>{Shown[2]}));
+    EXPECT_EQ(Dialog.FileName(), Shown[2]);
+    EXPECT_EQ(Asked.back().MaxFile, 260);
+}
+
+TEST_F(OpenDialogTest, CancellingLeavesFilesEmpty)
+{
+    const std::string File = Make("a.png");
+    Answer({Choose({File})});
+    TOpenVevuzIzDialog Dialog(nullptr);
+    ASSERT_TRUE(Dialog.Execute());
+    Answer({Cancel()});
+    EXPECT_FALSE(Dialog.Execute());
+    EXPECT_EQ(Dialog.Files.Count(), 0);
+    EXPECT_EQ(Dialog.FileName(), File);  // kept from the last run
+}
+
+TEST_F(OpenDialogTest, ARefusedChoiceKeepsTheDialogOpen)
+{
+    const std::string A = Make("a.png");
+    const std::string B = Make("b.png");
+    Answer({Choose({A, B}), Choose({B})});
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.Options.Include(ofAllowMultiSelect);
+    std::vector<int32_t> CountsAsked;
+    Dialog.OnCanClose = [&](TObject*, bool& CanClose) {
+        CountsAsked.push_back(Dialog.Files.Count());
+        CanClose = Dialog.Files.Count() == 1;
+    };
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(CountsAsked, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(Asked.size(), 2u);  // the seam was asked again
+    EXPECT_EQ(FilesOf(Dialog), (std::vector<std::string>{B}));
+}
+
+TEST_F(OpenDialogTest, TheFilterGoesToTheDialogAndItsIndexComesBack)
+{
+    const std::string File = Make("photo.png");
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.AutoSetFilter = false;
+    Dialog.Filter = "All (*.*)|*.*|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG (*.png)|*.png";
+    struct TCase {
+        const char* Name;
+        int32_t Index;
+        const char* DefExt;
+    };
+    // Index 0: the first entry whose text names the extension.
+    const TCase Cases[] = {{"x.png", 3, ".png"}, {"X.JPEG", 2, ".jpg"}, {"x.gif", 1, ".*"}, {"", 1, ".*"}};
+    for (const TCase& Case : Cases) {
+        Asked.clear();
+        Answer({Cancel()});
+        Dialog.SetFileName(Case.Name);
+        Dialog.SetFilterIndex(0);
+        Dialog.Execute();
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Asked[0].FilterIndex, Case.Index) << Case.Name;
+        EXPECT_EQ(Asked[0].DefExt, Case.DefExt) << Case.Name;
+    }
+    EXPECT_EQ(Asked[0].Filter, std::string("All (*.*)\0*.*\0JPEG (*.jpg;*.jpeg)\0*.jpg;*.jpeg\0PNG (*.png)\0*.png\0\0", 65));
+
+    // A new entry chosen in the dialog: the type change is told, the default
+    // extension follows it, and the index is kept for the next run.
+    int32_t TypeChanges = 0;
+    Dialog.OnTypeChange = [&](TObject*) {
+        ++TypeChanges;
+        EXPECT_EQ(Dialog.FilterIndex(), 3);
+    };
+    Dialog.SetFilterIndex(1);
+    Answer({Choose({File}, 3)});
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(TypeChanges, 1);
+    EXPECT_EQ(Dialog.FilterIndex(), 3);
+}
+
+TEST(OpenDialogFilter, ListsTheReadableFormatsOfTheRegistry)
+{
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.MsgLanguage = msEnglish;
+    const std::string Filter = Dialog.AutomaticFilter();
+    EXPECT_EQ(Filter.rfind("Common Graphic Files (", 0), 0u);
+    EXPECT_NE(Filter.find("|All Files (*.*)|*.*|"), std::string::npos);
+    EXPECT_NE(Filter.find("|Video for Windows (*.avi)|*.avi|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|"
+                          "Windows Media Video (*.wmv)|*.wmv"),
+              std::string::npos);
+    int32_t Readable = 0;
+    for (int32_t I = 0; I < FileFormatCount(); ++I) {
+        const TIEFileFormatInfo* Info = FileFormatAt(I);
+        if (FileFormatExtensionCount(Info->FileType) == 0)
+            continue;
+        const bool Listed = Filter.find("|" + Info->FullName + " (") != std::string::npos;
+        EXPECT_EQ(Listed, Info->ReadFunction != nullptr) << Info->FullName;
+        Readable += Info->ReadFunction ? 1 : 0;
+    }
+    EXPECT_GT(Readable, 0);
+    // The common list names the first extension of each built-in readable
+    // format and the three video types.
+    const std::string Common = Filter.substr(Filter.find('|') + 1, Filter.find('|', Filter.find('|') + 1) -
+                                                                       Filter.find('|') - 1);
+    EXPECT_NE(Common.find("*.bmp"), std::string::npos);
+    EXPECT_NE(Common.find(";*.avi;*.mpg;*.wmv"), std::string::npos);
+    // The words follow the dialog's language.
+    Dialog.MsgLanguage = msChinese;
+    EXPECT_EQ(Dialog.AutomaticFilter().rfind(GetMsgWord(131, msChinese) + " (", 0), 0u);
+}
+
+TEST(OpenDialogFilter, KnownExtensionsIgnoreCase)
+{
+    EXPECT_EQ(IsKnownFileExtension("/p/IMG_0001.BMP"), IsKnownFileExtension("/p/img_0001.bmp"));
+    EXPECT_TRUE(IsKnownFileExtension("/p/IMG_0001.BMP"));
+    EXPECT_FALSE(IsKnownFileExtension("/p/notes.txt"));
+}
+
+// The dialog itself, driven as a user would: name filters match whatever
+// the case of a name, and typed names are opened.
+TEST_F(OpenDialogTest, TheRealDialogFiltersWithoutCaseAndOpensTypedNames)
+{
+    const std::string Upper = Make("IMG_0001.JPG");
+    const std::string Lower = Make("b.jpg");
+    Make("c.png");
+    Make("d.txt");
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.AutoSetFilter = false;
+    Dialog.Filter = "JPEG (*.jpg)|*.jpg|All (*.*)|*.*";
+    Dialog.Options.Include(ofAllowMultiSelect);
+    Dialog.SetInitialDir(Dir);
+    std::vector<std::string> Listed;
+    std::vector<std::string> SelectedFolder;
+    Dialog.OnShow = [&](TObject*) {
+        TWinControl* Window = Dialog.Handle();
+        QueueCall(Window, [&, Window] {
+            Listed = FileDialogListedNames(Window);
+            SelectedFolder.push_back(FileDialogFolderPath(Window));
+            SetFileDialogSpec(Window, "\"IMG_0001.JPG\" \"b.jpg\"");
+            FileDialogCommand(Window, IDOK);
+        });
+    };
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(Listed, (std::vector<std::string>{"IMG_0001.JPG", "b.jpg"}));
+    EXPECT_EQ(SelectedFolder, (std::vector<std::string>{Dir}));
+    EXPECT_EQ(AsThePictureListTakesThem(FilesOf(Dialog)), (std::vector<std::string>{Upper, Lower}));
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "platform/graphics/region.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QPolygon>
 
 #include "platform/windowing/qt_bridge.h"
@@ -40,6 +43,44 @@ TRegion TRegion::Polygon(const std::vector<TPoint>& points)
     if (poly.size() >= 3)
         r.d_->region = QRegion(poly, Qt::OddEvenFill);
     return r;
+}
+
+TRegion TRegion::RoundRect(const TRect& bounds, int32_t EllipseWidth, int32_t EllipseHeight)
+{
+    TRegion r;
+    if (IsRectEmpty(bounds))
+        return r;
+    const int32_t w = bounds.Right - bounds.Left;
+    const int32_t h = bounds.Bottom - bounds.Top;
+    const double rx = std::min(std::max(EllipseWidth, 0), w) / 2.0;
+    const double ry = std::min(std::max(EllipseHeight, 0), h) / 2.0;
+    if (rx <= 0 || ry <= 0) {
+        r.d_->region = QRegion(ToQRect(bounds));
+        return r;
+    }
+    // Row by row, so that every row is a whole run of pixels and the
+    // corners are symmetric (a polygon fill of the path leaves uneven
+    // steps on the right and bottom edges).
+    QRegion region;
+    for (int32_t y = 0; y < h; ++y) {
+        const double cy = y + 0.5;
+        double inset = 0;
+        const double dy = cy < ry ? ry - cy : (cy > h - ry ? cy - (h - ry) : 0);
+        if (dy > 0) {
+            const double t = std::max(0.0, 1.0 - (dy * dy) / (ry * ry));
+            inset = rx - rx * std::sqrt(t);
+        }
+        const int32_t left = static_cast<int32_t>(std::lround(inset));
+        if (w - 2 * left > 0)
+            region += QRect(bounds.Left + left, bounds.Top + y, w - 2 * left, 1);
+    }
+    r.d_->region = region;
+    return r;
+}
+
+bool TRegion::Complex() const
+{
+    return d_->region.rectCount() > 1;
 }
 
 bool TRegion::Empty() const

@@ -19,10 +19,16 @@ public:
 
     static TRegion Ellipse(const TRect& bounds);
     static TRegion Polygon(const std::vector<TPoint>& points);
+    // A rectangle from bounds.Left, Top to Right, Bottom (exclusive) whose
+    // corners are quarter ellipses of EllipseWidth x EllipseHeight: the
+    // rounded window shape of borderless forms.
+    static TRegion RoundRect(const TRect& bounds, int32_t EllipseWidth, int32_t EllipseHeight);
 
     bool Empty() const;
     bool Contains(const TPoint& p) const;
     TRect Box() const;  // bounding box, (0,0,0,0) when empty
+    // More than one rectangle (the window system's "complex" region).
+    bool Complex() const;
     std::vector<TRect> Rects() const;
     void Offset(int32_t dx, int32_t dy);
     // this := a <mode> b (RGN_COPY: a).

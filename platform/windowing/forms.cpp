@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/windowing/application.h"
 #include "platform/windowing/control_widget.h"
+#include "platform/windowing/qt_bridge.h"
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), canvas_(std::make_unique<TCanvas>())
 {
@@ -41,6 +43,33 @@ void TCustomForm::BringToFront()
     w->raise();
     w->activateWindow();
     QApplication::setActiveWindow(w);
+}
+
+void TCustomForm::SetWindowRegion(const TRegion* Region)
+{
+    QWidget* w = impl().widget;
+    if (!Region) {
+        windowRegion_.reset();
+        w->clearMask();
+        return;
+    }
+    windowRegion_ = std::make_unique<TRegion>(*Region);
+    w->setMask(Region->impl().region);
+}
+
+bool TCustomForm::GetWindowRegion(TRegion& Region) const
+{
+    if (!windowRegion_)
+        return false;
+    Region = *windowRegion_;
+    return true;
+}
+
+bool TCustomForm::StartSystemMove()
+{
+    QWidget* w = impl().widget;
+    QWindow* window = w->windowHandle();
+    return window && window->startSystemMove();
 }
 
 bool TCustomForm::Active() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/region.h"
 #include "platform/windowing/controls_base.h"
 
 using TModalResult = int32_t;
@@ -66,6 +67,16 @@ public:
     bool Active() const;
     void BringToFront();
 
+    // The window's shape: only the pixels of Region (client coordinates)
+    // belong to the window; nullptr gives back the whole rectangle.
+    // GetWindowRegion answers false when the window has no shape of its own.
+    void SetWindowRegion(const TRegion* Region);
+    bool GetWindowRegion(TRegion& Region) const;
+    // Hands the window to the window system, which moves it with the mouse
+    // until the button is released (a borderless window's move band).
+    // False where the window system offers no such move.
+    bool StartSystemMove();
+
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
     TNotifyEvent OnPaint;
@@ -94,6 +105,7 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TWinControl* activeControl_ = nullptr;
+    std::unique_ptr<TRegion> windowRegion_;
 };
 
 class TForm : public TCustomForm {

@@ -1,0 +1,235 @@
+#include "app/shadow/form_shadow.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/windowing/messages.h"
+
+const uint8_t* ShadowMulTable()
+{
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (int i = 0; i < 256; ++i)
+            for (int j = 0; j < 256; ++j)
+                t[static_cast<size_t>(i * 256 + j)] = static_cast<uint8_t>(i * j / 255);
+        return t;
+    }();
+    return table.data();
+}
+
+namespace {
+
+int32_t Clamp(int32_t v, int32_t size)
+{
+    return v < 0 ? 0 : (v >= size ? size - 1 : v);
+}
+
+}  // namespace
+
+void BlurPass(TBitmap& Bitmap, int32_t D)
+{
+    const int32_t w = Bitmap.Width();
+    const int32_t h = Bitmap.Height();
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = Bitmap.ScanLine(y);
+        const uint8_t* up = Bitmap.ScanLine(Clamp(y - D, h));
+        const uint8_t* down = Bitmap.ScanLine(Clamp(y + D, h));
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t l = static_cast<size_t>(Clamp(x - D, w)) * 4;
+            const size_t r = static_cast<size_t>(Clamp(x + D, w)) * 4;
+            uint8_t* px = row + static_cast<size_t>(x) * 4;
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<uint8_t>((up[l + c] + up[r + c] + down[l + c] + down[r + c]) >> 2);
+        }
+    }
+}
+
+void BlurPasses(TBitmap& Bitmap, int32_t Count)
+{
+    for (int32_t d = 1; d <= Count; ++d)
+        BlurPass(Bitmap, d);
+}
+
+TFormShadow::TFormShadow(TComponent* AOwner) : TComponent(AOwner)
+{
+    bitmap_.SetPixelFormat(pf32bit);
+}
+
+TFormShadow::~TFormShadow()
+{
+    Detach();
+}
+
+void TFormShadow::Detach()
+{
+    if (!form_)
+        return;
+    form_->WindowProc = savedProc_;
+    form_->RemoveFreeNotification(this);
+    savedProc_ = nullptr;
+    form_ = nullptr;
+}
+
+void TFormShadow::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == form_) {
+        // The form is going: its window procedure goes with it.
+        savedProc_ = nullptr;
+        form_ = nullptr;
+        window_.SetShown(false);
+    }
+}
+
+void TFormShadow::AttachForm(TCustomForm* Form)
+{
+    if (Form == form_)
+        return;
+    Detach();
+    form_ = Form;
+    if (form_) {
+        savedProc_ = form_->WindowProc;
+        form_->WindowProc = [this](TMessage& Message) { ShadowWindowProc(Message); };
+        form_->FreeNotification(this);
+    }
+    dirty_ = true;
+    RequestReposition();
+}
+
+void TFormShadow::SetShadowVisible(bool Value)
+{
+    if (Value == visible_)
+        return;
+    visible_ = Value;
+    RequestReposition();
+}
+
+void TFormShadow::SetShadowColor(TColor Value)
+{
+    if (Value == colour_)
+        return;
+    colour_ = Value;
+    UpdateShadowLayer(false);
+}
+
+void TFormShadow::RequestReposition()
+{
+    if (form_)
+        FormPosChanged();
+}
+
+void TFormShadow::ShadowWindowProc(TMessage& Message)
+{
+    const TMessage seen = Message;
+    TCustomForm* form = form_;
+    if (savedProc_)
+        savedProc_(Message);
+    else if (form)
+        form->WndProc(Message);  // an empty procedure means the form's own
+    if (!form_)
+        return;
+    switch (seen.Msg) {
+    case WM_WINDOWPOSCHANGED:
+        FormPosChanged();
+        break;
+    case WM_SHOWWINDOW:
+        if (seen.WParam)
+            FormPosChanged();
+        else
+            HideNow();
+        break;
+    case WM_SIZE:
+        // Minimized or maximized: no shadow; back to normal: follow again.
+        if (seen.WParam != 0)
+            HideNow();
+        else
+            FormPosChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormShadow::HideNow()
+{
+    window_.SetShown(false);
+}
+
+void TFormShadow::FormPosChanged()
+{
+    if (!form_)
+        return;
+    if (form_->WindowState() != wsMaximized)
+        RebuildShadow();
+    window_.SetPosition(form_->Left() - kMargin + offset_, form_->Top() - kMargin + offset_);
+    const bool show = visible_ && form_->Visible() && form_->WindowState() == wsNormal;
+    window_.SetShown(show);
+    if (show)
+        window_.PlaceBehind(*form_);
+}
+
+void TFormShadow::RebuildShadow()
+{
+    if (!visible_ || !form_)
+        return;
+    const int32_t w = form_->Width() + 2 * kMargin;
+    const int32_t h = form_->Height() + 2 * kMargin;
+    if (bitmap_.Width() != w || bitmap_.Height() != h) {
+        bitmap_.SetSize(w, h);
+        dirty_ = true;
+    }
+    if (!dirty_)
+        return;
+    dirty_ = false;
+    ++maskBuilds_;
+
+    for (int32_t y = 0; y < h; ++y)
+        std::fill_n(bitmap_.ScanLine(y), static_cast<size_t>(w) * 4, uint8_t{0});
+
+    // The form's shape: its window region when it has a shaped one, else
+    // its whole rectangle; both moved into the margin.
+    TRegion shape;
+    const bool shaped = form_->GetWindowRegion(shape) && shape.Complex();
+    if (shaped)
+        shape.Offset(kMargin, kMargin);
+    else
+        shape = TRegion(Rect(kMargin, kMargin, kMargin + form_->Width(), kMargin + form_->Height()));
+    const auto paintShape = [&](uint8_t value) {
+        for (const TRect& r : shape.Rects()) {
+            const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, h);
+            const int32_t left = std::max(r.Left, 0), right = std::min(r.Right, w);
+            for (int32_t y = top; y < bottom; ++y) {
+                uint8_t* px = bitmap_.ScanLine(y) + static_cast<size_t>(left) * 4;
+                for (int32_t x = left; x < right; ++x, px += 4)
+                    px[0] = px[1] = px[2] = value;
+            }
+        }
+    };
+    paintShape(255);
+    BlurPasses(bitmap_, 3);
+    // Only what lies outside the form shows: the form covers the rest.
+    paintShape(0);
+    UpdateShadowLayer(true);
+}
+
+void TFormShadow::UpdateShadowLayer(bool FromMask)
+{
+    if (bitmap_.Empty())
+        return;
+    constantAlpha_ = 255;
+    const TColor rgb = ColorToRGB(colour_);
+    const uint32_t red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
+    const uint8_t* table = ShadowMulTable();
+    for (int32_t y = 0; y < bitmap_.Height(); ++y) {
+        uint8_t* px = bitmap_.ScanLine(y);
+        for (int32_t x = 0; x < bitmap_.Width(); ++x, px += 4) {
+            if (FromMask)
+                px[3] = px[0];
+            const uint32_t a = px[3];
+            px[0] = table[blue * 256 + a];
+            px[1] = table[green * 256 + a];
+            px[2] = table[red * 256 + a];
+        }
+    }
+    window_.Update(bitmap_, constantAlpha_);
+}

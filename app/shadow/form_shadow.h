@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/colors.h"
+#include "platform/windowing/forms.h"
+#include "platform/windowing/layered_window.h"
+
+// (i x j) div 255 for every i, j in 0..255 at index i x 256 + j: the shadow
+// colour premultiplied by a pixel's alpha without a division per pixel.
+const uint8_t* ShadowMulTable();
+
+// The soft coloured shadow around a borderless form: a click-through
+// window standing behind the form, 16 pixels larger on every side, whose
+// alpha is a blurred copy of the form's shape. It follows the form by
+// taking over the form's window procedure, so moves, resizes, showing and
+// hiding reach it without the form knowing. Where the window system cannot
+// place such a window (Wayland) the shadow is absent and nothing else
+// changes.
+class TFormShadow : public TComponent {
+public:
+    explicit TFormShadow(TComponent* AOwner);
+    ~TFormShadow() override;
+
+    // Follows Form (nullptr: none); the previous form gets its window
+    // procedure back.
+    void AttachForm(TCustomForm* Form);
+    void SetShadowVisible(bool Value);
+    void SetShadowColor(TColor Value);
+
+    TCustomForm* AttachedForm() const { return form_; }
+    bool ShadowVisible() const { return visible_; }
+    TColor ShadowColor() const { return colour_; }
+    // The shadow's picture (pf32bit, premultiplied) and its window.
+    const TBitmap& ShadowBitmap() const { return bitmap_; }
+    const TLayeredWindow& ShadowWindow() const { return window_; }
+    // How many times the mask was built from the form's shape; a plain
+    // move or a colour change leaves it as it is.
+    int32_t MaskBuilds() const { return maskBuilds_; }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+protected:
+    virtual void ShadowWindowProc(TMessage& Message);
+
+private:
+    static constexpr int32_t kMargin = 16;
+    void RequestReposition();
+    void FormPosChanged();
+    void HideNow();
+    void RebuildShadow();
+    void UpdateShadowLayer(bool FromMask);
+    void Detach();
+
+    TCustomForm* form_ = nullptr;
+    bool visible_ = false;
+    int32_t offset_ = 0;
+    TColor colour_ = clBlack;
+    TWndMethod savedProc_;
+    bool dirty_ = true;
+    TBitmap bitmap_;
+    uint8_t constantAlpha_ = 255;
+    TLayeredWindow window_;
+    int32_t maskBuilds_ = 0;
+};
+
+// One blur pass at distance D, in place: each pixel's blue, green and red
+// become the mean of the four pixels at (x +- D, y +- D), coordinates held
+// to the bitmap, reading what those pixels hold at that moment (rows above
+// and pixels to the left are already blurred). Alpha is untouched.
+void BlurPass(TBitmap& Bitmap, int32_t D);
+// BlurPass with D = 1 .. Count.
+void BlurPasses(TBitmap& Bitmap, int32_t Count);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "app/shadow/form_shadow.h"
+#include "platform/windowing/application.h"
+
+namespace {
+
+// A borderless form of the main window's size with its rounded shape.
+std::unique_ptr<TForm> MakeForm(int32_t W = 782, int32_t H = 516)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(100, 80, W, H);
+    const TRegion shape = TRegion::RoundRect(Rect(1, 1, W, H), 9, 9);
+    form->SetWindowRegion(&shape);
+    return form;
+}
+
+uint8_t Alpha(const TBitmap& b, int32_t x, int32_t y)
+{
+    return b.ScanLine(y)[x * 4 + 3];
+}
+
+TEST(ShadowMulTable, PremultipliesByIntegerDivision)
+{
+    const uint8_t* t = ShadowMulTable();
+    const struct { int i, j, want; } cases[] = {
+        {255, 255, 255}, {128, 255, 128}, {255, 1, 1}, {1, 254, 0}, {0, 200, 0}, {200, 100, 78}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t[c.i * 256 + c.j], c.want) << c.i << " x " << c.j;
+}
+
+TEST(BlurPass, ReadsNeighboursAlreadyBlurredInThisPass)
+{
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 4; ++c)
+                b.ScanLine(y)[x * 4 + c] = 0;
+    b.ScanLine(1)[1 * 4 + 0] = 200;  // blue of the centre
+    b.ScanLine(1)[1 * 4 + 3] = 77;   // alpha is left alone
+    BlurPass(b, 1);
+    // (0,0): neighbours clamp to (0,0),(1,0),(0,1),(1,1): (0+0+0+200)>>2.
+    EXPECT_EQ(b.ScanLine(0)[0], 50);
+    // (1,0) reads (0,0),(2,0),(0,1),(2,1), the first already blurred.
+    EXPECT_EQ(b.ScanLine(0)[4], (50 + 0 + 0 + 0) >> 2);
+    EXPECT_EQ(b.ScanLine(1)[1 * 4 + 3], 77);
+}
+
+TEST(FormShadow, FollowsTheFormWithAMarginOfSixteen)
+{
+    auto form = MakeForm();
+    TFormShadow shadow(nullptr);
+    shadow.AttachForm(form.get());
+    shadow.SetShadowColor(RGB(74, 121, 161));
+    shadow.SetShadowVisible(true);
+    form->Show();
+    Application->ProcessMessages();
+
+    EXPECT_EQ(shadow.ShadowBitmap().Width(), 814);
+    EXPECT_EQ(shadow.ShadowBitmap().Height(), 548);
+    if (!TLayeredWindow::Available())
+        GTEST_SKIP() << "no layered windows here";
+    EXPECT_TRUE(shadow.ShadowWindow().Shown());
+    EXPECT_TRUE(shadow.ShadowWindow().ClickThrough());
+    EXPECT_EQ(shadow.ShadowWindow().Position().X, 100 - 16);
+    EXPECT_EQ(shadow.ShadowWindow().Position().Y, 80 - 16);
+
+    // Inside the form nothing shows; just outside its edge the shadow is
+    // strongest; the far corner of the margin stays clear.
+    const TBitmap& b = shadow.ShadowBitmap();
+    EXPECT_EQ(Alpha(b, 400, 270), 0);
+    EXPECT_GT(Alpha(b, 400, 15), 0);
+    EXPECT_GT(Alpha(b, 400, 15), Alpha(b, 400, 10));
+    EXPECT_EQ(Alpha(b, 0, 0), 0);
+}
+
+TEST(FormShadow, MoveRepositionsRecolourRecoloursSizeRebuilds)
+{
+    auto form = MakeForm(200, 100);
+    TFormShadow shadow(nullptr);
+    shadow.AttachForm(form.get());
+    shadow.SetShadowVisible(true);
+    form->Show();
+    Application->ProcessMessages();
+    const int32_t builds = shadow.MaskBuilds();
+    ASSERT_GE(builds, 1);
+
+    form->SetBounds(300, 250, 200, 100);
+    EXPECT_EQ(shadow.MaskBuilds(), builds);
+    if (TLayeredWindow::Available())
+        EXPECT_EQ(shadow.ShadowWindow().Position().X, 300 - 16);
+
+    const uint8_t a = Alpha(shadow.ShadowBitmap(), 100, 15);
+    ASSERT_GT(a, 0);
+    shadow.SetShadowColor(RGB(255, 0, 0));
+    const uint8_t* px = shadow.ShadowBitmap().ScanLine(15) + 100 * 4;
+    EXPECT_EQ(px[2], ShadowMulTable()[255 * 256 + a]);  // red, premultiplied
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(shadow.MaskBuilds(), builds);
+
+    form->SetBounds(300, 250, 260, 100);
+    EXPECT_EQ(shadow.MaskBuilds(), builds + 1);
+    EXPECT_EQ(shadow.ShadowBitmap().Width(), 292);
+}
+
+TEST(FormShadow, HidesWithTheFormAndDetachesCleanly)
+{
+    auto form = MakeForm(200, 100);
+    int seen = 0;
+    form->OnHide = [&](TObject*) { ++seen; };
+    {
+        TFormShadow shadow(nullptr);
+        shadow.AttachForm(form.get());
+        shadow.SetShadowVisible(true);
+        form->Show();
+        Application->ProcessMessages();
+        form->Hide();
+        Application->ProcessMessages();
+        EXPECT_FALSE(shadow.ShadowWindow().Shown());
+        EXPECT_EQ(seen, 1);  // the form still handles its own messages
+        form->Show();
+        Application->ProcessMessages();
+        if (TLayeredWindow::Available())
+            EXPECT_TRUE(shadow.ShadowWindow().Shown());
+    }
+    // The form's own procedure is back: messages reach it without the
+    // shadow that is gone.
+    form->Hide();
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(FormShadow, FormFreedFirstLeavesNoDanglingHook)
+{
+    auto form = MakeForm(200, 100);
+    TFormShadow shadow(nullptr);
+    shadow.AttachForm(form.get());
+    shadow.SetShadowVisible(true);
+    form.reset();
+    EXPECT_EQ(shadow.AttachedForm(), nullptr);
+}
+
+}  // namespace

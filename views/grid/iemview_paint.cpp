@@ -77,12 +77,19 @@ void TVevuzIzMView::Paint()
     const int32_t H = ClientHeight();
     if (FLockPaint > 0 || W <= 0 || H <= 0)
         return;
-    if (FBackBuffer->GetWidth() != W || FBackBuffer->GetHeight() != H ||
-        FBackBuffer->GetPixelFormat() != ie24RGB || FBackBuffer->GetLocation() != ieTBitmap) {
-        FBackBuffer->Allocate(W, H, ie24RGB);
+    // The buffer is 32-bit, which the platform draws on directly, unless a
+    // background style writes the rows of a 24-bit bitmap itself.
+    const auto WritesRows = [](TIEBackgroundStyle S) {
+        return S == iebsChessboard || S == iebsCropShadow || S == iebsSoftShadow || S == iebsPhotoLike;
+    };
+    const TIEPixelFormat Format =
+        WritesRows(FBackgroundStyle) || WritesRows(FThumbnailsBackgroundStyle) ? ie24RGB : ie32RGB;
+    if (FBackBuffer->GetWidth() != W || FBackBuffer->GetHeight() != H || FBackBuffer->GetPixelFormat() != Format ||
+        FBackBuffer->GetLocation() != ieTBitmap) {
+        FBackBuffer->Allocate(W, H, Format);
         FBackBuffer->SetLocation(ieTBitmap);
     }
-    TBitmap* Buffer = FBackBuffer->GetVclBitmap();
+    TBitmap* Buffer = FBackBuffer->GetLocation() == ieTBitmap ? FBackBuffer->GetVclBitmap() : nullptr;
     if (Buffer == nullptr)
         return;
     PaintTo(Buffer);
@@ -181,6 +188,14 @@ void TVevuzIzMView::PaintTo(TBitmap* Dest)
             FLastVisible = (First + Cells - 1) % Count;
     } while (FPaintRestart);
 
+    // The display copies of one screenful stay in memory, so a repaint or
+    // a scroll step reads none of them back from the store's file.
+    if (FCacheStore && Cells > 0 && FFirstVisible >= 0) {
+        const int64_t Shown = (int64_t(FLastVisible) - FFirstVisible + GetImageCount()) % GetImageCount() + 1;
+        const int64_t Wanted = std::min<int64_t>(Shown * 2, 8192);
+        if (FCacheStore->MaxMapped < Wanted)
+            FCacheStore->MaxMapped = int32_t(Wanted);
+    }
     if (FFirstVisible >= 0)
         ReleaseFarImages(FFirstVisible, FLastVisible);
     if (OnDrawProgress && Cells > 1)
@@ -270,23 +285,28 @@ void DrawDisplayCopy(TIEVirtualImageList& Store, TIEVirtualImage* Copy, TBitmap&
         return;
     const int64_t RowLen = ((int64_t(w) * 24 + 31) / 32) * 4;
     const int64_t AlphaLen = ((int64_t(w) * 8 + 31) / 32) * 4;
-    Tile.SetPixelFormat(Alpha ? pf32bit : pf24bit);
-    Tile.SetAlphaFormat(Alpha ? afDefined : afIgnored);
-    Tile.SetSize(w, h);
+    // 32-bit tiles are drawn as they are; the alpha byte counts only when
+    // the copy has alpha.
+    if (Tile.PixelFormat() != pf32bit)
+        Tile.SetPixelFormat(pf32bit);
+    const TAlphaFormat AlphaFormat = Alpha ? afDefined : afIgnored;
+    if (Tile.AlphaFormat() != AlphaFormat)
+        Tile.SetAlphaFormat(AlphaFormat);
+    if (Tile.Width() != w || Tile.Height() != h)
+        Tile.SetSize(w, h);
     for (int32_t Row = 0; Row < h; ++Row) {
         // Stored rows run bottom row first.
         const uint8_t* Src = Bits + int64_t(h - 1 - Row) * RowLen;
-        uint8_t* Out = Tile.ScanLine(Row);
-        if (!Alpha) {
-            std::memcpy(Out, Src, size_t(w) * 3);
-            continue;
-        }
-        const uint8_t* A = Alpha + int64_t(h - 1 - Row) * AlphaLen;
-        for (int32_t Col = 0; Col < w; ++Col) {
-            Out[Col * 4] = Src[Col * 3];
-            Out[Col * 4 + 1] = Src[Col * 3 + 1];
-            Out[Col * 4 + 2] = Src[Col * 3 + 2];
-            Out[Col * 4 + 3] = A[Col];
+        const uint8_t* A = Alpha ? Alpha + int64_t(h - 1 - Row) * AlphaLen : nullptr;
+        uint32_t* Out = reinterpret_cast<uint32_t*>(Tile.ScanLine(Row));
+        if (A != nullptr) {
+            for (int32_t Col = 0; Col < w; ++Col)
+                Out[Col] = uint32_t(Src[Col * 3]) | uint32_t(Src[Col * 3 + 1]) << 8 |
+                           uint32_t(Src[Col * 3 + 2]) << 16 | uint32_t(A[Col]) << 24;
+        } else {
+            for (int32_t Col = 0; Col < w; ++Col)
+                Out[Col] = uint32_t(Src[Col * 3]) | uint32_t(Src[Col * 3 + 1]) << 8 |
+                           uint32_t(Src[Col * 3 + 2]) << 16 | 0xFF000000u;
         }
     }
     Canvas.Draw(X, Y, Tile);

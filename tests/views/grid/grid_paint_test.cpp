@@ -206,3 +206,25 @@ TEST(GridCaptions, OverLongCaptionsAreCutFromTheirSide)
               "...\xE6\x80\xA7")
         << "characters, not bytes, are cut";
 }
+
+TEST_F(GridPaint, TheWindowShowsTheBackBuffer)
+{
+    // What the platform paints for the window: Paint draws through the
+    // back buffer and copies it out.
+    Grid->SetSelectedImage(0);
+    TBitmap Shown;
+    Shown.SetPixelFormat(pf24bit);
+    Shown.SetSize(Grid->Width(), Grid->Height());
+    static_cast<TControl&>(*Grid).PaintTo(*Shown.Canvas(), 0, 0);
+    Paint();
+    for (const TPoint P : {TPoint{2, 2}, TPoint{46, 30}, TPoint{46, 10}, TPoint{6, 11}, TPoint{200, 100}})
+        EXPECT_EQ(ColorAt(Shown, P.X, P.Y), ColorAt(Out, P.X, P.Y)) << P.X << "," << P.Y;
+
+    // A chessboard behind the cells takes the 24-bit buffer; the window
+    // shows the same as PaintTo does.
+    Grid->SetBackgroundStyle(iebsChessboard);
+    static_cast<TControl&>(*Grid).PaintTo(*Shown.Canvas(), 0, 0);
+    Paint();
+    for (const TPoint P : {TPoint{2, 2}, TPoint{20, 2}, TPoint{46, 30}, TPoint{200, 100}})
+        EXPECT_EQ(ColorAt(Shown, P.X, P.Y), ColorAt(Out, P.X, P.Y)) << P.X << "," << P.Y;
+}

@@ -57,6 +57,11 @@ TIEStarter::TIEStarter(TVevuzIzMView* View) : View(View)
 
 TIEStarter::~TIEStarter()
 {
+    Join();
+}
+
+void TIEStarter::Join()
+{
     Terminate();
     if (FThread.joinable())
         FThread.join();

@@ -72,6 +72,9 @@ public:
 
     void Wake() { WakeEvent.SetEvent(); }
     void Terminate();
+    // Terminates the thread and waits for its end; the object (and its
+    // event, which jobs still running may set) stays usable.
+    void Join();
 
     TVevuzIzMView* const View;
     TEvent WakeEvent{false, false};

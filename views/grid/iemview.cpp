@@ -32,22 +32,25 @@ TVevuzIzMView::~TVevuzIzMView()
     ReleaseSelectedBitmap(false);
     FCurrentImage = -1;
     SelectionList.clear();
-    StopLoading();
-    // The starter goes first, so that nobody but this thread frees jobs;
-    // then every job's I/O thread is stopped and joined, outside the lock
-    // (a finishing job takes it to hand in its result), and only then are
-    // its bitmaps freed.
-    FStarter.reset();
+    // The loader thread ends first, so that nobody but this thread frees
+    // jobs; then every job's I/O thread is told to stop and joined, outside
+    // the lock (a finishing job takes it to hand in its result), and only
+    // then are its bitmaps freed. The starter object outlives the jobs:
+    // a job's last act is to set its event.
+    FStarter->Join();
     std::vector<std::unique_ptr<TLoadJob>> Jobs;
     {
         const TCriticalSectionGuard Guard(FLoadLock);
-        Jobs.swap(FLoadJobs);
         FLoadQueue.clear();
+        for (auto& Job : FLoadJobs)
+            Job->Stopped = true;
+        Jobs.swap(FLoadJobs);
     }
     for (auto& Job : Jobs)
         if (Job->IO)
             Job->IO->WaitIOThreads(true);
     Jobs.clear();
+    FStarter.reset();
     // No job is left to post: messages still queued are dropped.
     FMessageReceiver.reset();
     FFrameLoaders.clear();

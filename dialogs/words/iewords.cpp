@@ -12,6 +12,24 @@ void FillWordRow(TMsgLanguage Language, TWordRow& Words)
 void FillWordTable()
 {
     FillWordsEnglish();
+    FillWordsItalian();
+    FillWordsGerman();
+    FillWordsSpanish();
+    FillWordsFrench();
+    FillWordsPortuguese();
+    FillWordsGreek();
+    FillWordsRussian();
+    FillWordsDutch();
+    FillWordsSwedish();
+    FillWordsPolish();
+    FillWordsJapanese();
+    FillWordsCzech();
+    FillWordsFinnish();
+    FillWordsFarsi();
     FillWordsChinese();
     FillWordsChineseTraditional();
+    FillWordsDanish();
+    FillWordsTurkish();
+    FillWordsKorean();
+    FillWordsHungarian();
 }

@@ -48,6 +48,10 @@ TEST(WordRows, EnglishRowIsCompleteAndExplicitRowsFallBackToIt)
     EXPECT_EQ(GetMsgWord(103, msEnglish), GetMsgWord(11, msEnglish));
     EXPECT_EQ(GetMsgWord(131, msEnglish), "Common Graphic Files");
     EXPECT_EQ(GetMsgWord(145, msEnglish), "Fit");
+    EXPECT_EQ(GetMsgWord(123, msPolish), "Rate");
+    EXPECT_EQ(GetMsgWord(4, msGerman), "Abbrechen");
+    EXPECT_EQ(GetMsgWord(0, msChinese), "预览");
+    EXPECT_EQ(GetMsgWord(0, msChineseTraditional), "預覽");
     // msUser is never filled: it reads English, word by word.
     EXPECT_EQ(GetMsgWord(132, msUser), "All Files");
 }
@@ -72,8 +76,12 @@ TEST_F(StoredRows, EachRowHoldsItsEntriesAndItsEnglishWords)
         int32_t EqualToEnglish;
     };
     const TRow Rows[] = {
-        {msChinese, 146, 15},
-        {msChineseTraditional, 146, 15},
+        {msItalian, 146, 16},  {msGerman, 146, 25},     {msSpanish, 146, 26},
+        {msFrench, 146, 31},   {msPortuguese, 146, 29}, {msGreek, 146, 29},    {msRussian, 146, 22},
+        {msDutch, 146, 31},    {msSwedish, 146, 34},  {msPolish, 145, 15},     {msJapanese, 146, 23},
+        {msCzech, 146, 20},    {msFinnish, 146, 13},  {msFarsi, 146, 7},       {msChinese, 146, 15},
+        {msChineseTraditional, 146, 15}, {msDanish, 146, 39}, {msTurkish, 146, 6}, {msKorean, 146, 8},
+        {msHungarian, 146, 13},
     };
     for (const TRow& Row : Rows) {
         int32_t Entries = 0;
@@ -90,6 +98,8 @@ TEST_F(StoredRows, EachRowHoldsItsEntriesAndItsEnglishWords)
         EXPECT_EQ(Entries, Row.Entries) << Row.Language;
         EXPECT_EQ(Equal, Row.EqualToEnglish) << Row.Language;
     }
+    // Polish leaves word 123 empty; it reads as the English word.
+    EXPECT_EQ(GetMsgWord(123, msPolish), "");
     // The unfilled rows stay empty.
     for (int32_t Id = 0; Id < MsgWordCount; ++Id)
         EXPECT_EQ(GetMsgWord(uint8_t(Id), msUser), "") << Id;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/windowing/application.h"
 #include "tests/views/grid/grid_layout_test_support.h"
 
 using namespace gridview;
@@ -227,4 +230,70 @@ TEST_F(GridPaint, TheWindowShowsTheBackBuffer)
     Paint();
     for (const TPoint P : {TPoint{2, 2}, TPoint{20, 2}, TPoint{46, 30}, TPoint{200, 100}})
         EXPECT_EQ(ColorAt(Shown, P.X, P.Y), ColorAt(Out, P.X, P.Y)) << P.X << "," << P.Y;
+}
+
+TEST_F(GridPaint, OwnerDrawEventsFireAroundEachCellWithThePicturesPlace)
+{
+    std::vector<std::string> Calls;
+    TRect Place{};
+    Grid->OnBeforeImageDraw = [&](TObject*, int32_t idx, int32_t L, int32_t T, TCanvas*) {
+        Calls.push_back("before " + std::to_string(idx) + " " + std::to_string(L) + "," + std::to_string(T));
+    };
+    Grid->OnImageDraw = [&](TObject*, int32_t idx, int32_t, int32_t, TCanvas*) {
+        Calls.push_back("after " + std::to_string(idx));
+    };
+    Grid->OnImageDraw2 = [&](TObject*, int32_t idx, int32_t, int32_t, const TRect& R, TCanvas*) {
+        Calls.push_back("after2 " + std::to_string(idx));
+        Place = R;
+    };
+    Paint();
+    EXPECT_EQ(Calls, (std::vector<std::string>{"before 0 6,6", "after 0", "after2 0"}));
+    EXPECT_EQ(Place, (TRect{6, 26, 86, 66}));
+}
+
+TEST_F(GridPaint, BordersOutsideTheCellAndAroundThePicture)
+{
+    Grid->SetThumbnailsBorderWidth(2);
+    Grid->SetThumbnailsBorderColor(RGB(0, 0, 255));
+    Grid->SetThumbnailsInternalBorder(true);
+    Grid->SetThumbnailsInternalBorderColor(RGB(255, 255, 255));
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6 - 1, 6 + 40), RGB(0, 0, 255));
+    EXPECT_EQ(ColorAt(Out, 6 - 2, 6 + 40), RGB(0, 0, 255));
+    EXPECT_EQ(ColorAt(Out, 6 - 3, 6 + 40), Back);
+    EXPECT_EQ(ColorAt(Out, 6 + 80, 6 + 40), RGB(0, 0, 255));
+    // The picture's own frame lies on its first and last rows.
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 20), RGB(255, 255, 255));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 59), RGB(255, 255, 255));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 40), RGB(255, 0, 0));
+}
+
+TEST_F(GridPaint, PlaybackShowsFramesOnATimerAndStoppingRestoresTheGrid)
+{
+    Grid->SetSelectedImage(0);
+    std::vector<int32_t> Frames;
+    std::vector<std::chrono::steady_clock::time_point> When;
+    Grid->OnPlayFrame = [&](TObject*, int32_t Frame) {
+        Frames.push_back(Frame);
+        When.push_back(std::chrono::steady_clock::now());
+    };
+    Grid->SetPlaying(true);
+    EXPECT_EQ(Grid->DisplayMode(), mdSingle);
+    EXPECT_EQ(Grid->CurrentImage(), -1);
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < Until && Frames.size() < 4) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(Frames.size(), 3u);
+    for (size_t I = 0; I < Frames.size(); ++I) {
+        EXPECT_EQ(Frames[I], 0);
+        if (I > 0)
+            EXPECT_GE(When[I] - When[I - 1], std::chrono::milliseconds(9));
+    }
+    Grid->SetSelectedImage(0);
+    EXPECT_EQ(Grid->CurrentImage(), -1) << "playback freezes the selection";
+    Grid->SetPlaying(false);
+    EXPECT_EQ(Grid->DisplayMode(), mdGrid);
+    EXPECT_EQ(Grid->CurrentImage(), 0);
 }

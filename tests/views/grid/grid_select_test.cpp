@@ -299,3 +299,19 @@ TEST_F(GridSelect, DraggingTheSelectionReordersThePictures)
     SimulateMouseUp(*Grid, mbLeft, Onto.X + 3, Onto.Y);
     EXPECT_EQ(IDs(), (std::vector<int32_t>{2, 3, 0, 1, 4, 5, 6, 7}));
 }
+
+TEST_F(GridSelect, DraggingWithScrollInteractionMovesTheView)
+{
+    AddImages(40);
+    Grid->SetMouseInteract(TIEMMouseInteract{mmiScroll});
+    std::vector<int32_t> Changes;
+    Grid->OnViewChange = [&](TObject*, int32_t Change) { Changes.push_back(Change); };
+    SimulateMouseDown(*Grid, mbLeft, 100, 120);
+    SimulateMouseMove(*Grid, 100, 60, TShiftState{ssLeft});
+    EXPECT_EQ(Grid->ViewY(), 60);
+    SimulateMouseMove(*Grid, 100, 300, TShiftState{ssLeft});
+    EXPECT_EQ(Grid->ViewY(), 0) << "held to the limits";
+    SimulateMouseUp(*Grid, mbLeft, 100, 20);
+    EXPECT_EQ(Grid->ViewY(), 100);
+    EXPECT_EQ(Changes.size(), 2u);
+}

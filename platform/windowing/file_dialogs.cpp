@@ -300,6 +300,10 @@ void SetUpQtDialog(TFileDialogWindow& Window, const std::vector<std::pair<std::s
         Dialog->setNameFilters(Filters);
         Dialog->selectNameFilter(Filters.value(Ofn.FilterIndex - 1, Filters.front()));
     }
+    if (Ofn.FlagsEx & OFN_EX_NOPLACESBAR) {
+        if (auto* Places = Dialog->findChild<QWidget*>(QStringLiteral("sidebar")))
+            Places->hide();
+    }
     const QString Start = QString::fromStdString(Ofn.InitialDir);
     Dialog->setDirectory(Start.isEmpty() ? QDir::currentPath() : Start);
     if (!Ofn.File.empty())

@@ -162,6 +162,31 @@ TEST_F(OpenDialogTest, TheFilterGoesToTheDialogAndItsIndexComesBack)
     EXPECT_EQ(Dialog.FilterIndex(), 3);
 }
 
+TEST_F(OpenDialogTest, TheStaticAreaIsTheStandardControlsWhileOpen)
+{
+    Answer({Cancel()});
+    for (const bool OldStyle : {false, true}) {
+        TOpenVevuzIzDialog Dialog(nullptr);
+        if (OldStyle)
+            Dialog.Options.Include(ofOldStyleDialog);
+        TRect AtShow{0, 0, 0, 0};
+        TRect Client{0, 0, 0, 0};
+        Dialog.OnShow = [&](TObject*) {
+            Dialog.GetStaticRect(AtShow);
+            Client = Dialog.Handle()->ClientRect();
+        };
+        Dialog.Execute();
+        EXPECT_GT(AtShow.Width(), 0) << OldStyle;
+        EXPECT_GT(AtShow.Height(), 0) << OldStyle;
+        if (OldStyle) {
+            EXPECT_EQ(AtShow, Client);
+        }
+        TRect After{1, 1, 1, 1};
+        Dialog.GetStaticRect(After);
+        EXPECT_EQ(After, (TRect{0, 0, 0, 0}));
+    }
+}
+
 TEST(OpenDialogFilter, ListsTheReadableFormatsOfTheRegistry)
 {
     TOpenVevuzIzDialog Dialog(nullptr);

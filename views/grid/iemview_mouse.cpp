@@ -34,6 +34,10 @@ void TVevuzIzMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
     if (FDestroying)
         return;
     UserInput Input(FUserAction);
+    // A drag that ended without EndImageDrag (cancelled, or nobody handled
+    // its end) is over by the next press: releases select again.
+    if (FDragging && !Dragging())
+        FDragging = false;
     if (CanFocus() && !Focused())
         SetFocus();
     FPressPoint = {X, Y};

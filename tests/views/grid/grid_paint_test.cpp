@@ -297,3 +297,23 @@ TEST_F(GridPaint, PlaybackShowsFramesOnATimerAndStoppingRestoresTheGrid)
     EXPECT_EQ(Grid->DisplayMode(), mdGrid);
     EXPECT_EQ(Grid->CurrentImage(), 0);
 }
+
+TEST_F(GridPaint, PicturesThatCannotBeLoadedAreRemovedWhilePaintingWhenAsked)
+{
+    const int32_t Bad = Grid->AppendImage();
+    Grid->SetImageFileName(Bad, "/nonexistent/quirebind-grid-test.png");
+    const int32_t Good = Grid->AppendImage();
+    auto Picture = SolidPicture(8, 8, Red);
+    Grid->StoreImageBitmap(Good, Picture.get());
+    Grid->SetRemoveCorrupted(true);
+    Paint();
+    EXPECT_EQ(Grid->GetImageCount(), 2);
+    EXPECT_EQ(Grid->GetImageFileName(1), "");
+    // Without the setting the placeholder takes the cell.
+    const int32_t Kept = Grid->AppendImage();
+    Grid->SetImageFileName(Kept, "/nonexistent/quirebind-grid-test.png");
+    Grid->SetRemoveCorrupted(false);
+    Paint();
+    EXPECT_EQ(Grid->GetImageCount(), 3);
+    EXPECT_TRUE(Grid->HasStoredImage(2));
+}

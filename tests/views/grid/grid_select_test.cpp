@@ -315,3 +315,22 @@ TEST_F(GridSelect, DraggingWithScrollInteractionMovesTheView)
     EXPECT_EQ(Grid->ViewY(), 100);
     EXPECT_EQ(Changes.size(), 2u);
 }
+
+TEST_F(GridSelect, ACancelledDragDoesNotStopLaterClicksFromSelecting)
+{
+    AddImages(4);
+    Grid->SetMouseInteract({});
+    Grid->OnMouseMove = [this](TObject*, TShiftState Shift, int32_t, int32_t) {
+        if (Shift.Contains(ssLeft))
+            Grid->BeginImageDrag(true, 0);
+    };
+    const TPoint P = CellPoint(1);
+    SimulateMouseDown(*Grid, mbLeft, P.X, P.Y);
+    SimulateMouseMove(*Grid, P.X + 2, P.Y, TShiftState{ssLeft});
+    ASSERT_TRUE(Grid->ImageDragging());
+    SimulateKeyDown(*Grid, VK_ESCAPE);  // cancelled; nobody calls EndImageDrag
+    Grid->OnMouseMove = nullptr;
+    Click(2);
+    EXPECT_TRUE(Grid->IsSelected(2));
+    EXPECT_FALSE(Grid->ImageDragging());
+}

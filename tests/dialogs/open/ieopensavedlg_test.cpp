@@ -187,6 +187,57 @@ TEST_F(OpenDialogTest, TheStaticAreaIsTheStandardControlsWhileOpen)
     }
 }
 
+TEST_F(OpenDialogTest, TheRealDialogStaysOpenWhenTheChoiceIsRefused)
+{
+    Make("a.png");
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.SetInitialDir(Dir);
+    int32_t Refusals = 0;
+    Dialog.OnCanClose = [&](TObject*, bool& CanClose) {
+        ++Refusals;
+        CanClose = false;
+    };
+    bool OpenAfterRefusal = false;
+    Dialog.OnShow = [&](TObject*) {
+        TWinControl* Window = Dialog.Handle();
+        QueueCall(Window, [&, Window] {
+            SetFileDialogSpec(Window, "a.png");
+            FileDialogCommand(Window, IDOK);
+            OpenAfterRefusal = Dialog.Handle() != nullptr;
+            FileDialogCommand(Window, IDCANCEL);
+        });
+    };
+    EXPECT_FALSE(Dialog.Execute());
+    EXPECT_EQ(Refusals, 1);
+    EXPECT_TRUE(OpenAfterRefusal);
+    EXPECT_EQ(Dialog.Files.Count(), 0);
+}
+
+TEST_F(OpenDialogTest, TheStartingNameIsCutToTheBuffer)
+{
+    Answer({Cancel()});
+    TOpenVevuzIzDialog Dialog(nullptr);
+    const std::string Long = Dir + "/" + std::string(400, 'n') + ".png";
+    Dialog.SetFileName(Long);
+    Dialog.Execute();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].File, Long.substr(0, 259));
+    // Characters, not bytes: a name of Chinese characters is cut whole.
+    const std::string Wide = [] {
+        std::string S;
+        for (int I = 0; I < 300; ++I)
+            S += "图";
+        return S;
+    }();
+    Dialog.SetFileName(Wide);
+    Dialog.Options.Include(ofAllowMultiSelect);
+    Dialog.Execute();
+    EXPECT_EQ(Asked[1].File, Wide);
+    Dialog.Options.Exclude(ofAllowMultiSelect);
+    Dialog.Execute();
+    EXPECT_EQ(Asked[2].File, Wide.substr(0, 259 * 3));
+}
+
 TEST(OpenDialogFilter, ListsTheReadableFormatsOfTheRegistry)
 {
     TOpenVevuzIzDialog Dialog(nullptr);

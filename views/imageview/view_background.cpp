@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "processing/filters/filters.h"
@@ -48,6 +49,28 @@ TRect WritableArea(TBitmap* Target, const TRect* Limit)
         R.Bottom = std::min(R.Bottom, Limit->Bottom);
     }
     return R;
+}
+
+// A solid fill: written straight into the target's rows when there are
+// some (no drawing session on the canvas), through the canvas otherwise.
+void FillSolid(TCanvas& Canvas, TBitmap* Target, const TRect* Limit, const TRect& Area, TColor Color)
+{
+    if (!Rows24(Target)) {
+        FillArea(Canvas, Area, Color, bsSolid);
+        return;
+    }
+    const TRect W = WritableArea(Target, Limit);
+    const int32_t X1 = std::max(Area.Left, W.Left), X2 = std::min(Area.Right, W.Right);
+    const int32_t Y1 = std::max(Area.Top, W.Top), Y2 = std::min(Area.Bottom, W.Bottom);
+    if (X1 >= X2 || Y1 >= Y2)
+        return;
+    const TColor C = ColorToRGB(Color);
+    const uint8_t Pixel[3] = {GetBValue(C), GetGValue(C), GetRValue(C)};
+    std::vector<uint8_t> Row(size_t(X2 - X1) * 3);
+    for (size_t I = 0; I < Row.size(); I += 3)
+        std::copy_n(Pixel, 3, &Row[I]);
+    for (int32_t Y = Y1; Y < Y2; ++Y)
+        std::copy(Row.begin(), Row.end(), Target->ScanLine(Y) + int64_t(X1) * 3);
 }
 
 bool ImageAtLeast2x2(const TRect& R)
@@ -200,6 +223,38 @@ void PaintCropShadow(TCanvas& Canvas, TBitmap* TargetBitmap, const TRect& ImageR
     }
 }
 
+// The shadow's work plane runs 5 pixels left of and above the picture to 5
+// right of and below it; the opaque rectangle starts at (5, 5) and covers
+// the picture grown by 2 pixels to the right and below. Far from its edges
+// every column of that rectangle blurs alike, so the plane keeps only a
+// strip of the middle wide enough for the kernel's reach: the shadow costs
+// its border, not the picture's area, and every value is what the blur of
+// the whole plane gives.
+class TShadowAxis {
+public:
+    TShadowAxis(int64_t Size, int32_t Reach)
+    {
+        const int64_t Fill = Size + 2, Kept = 2 * int64_t(Reach) + 4;
+        FDrop = Fill > Kept ? Fill - Kept : 0;
+        FHalf = (Fill - FDrop) / 2;
+        FLength = Size + 11 - FDrop;
+    }
+    int64_t Length() const { return FLength; }
+    int64_t FillEnd() const { return FLength - 4; }  // exclusive
+    // The plane index of the whole plane's index I.
+    int64_t Map(int64_t I) const
+    {
+        if (I < 5 + FHalf)
+            return I;
+        if (I >= 5 + FHalf + FDrop)
+            return I - FDrop;
+        return 5 + FHalf - 1;
+    }
+
+private:
+    int64_t FDrop = 0, FHalf = 0, FLength = 0;
+};
+
 void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect, const TRect* Limit)
 {
     if (!Rows24(TargetBitmap))
@@ -207,21 +262,26 @@ void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect, const TRect*
     const int64_t W = int64_t(ImageRect.Right) - ImageRect.Left, H = int64_t(ImageRect.Bottom) - ImageRect.Top;
     if (W <= 0 || H <= 0 || W + 11 > INT32_MAX || H + 11 > INT32_MAX)
         return;
-    // The work plane's origin lies 5 pixels left of and above the picture.
+    constexpr double Radius = 2.5;
+    const int32_t Reach = IEGaussKernel(Radius).Half;
+    const TShadowAxis AX(W, Reach), AY(H, Reach);
     const int64_t OX = int64_t(ImageRect.Left) - 5, OY = int64_t(ImageRect.Top) - 5;
     const TRect Writable = WritableArea(TargetBitmap, Limit);
+    if (Writable.Right <= Writable.Left || Writable.Bottom <= Writable.Top || OX + W + 11 <= Writable.Left ||
+        OY + H + 11 <= Writable.Top || OX >= Writable.Right || OY >= Writable.Bottom)
+        return;
     TIEBitmap Plane;
-    if (!Plane.Allocate(int32_t(W + 11), int32_t(H + 11), ie8g))
+    if (!Plane.Allocate(int32_t(AX.Length()), int32_t(AY.Length()), ie8g))
         return;
     Plane.Fill(0);
-    Plane.FillRect(5, 5, int32_t(W + 6), int32_t(H + 6), 255);
-    GaussianBlur(&Plane, 2.5, nullptr, nullptr);
+    Plane.FillRect(5, 5, int32_t(AX.FillEnd() - 1), int32_t(AY.FillEnd() - 1), 255);
+    GaussianBlur(&Plane, Radius, nullptr, nullptr);
     for (int64_t PY = 0; PY < H + 11; ++PY) {
         const int64_t Y = OY + PY;
         if (Y < Writable.Top || Y >= Writable.Bottom)
             continue;
         const bool InsideRows = Y >= ImageRect.Top && Y < ImageRect.Bottom;
-        const uint8_t* S = Plane.GetScanline(int32_t(PY));
+        const uint8_t* S = Plane.GetScanline(int32_t(AY.Map(PY)));
         uint8_t* D = TargetBitmap->ScanLine(int32_t(Y));
         for (int64_t PX = 0; PX < W + 11; ++PX) {
             const int64_t X = OX + PX;
@@ -231,7 +291,7 @@ void PaintSoftShadow(TBitmap* TargetBitmap, const TRect& ImageRect, const TRect*
                 PX = ImageRect.Right - OX - 1;  // jump over the picture
                 continue;
             }
-            const int32_t Keep = 255 - S[PX];
+            const int32_t Keep = 255 - S[AX.Map(PX)];
             uint8_t* P = D + X * 3;
             for (int C = 0; C < 3; ++C)
                 P[C] = uint8_t(int32_t(P[C]) * Keep / 255);
@@ -247,11 +307,11 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
     const TRect Area = Rect(AreaX, AreaY, int32_t(std::clamp<int64_t>(int64_t(AreaX) + AreaWidth, INT32_MIN, INT32_MAX)),
                             int32_t(std::clamp<int64_t>(int64_t(AreaY) + AreaHeight, INT32_MIN, INT32_MAX)));
     if (Designing && (Style == iebsCropped || Style == iebsCropShadow || Style == iebsSoftShadow))
-        FillArea(Canvas, Area, Color, bsSolid);
+        FillSolid(Canvas, TargetBitmap, Limit, Area, Color);
     else
         switch (Style) {
         case iebsSolid:
-            FillArea(Canvas, Area, Color, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, Color);
             break;
         case iebsHorizontal:
             FillArea(Canvas, Area, Color, bsHorizontal);
@@ -275,7 +335,7 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
             PaintChessboard(Canvas, TargetBitmap, ChessBrush, ChessSize, Area, Color, Limit);
             break;
         case iebsDiagonals:
-            FillArea(Canvas, Area, Color, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, Color);
             Canvas.Pen()->SetColor(Inverse(Color));
             Canvas.Pen()->SetStyle(psSolid);
             Canvas.Pen()->SetMode(pmCopy);
@@ -286,7 +346,7 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
             Canvas.LineTo(Area.Left, Area.Bottom);
             break;
         case iebsCropped:
-            FillArea(Canvas, Area, clBtnFace, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, clBtnFace);
             if (ImageAtLeast2x2(ImageRect)) {
                 TRect Edge = ImageRect;
                 InflateRect(Edge, EdgeWidth, EdgeHeight);
@@ -294,7 +354,7 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
             }
             break;
         case iebsCropShadow:
-            FillArea(Canvas, Area, Color, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, Color);
             if (ImageAtLeast2x2(ImageRect))
                 PaintCropShadow(Canvas, TargetBitmap, ImageRect, Limit);
             break;
@@ -304,12 +364,12 @@ void PaintBackgroundArea(bool Designing, TCanvas& Canvas, TBitmap* TargetBitmap,
         case iebsSoftShadow:
             if (!Rows24(TargetBitmap))
                 break;
-            FillArea(Canvas, Area, Color, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, Color);
             if (ImageAtLeast2x2(ImageRect))
                 PaintSoftShadow(TargetBitmap, ImageRect, Limit);
             break;
         case iebsPhotoLike:
-            FillArea(Canvas, Area, PhotoLikeGrey, bsSolid);
+            FillSolid(Canvas, TargetBitmap, Limit, Area, PhotoLikeGrey);
             Canvas.Pen()->SetColor(clBlack);
             Canvas.Pen()->SetStyle(psSolid);
             Canvas.Pen()->SetMode(pmCopy);

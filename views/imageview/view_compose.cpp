@@ -209,8 +209,13 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
         if (I == FCurrentLayer)
             FCurrentLayerDrawn = true;
 
-        if (Decorations)
+        if (Decorations) {
             DrawLayerDecorations(Dest, I);
+            // Box and grips went through the canvas: its pixels reach the
+            // rows before the next layer is drawn into them.
+            if (Dest->GetLocation() == ieTBitmap)
+                Dest->SyncFromVclBitmap();
+        }
 
         // The combined alpha stays as the layer's cache until the next
         // layout pass; the temporary mask goes.
@@ -234,8 +239,11 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
     }
     if (First && PaintBackground)
         PaintLayerBackground(Dest, Clip, nullptr);
-    if (Decorations)
+    if (Decorations) {
         DrawPixelGrid(Dest);
+        if (Dest->GetLocation() == ieTBitmap)
+            Dest->SyncFromVclBitmap();
+    }
 }
 
 std::unique_ptr<TIEBitmap> TVevuzIzView::RotateLayerForDrawing(TIELayer* L)

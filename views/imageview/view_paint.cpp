@@ -158,6 +158,10 @@ void TVevuzIzView::PaintLayerBackground(TIEBitmap* Dest, const TRect* Clip, TIEL
                             FChessboardSize, ImageRect, DW, DH, 0, 0, Background(), FBackgroundStyle, &Limit);
     }
     C->RestoreDC(Saved);
+    // Whatever went through the canvas reaches the rows the renderer and
+    // the row routines write next.
+    if (Dest->GetLocation() == ieTBitmap)
+        Dest->SyncFromVclBitmap();
 }
 
 void TVevuzIzView::DrawLayerDecorations(TIEBitmap* Dest, int32_t Index)

@@ -279,3 +279,24 @@ TEST(ViewCompose, DimOutsideTheCurrentLayer)
     EXPECT_EQ(Packed(D, 8, 8), 0xFFFFFFu);
     EXPECT_EQ(Packed(D, 12, 12), Grey(97));
 }
+
+TEST(ViewCompose, BoxDrawnThroughTheCanvasStaysUnderTheLayersDrawnLater)
+{
+    auto V = MakeView(20, 20, 20, 20, 0x000000);
+    V->ShowAllBoxes = true;
+    const int32_t Boxed = AddFilledLayer(*V, 10, 10, 0x808080, 2, 2);
+    const int32_t Top = AddFilledLayer(*V, 6, 6, 0xFFFFFF, 8, 8);
+    ASSERT_EQ(V->CurrentLayerIndex(), Top);
+    ASSERT_TRUE(V->GetLayer(Boxed)->ShowBox);
+    TIEBitmap* D = V->Compose();
+    // The dotted inverting box of the lower layer on its right edge...
+    int32_t Inverted = 0;
+    for (int32_t Y = 2; Y < 8; ++Y)
+        Inverted += Packed(D, 11, Y) == Grey(0x7F);
+    EXPECT_GT(Inverted, 0);
+    // ...and the upper layer over it, in every pixel it covers.
+    for (int32_t Y = 8; Y < 14; ++Y)
+        for (int32_t X = 8; X < 14; ++X)
+            ASSERT_EQ(Packed(D, X, Y), 0xFFFFFFu) << X << "," << Y;
+    EXPECT_EQ(Packed(D, 5, 5), Grey(0x80));
+}

@@ -5,6 +5,8 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "core/bitmap/iebitmap.h"
+#include "processing/filters/filters.h"
 #include "views/imageview/view_background.h"
 
 namespace {
@@ -221,4 +223,29 @@ TEST(ViewBackground, WallPaperGoesOverTheStyle)
         S.Paint(iebsSolid, clWhite, Image, true, false, &Paper, iewoStretch);
         EXPECT_EQ(S.At(9, 4), clRed);
     }
+}
+
+TEST(ViewBackground, SoftShadowOfALargePictureMatchesTheBlurOfTheWholePlane)
+{
+    // The painter blurs only a strip of the shadow's middle: every pixel
+    // must still be what the blur of the whole plane gives.
+    const TRect Picture = Rect(20, 15, 260, 175);
+    const int32_t W = Picture.Width(), H = Picture.Height();
+    Surface S(300, 200);
+    S.Paint(iebsSoftShadow, clWhite, Picture);
+    TIEBitmap Plane(W + 11, H + 11, ie8g);
+    Plane.Fill(0);
+    Plane.FillRect(5, 5, W + 6, H + 6, 255);
+    GaussianBlur(&Plane, 2.5, nullptr, nullptr);
+    int32_t Checked = 0;
+    for (int32_t Y = Picture.Top - 5; Y < Picture.Bottom + 6; ++Y)
+        for (int32_t X = Picture.Left - 5; X < Picture.Right + 6; ++X) {
+            if (PtInRect(Picture, Point(X, Y)))
+                continue;
+            const uint8_t Shadow = Plane.GetPixel8(X - Picture.Left + 5, Y - Picture.Top + 5);
+            const uint8_t Expected = uint8_t(255 * (255 - Shadow) / 255);
+            ASSERT_EQ(S.At(X, Y), RGB(Expected, Expected, Expected)) << X << "," << Y;
+            ++Checked;
+        }
+    EXPECT_GT(Checked, 0);
 }

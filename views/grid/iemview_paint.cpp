@@ -147,6 +147,8 @@ void TVevuzIzMView::PaintTo(TBitmap* Dest)
             const int32_t Index = (First + N) % Count;
             if (OnDrawProgress && Cells > 1)
                 OnDrawProgress(this, int32_t(int64_t(N) * 100 / Cells), Index);
+            if (Index >= GetImageCount())
+                break;  // the handler took images away
             TVevuzIzMViewImage& Record = *FImageList[size_t(Index)];
             const int64_t L = int64_t(Record.X) - FViewX;
             const int64_t T = int64_t(Record.Y) - FViewY;
@@ -316,17 +318,17 @@ void DrawDisplayCopy(TIEVirtualImageList& Store, TIEVirtualImage* Copy, TBitmap&
 
 void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
 {
-    TVevuzIzMViewImage& Record = *FImageList[size_t(Index)];
     TCanvas& C = *Dest->Canvas();
-    int32_t L = Record.X - FViewX;
-    int32_t T = Record.Y - FViewY;
+    const TVevuzIzMViewImage& Before = *FImageList[size_t(Index)];
+    int32_t L = Before.X - FViewX;
+    int32_t T = Before.Y - FViewY;
     int32_t W = FThumbWidth;
     int32_t H = FThumbHeight;
     const int32_t UG = UpperGap();
     const int32_t BG = BottomGap();
     const bool ACDSelected = Selected && FSelectionStyle == iessACD;
     const TColor K = ACDSelected ? FSelectionACDBackground
-                                 : (FDrawImageBackground ? Record.Background : FThumbnailsBackground);
+                                 : (FDrawImageBackground ? Before.Background : FThumbnailsBackground);
 
     if (OnBeforeImageDraw)
         OnBeforeImageDraw(this, Index, L, T, &C);
@@ -338,8 +340,11 @@ void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
         L += ThumbRect.Left;
         T += ThumbRect.Top;
     }
-    if (Index >= GetImageCount())
+    // The handlers may have changed the list: the record is looked up again.
+    TVevuzIzMViewImage* Current = ImageRecord(Index);
+    if (Current == nullptr)
         return;
+    TVevuzIzMViewImage& Record = *Current;
 
     TIEMText* Info = Record.InfoText.get();
     int32_t IH = 0;

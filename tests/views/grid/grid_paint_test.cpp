@@ -317,3 +317,24 @@ TEST_F(GridPaint, PicturesThatCannotBeLoadedAreRemovedWhilePaintingWhenAsked)
     EXPECT_EQ(Grid->GetImageCount(), 3);
     EXPECT_TRUE(Grid->HasStoredImage(2));
 }
+
+TEST_F(GridPaint, HighlightSelectionAndThreeDimensionalOutlines)
+{
+    Grid->SetSelectionStyle(iessACD);
+    Grid->SetSelectedImage(0);
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 10), ColorToRGB(clHighlight)) << "the selected cell takes the highlight";
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 5), ColorToRGB(clHighlight)) << "and no frame";
+    Grid->DeselectAll();
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 10), CellColor);
+
+    // Raised outline of the picture: grey left and top, white right and bottom.
+    Grid->SetStyle(iemsACD);
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6, 6 + 30), RGB(128, 128, 128));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 20), RGB(128, 128, 128));
+    EXPECT_EQ(ColorAt(Out, 6 + 79, 6 + 30), RGB(255, 255, 255));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 59), RGB(255, 255, 255));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 40), RGB(255, 0, 0));
+}

@@ -338,3 +338,22 @@ TEST_F(GridPaint, HighlightSelectionAndThreeDimensionalOutlines)
     EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 59), RGB(255, 255, 255));
     EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + 40), RGB(255, 0, 0));
 }
+
+TEST_F(GridPaint, TheInfoCaptionTakesItsHeightFromThePictureArea)
+{
+    TIEMText* Info = Grid->GetImageInfoText(0);
+    Info->Background = RGB(0, 120, 0);
+    Info->SetCaption("info");
+    Grid->Update();
+    TBitmap Probe;
+    Probe.SetPixelFormat(pf24bit);
+    Probe.SetSize(4, 4);
+    Probe.Canvas()->Font()->Assign(*Info->Font());
+    const int32_t IH = Probe.Canvas()->TextHeight("info");
+    Paint();
+    // The picture is centred in 80 x (80 - IH); the band lies below it.
+    const int32_t A = 80 - IH;
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + (A - 40) / 2), RGB(255, 0, 0));
+    EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + (A - 40) / 2 - 1), CellColor);
+    EXPECT_EQ(ColorAt(Out, 6 + 1, 6 + 80 - 1), RGB(0, 120, 0));
+}

@@ -269,8 +269,17 @@ void TiffAddUndefined1(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, uint8_t Val
 
 void TiffAddShortText(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
 {
+    // Readers expect ASCII ended by its 0 byte, counted: at most 3
+    // characters fit the field beside it.
+    std::string S = Text.substr(0, std::min(Text.find('\0'), size_t(3)));
+    S.push_back('\0');
+    AddInline(Tags, Tag, tiffAscii, uint32_t(S.size()), S.data(), S.size());
+}
+
+void TiffAddShortUndefined(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
+{
     const size_t N = std::min<size_t>(Text.size(), 4);
-    AddInline(Tags, Tag, tiffAscii, uint32_t(N), Text.data(), N);
+    AddInline(Tags, Tag, tiffUndefined, uint32_t(N), Text.data(), N);
 }
 
 void TiffAddByteText(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
@@ -283,10 +292,6 @@ void TiffAddString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std:
 {
     if (Text.empty())
         return;
-    if (Text.size() <= 4) {
-        TiffAddShortText(Sink, Tags, Tag, Text);
-        return;
-    }
     // A text longer than a count can say is cut; so is one holding a 0 byte,
     // which readers would end there anyway.
     std::string S = Text.substr(0, std::min(Text.find('\0'), size_t(0xFFFFF)));

@@ -89,11 +89,14 @@ void AddUserComment(TTiffSink& Sink, TTiffTagList& Tags, const TIOParamsVals& Pa
     TiffAddBlock(Sink, Tags, 37510, tiffUndefined, Block.data(), int64_t(Block.size()));
 }
 
-// The maker note's own bytes as read, when there are any.
+// The maker note's own bytes as read, when they can move: only a maker
+// note whose offsets count from its own start stays true at a new place
+// (one whose offsets count from the file's start would point at foreign
+// bytes, so it is left out).
 void AddMakerNote(TTiffSink& Sink, TTiffTagList& Tags, const TIOParamsVals& Params)
 {
     const TIETagsHandler& Note = Params.ExifMakerNote;
-    if (Note.RawData() && Note.RawSize() >= 13)
+    if (Note.RawData() && Note.RawSize() >= 13 && Note.DeviceInfo().OffsetMode == 1)
         TiffAddBlock(Sink, Tags, 37500, tiffUndefined, Note.RawData(), Note.RawSize());
 }
 
@@ -131,7 +134,8 @@ uint32_t WriteExifIfd(TTiffSink& Sink, TIOParamsVals& P)
         TiffAddShorts(Sink, T, 34855, Iso, 2);
     else if (Iso[0] != 0)
         TiffAddShorts(Sink, T, 34855, Iso, 1);
-    TiffAddShortText(Sink, T, 36864, P.ExifVersion);
+    // Version fields are four bytes of type UNDEFINED in EXIF.
+    TiffAddShortUndefined(Sink, T, 36864, P.ExifVersion);
     TiffAddString(Sink, T, 36867, P.ExifDateTimeOriginal);
     TiffAddString(Sink, T, 36868, P.ExifDateTimeDigitized);
     TiffAddString(Sink, T, 37520, P.ExifSubsecTime);
@@ -140,7 +144,7 @@ uint32_t WriteExifIfd(TTiffSink& Sink, TIOParamsVals& P)
     TiffAddString(Sink, T, 40964, P.ExifRelatedSoundFile);
     TiffAddString(Sink, T, 42016, P.ExifImageUniqueID);
     if (!P.ExifFlashPixVersion.empty())
-        TiffAddShortText(Sink, T, 40960, P.ExifFlashPixVersion);
+        TiffAddShortUndefined(Sink, T, 40960, P.ExifFlashPixVersion);
     AddShortIfSet(Sink, T, 41986, P.ExifExposureMode);
     AddShortIfSet(Sink, T, 41987, P.ExifWhiteBalance);
     AddShortIfSet(Sink, T, 41989, P.ExifFocalLengthIn35mmFilm);
@@ -170,8 +174,11 @@ uint32_t WriteGpsIfd(TTiffSink& Sink, TIOParamsVals& P)
         {16, &P.ExifGpsImgDirectionRef}, {19, &P.ExifGpsDestLatitudeRef}, {21, &P.ExifGpsDestLongitudeRef},
         {23, &P.ExifGpsDestBearingRef}, {25, &P.ExifGpsDestDistanceRef},
     };
+    // A reference is one character and its 0 byte; an empty one says
+    // nothing, and readers refuse its count, so it is left out.
     for (const auto& R : Refs)
-        TiffAddShortText(Sink, T, R.Tag, *R.Text);
+        if (!R.Text->empty())
+            TiffAddShortText(Sink, T, R.Tag, *R.Text);
     const struct {
         uint16_t Tag;
         double V[3];

@@ -77,13 +77,15 @@ void TiffAddLong(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint32_t Val
 void TiffAddShort(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint16_t Value);
 void TiffAddByte(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint8_t Value);
 void TiffAddUndefined1(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint8_t Value);
-// ASCII of at most 4 characters, inline, without terminator; a longer text
-// is cut to 4 so that the count never claims bytes the field lacks.
+// ASCII inline with its 0 byte (an empty text too): a text longer than 3
+// characters is cut, so that the count never claims bytes the field lacks.
 void TiffAddShortText(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
+// UNDEFINED, the text's first up to 4 bytes inline (version fields).
+void TiffAddShortUndefined(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
 // BYTE, one byte per character, at most 4, inline.
 void TiffAddByteText(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
-// Nothing for an empty text; up to 4 characters as a short text, longer
-// ones with their 0 byte out of line.
+// Nothing for an empty text; else ASCII with its 0 byte, inline up to 3
+// characters.
 void TiffAddString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
 // Nothing for an empty text; the UTF-8 text as UTF-16 with two 0 bytes, as
 // BYTE (the Windows XP tags).

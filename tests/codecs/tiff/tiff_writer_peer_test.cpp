@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "tests/codecs/tiff/tiff_writer_test_support.h"
 
@@ -246,6 +247,62 @@ TEST(TiffWriterPeers, AppendedPagesReadInOrder)
         EXPECT_EQ(MaxDifference(RgbOf(*D->Bitmap), RgbOf(*Src)), 0) << "page " << Page;
         EXPECT_EQ(MaxDifference(PeerSamples(File, "rgb", Page), RgbOf(*Src)), 0) << "page " << Page;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tiffwtest;
+
+// The EXIF and GPS directories and the Windows texts, as exiftool reads
+// them back.
+TEST(TiffWriterPeers, ExifAndGpsDirectoriesReadByExiftool)
+{
+    if (!peer::HaveTool("exiftool") || !peer::HaveTool("tiffinfo"))
+        GTEST_SKIP() << "exiftool or the libtiff tools are not installed";
+    ScratchDir Dir;
+    auto B = MakePicture("rgb", 16, 8);
+    TIOParamsVals P(nullptr);
+    P.HasExifData = true;
+    P.ExifMake = "Quire";
+    P.ExifModel = "Bind 1";
+    P.ExifArtist = "A. Writer";
+    P.SetExifXResolution(300);
+    P.SetExifYResolution(300);
+    P.SetExifExposureTime(0.004);
+    P.SetExifFNumber(2.8);
+    P.SetExifExposureBiasValue(-0.5);
+    P.SetExifIsoSpeedRating(0, 200);
+    P.ExifVersion = "0230";
+    P.ExifDateTimeOriginal = "2024:05:01 10:00:00";
+    P.ExifXPTitle = "Grüße";
+    P.ExifUserComment = "hello";
+    P.ExifGpsVersionID = "2.2.0.0";
+    P.ExifGpsLatitudeRef = "N";
+    P.ExifGpsLatitudeDegrees = 48;
+    P.ExifGpsLatitudeMinutes = 51;
+    P.ExifGpsLatitudeSeconds = 29.5;
+    const TEncoded E = Encode(B.get(), P);
+    ASSERT_FALSE(E.Aborting);
+    const std::string File = Dir / "exif.tif";
+    peer::WriteFileBytes(File, E.Data);
+    // libtiff knows nothing of the Windows XP tags (and says so); anything
+    // else it says is a fault.
+    std::string Complaints;
+    std::istringstream Lines(LibtiffComplaints(File));
+    for (std::string Line; std::getline(Lines, Line);)
+        if ((Line.find("Warning") != std::string::npos || Line.find("rror") != std::string::npos) &&
+            Line.find("Unknown field with tag 4009") == std::string::npos)
+            Complaints += Line + "\n";
+    EXPECT_EQ(Complaints, "");
+    const std::string Said = peer::RunCapture(
+        "exiftool -n -s -s -s -Make -Model -Artist -XResolution -ExposureTime -FNumber -ExposureCompensation -ISO "
+        "-ExifVersion -DateTimeOriginal -XPTitle -UserComment -GPSVersionID -GPSLatitudeRef -GPSLatitude '" +
+        File + "'");
+    EXPECT_EQ(Said,
+              "Quire\nBind 1\nA. Writer\n300\n0.004\n2.8\n-0.5\n200\n0230\n2024:05:01 10:00:00\nGrüße\nhello\n"
+              "2 2 0 0\nN\n48.8581944444444\n");
 }
 
 }  // namespace

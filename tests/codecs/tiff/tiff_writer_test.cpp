@@ -240,8 +240,8 @@ TEST(TiffWriterLayout, ResolutionAndDescriptiveTags)
     EXPECT_EQ(Le32(E.Data, Tags.at(282).Value + 4), 1u);
     EXPECT_EQ(Le32(E.Data, Tags.at(283).Value), 150u);
     EXPECT_EQ(Tags.at(297).Value, 2u | 7u << 16);
-    // Short texts stay inline with their exact count.
-    EXPECT_EQ(Tags.at(285).Count, 1u);
+    // Short texts stay inline, counted with their 0 byte.
+    EXPECT_EQ(Tags.at(285).Count, 2u);
     EXPECT_EQ(Tags.at(285).Value, uint32_t('p'));
     auto D = Decode(E.Data);
     EXPECT_EQ(D->Params->DpiX(), 300);

@@ -4,7 +4,8 @@
 // the chessboard background, and opaque over the soft-shadow background.
 // One frame is what a paint after a change costs: background, layers and
 // decorations into the back buffer, then the copy to the surface painted on
-// (the view paints off screen into a 24-bit bitmap of the frame's size);
+// (the view paints off screen into a 32-bit bitmap of the frame's size,
+// the format of a window's surface);
 // the composition alone is reported beside it. Anything above 16 ms is a
 // dropped frame at 60 Hz.
 //
@@ -114,7 +115,7 @@ void BM_ComposeBackBuffer(benchmark::State& State)
     View.SetViewXY(View.ZoomedWidth() / 2 - ViewWidth / 2, View.ZoomedHeight() / 2 - ViewHeight / 2);
     View.Update();
     TBitmap Frame;
-    Frame.SetPixelFormat(pf24bit);
+    Frame.SetPixelFormat(pf32bit);  // the window surface's own format
     Frame.SetSize(ViewWidth, ViewHeight);
     View.FrameMs(Frame);  // the back buffer at its size
 

@@ -1,0 +1,101 @@
+// The single-image view gallery: a picture zoomed to 150 % over the soft
+// shadow background, with a second layer over it (an elliptic, partly
+// transparent picture turned by 12 degrees, its box shown), grabbed to a PNG
+// file.
+//
+//     view_gallery OUTPUT.png
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/startup/library_startup.h"
+#include "platform/windowing/application.h"
+#include "platform/windowing/application_instance.h"
+#include "platform/windowing/forms.h"
+#include "platform/windowing/window_grab.h"
+#include "views/imageview/vevuzizview.h"
+#include "views/layers/ielayer.h"
+
+namespace {
+
+// A landscape: sky, hills and a sun, so zoom and layers read at a glance.
+void PaintLandscape(TIEBitmap& B, int32_t W, int32_t H)
+{
+    B.Allocate(W, H, ie24RGB);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X) {
+            const double Hill = H * 0.62 + 18 * std::sin(X / 23.0) + 9 * std::sin(X / 7.0 + 1);
+            const double SunD = std::hypot(X - W * 0.78, Y - H * 0.25);
+            TRGB P;
+            if (SunD < 22)
+                P = TRGB{60, 210, 250};
+            else if (Y > Hill)
+                P = TRGB{uint8_t(40 + (Y * 30) / H), uint8_t(140 - (Y * 60) / H), uint8_t(50 + (X % 16 < 2 ? 20 : 0))};
+            else
+                P = TRGB{uint8_t(240 - (Y * 90) / H), uint8_t(200 - (Y * 60) / H), uint8_t(120 - (Y * 40) / H)};
+            *B.PixelRGBPtr(X, Y) = P;
+        }
+}
+
+// A striped picture inside an ellipse, transparent outside it.
+void PaintBadge(TIEBitmap& B, int32_t W, int32_t H)
+{
+    B.Allocate(W, H, ie24RGB);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X) {
+            *B.PixelRGBPtr(X, Y) = ((X + Y) / 8) % 2 ? TRGB{40, 60, 200} : TRGB{90, 200, 250};
+            const double DX = (X - (W - 1) / 2.0) / (W / 2.0), DY = (Y - (H - 1) / 2.0) / (H / 2.0);
+            B.SetAlpha(X, Y, DX * DX + DY * DY <= 1 ? 255 : 0);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: view_gallery OUTPUT.png\n");
+        return 2;
+    }
+    CreateApplicationInstance(argc, argv);
+    EnsureStaticInit();
+    const std::string Output = argv[1];
+    int Result = 0;
+    {
+        TForm Form(nullptr);
+        Form.SetCaption("Quirebind image view");
+        Form.SetBounds(0, 0, 560, 400);
+
+        auto* View = new TVevuzIzView(&Form);
+        View->SetParent(&Form);
+        View->SetBorderStyle(bsNone);
+        View->SetBounds(0, 0, 560, 400);
+        View->LockUpdate();
+        View->SetBackground(RGB(236, 236, 240));
+        View->SetBackgroundStyle(iebsSoftShadow);
+        PaintLandscape(*View->GetIEBitmap(), 300, 200);
+
+        const int32_t Badge = View->AddLayer();
+        TIELayer* L = View->GetLayer(Badge);
+        PaintBadge(*L->Bitmap, 110, 70);
+        L->PosX = 40;
+        L->PosY = 40;
+        L->Transparency = 210;
+        L->SetRotate(12);
+        View->ShowAllBoxes = true;
+        View->SetCurrentLayer(0);
+        View->UnlockUpdate();
+        View->SetZoom(150);
+
+        Form.Show();
+        Application->ProcessMessages();
+        if (!GrabControlToPng(Form, Output)) {
+            std::fprintf(stderr, "view_gallery: cannot write %s\n", Output.c_str());
+            Result = 1;
+        }
+    }
+    ReleaseStaticInit();
+    return Result;
+}

@@ -89,15 +89,24 @@ void AddUserComment(TTiffSink& Sink, TTiffTagList& Tags, const TIOParamsVals& Pa
     TiffAddBlock(Sink, Tags, 37510, tiffUndefined, Block.data(), int64_t(Block.size()));
 }
 
-// The maker note's own bytes as read, when they can move: only a maker
-// note whose offsets count from its own start stays true at a new place
-// (one whose offsets count from the file's start would point at foreign
-// bytes, so it is left out).
-void AddMakerNote(TTiffSink& Sink, TTiffTagList& Tags, const TIOParamsVals& Params)
+// The maker note, written by its handler in its maker's layout right where
+// the entry points (its offsets depend on where it stands).
+void AddMakerNote(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
 {
-    const TIETagsHandler& Note = Params.ExifMakerNote;
-    if (Note.RawData() && Note.RawSize() >= 13 && Note.DeviceInfo().OffsetMode == 1)
-        TiffAddBlock(Sink, Tags, 37500, tiffUndefined, Note.RawData(), Note.RawSize());
+    TIETagsHandler& Note = Params.ExifMakerNote;
+    if (Note.TagStream().GetSize() < 13)
+        return;
+    Sink.AlignEven();
+    const uint32_t At = Sink.Offset();
+    const int32_t Count = Note.WriteToStream(Sink.Out, Sink.Base);
+    if (Count <= 0)
+        return;
+    TTiffEntry E;
+    E.Tag = 37500;
+    E.Type = tiffUndefined;
+    E.Count = uint32_t(Count);
+    E.Raw = {uint8_t(At), uint8_t(At >> 8), uint8_t(At >> 16), uint8_t(At >> 24)};
+    Tags.push_back(E);
 }
 
 uint32_t WriteExifIfd(TTiffSink& Sink, TIOParamsVals& P)

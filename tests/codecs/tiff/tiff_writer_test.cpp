@@ -254,6 +254,36 @@ TEST(TiffWriterLayout, ResolutionAndDescriptiveTags)
         EXPECT_LT(Le16(E.Data, Ifd + 2 + 12 * (i - 1)), Le16(E.Data, Ifd + 2 + 12 * i));
 }
 
+TEST(TiffWriterLayout, IptcAndProfileTravelWithThePage)
+{
+    auto B = MakePicture("rgb", 6, 3);
+    TIOParamsVals P(nullptr);
+    P.IptcInfo.AddItem(2, 120, "caption", 7);
+    // A profile of 3 bytes past a whole number of words.
+    std::vector<uint8_t> Profile(131, 0);
+    Profile[0] = 0;
+    Profile[3] = 131;
+    std::memcpy(Profile.data() + 36, "acsp", 4);
+    P.GetInputIccProfile()->LoadFromBuffer(Profile.data(), int32_t(Profile.size()));
+    const TEncoded E = Encode(B.get(), P);
+    ASSERT_FALSE(E.Aborting);
+    const auto Tags = FirstIfd(E.Data);
+    // IPTC as whole LONG values, the block padded with 0 bytes.
+    ASSERT_EQ(Tags.at(33723).Type, 4u);
+    void* Block = nullptr;
+    int32_t Length = 0;
+    P.IptcInfo.SaveToBuffer(Block, Length, false);
+    std::free(Block);
+    EXPECT_EQ(Tags.at(33723).Count, uint32_t((Length + 3) / 4));
+    ASSERT_EQ(Tags.at(34675).Count, 131u);
+    EXPECT_EQ(Tags.at(34675).Type, 7u);
+    auto D = Decode(E.Data);
+    // The record version the block starts with, then the caption.
+    ASSERT_EQ(D->Params->IptcInfo.Count(), 2);
+    ASSERT_TRUE(D->Params->InputIccProfile);
+    EXPECT_EQ(D->Params->InputIccProfile->RawLength(), 131);
+}
+
 TEST(TiffWriterLayout, RationalsAreCloseFractionsWithinThirtyTwoBits)
 {
     struct TCase {

@@ -25,6 +25,7 @@ public:
     TCursor Cursor = crDefault;
     bool CursorSet = false;
     bool Ending = false;
+    QPointer<QWidget> Grabbed;  // the widget holding the mouse for the drag
 
     void Begin(TControl* Control, bool Immediate, int32_t ThresholdPixels)
     {
@@ -36,8 +37,10 @@ public:
         Threshold = ThresholdPixels < 0 ? DefaultDragThreshold : ThresholdPixels;
         StartScreen = LastScreen = PointerScreen();
         qApp->installEventFilter(this);
-        if (QWidget* W = Control->impl().widget; W && W->isVisible())
+        if (QWidget* W = Control->impl().widget; W && W->isVisible()) {
             W->grabMouse();
+            Grabbed = W;
+        }
         if (Immediate)
             Start();
     }
@@ -164,8 +167,9 @@ public:
     void Release()
     {
         qApp->removeEventFilter(this);
-        if (QWidget* W = QWidget::mouseGrabber())
-            W->releaseMouse();
+        if (Grabbed && QWidget::mouseGrabber() == Grabbed)
+            Grabbed->releaseMouse();
+        Grabbed = nullptr;
         if (CursorSet)
             QApplication::restoreOverrideCursor();
         CursorSet = false;

@@ -90,22 +90,22 @@ bool TIECommonDialog::TaskModalDialog(bool (*DialogFunc)(TOpenFileName&), TOpenF
     const int32_t HookKey = HookMainWindow([this](TMessage& Message) { return MessageHook(Message); });
     CreationControl = this;
     struct TRestore {
+        TIECommonDialog* Self;
         int32_t HookKey;
         const std::vector<TCustomForm*>& WindowList;
         TCustomForm* ActiveWindow;
         TFocusState* FocusState;
         ~TRestore()
         {
+            if (CreationControl == Self)
+                CreationControl = nullptr;
             UnhookMainWindow(HookKey);
             EnableTaskWindows(WindowList);
             ActivateWindow(ActiveWindow);
             RestoreFocusState(FocusState);
         }
-    } Restore{HookKey, WindowList, ActiveWindow, FocusState};
-    const bool Result = DialogFunc(DialogData);
-    if (CreationControl == this)
-        CreationControl = nullptr;
-    return Result;
+    } Restore{this, HookKey, WindowList, ActiveWindow, FocusState};
+    return DialogFunc(DialogData);
 }
 
 void TIECommonDialog::Attach(TWinControl* Wnd)

@@ -397,6 +397,24 @@ bool GetOpenFileName(TOpenFileName& Ofn)
     }
     SetUpQtDialog(*Window, Entries);
 
+    // The window says goodbye to its hook however the run ends, so nothing
+    // attached to it keeps a handle to a window that is gone.
+    struct TCloseWindow {
+        TFileDialogWindow& Window;
+        ~TCloseWindow()
+        {
+            try {
+                Window.Hide();
+                QObject::disconnect(Window.Qt, nullptr, nullptr, nullptr);
+                Window.Target->Perform(WM_DESTROY, 0, 0);
+                Window.Target->Perform(WM_NCDESTROY, 0, 0);
+            } catch (...) {
+                // Already leaving through an exception, or at the end:
+                // the window goes all the same.
+            }
+        }
+    } Closing{*Window};
+
     Window->Target->Perform(WM_INITDIALOG, 0, reinterpret_cast<intptr_t>(&Ofn));
     // Old-style dialogs are ready at WM_INITDIALOG; only explorer-style ones
     // tell it again once their own set-up is done.
@@ -417,10 +435,6 @@ bool GetOpenFileName(TOpenFileName& Ofn)
         if (Index >= 0)
             Ofn.FilterIndex = Index + 1;
     }
-    Window->Hide();
-    QObject::disconnect(Window->Qt, nullptr, nullptr, nullptr);
-    Window->Target->Perform(WM_DESTROY, 0, 0);
-    Window->Target->Perform(WM_NCDESTROY, 0, 0);
     if (!Chosen)
         Ofn.File.clear();
     return Chosen;

@@ -50,6 +50,26 @@ TEST_F(HookedDialogTest, WindowsAreDisabledWhileItRunsAndRestoredAfter)
     EXPECT_EQ(SaveActiveWindow(), ActiveBefore);
 }
 
+TEST_F(HookedDialogTest, AFailingDialogStillRestoresTheWindowsAndLetsGoOfItsHandle)
+{
+    TForm Main(nullptr);
+    Main.Show();
+    SetFileDialogSeam([](TWinControl*, const TOpenFileName&) -> TFileDialogAnswer {
+        throw std::runtime_error("no dialog");
+    });
+    TOpenVevuzIzDialog Dialog(nullptr);
+    std::vector<std::string> Events;
+    Dialog.OnShow = [&](TObject*) { Events.push_back("show"); };
+    Dialog.OnClose = [&](TObject*) { Events.push_back("close"); };
+    EXPECT_THROW(Dialog.Execute(), std::runtime_error);
+    EXPECT_TRUE(Main.Enabled());
+    EXPECT_EQ(Dialog.Handle(), nullptr);
+    EXPECT_EQ(Events, (std::vector<std::string>{"show", "close"}));
+    TMessage Help{CommDlgHelpMessage(), 0, 0, 0};
+    Dialog.HelpContext = 7;
+    EXPECT_FALSE(SendToMainWindowHooks(Help));
+}
+
 TEST_F(HookedDialogTest, HelpRequestsShowTheHelpContextOrAreLeftToTheSystem)
 {
     std::vector<int32_t> Shown;

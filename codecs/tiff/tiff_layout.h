@@ -113,6 +113,9 @@ struct TTIFFVars {
     std::vector<uint32_t> TileOffsets;
     std::vector<uint32_t> TileByteCounts;
     std::vector<TRGB> ColorMap;
+    // TransferFunction: 2^BitsPerSample entries of three words (red, green,
+    // blue curves); empty when the page has none or it is malformed.
+    std::vector<uint16_t> TransferFunction;
     int32_t Predictor = 1;
     std::vector<uint8_t> JPEGTables;
     int32_t T4Options = 0;

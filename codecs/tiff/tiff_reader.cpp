@@ -49,6 +49,7 @@ enum : uint16_t {
     tagDateTime = 306,
     tagArtist = 315,
     tagPredictor = 317,
+    tagTransferFunction = 301,
     tagColorMap = 320,
     tagTileWidth = 322,
     tagTileLength = 323,
@@ -62,6 +63,7 @@ enum : uint16_t {
     tagJpegInterchangeFormatLength = 514,
     tagYCbCrSubsampling = 530,
     tagXmp = 700,
+    tagImagingAnnotations = 32932,
     tagRating = 18246,
     tagCopyright = 33432,
     tagIptc = 33723,
@@ -228,8 +230,21 @@ bool ReadPage(const TTiffIfd& Ifd, TTIFFVars& P, bool OneTile)
             }
         }
     }
-    // TransferFunction (301) only describes the intended reproduction; the
-    // pixels are delivered as stored, so it is not read.
+    // The transfer function: three curves of exactly 2^bps words each, or
+    // none at all. It describes the intended reproduction; the pixels are
+    // delivered as stored.
+    if (const TTiffEntry* E = Ifd.Find(tagTransferFunction);
+        E && E->Type == tiffShort && P.BitsPerSample >= 1 && P.BitsPerSample <= 16 &&
+        int64_t(E->Count) == 3 * (int64_t(1) << P.BitsPerSample)) {
+        const std::vector<uint8_t> Bytes = Ifd.GetBytes(tagTransferFunction);
+        const size_t N = size_t(1) << P.BitsPerSample;
+        if (Bytes.size() == 6 * N) {
+            P.TransferFunction.resize(3 * N);
+            for (size_t i = 0; i < N; ++i)
+                for (size_t c = 0; c < 3; ++c)
+                    P.TransferFunction[3 * i + c] = Ifd.U16(Bytes.data() + 2 * (c * N + i));
+        }
+    }
     return true;
 }
 
@@ -298,13 +313,21 @@ void FillParams(const TTiffIfd& Ifd, const TTIFFVars& P, TIOParamsVals& Params, 
         const std::vector<uint8_t> Block = Ifd.GetBytes(tagXmp);
         Params.XmpInfo.assign(Block.begin(), Block.end());
     }
+    // The page's annotations and colour profile replace those of a page
+    // read before with the same parameters.
+    if (Params.ImagingAnnot)
+        Params.ImagingAnnot->Clear();
+    if (Ifd.Find(tagImagingAnnotations)) {
+        const std::vector<uint8_t> Block = Ifd.GetBytes(tagImagingAnnotations);
+        if (!Block.empty() && Block.size() < size_t(INT32_MAX))
+            Params.ImagingAnnotations()->LoadFromBuffer(Block.data(), int32_t(Block.size()));
+    }
+    if (Params.InputIccProfile)
+        Params.InputIccProfile->Clear();
     if (Ifd.Find(tagIccProfile)) {
         const std::vector<uint8_t> Block = Ifd.GetBytes(tagIccProfile);
-        if (!Block.empty() && Block.size() < size_t(INT32_MAX)) {
-            if (!Params.InputIccProfile)
-                Params.InputIccProfile.reset(new TIEICC());
-            Params.InputIccProfile->LoadFromBuffer(Block.data(), int32_t(Block.size()));
-        }
+        if (!Block.empty() && Block.size() < size_t(INT32_MAX))
+            Params.GetInputIccProfile()->LoadFromBuffer(Block.data(), int32_t(Block.size()));
     }
     Params.FreeColorMap();
     if (!P.ColorMap.empty()) {
@@ -483,6 +506,17 @@ void TiffDecodeStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     }
     if (ParamsOnly || !Bitmap)
         return;
+    // Rows converted through the page's profile leave a transform behind;
+    // releasing it (on every way out) marks the profile as applied, so that
+    // it is not applied to these pixels again.
+    struct TReleaseTransform {
+        TIOParamsVals* Params;
+        ~TReleaseTransform()
+        {
+            if (Params->InputIccProfile && Params->InputIccProfile->HasTransform())
+                Params->InputIccProfile->FreeTransform();
+        }
+    } Release{Params};
     ReadPixels(Ifd, P, Bitmap, Progress, AlphaMask, IgnoreAlpha, ExifThumbnail);
 }
 
@@ -491,6 +525,7 @@ int32_t TiffPageCount(TStream* Stream)
     const int64_t Position = Stream->GetPosition();
     TTiffIfd Ifd;
     Ifd.Stream = Stream;
+    Ifd.Base = Position;
     int64_t First = 0;
     int32_t Count = 0;
     if (TiffReadHeader(Ifd, First)) {

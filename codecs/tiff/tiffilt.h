@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TStream;
 class TIEBitmap;
@@ -55,3 +56,19 @@ bool TiffIsFormat(TStream* Stream);
 // linear raw data, or a TIFF/EP file with a small preview in the main IFD).
 // The position is restored.
 bool TiffIsCameraRaw(TStream* Stream);
+
+// True for an HD Photo file: "II", a first IFD inside the stream holding the
+// HD Photo image size, pixel format, image offset and byte count. The
+// position is restored.
+bool HdPhotoIsFormat(TStream* Stream);
+
+// Copies the descriptive and EXIF tags of Params (make, model, date,
+// orientation, resolution, software, artist, colorimetry, copyright,
+// rating, the Windows XP texts, the EXIF and GPS directories) into page
+// DestPage of a TIFF-structured file already written: read from
+// SourceStream (when given) or the file SourceFileName, written whole to
+// DestStream (back at the position it was read from when it is the same
+// stream) or the file DestFileName. A big-endian target is written back
+// unchanged. Stream and file errors propagate as exceptions.
+bool TiffCopyMetadataTags(TStream* SourceStream, TStream* DestStream, const std::string& SourceFileName,
+                          const std::string& DestFileName, int32_t DestPage, const TIOParamsVals& Params);

@@ -182,6 +182,68 @@ def main():
             add("load_dispatch", name + "-typed", bytes([1 if i < 4 else 2]) + data)
             add("load_dispatch", name + "-params", b"\x04" + data)
 
+        plain = os.path.join(tmp, "plain8.tif")
+        run(CONVERT, src, "-depth", "8", "-compress", "none", plain)
+        tiffs = []
+        for name, opts, source in [("none", ["-c", "none"], plain), ("lzw2", ["-c", "lzw:2", "-r", "4"], plain),
+                                   ("zip", ["-c", "zip"], plain), ("packbits", ["-c", "packbits", "-B"], plain),
+                                   ("tiles", ["-c", "lzw", "-t", "-w", "16", "-l", "16"], plain),
+                                   ("planar", ["-p", "separate"], plain), ("jpeg", ["-c", "jpeg"], plain),
+                                   ("g4", ["-c", "g4"], bilevel), ("g3", ["-c", "g3:2d", "-f", "lsb2msb"], bilevel)]:
+            path = os.path.join(tmp, "t-" + name + ".tif")
+            run("tiffcp", *opts, source, path)
+            tiffs.append((name, read(path)))
+        for name, opts in [("palette", ["-colors", "12", "-type", "palette"]),
+                           ("rgba", ["-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"]),
+                           ("grey16", ["-colorspace", "gray", "-depth", "16"]), ("cmyk", ["-colorspace", "CMYK"])]:
+            path = os.path.join(tmp, "m-" + name + ".tif")
+            run(CONVERT, src, *opts, "-compress", "lzw", path)
+            tiffs.append((name, read(path)))
+        multi = os.path.join(tmp, "multi.tif")
+        run(CONVERT, src, bilevel, src, "-compress", "zip", multi)
+        tiffs.append(("multi", read(multi)))
+        for name, data in tiffs:
+            add("tiff_reader", name, b"\x00" + data)
+            add("tiff_tag_editor", name, b"\xf8" + data)
+        add("tiff_reader", "multi-page2", b"\x80" + tiffs[-1][1])
+        add("tiff_reader", "tiles-one", b"\x10" + tiffs[4][1])
+        add("tiff_reader", "rgba-native", b"\x04" + tiffs[-3][1])
+        add("tiff_tag_editor", "multi-page1", b"\x08" + tiffs[-1][1])
+
+        def note(prefix, big, header):
+            e = ">" if big else "<"
+            body = b""
+            if header:
+                body += (b"MM" if big else b"II") + struct.pack(e + "HI", 42, 8)
+            entries = [(1, 3, 1, struct.pack(e + "HH", 7, 0)), (2, 4, 2, None), (3, 2, 8, None)]
+            values = [struct.pack(e + "II", 1, 2), b"Quire!\x00\x00"]
+            start = len(prefix) + len(body) + 2 + 12 * len(entries) + 4
+            rel = len(prefix) if header else -1000
+            table = struct.pack(e + "H", len(entries))
+            tail = b""
+            for tag, typ, count, inline in entries:
+                if inline is None:
+                    table += struct.pack(e + "HHII", tag, typ, count, start + len(tail) - rel)
+                    tail += values.pop(0)
+                else:
+                    table += struct.pack(e + "HHI", tag, typ, count) + inline
+            return prefix + body + table + b"\x00" * 4 + tail
+        add("tiff_tag_editor", "note-plain", b"\x02" + note(b"", False, False))
+        add("tiff_tag_editor", "note-nikon", b"\x02" + note(b"Nikon\x00\x02\x10\x00\x00", True, True))
+        add("tiff_tag_editor", "note-casio", b"\x03" + note(b"QVC\x00\x00\x00", True, False))
+
+        def named(rtype, name, data):
+            return struct.pack("<II", rtype, 12) + name.ljust(8, b"\x00") + struct.pack("<I", len(data)) + data
+        attributes = lambda t: struct.pack("<I", t) + b"\x00" * 44 + struct.pack("<i", 100) + b"\x00" * 112
+        annot = (struct.pack("<II", 0, 1) + named(2, b"OiGroup", b"0\x00") + named(2, b"OiIndex", b"1\x00")
+                 + struct.pack("<II", 5, 164) + attributes(4)
+                 + named(6, b"OiAnoDat", struct.pack("<II", 2, 2) + struct.pack("<4i", 1, 2, 30, 40))
+                 + struct.pack("<II", 5, 164) + attributes(7)
+                 + named(6, b"OiAnText", struct.pack("<IIII", 0, 1000, 7500, 4) + b"note\x00")
+                 + struct.pack("<II", 5, 164) + attributes(1)
+                 + named(6, b"OiDIB", struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0) + b"\x01" * 16))
+        add("tiff_tag_editor", "annotations", b"\x04" + annot)
+
     for target, items in seeds.items():
         folder = os.path.join(out, target)
         os.makedirs(folder, exist_ok=True)

@@ -308,6 +308,7 @@ TEST(TiffMalformed, CyclicChainsEndAndCountEachPageOnce)
         SCOPED_TRACE(Case.Name);
         TMemoryStream Stream;
         Stream.Write(Case.Data.data(), int64_t(Case.Data.size()));
+        Stream.SetPosition(0);
         EXPECT_EQ(TiffPageCount(&Stream), Case.Pages);
         auto D = Decode(Case.Data, Case.Pages - 1);
         EXPECT_FALSE(D->Aborting);

@@ -55,6 +55,7 @@ TVevuzIzView::~TVevuzIzView()
     // No layout pass from here on.
     SetComponentStateFlag(csDestroying, true);
     SyncLayers();
+    FTransition.reset();
     DetachNavigator();
     if (FNavigatorOf && FNavigatorOf->FNavigator == this)
         FNavigatorOf->DetachNavigator();
@@ -100,6 +101,49 @@ TVevuzIzProc* TVevuzIzView::GetProc()
         FProc->OnSaveUndo = FOnSaveUndo;
     }
     return FProc;
+}
+
+TIETransitionEffects* TVevuzIzView::GetTransitionEffects()
+{
+    if (!FTransition)
+        FTransition = std::make_unique<TIETransitionEffects>(this);
+    return FTransition.get();
+}
+
+void TVevuzIzView::StopTransition()
+{
+    if (FTransition && FTransition->Running)
+        FTransition->Stop();
+}
+
+void TVevuzIzView::SetOnTransitionStop(TNotifyEvent Value)
+{
+    GetTransitionEffects()->OnTransitionStop = std::move(Value);
+}
+
+void TVevuzIzView::SetOnTransitionStep(TIETransitionStepEvent Value)
+{
+    GetTransitionEffects()->OnTransitionStep = std::move(Value);
+}
+
+void TVevuzIzView::SetOnTransitionPaint(TIEOnTransitionPaint Value)
+{
+    GetTransitionEffects()->SetOnTransitionPaint(std::move(Value));
+}
+
+TNotifyEvent TVevuzIzView::GetOnTransitionStop() const
+{
+    return FTransition ? FTransition->OnTransitionStop : TNotifyEvent();
+}
+
+TIETransitionStepEvent TVevuzIzView::GetOnTransitionStep() const
+{
+    return FTransition ? FTransition->OnTransitionStep : TIETransitionStepEvent();
+}
+
+TIEOnTransitionPaint TVevuzIzView::GetOnTransitionPaint() const
+{
+    return FTransition ? FTransition->OnTransitionPaint : TIEOnTransitionPaint();
 }
 
 void TVevuzIzView::Notification(TComponent* AComponent, TOperation Operation)
@@ -202,6 +246,7 @@ void TVevuzIzView::FillWithBackground()
 
 void TVevuzIzView::Blank()
 {
+    StopTransition();
     if (FIEBitmap)
         FIEBitmap->Allocate(1, 1, FIEBitmap->GetPixelFormat() == ieEmptyFormat ? ie24RGB : FIEBitmap->GetPixelFormat());
     FillWithBackground();

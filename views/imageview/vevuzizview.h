@@ -34,7 +34,9 @@
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
 #include "platform/windowing/controls_base.h"
+#include "platform/windowing/messages.h"
 #include "processing/component/proc_view_link.h"
+#include "processing/transitions/transition_engine.h"
 #include "processing/undo/undo_types.h"
 #include "views/base/ieview.h"
 #include "views/base/view_styles.h"
@@ -110,6 +112,10 @@ public:
     TVevuzIzIO* GetIO();
     // Attached to the view, with OnProgress, OnFinishWork and OnSaveUndo.
     TVevuzIzProc* GetProc();
+    // The transition engine of the view.
+    TIETransitionEffects* GetTransitionEffects();
+    // Stops a running transition (nothing without one).
+    void StopTransition();
 
     // ---- Layout pass and locks
     // Lays the view out again (zoom fitting, extents, scroll bars, tables)
@@ -302,6 +308,14 @@ public:
     virtual TNotifyEvent GetOnFinishWork() { return FOnFinishWork; }
     void SetOnSaveUndo(TIESaveUndoEvent Value);
     TIESaveUndoEvent GetOnSaveUndo() const { return FOnSaveUndo; }
+    // The transition events live in the transition engine: setting one
+    // creates it; without it the getters give an empty handler.
+    void SetOnTransitionStop(TNotifyEvent Value);
+    void SetOnTransitionStep(TIETransitionStepEvent Value);
+    void SetOnTransitionPaint(TIEOnTransitionPaint Value);
+    TNotifyEvent GetOnTransitionStop() const;
+    TIETransitionStepEvent GetOnTransitionStep() const;
+    TIEOnTransitionPaint GetOnTransitionPaint() const;
     TViewChangeEvent OnViewChange;
     TViewChangingEvent OnViewChanging;
     TNotifyEvent OnImageChange;
@@ -363,6 +377,16 @@ public:
     // Grip of the current layer under the point (1 ... 9), 0 none.
     uint8_t LayerGripAt(int32_t X, int32_t Y);
     virtual void DoLayerNotify(int32_t Layer, TIELayerEvent Event);
+    // Mouse editing of layers (view_layers_edit.cpp), called by the view's
+    // mouse handling while a layer mode (miMoveLayers, miResizeLayers,
+    // miRotateLayers) is set: a press picks what is dragged (a grip, the
+    // pivot, the current layer's angle or the layer under the pointer),
+    // moves change it, the release ends it. Each answers whether it took
+    // the event.
+    bool LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    bool LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    bool LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+
     // Client to layer pixels and back for layer Index.
     int32_t ScreenToLayerX(int32_t Index, int32_t X) const;
     int32_t ScreenToLayerY(int32_t Index, int32_t Y) const;
@@ -487,8 +511,25 @@ protected:
     std::unique_ptr<TIEBitmap> FNavigatorScratch;
     // Whether the current layer was drawn by the last compositing.
     bool FCurrentLayerDrawn = false;
-    // A layer grip is being dragged (the lens then keeps its size).
+    // Layer editing: a grip being dragged (the lens then keeps its size),
+    // the layer moved, rotated or whose pivot is dragged (-1 none).
     uint8_t FDraggedGrip = 0;
+    int32_t FMovingLayer = -1;
+    int32_t FRotatingLayer = -1;
+    int32_t FPivotLayer = -1;
+    bool FLayerMoved = false;
+    bool FLayerFirstChange = false;
+    double FRotateAccumulator = 0;
+    // The press, the previous pointer, the layer's box and corners at the
+    // press of a grip, and the aspect kept while sizing.
+    TPoint FLayerPress{};
+    TPoint FLayerPrevious{};
+    TRect FGripPressRect{};
+    TPoint FGripPressCorners[4]{};
+    double FLayerAspect = 1;
+    // Sizes Layer by the dragged grip to the pointer (X, Y); Previous is the
+    // pointer of the move before.
+    void ResizeLayerByGrip(TIELayer* Layer, TShiftState Shift, int32_t X, int32_t Y, TPoint Previous);
 
     // ======================================================================
     // End of painting, layers and compositing
@@ -631,6 +672,7 @@ protected:
     std::unique_ptr<TTimer> FViewTimer;
     TVevuzIzIO* FIO = nullptr;
     TVevuzIzProc* FProc = nullptr;
+    std::unique_ptr<TIETransitionEffects> FTransition;
 
     // ---- Scrolling and the navigator
     TIEScrollBarParams FHorizontalBarParams;

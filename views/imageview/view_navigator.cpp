@@ -25,10 +25,9 @@ void TVevuzIzView::DetachNavigator()
     RemoveFreeNotification(Old);
     // The navigator gets a bitmap of its own back.
     if (!Old->ComponentState().Contains(csDestroying) && !Old->FLayers.empty()) {
-        TIELayer* Layer = Old->FLayers[size_t(Old->FCurrentLayer)];
-        if (!Layer->OwnsBitmap) {
-            Layer->ReplaceBitmap(nullptr, true);
-            Old->FIEBitmap = Layer->Bitmap;
+        TIELayer* Layer = Old->GetCurrentLayerObject();
+        if (Layer && !Layer->OwnsBitmap) {
+            Old->SetLayerBitmap(nullptr);
             Old->CallBitmapChangeHandlers();
             Old->Update();
         }
@@ -51,13 +50,9 @@ void TVevuzIzView::AttachNavigatorView(TVevuzIzView* View, int32_t Options)
     View->FSelectionBase = iesbBitmap;
     View->FSelectionOptions = TIESelectionOptions{iesoMoveable, iesoCanScroll};
     // The navigator shows this view's current bitmap without owning it.
-    if (!View->FLayers.empty() && FIEBitmap) {
-        TIELayer* Layer = View->FLayers[size_t(View->FCurrentLayer)];
-        Layer->ReplaceBitmap(FIEBitmap, false);
-        View->FIEBitmap = FIEBitmap;
-        View->CallBitmapChangeHandlers();
-    }
     View->FNavigatorOptions = Options;
+    if (FIEBitmap)
+        View->SetLayerBitmap(FIEBitmap);
     FreeNotification(View);
     View->Update();
     UpdateNavigatorRect();

@@ -172,6 +172,7 @@ void TVevuzIzView::WMSize()
     TIEView::WMSize();
     if (FInUpdate)
         return;
+    StopTransition();
     FChangeKind = 4;
     Update();
 }

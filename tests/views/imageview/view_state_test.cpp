@@ -133,4 +133,21 @@ TEST(ViewState, AShrunkImageBringsTheOriginBackInsideEvenWithoutAWindow)
     EXPECT_LE(View->VisibleTop() + View->VisibleRows(), 200);
 }
 
+TEST(ViewState, TransitionEventsLiveInTheEngineMadeWhenOneIsSet)
+{
+    TViewProbe View(nullptr);
+    EXPECT_FALSE(View.GetOnTransitionStop());
+    EXPECT_FALSE(View.GetOnTransitionStep());
+    int32_t Stops = 0;
+    View.SetOnTransitionStop([&](TObject*) { ++Stops; });
+    ASSERT_TRUE(View.GetOnTransitionStop());
+    TIETransitionEffects* Engine = View.GetTransitionEffects();
+    EXPECT_EQ(Engine, View.GetTransitionEffects());
+    EXPECT_EQ(Engine->View(), &View);
+    View.GetOnTransitionStop()(&View);
+    EXPECT_EQ(Stops, 1);
+    View.Blank();  // nothing runs: nothing to stop
+    EXPECT_EQ(Stops, 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "platform/system/exceptions.h"
@@ -266,4 +267,120 @@ TEST(LayerStack, DamagedLayerStateStopsTheWalk)
     S.SetPosition(0);
     V->RestoreLayerRecords(S);
     EXPECT_EQ(V->GetLayer(1)->PosX, 8);
+}
+
+namespace {
+
+class TEditedView : public TVevuzIzView {
+public:
+    using TVevuzIzView::TVevuzIzView;
+    void SetModes(TIEMouseInteract Modes) { FMouseInteract = Modes; }
+};
+
+// A 200 x 200 picture filling a 200 x 200 view at 100 %, a 100 x 40 layer
+// at (50, 60) drawn once so that its box is known.
+std::unique_ptr<TEditedView> EditedView()
+{
+    auto V = std::make_unique<TEditedView>(nullptr);
+    V->LockUpdate();
+    V->SetBorderStyle(bsNone);
+    V->SetBounds(0, 0, 200, 200);
+    V->SetOffscreenRendering(true);
+    V->GetIEBitmap()->Allocate(200, 200, ie24RGB);
+    V->UnlockUpdate();
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->Bitmap->Allocate(100, 40, ie24RGB);
+    L->PosX = 50;
+    L->PosY = 60;
+    V->Update();
+    V->PaintBackBuffer(Rect(0, 0, 200, 200));
+    return V;
+}
+
+}  // namespace
+
+TEST(LayerEditing, DraggingTheLeftGripNarrowsAndMovesTheLayer)
+{
+    auto V = EditedView();
+    V->SetModes({miResizeLayers});
+    TIELayer* L = V->GetLayer(1);
+    std::vector<TIELayerEvent> Events;
+    V->OnLayerNotify = [&](TObject*, int32_t, TIELayerEvent E) { Events.push_back(E); };
+    // Grip 5 sits in the middle of the left side.
+    ASSERT_TRUE(V->LayerMouseDown(mbLeft, {}, 50, 80));
+    V->LayerMouseMove({}, 65, 80);
+    V->LayerMouseMove({}, 80, 80);
+    V->LayerMouseUp(mbLeft, {}, 80, 80);
+    EXPECT_EQ(L->Width, 70);
+    EXPECT_EQ(L->PosX, 80);
+    EXPECT_EQ(L->PosY, 60);
+    EXPECT_EQ(L->GetHeight(), 40);
+    ASSERT_FALSE(Events.empty());
+    EXPECT_EQ(Events.front(), ielBeginResizing);
+    EXPECT_EQ(Events.back(), ielResized);
+    EXPECT_TRUE(V->InteractionHint().empty());
+}
+
+TEST(LayerEditing, SizingNeverGoesBelowOnePixelAndFixedLayersStay)
+{
+    auto V = EditedView();
+    V->SetModes({miResizeLayers});
+    TIELayer* L = V->GetLayer(1);
+    V->LayerMouseDown(mbLeft, {}, 150, 100);  // grip 3, bottom-right
+    V->LayerMouseMove({}, 10, 10);
+    V->LayerMouseUp(mbLeft, {}, 10, 10);
+    EXPECT_EQ(L->Width, 1);
+    EXPECT_EQ(L->Height, 1);
+
+    auto F = EditedView();
+    F->SetModes({miMoveLayers});
+    F->GetLayer(1)->PositionFixed = true;
+    F->LayerMouseDown(mbLeft, {}, 60, 70);
+    F->LayerMouseMove({}, 90, 100);
+    F->LayerMouseUp(mbLeft, {}, 90, 100);
+    EXPECT_EQ(F->GetLayer(1)->PosX, 50);
+}
+
+TEST(LayerEditing, MovingFollowsThePointerAndSavesOneUndoEntry)
+{
+    auto V = EditedView();
+    V->SetModes({miMoveLayers});
+    V->LayerUndo = true;
+    V->GetProc()->UndoLimit = 5;
+    V->SetCurrentLayer(0);
+    std::vector<TIELayerEvent> Events;
+    V->OnLayerNotify = [&](TObject*, int32_t, TIELayerEvent E) { Events.push_back(E); };
+    V->LayerMouseDown(mbLeft, {}, 60, 70);
+    EXPECT_EQ(V->CurrentLayerIndex(), 1);
+    V->LayerMouseMove({}, 70, 75);
+    EXPECT_EQ(V->InteractionHint(), "X=60 Y=65");
+    V->LayerMouseMove({}, 80, 90);
+    V->LayerMouseUp(mbLeft, {}, 80, 90);
+    TIELayer* L = V->GetLayer(1);
+    EXPECT_EQ(L->PosX, 70);
+    EXPECT_EQ(L->PosY, 80);
+    EXPECT_EQ(V->GetProc()->UndoCount(), 1);
+    ASSERT_GE(Events.size(), 2u);
+    EXPECT_EQ(Events[0], ielSelected);
+    EXPECT_EQ(Events[1], ielBeginMoving);
+    EXPECT_EQ(Events.back(), ielMoved);
+    V->GetProc()->Undo(false);
+    EXPECT_EQ(L->PosX, 50);
+    EXPECT_EQ(L->PosY, 60);
+}
+
+TEST(LayerEditing, ShiftSnapsTheAngle)
+{
+    for (bool Snap : {false, true}) {
+        auto V = EditedView();
+        V->SetModes({miRotateLayers});
+        TIELayer* L = V->GetLayer(1);
+        // Outside the layer, left of and below its pivot (100, 80): a drag
+        // of 200 pixels to the right is worth 50 degrees.
+        V->LayerMouseDown(mbLeft, {}, 0, 150);
+        V->LayerMouseMove(Snap ? TShiftState{ssShift} : TShiftState{}, 200, 150);
+        V->LayerMouseUp(mbLeft, {}, 200, 150);
+        EXPECT_EQ(L->Rotate(), Snap ? 45 : 50) << Snap;
+    }
 }

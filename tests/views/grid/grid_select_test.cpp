@@ -334,3 +334,67 @@ TEST_F(GridSelect, ACancelledDragDoesNotStopLaterClicksFromSelecting)
     EXPECT_TRUE(Grid->IsSelected(2));
     EXPECT_FALSE(Grid->ImageDragging());
 }
+
+TEST_F(GridSelect, RandomInputKeepsTheSelectionWellFormed)
+{
+    // Clicks with every modifier, drags, keys, moves and deletions in a
+    // random order: the selection never lists an index twice or one
+    // outside the list, the current image and the origin stay in range.
+    AddImages(20);
+    Grid->SetMultiSelectionOptions(TIEMultiSelectionOptions{iemoRegion});
+    uint32_t Seed = 12345;
+    const auto Next = [&Seed](uint32_t N) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (Seed >> 8) % N;
+    };
+    const TShiftState Shifts[] = {{}, TShiftState{ssShift}, TShiftState{ssCtrl}, TShiftState{ssShift, ssCtrl}};
+    const uint16_t Keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT};
+    for (int32_t Step = 0; Step < 600; ++Step) {
+        const int32_t Count = Grid->GetImageCount();
+        switch (Next(7)) {
+        case 0:
+        case 1: {
+            const int32_t X = int32_t(Next(220)) - 5, Y = int32_t(Next(170)) - 5;
+            const TShiftState S = Shifts[Next(4)];
+            SimulateMouseDown(*Grid, mbLeft, X, Y, S);
+            if (Next(2))
+                SimulateMouseMove(*Grid, int32_t(Next(220)), int32_t(Next(170)), TShiftState{ssLeft});
+            SimulateMouseUp(*Grid, mbLeft, X, Y, S);
+            break;
+        }
+        case 2:
+            SimulateKeyDown(*Grid, Keys[Next(8)], Shifts[Next(4)]);
+            break;
+        case 3:
+            Grid->MoveSelectedImagesTo(int32_t(Next(uint32_t(Count + 2))));
+            break;
+        case 4:
+            if (Count > 1 && Next(4) == 0)
+                Grid->DeleteImage(int32_t(Next(uint32_t(Count))));
+            else
+                Grid->SetSelectedImage(int32_t(Next(uint32_t(Count + 1))));
+            break;
+        case 5:
+            if (Next(3) == 0)
+                Grid->SelectAll();
+            else
+                Grid->SetViewY(int32_t(Next(400)));
+            break;
+        default:
+            if (Count < 30)
+                Grid->SetImageID(Grid->AppendImage(), 100 + Step);
+            break;
+        }
+        const std::vector<int32_t> S = Selection();
+        for (size_t I = 0; I < S.size(); ++I) {
+            ASSERT_GE(S[I], 0) << "step " << Step;
+            ASSERT_LT(S[I], Grid->GetImageCount()) << "step " << Step;
+            for (size_t J = I + 1; J < S.size(); ++J)
+                ASSERT_NE(S[I], S[J]) << "step " << Step;
+        }
+        ASSERT_GE(Grid->CurrentImage(), -1) << "step " << Step;
+        ASSERT_LT(Grid->CurrentImage(), Grid->GetImageCount()) << "step " << Step;
+        ASSERT_GE(Grid->ViewY(), 0);
+        ASSERT_LE(Grid->ViewY(), Grid->MaxViewY());
+    }
+}

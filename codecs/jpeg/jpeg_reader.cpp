@@ -4,6 +4,7 @@
 // ends in the abort flag, never in an exception (except a bad tables stream,
 // which the caller asked to hear about).
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -15,9 +16,12 @@
 #include "codecs/jpeg/jpegfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
+#include "core/metadata/ieexif.h"
+#include "core/metadata/iexmp.h"
 #include "core/util/memory_helpers.h"
 #include "core/util/untrusted_input.h"
 #include "platform/system/rounding.h"
+#include "views/startup/view_defaults.h"
 
 namespace {
 
@@ -165,6 +169,8 @@ private:
     int64_t FHeaderBytes = 0;
 
     bool FIccActive = false;
+    // The JFIF marker gave a resolution (unit inches or centimetres).
+    bool FJfifResolution = false;
     RowPath FPath = RowPath::Bgr24;
     std::vector<uint8_t> FRowBuffer;
     int32_t FRows = 0;
@@ -280,12 +286,18 @@ void JpegReader::TakeHeaderFacts()
         }
     JpegSetDctMethod(FInfo.dct_method, FParams.JpegDctMethod);
     // Without a JFIF marker the library reports unit 0 with density 1 by 1.
+    // Unit 0 gives only the pixels' aspect ratio, no resolution: the default
+    // holds until an EXIF block says better.
+    FJfifResolution = FInfo.density_unit == 1 || FInfo.density_unit == 2;
     if (FInfo.density_unit == 2) {
         FParams.SetDpiX(Trunc(FInfo.X_density * 2.54));
         FParams.SetDpiY(Trunc(FInfo.Y_density * 2.54));
-    } else {
+    } else if (FInfo.density_unit == 1) {
         FParams.SetDpiX(FInfo.X_density);
         FParams.SetDpiY(FInfo.Y_density);
+    } else {
+        FParams.SetDpiX(DefaultDpiX);
+        FParams.SetDpiY(DefaultDpiY);
     }
     FParams.FreeColorMap();
     FParams.JpegProgressive = FInfo.progressive_mode != 0;
@@ -571,16 +583,51 @@ void JpegReader::Release()
     FRowBuffer = std::vector<uint8_t>();
 }
 
-// IPTC from the first APP13 marker that holds it. The EXIF step (its
-// fields, the resolution of pictures without a JFIF density, the upright
-// turn) and the XMP packet come with their block readers; until then their
-// APP1 markers stay in the list untouched, so a save writes them back.
+// A resolution an EXIF block can mean: positive, finite, below any scanner's.
+bool UsableResolution(double Value)
+{
+    return std::isfinite(Value) && Value >= 1.0 && Value <= 1.0e6;
+}
+
+// IPTC from the first APP13 marker that holds it; the EXIF fields (and
+// thumbnail) from the first EXIF block; the XMP packet from the first APP1
+// marker that holds one. The resolution of the JFIF marker stays when it
+// gave one; otherwise the EXIF resolution (already in dots per inch) is
+// taken. With JpegApplyExifOrientation the picture is turned upright.
 void JpegReader::ReadMarkerMetadata()
 {
     TIEMarkerList& Markers = FParams.JpegMarkerList;
     for (int32_t i = 0; i < Markers.Count(); ++i)
         if (Markers.GetMarkerType(i) == JPEG_APP0 + 13 &&
             FParams.IptcInfo.LoadFromBuffer(Markers.GetMarkerData(i), Markers.GetMarkerLength(i)))
+            break;
+    for (int32_t i = 0; i < Markers.Count(); ++i) {
+        if (Markers.GetMarkerType(i) != JPEG_APP0 + 1)
+            continue;
+        const int32_t DpiX = FParams.DpiX(), DpiY = FParams.DpiY();
+        if (!LoadExifBlock(Markers.GetMarkerData(i), Markers.GetMarkerLength(i), FParams))
+            continue;
+        const double ExifX = FParams.ExifXResolution(), ExifY = FParams.ExifYResolution();
+        // The resolution setters keep the EXIF resolution in step with the
+        // one taken.
+        if (!FJfifResolution && UsableResolution(ExifX) && UsableResolution(ExifY)) {
+            FParams.SetDpiX(int32_t(std::nearbyint(ExifX)));
+            FParams.SetDpiY(int32_t(std::nearbyint(ExifY)));
+        } else {
+            FParams.SetDpiX(DpiX);
+            FParams.SetDpiY(DpiY);
+        }
+        if (FParams.JpegApplyExifOrientation && !ParamsOnly && FBitmap && !FBitmap->IsEmpty()) {
+            ApplyExifOrientation(FBitmap, uint32_t(FParams.ExifOrientation()));
+            FParams.SetExifOrientation(1);
+            FParams.Width = FBitmap->GetWidth();
+            FParams.Height = FBitmap->GetHeight();
+        }
+        break;
+    }
+    for (int32_t i = 0; i < Markers.Count(); ++i)
+        if (Markers.GetMarkerType(i) == JPEG_APP0 + 1 &&
+            LoadXmpBlock(Markers.GetMarkerData(i), Markers.GetMarkerLength(i), FParams))
             break;
 }
 

@@ -95,6 +95,11 @@ bool TiffReadIfdAt(TTiffIfd& Ifd, int64_t Offset);
 // Reads the 8-byte header at Ifd.Base: byte order into Ifd, first offset.
 bool TiffReadHeader(TTiffIfd& Ifd, int64_t& FirstOffset);
 
+// The EXIF (34665) and GPS (34853) directories the page points to, into the
+// EXIF and GPS fields of Params (their defaults when a directory is
+// missing); HasExifData is set when the page has an EXIF directory.
+void TiffReadExifIfds(const TTiffIfd& Page, TIOParamsVals& Params);
+
 // The page description.
 struct TTIFFVars {
     int32_t ImageWidth = 0;

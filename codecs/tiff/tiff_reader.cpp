@@ -9,6 +9,8 @@
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
+#include "core/metadata/ieexif.h"
+#include "core/metadata/ieexif_text.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
 #include "io/params/ioparams.h"
@@ -88,51 +90,27 @@ double Resolution(const TTiffIfd& Ifd, uint16_t Tag, double Default)
     return Value;
 }
 
-// A Windows XP text (UTF-16 in the file's byte order, ending in a 0
-// character) as UTF-8. A count up to 4 is the one character of the value
-// field; counts above 0xFFFFF are damage and give an empty text.
+// A Windows XP text as UTF-8. Windows stores these as little-endian UTF-16
+// whatever the byte order of the structure around them, ending in a 0
+// character. A count up to 4 is the one character of the value field;
+// counts above 0xFFFFF are damage and give an empty text.
 std::string WideString(const TTiffIfd& Ifd, uint16_t Tag)
 {
     const TTiffEntry* E = Ifd.Find(Tag);
     if (!E || E->Count > 0xFFFFF || E->Count == 0 || E->Count > Ifd.StreamSize)
         return std::string();
-    std::vector<uint16_t> Units;
+    std::vector<uint8_t> Bytes;
     if (E->Count <= 4) {
-        Units.push_back(Ifd.U16(E->Raw.data()));
+        Bytes.assign(E->Raw.begin(), E->Raw.begin() + 2);
     } else {
-        std::vector<uint8_t> Bytes(E->Count);
+        Bytes.resize(E->Count);
         if (!Ifd.ReadAt(Ifd.U32(E->Raw.data()), Bytes.data(), E->Count))
             return std::string();
-        // The last two bytes are the terminator.
-        for (size_t i = 0; i < (E->Count - 2) / 2; ++i)
-            Units.push_back(Ifd.U16(Bytes.data() + 2 * i));
     }
-    std::string Text;
-    for (size_t i = 0; i < Units.size(); ++i) {
-        uint32_t C = Units[i];
-        if (C == 0)
-            break;
-        if (C >= 0xD800 && C < 0xDC00 && i + 1 < Units.size() && Units[i + 1] >= 0xDC00 && Units[i + 1] < 0xE000)
-            C = 0x10000 + ((C - 0xD800) << 10) + (Units[++i] - 0xDC00);
-        else if (C >= 0xD800 && C < 0xE000)
-            C = 0xFFFD;
-        if (C < 0x80) {
-            Text.push_back(char(C));
-        } else if (C < 0x800) {
-            Text.push_back(char(0xC0 | C >> 6));
-            Text.push_back(char(0x80 | (C & 0x3F)));
-        } else if (C < 0x10000) {
-            Text.push_back(char(0xE0 | C >> 12));
-            Text.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-            Text.push_back(char(0x80 | (C & 0x3F)));
-        } else {
-            Text.push_back(char(0xF0 | C >> 18));
-            Text.push_back(char(0x80 | ((C >> 12) & 0x3F)));
-            Text.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-            Text.push_back(char(0x80 | (C & 0x3F)));
-        }
-    }
-    return Text;
+    std::vector<uint16_t> Units(Bytes.size() / 2);
+    for (size_t i = 0; i < Units.size(); ++i)
+        Units[i] = uint16_t(Bytes[2 * i] | Bytes[2 * i + 1] << 8);
+    return IEUtf16ToUtf8(Units.data(), Units.size());
 }
 
 uint8_t CompressionCode(int32_t Compression, int32_t T4Options)
@@ -293,10 +271,7 @@ void FillParams(const TTiffIfd& Ifd, const TTIFFVars& P, TIOParamsVals& Params, 
     Params.ExifXPAuthor = WideString(Ifd, 40093);
     Params.ExifXPKeywords = WideString(Ifd, 40094);
     Params.ExifXPSubject = WideString(Ifd, 40095);
-    // The EXIF and GPS sub-IFDs, the maker note and the imaging annotations
-    // (32932) are not read here yet: their setters and parsers belong to the
-    // EXIF support, which this reader does not carry. HasExifData stays
-    // false, so nobody takes the defaults for the file's values.
+    TiffReadExifIfds(Ifd, Params);
 
     // Metadata blocks.
     if (const TTiffEntry* E = Ifd.Find(tagIptc)) {
@@ -405,6 +380,27 @@ bool PageHasAlpha(const TTIFFVars& P)
            (Spp >= 2 && Extra && P.ExtraSample == 1) || (Spp == 4 && P.Photometric == 2);
 }
 
+// The page's alpha mask turned upright with the page: through an 8-bit
+// bitmap, which the orientation step knows how to turn.
+void MaskUpright(TIEMask& Mask, uint32_t Orientation)
+{
+    if (Orientation < 2 || Orientation > 8 || Mask.GetBitsPerPixel() != 8 || !Mask.GetBits())
+        return;
+    const int32_t W = Mask.GetWidth(), H = Mask.GetHeight();
+    TIEBitmap Plane;
+    if (!Plane.Allocate(W, H, ie8g))
+        return;
+    for (int32_t y = 0; y < H; ++y)
+        std::memcpy(Plane.GetScanline(y), Mask.GetScanline(y), size_t(W));
+    if (!ApplyExifOrientation(&Plane, Orientation))
+        return;
+    const int32_t NW = Plane.GetWidth(), NH = Plane.GetHeight();
+    Mask.Allocate(NW, NH, 8);
+    for (int32_t y = 0; y < NH; ++y)
+        std::memcpy(Mask.GetScanline(y), Plane.GetScanline(y), size_t(NW));
+    Mask.SyncBoundingBox();
+}
+
 void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress,
                 std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha, bool ExifThumbnail)
 {
@@ -456,9 +452,13 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
         TiffReadStrips(Ifd, P, Bitmap, Progress);
     }
     Bitmap->AccessMode = Access;
-    // Turning the page upright by its Orientation needs the EXIF support,
-    // which comes with the orientation helpers; until then the page is
-    // delivered as stored even when TiffApplyExifOrientation is set.
+    if (Params.TiffApplyExifOrientation && !Bitmap->IsEmpty()) {
+        ApplyExifOrientation(Bitmap, uint32_t(P.Orientation));
+        if (AlphaMask)
+            MaskUpright(*AlphaMask, uint32_t(P.Orientation));
+        Params.SetTiffOrientation(1);
+        Params.SetExifOrientation(1);
+    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ std::vector<uint8_t> BuildExifBlock(const TIOParamsVals& Params, bool WithHeader
     Stream.Write(Header, 8);
     TIETiffTagList Page(&Stream, Abort);
     if (Params.HasExifData) {
-        TiffWriteExif(Page, Params);
+        TiffWriteExif(Page, Params, true);
     } else {
         Page.AddString(270, Params.TiffImageDescription);
         Page.AddRational(282, Params.DpiX());

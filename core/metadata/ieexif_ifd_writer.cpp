@@ -131,19 +131,21 @@ void FloatToRational(int32_t& Num, int32_t& Den, double Value, double Tolerance)
     const int64_t Sign = Value < 0 ? -1 : 1;
     const double V = std::fabs(Value);
     constexpr int64_t Limit = 999999999;
-    if (V == std::floor(V)) {
-        Num = int32_t(Sign * int64_t(std::min(V, double(INT32_MAX))));
+    if (V > 1e19) {
+        Num = int32_t(Sign * Limit);
+        Den = 1;
+        return;
+    }
+    // Whole numbers, and numbers too large for any fraction to matter, as
+    // themselves (held to 32 bits).
+    if (V == std::floor(V) || V > double(INT32_MAX)) {
+        Num = int32_t(Sign * int64_t(std::min(std::trunc(V), double(INT32_MAX))));
         Den = 1;
         return;
     }
     if (V < 1e-19) {
         Num = int32_t(Sign);
         Den = int32_t(Limit);
-        return;
-    }
-    if (V > 1e19 || V > double(INT32_MAX)) {
-        Num = int32_t(Sign * (V > 1e19 ? Limit : int64_t(V)));
-        Den = 1;
         return;
     }
     // Continued fraction; every intermediate in 64 bits, stopping before a
@@ -427,7 +429,7 @@ void WriteMainTags(TIETiffTagList& Page, const TIOParamsVals& P)
     Page.AddString(33432, P.ExifCopyright);
 }
 
-void WriteExifTags(TIETiffTagList& Exif, const TIOParamsVals& P)
+void WriteExifTags(TIETiffTagList& Exif, const TIOParamsVals& P, bool JpegBlock)
 {
     const auto Rational = [&](uint16_t Tag, double Value) {
         if (Listed(P, Tag))
@@ -511,10 +513,18 @@ void WriteExifTags(TIETiffTagList& Exif, const TIOParamsVals& P)
     ShortUnlessUnset(41996, P.ExifSubjectDistanceRange);
     if (P.ExifDigitalZoomRatio != -1.0)
         Exif.AddRational(41988, P.ExifDigitalZoomRatio);
+    if (JpegBlock) {
+        const uint8_t Components[4] = {1, 2, 3, 0};
+        Exif.AddBytes(37121, typeUndefined, Components, 4);
+    }
     WriteUserComment(Exif, P);
     WriteMakerNote(Exif, P);
 }
 
+// The GPS fields have no list of present tags. A number is written when it
+// is not 0 or when its reference is set (latitude 0 N is the equator): a
+// 0 that no file had is left out rather than written as a position, a
+// time or a speed that nobody measured.
 void WriteGpsTags(TIETiffTagList& Gps, const TIOParamsVals& P)
 {
     const std::vector<uint8_t> Version = GpsTextToVersion(P.ExifGpsVersionID);
@@ -523,54 +533,63 @@ void WriteGpsTags(TIETiffTagList& Gps, const TIOParamsVals& P)
         if (!Text.empty())
             Gps.AddShortText(Tag, Text);
     };
-    const auto Three = [&](uint16_t Tag, double A, double B, double C) {
+    const auto Three = [&](uint16_t Tag, const std::string& Reference, double A, double B, double C) {
+        if (Reference.empty() && A == 0 && B == 0 && C == 0)
+            return;
         const double V[3] = {A, B, C};
         Gps.AddRationals(Tag, V, 3);
     };
+    const auto One = [&](uint16_t Tag, const std::string& Reference, double V) {
+        if (!Reference.empty() || V != 0)
+            Gps.AddRational(Tag, V);
+    };
     Ref(1, P.ExifGpsLatitudeRef);
-    Three(2, P.ExifGpsLatitudeDegrees, P.ExifGpsLatitudeMinutes, P.ExifGpsLatitudeSeconds);
+    Three(2, P.ExifGpsLatitudeRef, P.ExifGpsLatitudeDegrees, P.ExifGpsLatitudeMinutes, P.ExifGpsLatitudeSeconds);
     Ref(3, P.ExifGpsLongitudeRef);
-    Three(4, P.ExifGpsLongitudeDegrees, P.ExifGpsLongitudeMinutes, P.ExifGpsLongitudeSeconds);
-    {
+    Three(4, P.ExifGpsLongitudeRef, P.ExifGpsLongitudeDegrees, P.ExifGpsLongitudeMinutes,
+          P.ExifGpsLongitudeSeconds);
+    if (!P.ExifGpsAltitudeRef.empty()) {
         int32_t AltitudeRef = 0;
         const std::string& T = P.ExifGpsAltitudeRef;
-        if (!T.empty() && T.size() <= 3 && std::all_of(T.begin(), T.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        if (T.size() <= 3 && std::all_of(T.begin(), T.end(), [](char C) { return C >= '0' && C <= '9'; }))
             AltitudeRef = std::stoi(T);
         Gps.AddByte(5, uint8_t(std::min(AltitudeRef, 255)));
     }
-    Gps.AddRational(6, P.ExifGpsAltitude);
-    Three(7, P.ExifGpsTimeStampHour, P.ExifGpsTimeStampMinute, P.ExifGpsTimeStampSecond);
+    One(6, P.ExifGpsAltitudeRef, P.ExifGpsAltitude);
+    Three(7, std::string(), P.ExifGpsTimeStampHour, P.ExifGpsTimeStampMinute, P.ExifGpsTimeStampSecond);
     Gps.AddString(8, P.ExifGpsSatellites);
     Ref(9, P.ExifGpsStatus);
     Ref(10, P.ExifGpsMeasureMode);
-    Gps.AddRational(11, P.ExifGpsDOP);
+    One(11, std::string(), P.ExifGpsDOP);
     Ref(12, P.ExifGpsSpeedRef);
-    Gps.AddRational(13, P.ExifGpsSpeed);
+    One(13, P.ExifGpsSpeedRef, P.ExifGpsSpeed);
     Ref(14, P.ExifGpsTrackRef);
-    Gps.AddRational(15, P.ExifGpsTrack);
+    One(15, P.ExifGpsTrackRef, P.ExifGpsTrack);
     Ref(16, P.ExifGpsImgDirectionRef);
-    Gps.AddRational(17, P.ExifGpsImgDirection);
+    One(17, P.ExifGpsImgDirectionRef, P.ExifGpsImgDirection);
     Gps.AddString(18, P.ExifGpsMapDatum);
     Ref(19, P.ExifGpsDestLatitudeRef);
-    Three(20, P.ExifGpsDestLatitudeDegrees, P.ExifGpsDestLatitudeMinutes, P.ExifGpsDestLatitudeSeconds);
+    Three(20, P.ExifGpsDestLatitudeRef, P.ExifGpsDestLatitudeDegrees, P.ExifGpsDestLatitudeMinutes,
+          P.ExifGpsDestLatitudeSeconds);
     Ref(21, P.ExifGpsDestLongitudeRef);
-    Three(22, P.ExifGpsDestLongitudeDegrees, P.ExifGpsDestLongitudeMinutes, P.ExifGpsDestLongitudeSeconds);
+    Three(22, P.ExifGpsDestLongitudeRef, P.ExifGpsDestLongitudeDegrees, P.ExifGpsDestLongitudeMinutes,
+          P.ExifGpsDestLongitudeSeconds);
     Ref(23, P.ExifGpsDestBearingRef);
-    Gps.AddRational(24, P.ExifGpsDestBearing);
+    One(24, P.ExifGpsDestBearingRef, P.ExifGpsDestBearing);
     Ref(25, P.ExifGpsDestDistanceRef);
-    Gps.AddRational(26, P.ExifGpsDestDistance);
+    One(26, P.ExifGpsDestDistanceRef, P.ExifGpsDestDistance);
     Gps.AddString(29, P.ExifGpsDateStamp);
 }
 
 }  // namespace
 
-void TiffWriteExif(TIETiffTagList& Page, const TIOParamsVals& Params)
+void TiffWriteExif(TIETiffTagList& Page, const TIOParamsVals& Params, bool JpegBlock)
 {
     bool Abort = false;
     WriteMainTags(Page, Params);
     {
         TIETiffTagList Exif(Page.Stream(), Abort);
-        WriteExifTags(Exif, Params);
+        WriteExifTags(Exif, Params, JpegBlock);
         const int64_t At = Exif.WriteIfd(0);
         if (At >= 0)
             Page.AddLong(34665, uint32_t(At));

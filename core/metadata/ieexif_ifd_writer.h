@@ -92,5 +92,7 @@ private:
 // The EXIF set of Params (written when Params.HasExifData): the descriptive
 // tags of the main directory into Page, then the EXIF directory and, when
 // Params.ExifGpsVersionID is not empty, the GPS directory written to the
-// page's stream, their pointers (34665, 34853) added to Page.
-void TiffWriteExif(TIETiffTagList& Page, const TIOParamsVals& Params);
+// page's stream, their pointers (34665, 34853) added to Page. JpegBlock:
+// the block goes into a JPEG file, whose EXIF directory names the order of
+// its colour components (Y, Cb, Cr).
+void TiffWriteExif(TIETiffTagList& Page, const TIOParamsVals& Params, bool JpegBlock = false);

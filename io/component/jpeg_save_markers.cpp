@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "core/metadata/ieexif.h"
+#include "core/metadata/iexmp.h"
 #include "io/params/ioparams.h"
 
 namespace {
 
+constexpr uint8_t App1 = 0xE1;
 constexpr uint8_t App13 = 0xED;
 // Largest payload of one JPEG marker: its 16-bit length counts itself.
 constexpr int32_t MaxMarkerPayload = 65533;
@@ -56,6 +60,56 @@ void ReplaceIptcMarker(TIOParamsVals& Params)
     std::free(Buffer);
 }
 
+// The first APP1 marker whose payload Test accepts, or -1.
+template <typename Test>
+int32_t FirstApp1(const TIEMarkerList& Markers, Test Accepts)
+{
+    for (int32_t i = 0; i < Markers.Count(); ++i)
+        if (Markers.GetMarkerType(i) == App1 && Accepts(Markers.GetMarkerData(i), Markers.GetMarkerLength(i)))
+            return i;
+    return -1;
+}
+
+void ReplaceExifMarker(TIOParamsVals& Params, TJpegSaveMarkersResult& Result)
+{
+    if (!Params.HasExifData)
+        return;
+    std::vector<uint8_t> Block = BuildExifBlock(Params, true);
+    if (Block.size() > size_t(MaxMarkerPayload)) {
+        Block = BuildExifBlock(Params, true, false);
+        Result.ExifThumbnailDropped = true;
+    }
+    TIEMarkerList& Markers = Params.JpegMarkerList;
+    const int32_t Old = FirstApp1(Markers, [](const uint8_t* Data, int32_t Length) {
+        return IsExifBlock(Data, Length);
+    });
+    if (Old >= 0)
+        Markers.Delete(Old);
+    if (Block.empty() || Block.size() > size_t(MaxMarkerPayload)) {
+        Result.ExifRefused = true;
+        return;
+    }
+    Markers.AddMarker(App1, Block.data(), static_cast<uint16_t>(Block.size()));
+}
+
+void ReplaceXmpMarker(TIOParamsVals& Params, TJpegSaveMarkersResult& Result)
+{
+    TIEMarkerList& Markers = Params.JpegMarkerList;
+    const int32_t Old = FirstApp1(Markers, [](const uint8_t* Data, int32_t Length) {
+        return FindXmpPacket(Data, Length) != nullptr;
+    });
+    if (Old >= 0)
+        Markers.Delete(Old);
+    if (Params.XmpInfo.empty())
+        return;
+    const std::vector<uint8_t> Block = BuildXmpBlock(Params);
+    if (Block.size() > size_t(MaxMarkerPayload)) {
+        Result.XmpRefused = true;
+        return;
+    }
+    Markers.AddMarker(App1, Block.data(), static_cast<uint16_t>(Block.size()));
+}
+
 }  // namespace
 
 void SetPhotoshopResolution(uint8_t* Data, int64_t Length, int32_t DpiX, int32_t DpiY)
@@ -87,12 +141,16 @@ void SetPhotoshopResolution(uint8_t* Data, int64_t Length, int32_t DpiX, int32_t
     }
 }
 
-void PrepareJpegSaveMarkers(TIOParamsVals& Params)
+TJpegSaveMarkersResult PrepareJpegSaveMarkers(TIOParamsVals& Params)
 {
+    TJpegSaveMarkersResult Result;
     TIEMarkerList& Markers = Params.JpegMarkerList;
     const int32_t Index = Markers.IndexOfType(App13);
     if (Index >= 0)
         SetPhotoshopResolution(Markers.GetMarkerData(Index), Markers.GetMarkerLength(Index), Params.DpiX(),
                                Params.DpiY());
     ReplaceIptcMarker(Params);
+    ReplaceExifMarker(Params, Result);
+    ReplaceXmpMarker(Params, Result);
+    return Result;
 }

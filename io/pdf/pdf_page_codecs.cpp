@@ -82,6 +82,29 @@ private:
 
 constexpr uint8_t JpegRGB = 0, JpegGrey = 1, JpegYCbCr = 2;
 
+// Leaves the APP1 markers (EXIF, XMP) of the source picture out of one page
+// and puts the caller's list back afterwards. A page's EXIF block would
+// bring a thumbnail per page and an orientation that no longer holds for
+// the page as drawn; the markers a decoder needs stay (the Adobe APP14 of
+// CMYK data is the JPEG library's own).
+class PageMarkersScope {
+public:
+    explicit PageMarkersScope(TIEMarkerList& Markers) : FMarkers(Markers)
+    {
+        FSaved.Assign(&Markers);
+        for (int32_t i = Markers.Count() - 1; i >= 0; --i)
+            if (Markers.GetMarkerType(i) == 0xE1)
+                Markers.Delete(i);
+    }
+    ~PageMarkersScope() { FMarkers.Assign(&FSaved); }
+    PageMarkersScope(const PageMarkersScope&) = delete;
+    PageMarkersScope& operator=(const PageMarkersScope&) = delete;
+
+private:
+    TIEMarkerList& FMarkers;
+    TIEMarkerList FSaved;
+};
+
 }  // namespace
 
 void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink)
@@ -94,6 +117,7 @@ void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pro
     const uint8_t Asked = Params.JpegColorSpace;
     Grey = Asked == JpegGrey && AllPixelsGrey(Bitmap);
     JpegColorSpaceScope ColorSpace(Params, Grey ? JpegGrey : (Asked == JpegRGB ? JpegRGB : JpegYCbCr));
+    PageMarkersScope Markers(Params.JpegMarkerList);
     // Straight into the page store: the coded page never sits in memory.
     JpegEncodeStream(Sink, Bitmap, Params, Progress);
 }

@@ -98,7 +98,8 @@ TEST(JpegReader, ResolutionComesFromTheJfifDensity)
         uint16_t X, Y;
         int32_t DpiX, DpiY;
     };
-    const Case Cases[] = {{0, 1, 1, 1, 1}, {0, 2, 3, 2, 3}, {1, 300, 150, 300, 150}, {2, 118, 118, 299, 299}};
+    // Unit 0 is an aspect ratio, no resolution: the default (300 dpi).
+    const Case Cases[] = {{0, 1, 1, 300, 300}, {0, 2, 3, 300, 300}, {1, 300, 150, 300, 150}, {2, 118, 118, 299, 299}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(int(C.Unit));
         Decoded D = Decode(WithJfifDensity(SampleJpeg(), C.Unit, C.X, C.Y));

@@ -1,0 +1,124 @@
+// The EXIF and GPS directories of TIFF files, planted by exiftool, and the
+// page turned upright by its orientation as ImageMagick turns it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "codecs/tiff/tiffilt.h"
+#include "core/bitmap/iebitmap.h"
+#include "core/mask/iemask.h"
+#include "core/streams/iestreams.h"
+#include "io/params/ioparams.h"
+#include "io/params/progress_record.h"
+#include "tests/codecs/jpeg/jpeg_test_support.h"
+#include "tests/peer_tools.h"
+#include "tests/platform/system/scratch_dir.h"
+
+namespace {
+
+using peer::Bytes;
+
+struct Read {
+    std::unique_ptr<TIEBitmap> Bitmap = std::make_unique<TIEBitmap>();
+    std::unique_ptr<TIOParamsVals> Params = std::make_unique<TIOParamsVals>(nullptr);
+    bool Aborting = false;
+};
+
+Read ReadTiff(const Bytes& Data, bool ApplyOrientation)
+{
+    Read R;
+    R.Params->TiffApplyExifOrientation = ApplyOrientation;
+    TIEMemStream In(Data.data(), int64_t(Data.size()));
+    TIEProgressRecord Progress;
+    Progress.Aborting = &R.Aborting;
+    int32_t Pages = 0;
+    std::unique_ptr<TIEMask> Alpha;
+    TiffDecodeStream(R.Bitmap.get(), &In, Pages, R.Params.get(), Progress, false, Alpha, false, false, false);
+    return R;
+}
+
+class TiffExif : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!peer::HaveTool("exiftool") || !peer::HaveTool("convert"))
+            GTEST_SKIP() << "exiftool and ImageMagick are needed";
+        ASSERT_FALSE(Dir.Path().empty());
+    }
+
+    // An uncompressed RGB TIFF of W x H made by ImageMagick, with Tags.
+    Bytes Made(const std::string& Tags, const std::string& Endian = "LSB")
+    {
+        const std::string File = Dir / "page.tif";
+        EXPECT_TRUE(peer::RunQuiet("convert -size 29x17 gradient:red-blue -fill lime -draw 'rectangle 2,2 8,5' "
+                                   "-endian " + Endian + " -compress none -depth 8 -type TrueColor '" + File + "'"));
+        EXPECT_TRUE(peer::RunQuiet("exiftool -q -overwrite_original " + Tags + " '" + File + "'"));
+        return peer::ReadFileBytes(File);
+    }
+
+    ScratchDir Dir;
+};
+
+}  // namespace
+
+TEST_F(TiffExif, ReadsTheExifAndGpsDirectories)
+{
+    for (const char* Endian : {"LSB", "MSB"}) {
+        SCOPED_TRACE(Endian);
+        const Bytes Data = Made("-Make=Maker -ExposureTime=1/60 -FNumber=4 -ISO=400 -ExposureCompensation=-0.7 "
+                                "-DateTimeOriginal='2019:05:06 07:08:09' -UserComment=Hi -ExifVersion=0230 "
+                                "-FocalLengthIn35mmFormat=50 -GPSLatitude=10.5 -GPSLatitudeRef=S "
+                                "-GPSLongitude=20.25 -GPSLongitudeRef=W -GPSAltitude=12.5 -GPSAltitudeRef#=1 "
+                                "'-XPTitle=Tïtle'",
+                                Endian);
+        Read R = ReadTiff(Data, false);
+        ASSERT_FALSE(R.Aborting);
+        const TIOParamsVals& P = *R.Params;
+        EXPECT_TRUE(P.HasExifData);
+        EXPECT_EQ(P.ExifMake, "Maker");
+        EXPECT_NEAR(P.ExifExposureTime(), 1.0 / 60, 1e-12);
+        EXPECT_DOUBLE_EQ(P.ExifFNumber(), 4);
+        EXPECT_EQ(P.GetExifIsoSpeedRating(0), 400);
+        EXPECT_NEAR(P.ExifExposureBiasValue(), -0.7, 1e-9);
+        EXPECT_EQ(P.ExifDateTimeOriginal, "2019:05:06 07:08:09");
+        EXPECT_EQ(P.ExifUserComment, "Hi");
+        EXPECT_EQ(P.ExifVersion, "0230");
+        EXPECT_EQ(P.ExifFocalLengthIn35mmFilm, 50);
+        EXPECT_EQ(P.ExifXPTitle, "Tïtle");
+        EXPECT_EQ(P.ExifGpsLatitudeRef, "S");
+        EXPECT_DOUBLE_EQ(P.ExifGpsLatitudeDegrees + P.ExifGpsLatitudeMinutes / 60 + P.ExifGpsLatitudeSeconds / 3600,
+                         10.5);
+        EXPECT_EQ(P.ExifGpsLongitudeRef, "W");
+        EXPECT_NEAR(P.ExifGpsLongitudeDegrees + P.ExifGpsLongitudeMinutes / 60 + P.ExifGpsLongitudeSeconds / 3600,
+                    20.25, 1e-9);
+        EXPECT_DOUBLE_EQ(P.ExifGpsAltitude, 12.5);
+        EXPECT_EQ(P.ExifGpsAltitudeRef, "1");
+        EXPECT_FALSE(P.ExifGpsVersionID.empty());
+    }
+    // Without EXIF directory: no EXIF data, every GPS field at its default.
+    Read Plain = ReadTiff(Made("-Make=Maker"), false);
+    EXPECT_FALSE(Plain.Params->HasExifData);
+    EXPECT_EQ(Plain.Params->ExifGpsLatitudeRef, "");
+    EXPECT_EQ(Plain.Params->ExifGpsAltitude, 0.0);
+}
+
+TEST_F(TiffExif, TurnsThePageUprightAsImageMagickDoes)
+{
+    for (int O = 1; O <= 8; ++O) {
+        SCOPED_TRACE(O);
+        const Bytes Data = Made("-Orientation#=" + std::to_string(O));
+        ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "page.tif" + "' -auto-orient '" + Dir / "upright.ppm" + "'"));
+        Read Kept = ReadTiff(Data, false);
+        EXPECT_EQ(Kept.Params->ExifOrientation(), O);
+        EXPECT_EQ(Kept.Bitmap->GetWidth(), 29);
+        Read R = ReadTiff(Data, true);
+        ASSERT_FALSE(R.Aborting);
+        EXPECT_EQ(R.Params->ExifOrientation(), 1);
+        EXPECT_EQ(R.Params->TiffOrientation(), 1);
+        const jpegtest::Pnm Expected = jpegtest::ReadPnm(Dir / "upright.ppm");
+        ASSERT_EQ(R.Bitmap->GetWidth(), Expected.Width);
+        ASSERT_EQ(R.Bitmap->GetHeight(), Expected.Height);
+        EXPECT_EQ(jpegtest::PixelsDiffering(*R.Bitmap, Expected), 0);
+    }
+}

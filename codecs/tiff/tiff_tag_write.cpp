@@ -190,50 +190,6 @@ void AddData(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint16_t Type, u
     Tags.push_back(E);
 }
 
-}  // namespace
-
-std::vector<uint16_t> TiffUtf16Of(const std::string& Text)
-{
-    std::vector<uint16_t> Units;
-    size_t i = 0;
-    const size_t N = Text.size();
-    while (i < N) {
-        const uint8_t B = uint8_t(Text[i]);
-        uint32_t Cp = 0xFFFD;
-        size_t Len = 1;
-        if (B < 0x80) {
-            Cp = B;
-        } else {
-            const size_t Need = B >= 0xF0 && B < 0xF5 ? 4 : B >= 0xE0 ? 3 : B >= 0xC2 && B < 0xE0 ? 2 : 0;
-            if (Need > 0 && i + Need <= N) {
-                uint32_t V = B & (0xFF >> (Need + 1));
-                bool Ok = true;
-                for (size_t k = 1; k < Need; ++k) {
-                    const uint8_t C = uint8_t(Text[i + k]);
-                    Ok = Ok && (C & 0xC0) == 0x80;
-                    V = (V << 6) | (C & 0x3F);
-                }
-                const uint32_t Min = Need == 2 ? 0x80 : Need == 3 ? 0x800 : 0x10000;
-                if (Ok && V >= Min && V <= 0x10FFFF && !(V >= 0xD800 && V <= 0xDFFF)) {
-                    Cp = V;
-                    Len = Need;
-                }
-            }
-        }
-        i += Len;
-        if (Cp >= 0x10000) {
-            Cp -= 0x10000;
-            Units.push_back(uint16_t(0xD800 + (Cp >> 10)));
-            Units.push_back(uint16_t(0xDC00 + (Cp & 0x3FF)));
-        } else {
-            Units.push_back(uint16_t(Cp));
-        }
-    }
-    return Units;
-}
-
-namespace {
-
 void PutRational(std::vector<uint8_t>& Out, double Value, bool Signed)
 {
     int64_t Num = 0, Den = 1;
@@ -257,37 +213,6 @@ void TiffAddShort(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, uint16_t Value)
     AddInline(Tags, Tag, tiffShort, 1, B, 2);
 }
 
-void TiffAddByte(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, uint8_t Value)
-{
-    AddInline(Tags, Tag, tiffByte, 1, &Value, 1);
-}
-
-void TiffAddUndefined1(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, uint8_t Value)
-{
-    AddInline(Tags, Tag, tiffUndefined, 1, &Value, 1);
-}
-
-void TiffAddShortText(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
-{
-    // Readers expect ASCII ended by its 0 byte, counted: at most 3
-    // characters fit the field beside it.
-    std::string S = Text.substr(0, std::min(Text.find('\0'), size_t(3)));
-    S.push_back('\0');
-    AddInline(Tags, Tag, tiffAscii, uint32_t(S.size()), S.data(), S.size());
-}
-
-void TiffAddShortUndefined(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
-{
-    const size_t N = std::min<size_t>(Text.size(), 4);
-    AddInline(Tags, Tag, tiffUndefined, uint32_t(N), Text.data(), N);
-}
-
-void TiffAddByteText(TTiffSink&, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
-{
-    const size_t N = std::min<size_t>(Text.size(), 4);
-    AddInline(Tags, Tag, tiffByte, uint32_t(N), Text.data(), N);
-}
-
 void TiffAddString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
 {
     if (Text.empty())
@@ -297,21 +222,6 @@ void TiffAddString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std:
     std::string S = Text.substr(0, std::min(Text.find('\0'), size_t(0xFFFFF)));
     S.push_back('\0');
     AddData(Sink, Tags, Tag, tiffAscii, uint32_t(S.size()), S.data(), int64_t(S.size()));
-}
-
-void TiffAddWideString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text)
-{
-    if (Text.empty())
-        return;
-    std::vector<uint16_t> Units = TiffUtf16Of(Text);
-    Units.push_back(0);
-    std::vector<uint8_t> Bytes;
-    Bytes.reserve(Units.size() * 2);
-    for (const uint16_t U : Units) {
-        Bytes.push_back(uint8_t(U));
-        Bytes.push_back(uint8_t(U >> 8));
-    }
-    AddData(Sink, Tags, Tag, tiffByte, uint32_t(Bytes.size()), Bytes.data(), int64_t(Bytes.size()));
 }
 
 void TiffAddRational(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, double Value)
@@ -325,13 +235,6 @@ void TiffAddRationals(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const d
     for (int32_t i = 0; i < Count; ++i)
         PutRational(Bytes, Values[i], false);
     AddData(Sink, Tags, Tag, tiffRational, uint32_t(Count), Bytes.data(), int64_t(Bytes.size()));
-}
-
-void TiffAddSRational(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, double Value)
-{
-    std::vector<uint8_t> Bytes;
-    PutRational(Bytes, Value, true);
-    AddData(Sink, Tags, Tag, tiffSRational, 1, Bytes.data(), int64_t(Bytes.size()));
 }
 
 void TiffAddShorts(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const uint16_t* Values, int32_t Count)

@@ -75,33 +75,17 @@ using TTiffTagList = std::vector<TTiffEntry>;
 // its value field in little-endian order.
 void TiffAddLong(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint32_t Value);
 void TiffAddShort(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint16_t Value);
-void TiffAddByte(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint8_t Value);
-void TiffAddUndefined1(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint8_t Value);
-// ASCII inline with its 0 byte (an empty text too): a text longer than 3
-// characters is cut, so that the count never claims bytes the field lacks.
-void TiffAddShortText(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
-// UNDEFINED, the text's first up to 4 bytes inline (version fields).
-void TiffAddShortUndefined(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
-// BYTE, one byte per character, at most 4, inline.
-void TiffAddByteText(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
 // Nothing for an empty text; else ASCII with its 0 byte, inline up to 3
 // characters.
 void TiffAddString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
-// Nothing for an empty text; the UTF-8 text as UTF-16 with two 0 bytes, as
-// BYTE (the Windows XP tags).
-void TiffAddWideString(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const std::string& Text);
-// RATIONAL (unsigned: negative values become 0) and SRATIONAL values.
+// RATIONAL values (unsigned: negative values become 0).
 void TiffAddRational(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, double Value);
 void TiffAddRationals(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const double* Values, int32_t Count);
-void TiffAddSRational(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, double Value);
 void TiffAddShorts(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const uint16_t* Values, int32_t Count);
 void TiffAddLongs(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, const uint32_t* Values, int32_t Count);
 // Count bytes of Type (BYTE, UNDEFINED or, padded to whole values, LONG).
 void TiffAddBlock(TTiffSink& Sink, TTiffTagList& Tags, uint16_t Tag, uint16_t Type, const void* Data,
                   int64_t Count);
-
-// UTF-16 code units of a UTF-8 text; malformed bytes become U+FFFD.
-std::vector<uint16_t> TiffUtf16Of(const std::string& Text);
 
 // Value as a fraction within 5e-9 where 32-bit terms allow (continued
 // fractions); Signed keeps the sign in the numerator.
@@ -155,7 +139,3 @@ void TiffPackBitsRow(const uint8_t* Row, int32_t Size, TStream* Stream);
 // The (horizontal, vertical) chroma subsampling of the JPEG writer for its
 // JpegCromaSubsampling code.
 void TiffJpegSubsampling(int32_t Code, uint16_t& Horizontal, uint16_t& Vertical);
-
-// The EXIF set: descriptive tags into Tags, the EXIF and GPS directories
-// written with their pointers added to Tags.
-void TiffWritePageExif(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params);

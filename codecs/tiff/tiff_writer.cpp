@@ -11,6 +11,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/quantizer.h"
+#include "core/metadata/ieexif_ifd_writer.h"
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
 #include "io/registry/lzw_slots.h"
@@ -387,10 +388,47 @@ int32_t WalkForAppend(TTiffOutStream& Out, int64_t Base, int32_t PageIndex, TLin
 // ---------------------------------------------------------------------------
 // Tags
 
+// The output seen from the page's TIFF header: position 0 is the header,
+// so that offsets taken from positions count from there.
+class TTiffBaseView : public TStream {
+public:
+    TTiffBaseView(TStream* Target, int64_t Base) : FTarget(Target), FBase(Base) {}
+    int64_t Read(void* Buffer, int64_t Count) override { return FTarget->Read(Buffer, Count); }
+    int64_t Write(const void* Buffer, int64_t Count) override { return FTarget->Write(Buffer, Count); }
+    int64_t Seek(int64_t Offset, int Origin) override
+    {
+        return FTarget->Seek(Origin == soFromBeginning ? Offset + FBase : Offset, Origin) - FBase;
+    }
+
+private:
+    TStream* FTarget;
+    int64_t FBase;
+};
+
+// The EXIF set: descriptive tags for the page, and the EXIF and GPS
+// directories written here with their pointers.
+void AddExifTags(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
+{
+    TTiffBaseView View(Sink.Out, Sink.Base);
+    bool Failed = false;
+    TIETiffTagList Page(&View, Failed);
+    TiffWriteExif(Page, Params);
+    if (Failed)
+        Sink.Out->Fail();
+    for (const TIETiffWriteEntry& W : Page.Entries) {
+        TTiffEntry E;
+        E.Tag = W.Tag;
+        E.Type = W.Type;
+        E.Count = W.Count;
+        E.Raw = {uint8_t(W.Value), uint8_t(W.Value >> 8), uint8_t(W.Value >> 16), uint8_t(W.Value >> 24)};
+        Tags.push_back(E);
+    }
+}
+
 void AddDescriptiveTags(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
 {
     if (Params.HasExifData) {
-        TiffWritePageExif(Sink, Tags, Params);
+        AddExifTags(Sink, Tags, Params);
         return;
     }
     TiffAddString(Sink, Tags, tagImageDescription, Params.TiffImageDescription);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/windowing/forms.h"
+#include "platform/windowing/input_simulation.h"
 #include "platform/windowing/scroll_bars.h"
 #include "tests/views/imageview/view_test_probe.h"
 
@@ -47,6 +48,19 @@ TEST(ViewScroll, LimitsScaleAndBarOfAThousandPixelsInFourHundred)
     ASSERT_TRUE(GetWindowScrollInfo(&View, SB_HORZ, Info));
     EXPECT_EQ(Info.nPos, 39282);
     EXPECT_TRUE(WindowScrollBarVisible(&View, SB_HORZ));
+}
+
+TEST(ViewScroll, TheWindowsBarAndWheelReachTheView)
+{
+    WindowedView W(400, 400, 1000, 100);
+    TViewProbe& View = *W.View;
+    SimulateScrollBarAction(View, SB_HORZ, SB_LINEDOWN);
+    EXPECT_EQ(View.ViewOriginX(), 1);
+    SimulateScrollBarAction(View, SB_HORZ, SB_PAGEDOWN);
+    EXPECT_EQ(View.ViewOriginX(), 401);
+    // A notch toward the user zooms in by 8 % about the view centre.
+    SimulateMouseWheel(View, 100, 50, -120);
+    EXPECT_EQ(View.Zoom(), 108.0);
 }
 
 TEST(ViewScroll, ThumbTrackingCanBeIgnoredUntilTheThumbIsReleased)

@@ -384,3 +384,47 @@ TEST(LayerEditing, ShiftSnapsTheAngle)
         EXPECT_EQ(L->Rotate(), Snap ? 45 : 50) << Snap;
     }
 }
+
+TEST(LayerStack, BakingSizesAndRotationsIntoTheBitmaps)
+{
+    auto V = MakeView(40, 40);
+    const int32_t I = V->AddLayer();
+    TIELayer* L = V->GetLayer(I);
+    L->Bitmap->Allocate(10, 4, ie24RGB);
+    L->Bitmap->Fill(double(clWhite));
+    L->Width = 20;
+    V->ApplyLayerSizes(-1);
+    EXPECT_EQ(L->Bitmap->GetWidth(), 20);
+    EXPECT_EQ(L->Bitmap->GetHeight(), 4);
+    EXPECT_EQ(L->Width, 0);
+    EXPECT_EQ(V->CurrentLayerIndex(), I);
+
+    L->PosX = 10;
+    L->PosY = 10;
+    L->SetRotate(90);
+    V->ApplyLayerRotations(-1);
+    EXPECT_EQ(L->Rotate(), 0);
+    EXPECT_EQ(L->Bitmap->GetWidth(), 4);
+    EXPECT_EQ(L->Bitmap->GetHeight(), 20);
+    // Turned about its centre (10, 2): the box now starts 8 right and 8 up.
+    EXPECT_NEAR(L->PosX, 18, 1);
+    EXPECT_NEAR(L->PosY, 2, 1);
+}
+
+TEST(LayerStack, OutsideBitmapIsShownButNeverFreedByTheLayer)
+{
+    TIEBitmap Outside(6, 5, ie24RGB);
+    {
+        auto V = MakeView(8, 8);
+        V->AddLayer();
+        V->SetLayerBitmap(&Outside);
+        EXPECT_EQ(V->GetIEBitmap(), &Outside);
+        EXPECT_FALSE(V->GetCurrentLayerObject()->OwnsBitmap);
+        V->SetLayerBitmap(nullptr);
+        EXPECT_NE(V->GetIEBitmap(), &Outside);
+        EXPECT_TRUE(V->GetIEBitmap()->IsEmpty());
+        V->SetLayerBitmap(&Outside);
+    }
+    // The view is gone; the bitmap is still whole (ASan reports otherwise).
+    EXPECT_EQ(Outside.GetWidth(), 6);
+}

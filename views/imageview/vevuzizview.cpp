@@ -479,3 +479,68 @@ void TVevuzIzView::SetOnSaveUndo(TIESaveUndoEvent Value)
     if (FProc)
         FProc->OnSaveUndo = FOnSaveUndo;
 }
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+namespace {
+
+// The view's published ordinal settings: how each is read and set.
+struct TViewOrdinal {
+    const char* Name;
+    int64_t (*Get)(const TVevuzIzView&);
+    void (*Set)(TVevuzIzView&, int64_t);
+};
+
+const TViewOrdinal ViewOrdinals[] = {
+    {"LegacyBitmap", [](const TVevuzIzView& V) -> int64_t { return V.LegacyBitmap(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetLegacyBitmap(X != 0); }},
+    {"DoubleBuffer", [](const TVevuzIzView& V) -> int64_t { return V.DoubleBuffer(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetDoubleBuffer(X != 0); }},
+    {"ZoomFilter", [](const TVevuzIzView& V) -> int64_t { return V.ZoomFilter(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetZoomFilter(TResampleFilter(X)); }},
+    {"DelayZoomFilter", [](const TVevuzIzView& V) -> int64_t { return V.DelayZoomFilter(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetDelayZoomFilter(X != 0); }},
+    {"ScrollBars", [](const TVevuzIzView& V) -> int64_t { return V.ScrollBars(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetScrollBars(TScrollStyle(X)); }},
+    {"Center", [](const TVevuzIzView& V) -> int64_t { return V.Center(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetCenter(X != 0); }},
+    {"AutoFit", [](const TVevuzIzView& V) -> int64_t { return V.AutoFit(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetAutoFit(X != 0); }},
+    {"AutoStretch", [](const TVevuzIzView& V) -> int64_t { return V.AutoStretch(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetAutoStretch(X != 0); }},
+    {"AutoShrink", [](const TVevuzIzView& V) -> int64_t { return V.AutoShrink(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetAutoShrink(X != 0); }},
+    {"BackgroundStyle", [](const TVevuzIzView& V) -> int64_t { return V.BackgroundStyle(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetBackgroundStyle(TIEBackgroundStyle(X)); }},
+    {"EnableAlphaChannel", [](const TVevuzIzView& V) -> int64_t { return V.EnableAlphaChannel(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetEnableAlphaChannel(X != 0); }},
+    {"EnableInteractionHints", [](const TVevuzIzView& V) -> int64_t { return V.EnableInteractionHints(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetEnableInteractionHints(X != 0); }},
+    {"FlatScrollBars", [](const TVevuzIzView& V) -> int64_t { return V.FlatScrollBars(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetFlatScrollBars(X != 0); }},
+    {"WallPaperStyle", [](const TVevuzIzView& V) -> int64_t { return V.WallPaperStyle(); },
+     [](TVevuzIzView& V, int64_t X) { V.SetWallPaperStyle(TIEWallPaperStyle(X)); }},
+};
+
+}  // namespace
+
+bool TVevuzIzView::SetPublishedOrdinal(const std::string& Name, int64_t Value)
+{
+    for (const TViewOrdinal& P : ViewOrdinals)
+        if (SamePropertyName(Name, P.Name)) {
+            P.Set(*this, Value);
+            return true;
+        }
+    return TIEView::SetPublishedOrdinal(Name, Value);
+}
+
+bool TVevuzIzView::GetPublishedOrdinal(const std::string& Name, int64_t& Value) const
+{
+    for (const TViewOrdinal& P : ViewOrdinals)
+        if (SamePropertyName(Name, P.Name)) {
+            Value = P.Get(*this);
+            return true;
+        }
+    return TIEView::GetPublishedOrdinal(Name, Value);
+}

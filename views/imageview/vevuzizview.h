@@ -207,6 +207,9 @@ public:
     void SetSelectionBase(TIESelectionBase Value) { FSelectionBase = Value; }
     // The library's version text; it cannot be set.
     static const char* VevuzIzVersion() { return "3.1.2"; }
+    // The published settings above, by name, for stored forms.
+    bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
+    bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
 
     // ---- Zoom
     double Zoom() const { return FZoomPercentX; }

@@ -150,4 +150,31 @@ TEST(ViewState, TransitionEventsLiveInTheEngineMadeWhenOneIsSet)
     EXPECT_EQ(Stops, 1);
 }
 
+TEST(ViewState, PublishedSettingsAreSetAndReadByName)
+{
+    struct Case {
+        const char* Name;
+        int64_t Default, Value;
+    };
+    for (const Case& C : {Case{"legacybitmap", 1, 0}, Case{"DoubleBuffer", 1, 0}, Case{"ZoomFilter", rfNone, rfTriangle},
+                          Case{"ScrollBars", ssBoth, ssVertical}, Case{"Center", 1, 0}, Case{"AutoFit", 0, 1},
+                          Case{"AutoShrink", 0, 1}, Case{"AutoStretch", 0, 1}, Case{"BackgroundStyle", iebsSolid, iebsCropped},
+                          Case{"EnableAlphaChannel", 1, 0}, Case{"FlatScrollBars", 0, 1},
+                          Case{"EnableInteractionHints", 1, 0}, Case{"DelayZoomFilter", 0, 1}}) {
+        auto View = OffscreenView(200, 200, 800, 400);
+        int64_t Got = -1;
+        ASSERT_TRUE(View->GetPublishedOrdinal(C.Name, Got)) << C.Name;
+        EXPECT_EQ(Got, C.Default) << C.Name;
+        ASSERT_TRUE(View->SetPublishedOrdinal(C.Name, C.Value)) << C.Name;
+        ASSERT_TRUE(View->GetPublishedOrdinal(C.Name, Got));
+        EXPECT_EQ(Got, C.Value) << C.Name;
+    }
+    // A stored AutoFit lays the view out fitted.
+    auto View = OffscreenView(200, 200, 800, 400);
+    View->SetPublishedOrdinal("AutoFit", 1);
+    EXPECT_EQ(View->Zoom(), 25.0);
+    int64_t Unknown = 0;
+    EXPECT_FALSE(View->GetPublishedOrdinal("NoSuchSetting", Unknown));
+}
+
 }  // namespace

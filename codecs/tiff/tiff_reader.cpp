@@ -366,9 +366,13 @@ bool PlausibleSize(const TTIFFVars& P, int64_t StreamSize)
         return Bytes / 16 <= Have;
     case 32773:
         return Bytes / 64 <= Have;
+    case 8: case 32946:
+        // Deflate reaches 1032 : 1 at best.
+        return Bytes / 1100 <= double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
     default:
-        // LZW reaches about 2700 : 1 at best, Deflate 1032 : 1, JPEG less.
-        return Bytes / 4096 <= Have;
+        // LZW reaches about 2700 : 1 at best, JPEG less. No slack beyond
+        // a little: a few bytes must not ask for gigabytes.
+        return Bytes / 4096 <= double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
     }
 }
 

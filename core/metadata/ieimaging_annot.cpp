@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -221,8 +222,9 @@ void TIEImagingAnnot::LoadFromBuffer(const uint8_t* Data, int32_t Length)
                     Scale = DefaultCreationScale;
                 // The height is kept at the default creation scale.
                 const int32_t Height = Le32(Object.Attributes.data() + 48);
-                const int32_t Scaled =
-                    -Trunc(-Trunc(1000.0 / Scale * Height) * double(DefaultCreationScale) / 1000.0);
+                // In floating point: the file's numbers may be anything.
+                const double Inner = std::trunc(1000.0 / Scale * Height);
+                const int32_t Scaled = Trunc(-std::trunc(-Inner * double(DefaultCreationScale) / 1000.0));
                 for (int i = 0; i < 4; ++i)
                     Object.Attributes[size_t(48 + i)] = uint8_t(uint32_t(Scaled) >> (8 * i));
             }

@@ -361,6 +361,8 @@ TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
          }()},
         {"truncated packbits", Build({GreyPage(16, 8, 32773, {{0x7F, 1, 2, 3}})}).Data},
         {"truncated G4", Build({TPage{{{256, 4, {64}}, {257, 4, {64}}, {259, 3, {4}}}, {{0x26, 0xA0}}}}).Data},
+        {"a deflate page larger than its data expand to",
+         With(With2(GreyPage(16, 8, 8, {Deflate(S)}), 257, 4, {0x4000}), 256, 4, {0x8000})},
     };
     for (auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -372,6 +374,38 @@ TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
         Stream.SetPosition(0);
         TiffPageCount(&Stream);
         TiffIsFormat(&Stream);
+    }
+}
+
+TEST(TiffMalformed, ABrokenTransferFunctionIsLeftOutAndThePageRead)
+{
+    const Bytes S = GreySamples(16, 8);
+    TPage Good = GreyPage(16, 8, 1, {S});
+    const auto WithCurve = [&](std::vector<uint32_t> Values) {
+        TPage Page = Good;
+        Page.Tags.push_back({301, 3, std::move(Values)});
+        return Build({Page}).Data;
+    };
+    const Bytes Reference = RgbOf(*Decode(Build({Good}).Data)->Bitmap);
+    const struct {
+        const char* Name;
+        Bytes Data;
+    } Cases[] = {
+        {"three curves", WithCurve(std::vector<uint32_t>(3 * 256, 4))},
+        {"one curve", WithCurve(std::vector<uint32_t>(256, 4))},
+        {"too short", WithCurve(std::vector<uint32_t>(3 * 255, 4))},
+        {"count past the end", EntryCount(Build({[&] {
+                                               TPage Page = Good;
+                                               Page.Tags.push_back({301, 3, std::vector<uint32_t>(768, 1)});
+                                               return Page;
+                                           }()}),
+                                          301, 0x7FFFFFFF)},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto D = Decode(Case.Data);
+        EXPECT_FALSE(D->Aborting);
+        EXPECT_EQ(RgbOf(*D->Bitmap), Reference);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -183,4 +185,31 @@ TEST(TIEImagingAnnot, DamagedBlocksAreReadAsFarAsTheyGo)
     B.LoadFromBuffer(Points.data(), int32_t(Points.size()));
     ASSERT_EQ(B.Count(), 2);
     EXPECT_EQ(B.GetObject(0).PointCount, 2);
+}
+
+TEST(TIEImagingAnnot, ExtremeTextHeightsAndScalesStayInRange)
+{
+    TIEImagingAnnot Source(nullptr);
+    TIEImagingObject& Note = Source.AddObject();
+    SetType(Note, 9);
+    Note.Text = MallocText("x");
+    for (const int32_t Height : {INT32_MIN, INT32_MAX, -1, 0}) {
+        for (int i = 0; i < 4; ++i)
+            Note.Attributes[size_t(48 + i)] = uint8_t(uint32_t(Height) >> (8 * i));
+        std::vector<uint8_t> Block = Saved(Source);
+        // A creation scale of 1 in the file.
+        const std::string Name = "OiAnText";
+        const auto At = std::search(Block.begin(), Block.end(), Name.begin(), Name.end());
+        ASSERT_NE(At, Block.end());
+        const size_t Scale = size_t(At - Block.begin()) + 12 + 8;
+        Block[Scale] = 1;
+        Block[Scale + 1] = Block[Scale + 2] = Block[Scale + 3] = 0;
+        TIEImagingAnnot Read(nullptr);
+        Read.LoadFromBuffer(Block.data(), int32_t(Block.size()));
+        ASSERT_EQ(Read.Count(), 1);
+        const int32_t Got = Le32At(Read.GetObject(0).Attributes.data() + 48);
+        // 1000 times the height at scale 1, taken back to 7,500: the sign
+        // stays and the value saturates instead of wrapping.
+        EXPECT_TRUE(Height == 0 ? Got == 0 : (Got < 0) == (Height < 0)) << Height << " " << Got;
+    }
 }

@@ -14,6 +14,7 @@
 #include "io/mio/vevuzizmio.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/scratch_dir.h"
+#include "processing/component/vevuzizproc.h"
 #include "views/grid/grid_records_test_support.h"
 
 using gridtest::TTestGrid;
@@ -378,4 +379,50 @@ TEST(GridRecordsFrames, AFileThatCannotBeOpenedFillsNothing)
     Grid.AppendImage();
     EXPECT_NO_THROW(Grid.FillFromFile("/nonexistent/folder/x.tif"));
     EXPECT_EQ(Grid.GetImageCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Companions
+
+TEST(GridRecordsCompanions, CompanionsAreMadeOnceAndTakeTheGridsEvents)
+{
+    TTestGrid Grid;
+    int32_t Progress = -1;
+    Grid.SetOnProgress([&](TObject*, int32_t Percent) { Progress = Percent; });
+    TVevuzIzMIO* MIO = Grid.GetMIO();
+    EXPECT_EQ(Grid.GetMIO(), MIO);
+    EXPECT_EQ(MIO->AttachedMView(), &Grid);
+    MIO->DoFinishWork();
+    EXPECT_EQ(Progress, 100);
+
+    bool Finished = false;
+    Grid.SetOnFinishWork([&](TObject*) { Finished = true; });
+    MIO->DoFinishWork();
+    EXPECT_TRUE(Finished);
+
+    Grid.AppendImage();
+    Grid.AppendImage();
+    Grid.ClearSelection();
+    ASSERT_EQ(Grid.CurrentImage(), -1);
+    TVevuzIzProc* Proc = Grid.GetProc();
+    EXPECT_EQ(Grid.GetProc(), Proc);
+    EXPECT_EQ(Grid.CurrentImage(), 0);
+    EXPECT_EQ(Proc->AttachedVevuzIz(), &Grid);
+}
+
+TEST(GridRecordsCompanions, TheCurrentPictureIsASharedViewOfTheStoreAndItsChangesAreKept)
+{
+    TTestGrid Grid;
+    Grid.AppendImage();
+    Grid.AppendImage();
+    Grid.StoreImageBitmap(0, gridtest::Solid(6, 4, TRGB{10, 20, 30}).get());
+    Grid.SetSelectedImage(0);
+    TIEBitmap* Current = Grid.GetIEBitmap();
+    ASSERT_NE(Current, nullptr);
+    EXPECT_EQ(Grid.GetIEBitmap(), Current);
+    *Current->PixelRGBPtr(1, 1) = TRGB{200, 100, 50};
+    Grid.SetSelectedImage(1);
+    EXPECT_EQ(Grid.Stored(0)->GetPixelRGB(1, 1), (TRGB{200, 100, 50}));
+    // Image 1 has neither picture nor source: there is nothing to hand out.
+    EXPECT_EQ(Grid.GetIEBitmap(), nullptr);
 }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
@@ -577,6 +578,18 @@ protected:
     std::unique_ptr<TBitmap> FTile;
     // The pass is asked to start again (an image was deleted in it).
     bool FPaintRestart = false;
+    // Captions as they fit their cells, by caption object; an entry counts
+    // only while its caption, truncation side, font and width still match.
+    struct TCaptionFit {
+        std::string Caption;
+        int32_t Width = -1;
+        uint8_t Side = 0;
+        TFont Font;
+        std::string Text;
+        int32_t TextWidth = 0;
+        int32_t TextHeight = 0;
+    };
+    std::unordered_map<const TIEMText*, TCaptionFit> FCaptionFits;
 
     // ===================================================================
     // End of layout, drawing, selection, mouse and keys

@@ -111,8 +111,10 @@ void TVevuzIzMView::DoLayout(bool DropCopies)
         return;
     }
     FLayingOut = true;
-    if (DropCopies)
+    if (DropCopies) {
         ClearAllCache();
+        FCaptionFits.clear();
+    }
     PlaceCells();
     // The bars only exist on a window that sits somewhere; a grid without
     // a parent still knows where its cells are.

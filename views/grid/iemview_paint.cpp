@@ -404,7 +404,10 @@ void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
     int32_t B = 0;
     bool InfoDrawn = false;
     if (FShowText) {
-        const auto Prepare = [&](TIEMText& Text) -> std::string {
+        // The caption's font and brush on the canvas; the text as it fits
+        // the cell, with its width and height (kept between paints for as
+        // long as caption, font and width stay the same).
+        const auto Prepare = [&](TIEMText& Text) -> const TCaptionFit& {
             C.Font()->Assign(*Text.Font());
             C.Brush()->SetStyle(Text.BackgroundStyle);
             if (ACDSelected) {
@@ -414,25 +417,38 @@ void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
             } else if (Text.BackgroundStyle != bsClear) {
                 C.Brush()->SetColor(Text.Background);
             }
-            return ShortenCaption(C, Text.Caption(), Text.TruncSide, W);
+            TCaptionFit& Fit = FCaptionFits[&Text];
+            if (Fit.Width != W || Fit.Side != Text.TruncSide || Fit.Caption != Text.Caption() ||
+                !Fit.Font.SameAs(*C.Font())) {
+                Fit.Caption = Text.Caption();
+                Fit.Width = W;
+                Fit.Side = Text.TruncSide;
+                Fit.Font.Assign(*C.Font());
+                Fit.Text = ShortenCaption(C, Text.Caption(), Text.TruncSide, W);
+                Fit.TextWidth = C.TextWidth(Fit.Text);
+                Fit.TextHeight = C.TextHeight(Fit.Text);
+            }
+            return Fit;
         };
+        if (FCaptionFits.size() > 65536)
+            FCaptionFits.clear();
         if (TIEMText* Top = Record.TopText.get(); Top && !Top->Caption().empty()) {
-            const std::string S = Prepare(*Top);
-            C.TextOut(L + (W - C.TextWidth(S)) / 2, T, S);
+            const TCaptionFit& F = Prepare(*Top);
+            C.TextOut(L + (W - F.TextWidth) / 2, T, F.Text);
         }
         if (Info && !Info->Caption().empty()) {
-            const std::string S = Prepare(*Info);
+            const TCaptionFit& F = Prepare(*Info);
             if (FStyle == iemsFlat && Info->BackgroundStyle == bsSolid)
                 C.FillRect(TRect{L, T + H - BG - IH, L + W, T + H - BG});
-            C.TextOut(L + (W - C.TextWidth(S)) / 2, T + H - BG - IH, S);
+            C.TextOut(L + (W - F.TextWidth) / 2, T + H - BG - IH, F.Text);
             InfoDrawn = true;
         }
         if (TIEMText* Bottom = Record.BottomText.get(); Bottom && !Bottom->Caption().empty()) {
-            const std::string S = Prepare(*Bottom);
-            const int32_t BH = C.TextHeight(S);
+            const TCaptionFit& F = Prepare(*Bottom);
+            const int32_t BH = F.TextHeight;
             if (Bottom->BackgroundStyle == bsSolid)
                 C.FillRect(TRect{L, T + H - BH - 1, L + W, T + H});
-            C.TextOut(L + (W - C.TextWidth(S) - 2) / 2 + 1, T + H - BH - 1, S);
+            C.TextOut(L + (W - F.TextWidth - 2) / 2 + 1, T + H - BH - 1, F.Text);
             B = BH + 3;
         }
     }

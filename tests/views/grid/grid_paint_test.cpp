@@ -357,3 +357,26 @@ TEST_F(GridPaint, TheInfoCaptionTakesItsHeightFromThePictureArea)
     EXPECT_EQ(ColorAt(Out, 6 + 40, 6 + (A - 40) / 2 - 1), CellColor);
     EXPECT_EQ(ColorAt(Out, 6 + 1, 6 + 80 - 1), RGB(0, 120, 0));
 }
+
+TEST_F(GridPaint, ACaptionsNewFontIsDrawnAtItsOwnHeight)
+{
+    TIEMText* Bottom = Grid->GetImageBottomText(0);
+    Bottom->Background = RGB(0, 0, 200);
+    Bottom->SetCaption("Name");
+    Grid->Update();
+    Paint();
+    TBitmap Probe;
+    Probe.SetPixelFormat(pf24bit);
+    Probe.SetSize(4, 4);
+    Probe.Canvas()->Font()->Assign(*Bottom->Font());
+    const int32_t Small = Probe.Canvas()->TextHeight("Name");
+    // The same caption object with a taller font, between two paints.
+    Bottom->Font()->SetHeight(-(Small + 10));
+    Probe.Canvas()->Font()->Assign(*Bottom->Font());
+    const int32_t Tall = Probe.Canvas()->TextHeight("Name");
+    ASSERT_GT(Tall, Small + 4);
+    const int32_t Y = 6 + 80 - Tall;  // inside the tall band only
+    EXPECT_NE(ColorAt(Out, 6 + 1, Y), RGB(0, 0, 200));
+    Paint();
+    EXPECT_EQ(ColorAt(Out, 6 + 1, Y), RGB(0, 0, 200));
+}

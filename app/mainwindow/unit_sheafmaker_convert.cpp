@@ -1,0 +1,130 @@
+// Converting the list into one PDF: every picture, in list order, one page.
+
+#include "app/mainwindow/unit_sheafmaker.h"
+#include "app/texts/interface_texts.h"
+#include "controls/combo/RzCmboBx.h"
+#include "controls/edits/RzEdit.h"
+#include "controls/edits/RzSpnEdt.h"
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/files.h"
+#include "platform/system/rounding.h"
+#include "platform/windowing/message_box.h"
+#include "platform/windowing/save_dialog.h"
+#include "views/grid/iemview.h"
+#include "views/imageview/vevuzizview.h"
+
+TSize ScaledFirstPictureSize(int32_t W, int32_t H, int32_t Scale)
+{
+    // Each product as a 32-bit integer, then divided in floating point.
+    const int32_t w = static_cast<int32_t>(static_cast<uint32_t>(Scale) * static_cast<uint32_t>(W));
+    const int32_t h = static_cast<int32_t>(static_cast<uint32_t>(Scale) * static_cast<uint32_t>(H));
+    return TSize{Round(w / 100.0), Round(h / 100.0)};
+}
+
+TSize TFrmSheafmaker::PageSize()
+{
+    const int32_t index = ComboBoxSize->ItemIndex();
+    if (index == 12) {
+        int32_t w = 0, h = 0;
+        for (int32_t i = 0; i < VevuzIzMView->GetImageCount(); ++i) {
+            const std::string path = VevuzIzMView->GetImageInfoText(i)->Caption();
+            if (FileExists(path)) {
+                TVevuzIzIO& io = *EngineView->GetIO();
+                io.ParamsFromFile(path);
+                w = io.Params->Width;
+                h = io.Params->Height;
+                break;
+            }
+        }
+        return ScaledFirstPictureSize(w, h, EditScale->GetValueAsInteger());
+    }
+    if (index == 13)
+        return TSize{SpinEditWidth->GetValueAsInteger(), SpinEditHeight->GetValueAsInteger()};
+    if (index >= 0 && index < PaperSizeTableCount)
+        return TSize{PaperWidthTable[size_t(index)], PaperHeightTable[size_t(index)]};
+    return TSize{0, 0};
+}
+
+void TFrmSheafmaker::BtnConvertClick(TObject*)
+{
+    if (VevuzIzMView->GetImageCount() == 0) {
+        ShowMessageBox(MessageTexts[MS_Tip4], MessageTexts[Ms_Info], MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    TSaveFileRequest request;
+    request.Title = SaveDialogTitle;
+    request.Filter = "Adobe PDF (*.pdf)|*.pdf";
+    request.DefaultExt = ".pdf";
+    request.InitialDir = CurPath;
+    request.OverwritePrompt = true;
+    std::string target;
+    if (!RunSaveFileDialog(request, target))
+        return;
+    ConvertTo(target);
+}
+
+void TFrmSheafmaker::ConvertTo(const std::string& Target)
+{
+    if (EngineView == nullptr)
+        return;
+    const int32_t n = VevuzIzMView->GetImageCount();
+    skipped_.clear();
+    bool failed = false;
+    TVevuzIzIO& io = *EngineView->GetIO();
+    BeginLongWork(uint32_t(n), MessageTexts[MS_Processing]);
+    try {
+        try {
+            const TSize page = PageSize();
+            // A page PDF readers refuse to open is an error before anything
+            // is written; the target stays as it was.
+            if (page.cx <= 0 || page.cy <= 0 || page.cx > MaxPdfPageSide || page.cy > MaxPdfPageSide)
+                throw Exception("page size out of range");
+            io.Params->PdfPaperWidth = page.cx;
+            io.Params->PdfPaperHeight = page.cy;
+            io.Params->PdfAuthor = EditAuthor->Text();
+            io.Params->PdfTitle = EditTitle->Text();
+            io.Params->PdfSubject = EditSubject->Text();
+            io.Params->PdfCreator = PdfCreatorText;
+            // The writer replaces the target only once the document is
+            // complete, so an older file is never lost to a failed run.
+            io.CreatePdfFile(Target);
+            for (int32_t i = 0; i < n; ++i) {
+                StepLongWork();
+                // The list may have shrunk meanwhile (its menu stays usable).
+                if (i >= VevuzIzMView->GetImageCount())
+                    break;
+                const std::string path = VevuzIzMView->GetImageInfoText(i)->Caption();
+                if (!FileExists(path))
+                    continue;
+                io.LoadFromFile(path);
+                // A picture read in part keeps its page; one that could not
+                // be read at all leaves an empty bitmap and gets none.
+                if (io.IEBitmap->IsEmpty()) {
+                    skipped_.push_back(path);
+                    continue;
+                }
+                const int32_t cop = ComboBoxCop->ItemIndex();
+                io.Params->PdfCompression = CompressionCodeTable[size_t(cop >= 0 && cop < CompressionItemCount ? cop : 3)];
+                io.AddPdfPage();
+            }
+        } catch (...) {
+            io.ClosePdfFile();
+            throw;
+        }
+        io.ClosePdfFile();
+    } catch (...) {
+        failed = true;
+    }
+    EndLongWork(true);
+    if (failed)
+        ShowMessageBox(MessageTexts[MS_Tip5], MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);
+    else if (!skipped_.empty()) {
+        std::string text = "以下文件无法读取，未加入PDF：";
+        for (const std::string& path : skipped_)
+            text += "\r\n" + path;
+        ShowMessageBox(text, MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);
+    }
+    FinishDeferredClose();
+}

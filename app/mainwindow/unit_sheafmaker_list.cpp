@@ -1,0 +1,328 @@
+// The picture list: adding files and folders, the cells' captions, the
+// reordering by dragging, the context menu and the shell actions.
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/mainwindow/unit_sheafmaker.h"
+#include "app/properties/unit_pro.h"
+#include "app/texts/interface_texts.h"
+#include "controls/buttons/RzBmpBtn.h"
+#include "dialogs/open/ieopensavedlg.h"
+#include "io/registry/format_registry.h"
+#include "platform/graphics/canvas.h"
+#include "platform/system/desktop_services.h"
+#include "platform/system/files.h"
+#include "platform/system/rounding.h"
+#include "platform/system/shell.h"
+#include "platform/windowing/application.h"
+#include "platform/windowing/folder_dialog.h"
+#include "platform/windowing/message_box.h"
+#include "platform/windowing/popup_menu.h"
+#include "platform/windowing/string_list.h"
+#include "views/grid/iemview.h"
+
+namespace {
+
+// Opens Path with the desktop's program for it; when there is none, the
+// chooser of a program is offered where the desktop has one.
+void ShellOpenFile(const std::string& Path)
+{
+    if (!ShellOpen(Path) && OpenWithChooserAvailable())
+        ShowOpenWithChooser(Path);
+}
+
+}  // namespace
+
+TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight)
+{
+    if (W < ThumbWidth && H < ThumbHeight - 20) {
+        Rect.Left += Round((ThumbWidth - W) / 2.0);
+        Rect.Top += Round((ThumbHeight - 20 - H) / 2.0);
+        Rect.Right = Rect.Left + W;
+        Rect.Bottom = Rect.Top + H;
+    }
+    return Rect;
+}
+
+void ListFolder(const std::string& Folder, TStrings& List)
+{
+    List.Clear();
+    if (Folder.empty())
+        return;
+    std::string base = Folder;
+    if (base.back() != '/')
+        base += '/';
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (IsKnownFileExtension(name))
+            List.Add(base + name);
+    }
+}
+
+std::string TFrmSheafmaker::CurrentPath() const
+{
+    const int32_t current = VevuzIzMView->CurrentImage();
+    if (current < 0 || current >= VevuzIzMView->GetImageCount())
+        return std::string();
+    const TIEMText* info = VevuzIzMView->GetImageInfoText(current);
+    return info != nullptr ? info->Caption() : std::string();
+}
+
+bool TFrmSheafmaker::AskAppendOrReplace(bool& Replace)
+{
+    const std::string text = ReplaceAll(MessageTexts[MS_Tip3], "#13#10", "\r\n");
+    switch (ShowMessageBox(text, MessageTexts[Ms_Info], MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        Replace = false;
+        return true;
+    case IDNO:
+        Replace = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrmSheafmaker::BtnOpenFilesClick(TObject*)
+{
+    Application->ProcessMessages();
+    OpenVevuzIzDialog1->SetInitialDir(CurPath);
+    if (!OpenVevuzIzDialog1->Execute())
+        return;
+    bool replace = false;
+    if (VevuzIzMView->GetImageCount() > 0 && !AskAppendOrReplace(replace))
+        return;
+    Application->ProcessMessages();
+    CurPath = ExtractFilePath(OpenVevuzIzDialog1->FileName());
+    TStringList files;
+    files.Assign(OpenVevuzIzDialog1->Files);
+    // The dialog reports the name with the focus first: it goes back to
+    // the end, so the pictures come in the order the dialog showed them.
+    if (files.Count() > 1) {
+        const std::string first = files.Strings(0);
+        files.Delete(0);
+        files.Add(first);
+    }
+    AddFiles(files, replace);
+}
+
+void TFrmSheafmaker::BtnOpenFolderClick(TObject*)
+{
+    std::string folder = CurPath;
+    if (!BrowseForFolderDialog("Select folder", folder))
+        return;
+    bool replace = false;
+    if (VevuzIzMView->GetImageCount() > 0 && !AskAppendOrReplace(replace))
+        return;
+    CurPath = folder;
+    Application->ProcessMessages();
+    TStringList files;
+    ListFolder(folder, files);
+    AddFiles(files, replace);
+}
+
+void TFrmSheafmaker::AddFile(const std::string& Path)
+{
+    if (!FileExists(Path) || !IsKnownFileExtension(Path))
+        return;
+    const int32_t index = VevuzIzMView->AppendImage();
+    VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(Path));
+    VevuzIzMView->GetImageInfoText(index)->SetCaption(Path);
+    VevuzIzMView->SetImageFromFile(index, Path, 0);
+}
+
+void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
+{
+    bool locked = false;
+    BeginLongWork(uint32_t(List.Count()), MessageTexts[MS_Opening]);
+    try {
+        VevuzIzMView->LockPaint();
+        locked = true;
+        if (Replace)
+            VevuzIzMView->ClearImages();
+        for (int32_t i = 0; i < List.Count(); ++i) {
+            StepLongWork();
+            // A close asked for while pumping ends the adding here.
+            if (closeRequested_)
+                break;
+            AddFile(List.Strings(i));
+        }
+    } catch (...) {
+        // A picture that fails is the grid's business; the list stays usable.
+    }
+    try {
+        EndLongWork(false);
+        VevuzIzMView->DeselectAll();
+        if (locked)
+            VevuzIzMView->UnlockPaint();
+    } catch (...) {
+    }
+    UpdateStatus();
+    FinishDeferredClose();
+}
+
+void TFrmSheafmaker::VevuzIzMViewBeforeImageDrawEx(TObject*, int32_t idx, int32_t Left, int32_t Top, TBitmap* Dest,
+                                                   TRect& ThumbRect)
+{
+    TCanvas& canvas = *Dest->Canvas();
+    if (VevuzIzMView->IsSelected(idx)) {
+        canvas.Pen()->SetStyle(psSolid);
+        canvas.Pen()->SetColor(VevuzIzMView->SelectionColor());
+        canvas.Pen()->SetWidth(2);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Rectangle(Left + ThumbRect.Left - 1, Top + ThumbRect.Top - 1, Left + ThumbRect.Right + 2,
+                         Top + ThumbRect.Bottom + 2);
+    }
+    canvas.SetFont(*Font());
+    canvas.Brush()->SetStyle(bsClear);
+    const TIEMText* caption = VevuzIzMView->GetImageBottomText(idx);
+    TRect textRect{Left + ThumbRect.Left + 2, Top + ThumbRect.Bottom - 18, Left + ThumbRect.Right - 2,
+                   Top + ThumbRect.Bottom - 2};
+    if (caption != nullptr)
+        canvas.DrawText(caption->Caption(), textRect, DT_CENTER | DT_END_ELLIPSIS);
+    ThumbRect.Bottom -= 20;
+    ThumbRect = SmallPictureRect(ThumbRect, VevuzIzMView->GetImageOriginalWidth(idx),
+                                 VevuzIzMView->GetImageOriginalHeight(idx), VevuzIzMView->ThumbWidth(),
+                                 VevuzIzMView->ThumbHeight());
+}
+
+void TFrmSheafmaker::VevuzIzMViewMouseMove(TObject*, TShiftState Shift, int32_t X, int32_t Y)
+{
+    if (Shift.Contains(ssLeft)) {
+        VevuzIzMView->SetMouseInteract({});
+        VevuzIzMView->BeginImageDrag(true, 0);
+    }
+    const int32_t index = VevuzIzMView->ImageAtPos(X, Y);
+    if (index >= 0) {
+        VevuzIzMView->SetHint(VevuzIzMView->GetImageInfoText(index)->Caption());
+        VevuzIzMView->SetShowHint(true);
+    } else {
+        VevuzIzMView->SetShowHint(false);
+    }
+}
+
+void TFrmSheafmaker::VevuzIzMViewMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
+{
+    const int32_t index = VevuzIzMView->ImageAtPos(X, Y);
+    if (index < 0)
+        VevuzIzMView->DeselectAll();
+    if (Button != mbRight)
+        return;
+    if (index >= 0 && !VevuzIzMView->IsSelected(index)) {
+        VevuzIzMView->BeginSelectImages();
+        VevuzIzMView->SetSelectedImage(index);
+        VevuzIzMView->EndSelectImages();
+    }
+    const int32_t selected = VevuzIzMView->GetSelectedCount();
+    const int32_t count = VevuzIzMView->GetImageCount();
+    PM_Open->Enabled = selected == 1;
+    // A desktop service that does not answer leaves its item disabled.
+    PM_SelOpen->Enabled = selected == 1 && OpenWithChooserAvailable();
+    PM_SelAll->Enabled = count > 0 && selected < count;
+    PM_SelBack->Enabled = count > 0;
+    PM_SelNone->Enabled = selected > 0;
+    PM_Del->Enabled = selected > 0;
+    PM_DelAll->Enabled = count > 0;
+    PM_PicPro->Enabled = selected == 1;
+    PM_Pro->Enabled = selected == 1 && FilePropertiesAvailable();
+    const TPoint at = VevuzIzMView->ClientToScreen(TPoint{X, Y});
+    PopupMenu1->Popup(at.X, at.Y);
+}
+
+void TFrmSheafmaker::VevuzIzMViewEndDrag(TObject*, TObject*, int32_t, int32_t)
+{
+    VevuzIzMView->EndImageDrag();
+    VevuzIzMView->SetMouseInteract(TIEMMouseInteract{mmiSelect});
+}
+
+void TFrmSheafmaker::VevuzIzMViewDragOver(TObject*, TObject* Source, int32_t X, int32_t Y, TDragState, bool& Accept)
+{
+    Accept = false;
+    if (dynamic_cast<TVevuzIzMView*>(Source) == nullptr || VevuzIzMView->GetSelectedCount() == 0)
+        return;
+    const int32_t at = VevuzIzMView->InsertionIndexAtPos(X, Y);
+    Accept = at >= VevuzIzMView->GetImageCount() || !VevuzIzMView->IsSelected(at);
+}
+
+void TFrmSheafmaker::VevuzIzMViewDragDrop(TObject*, TObject*, int32_t X, int32_t Y)
+{
+    VevuzIzMView->MoveSelectedImagesTo(VevuzIzMView->InsertionIndexAtPos(X, Y));
+}
+
+void TFrmSheafmaker::VevuzIzMViewDblClick(TObject* Sender)
+{
+    if (VevuzIzMView->GetSelectedCount() == 1)
+        PM_PicProClick(Sender);
+}
+
+void TFrmSheafmaker::PM_OpenClick(TObject*)
+{
+    const std::string path = CurrentPath();
+    if (!path.empty())
+        ShellOpenFile(path);
+}
+
+void TFrmSheafmaker::PM_SelOpenClick(TObject*)
+{
+    const std::string path = CurrentPath();
+    if (!path.empty())
+        ShowOpenWithChooser(path);
+}
+
+void TFrmSheafmaker::PM_SelAllClick(TObject*)
+{
+    VevuzIzMView->SelectAll();
+}
+
+void TFrmSheafmaker::PM_SelBackClick(TObject*)
+{
+    std::vector<int32_t> unselected;
+    for (int32_t i = 0; i < VevuzIzMView->GetImageCount(); ++i)
+        if (!VevuzIzMView->IsSelected(i))
+            unselected.push_back(i);
+    VevuzIzMView->BeginSelectImages();
+    for (int32_t i : unselected)
+        VevuzIzMView->SetSelectedImage(i);
+    VevuzIzMView->EndSelectImages();
+}
+
+void TFrmSheafmaker::PM_SelNoneClick(TObject*)
+{
+    VevuzIzMView->DeselectAll();
+}
+
+void TFrmSheafmaker::PM_DelClick(TObject*)
+{
+    if (VevuzIzMView->GetSelectedCount() == 0)
+        return;
+    VevuzIzMView->DeleteSelectedImages();
+    VevuzIzMView->DeselectAll();
+    UpdateStatus();
+}
+
+void TFrmSheafmaker::PM_DelAllClick(TObject*)
+{
+    if (VevuzIzMView->GetImageCount() == 0)
+        return;
+    if (ShowMessageBox(MessageTexts[MS_Tip6], MessageTexts[Ms_Info], MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    VevuzIzMView->ClearImages();
+    UpdateStatus();
+}
+
+void TFrmSheafmaker::PM_PicProClick(TObject*)
+{
+    const std::string path = CurrentPath();
+    if (!path.empty())
+        ShowPictureProperties(path);
+}
+
+void TFrmSheafmaker::PM_ProClick(TObject*)
+{
+    Application->ProcessMessages();
+    const std::string path = CurrentPath();
+    if (!path.empty())
+        ShowFileProperties(path);
+}

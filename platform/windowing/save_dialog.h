@@ -1,0 +1,25 @@
+#pragma once
+
+// The platform's save-file dialog (Qt's own dialog, as the open dialog is).
+
+#include <functional>
+#include <string>
+
+struct TSaveFileRequest {
+    std::string Title;
+    // Description and patterns in turn, separated by "|".
+    std::string Filter;
+    // Added to a name typed without an extension (".pdf" or "pdf").
+    std::string DefaultExt;
+    std::string InitialDir;
+    // Asks before an existing file is chosen.
+    bool OverwritePrompt = true;
+};
+
+// Runs the dialog; true with FileName set to the chosen full path.
+bool RunSaveFileDialog(const TSaveFileRequest& Request, std::string& FileName);
+
+// The test seam: while set, no dialog is shown; the seam answers (true with
+// a name, false for a cancel). The default extension is still added.
+using TSaveDialogSeam = std::function<bool(const TSaveFileRequest& Request, std::string& FileName)>;
+void SetSaveDialogSeam(TSaveDialogSeam Seam);

@@ -55,8 +55,16 @@ public:
             for (int64_t i = 0; i < int64_t(FWidth) * 4; ++i)
                 Out[i] = uint8_t(255 - Src[i]);
             break;
+        case ie1g:
+            if (FInfo.InvertBilevel) {
+                for (int64_t i = 0; i < RowBytes; ++i)
+                    Out[i] = uint8_t(~Src[i]);
+                break;
+            }
+            std::memcpy(Out, Src, size_t(RowBytes));
+            break;
         default:
-            // ie1g, ie8g, ie8p, ie16g and ieRGB48 rows are the file's rows.
+            // ie8g, ie8p, ie16g and ieRGB48 rows are the file's rows.
             std::memcpy(Out, Src, size_t(RowBytes));
             break;
         }

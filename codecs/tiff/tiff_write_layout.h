@@ -124,6 +124,8 @@ struct TTiffWriteInfo {
     int32_t Samples = 3;
     // The alpha channel to write (Alpha set).
     TIEBitmap* AlphaChannel = nullptr;
+    // Bilevel rows are written inverted (1 = black, for the fax coders).
+    bool InvertBilevel = false;
     // The chroma subsampling the JPEG writer uses for YCbCr.
     int32_t JpegChromaSubsampling = 1;
 };

@@ -308,17 +308,9 @@ bool SettlePage(TPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params)
           !Bitmap->HasAlphaChannel()))
         Info.Predictor = 1;
 
-    // The fax coders take 1 as black.
-    if (Page.Ccitt) {
-        if (!Page.Owned) {
-            auto Copy = std::make_unique<TIEBitmap>();
-            Copy->Assign(Page.Work);
-            if (Copy->IsEmpty())
-                return false;
-            UseCopy(Page, std::move(Copy));
-        }
-        InvertBitmapRows(Page.Work);
-    }
+    // The fax coders take 1 as black: the rows are inverted as they are
+    // packed (no copy of the page).
+    Info.InvertBilevel = Page.Ccitt;
 
     Params.BitsPerSample = Bits;
     Params.SamplesPerPixel = Info.Samples;

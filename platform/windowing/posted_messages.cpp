@@ -12,6 +12,27 @@
 
 #include "platform/windowing/control_widget.h"
 
+// Qt's event queue hands an event from the posting thread to the GUI thread
+// under locks that ThreadSanitizer does not see (Qt is not instrumented):
+// the hand-over is told to it, so that what the poster wrote before posting
+// is known to be visible to the handler.
+#if defined(__SANITIZE_THREAD__)
+#define QUIRE_TSAN_ANNOTATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUIRE_TSAN_ANNOTATIONS 1
+#endif
+#endif
+#ifdef QUIRE_TSAN_ANNOTATIONS
+extern "C" void __tsan_acquire(void* Address);
+extern "C" void __tsan_release(void* Address);
+#define QUIRE_HANDOVER_RELEASE(Address) __tsan_release(Address)
+#define QUIRE_HANDOVER_ACQUIRE(Address) __tsan_acquire(Address)
+#else
+#define QUIRE_HANDOVER_RELEASE(Address) ((void)(Address))
+#define QUIRE_HANDOVER_ACQUIRE(Address) ((void)(Address))
+#endif
+
 namespace {
 
 // The live receivers, each with the serial number it was registered under:
@@ -88,6 +109,7 @@ class TPostedMessageDispatcher : public QObject {
 public:
     bool event(QEvent* Event) override
     {
+        QUIRE_HANDOVER_ACQUIRE(Event);
         if (Event->type() != PostedMessageEventType())
             return QObject::event(Event);
         TPostedMessageAccess::Deliver(*static_cast<TPostedMessageEvent*>(Event));
@@ -157,6 +179,7 @@ bool Post(TPostedMessageEvent* Event)
         delete Event;
         return false;
     }
+    QUIRE_HANDOVER_RELEASE(Event);
     QCoreApplication::postEvent(Target, Event);
     return true;
 }

@@ -1,6 +1,7 @@
 // The EXIF and GPS directories that a TIFF page points to, into the image
 // parameters.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,25 +77,22 @@ void ReadUserComment(const TTiffIfd& Exif, TIOParamsVals& Params)
     }
 }
 
+// The maker note, parsed in the structure's byte order by the maker-note
+// handler, which keeps its values by type and writes them back in the
+// order its maker's readers expect.
 void ReadMakerNote(const TTiffIfd& Exif, TIOParamsVals& Params)
 {
     Params.ExifMakerNote.Clear();
     const TTiffEntry* E = Exif.Find(tagMakerNote);
-    if (!E || E->Count == 0 || E->Count > uint32_t(INT32_MAX))
+    if (!E || E->Count <= 4 || E->Count > uint32_t(INT32_MAX))
         return;
-    // Kept only in the byte order the library writes (little-endian), where
-    // its bytes can go out again as they came; a maker note of the other
-    // order would be corrupted by a plain copy, so it is left behind.
-    if (!Exif.LittleEndian)
+    const int64_t Offset = Exif.U32(E->Raw.data());
+    const int64_t Available = Exif.StreamSize - Exif.Base - Offset;
+    if (Offset <= 0 || Available <= 0)
         return;
-    const std::vector<uint8_t> Bytes = Exif.GetBytes(tagMakerNote);
-    if (Bytes.empty())
-        return;
-    uint8_t* Block = static_cast<uint8_t*>(std::malloc(Bytes.size()));
-    if (!Block)
-        return;
-    std::memcpy(Block, Bytes.data(), Bytes.size());
-    Params.ExifMakerNote.SetData(Block, int32_t(Bytes.size()));
+    const int32_t Size = int32_t(std::min<int64_t>(E->Count, Available));
+    Exif.Stream->SetPosition(Exif.Base + Offset);
+    Params.ExifMakerNote.ReadFromStream(Exif.Stream, Size, Exif.LittleEndian, Exif.Base);
 }
 
 // The values whose setters list their tag: listed exactly when the file

@@ -112,11 +112,18 @@ void WriteUserComment(TIETiffTagList& Exif, const TIOParamsVals& Params)
 
 void WriteMakerNote(TIETiffTagList& Exif, const TIOParamsVals& Params)
 {
-    // The maker note is kept only when it was read in this writer's byte
-    // order (little-endian), so its bytes are written as they came.
-    const TIETagsHandler& Note = Params.ExifMakerNote;
-    if (Note.RawData() && Note.RawSize() >= 13)
-        Exif.AddBytes(37500, typeUndefined, Note.RawData(), uint32_t(Note.RawSize()));
+    // The handler writes the maker note where the stream stands (even), in
+    // its maker's layout and byte order; offsets inside count from the
+    // start of the stream, where the structure starts.
+    TIETagsHandler& Note = const_cast<TIETagsHandler&>(Params.ExifMakerNote);
+    if (Note.TagStream().GetSize() < 13)
+        return;
+    const int64_t Position = Exif.AlignedPosition();
+    if (Position < 0)
+        return;
+    const int32_t Count = Note.WriteToStream(Exif.Stream(), 0);
+    if (Count > 0)
+        Exif.AddPlaced(37500, typeUndefined, uint32_t(Count), uint32_t(Position));
 }
 
 }  // namespace
@@ -225,6 +232,15 @@ void TIETiffTagList::AddOutOfLine(uint16_t Tag, uint16_t Type, uint32_t Count, c
         return;
     }
     Add(Tag, Type, Count, uint32_t(Position));
+}
+
+void TIETiffTagList::AddPlaced(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Offset)
+{
+    if (FStream->GetPosition() > int64_t(UINT32_MAX)) {
+        FAbort = true;
+        return;
+    }
+    Add(Tag, Type, Count, Offset);
 }
 
 void TIETiffTagList::AddLong(uint16_t Tag, uint32_t Value)

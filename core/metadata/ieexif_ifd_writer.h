@@ -66,6 +66,8 @@ public:
     void AddRationals(uint16_t Tag, const double* Values, uint32_t Count);
     void AddShorts(uint16_t Tag, const uint16_t* Values, uint32_t Count);
     void AddLongs(uint16_t Tag, const uint32_t* Values, uint32_t Count);
+    // An entry for data the caller has already written at Offset.
+    void AddPlaced(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Offset);
 
     bool Has(uint16_t Tag) const;
     // Entries ascending by tag; a tag made twice keeps its last entry.

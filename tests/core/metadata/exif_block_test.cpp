@@ -323,3 +323,50 @@ TEST(ExifBlock, SurvivesDamagedBlocks)
     Load(Bytes{'E', 'x', 'i', 'f', 0});
     Load(Bytes{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42});
 }
+
+// A maker note read from a big-endian block keeps the meaning of its
+// values when the block is written again little-endian.
+TEST(ExifBlock, KeepsMakerNoteValuesAcrossByteOrders)
+{
+    Bytes B = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+    const auto Be16 = [&](uint32_t V) {
+        B.push_back(uint8_t(V >> 8));
+        B.push_back(uint8_t(V));
+    };
+    const auto Be32 = [&](uint32_t V) {
+        Be16(V >> 16);
+        Be16(V & 0xFFFF);
+    };
+    // Main directory at 8: the EXIF pointer.
+    Be16(1);
+    Be16(34665), Be16(4), Be32(1), Be32(26);
+    Be32(0);
+    // EXIF directory at 26: the maker note at 44.
+    Be16(1);
+    Be16(37500), Be16(7), Be32(30), Be32(44);
+    Be32(0);
+    // The maker note: a directory of a SHORT and a LONG.
+    Be16(2);
+    Be16(1), Be16(3), Be32(1), Be16(0x1234), Be16(0);
+    Be16(2), Be16(4), Be32(1), Be32(0x01020304);
+    Be32(0);
+
+    const auto Values = [](TIETagsHandler& Note) {
+        std::vector<uint32_t> V;
+        for (int32_t i = 0; i < Note.EntryCount(); ++i) {
+            const uint8_t* E = Note.Entries() + 12 * i;
+            const uint16_t Type = uint16_t(E[2] | E[3] << 8);
+            V.push_back(Type == 3 ? uint32_t(E[8] | E[9] << 8)
+                                  : uint32_t(E[8] | E[9] << 8 | E[10] << 16 | uint32_t(E[11]) << 24));
+        }
+        return V;
+    };
+    TIOParamsVals P(nullptr);
+    ASSERT_TRUE(LoadExifBlock(B.data(), int64_t(B.size()), P));
+    ASSERT_EQ(Values(P.ExifMakerNote), (std::vector<uint32_t>{0x1234, 0x01020304}));
+    const Bytes Again = BuildExifBlock(P, true);
+    ASSERT_EQ(Again[6], 'I');
+    TIOParamsVals Q(nullptr);
+    ASSERT_TRUE(LoadExifBlock(Again.data(), int64_t(Again.size()), Q));
+    EXPECT_EQ(Values(Q.ExifMakerNote), (std::vector<uint32_t>{0x1234, 0x01020304}));
+}

@@ -9,8 +9,11 @@
 // target (platform/graphics/painter_peer.h), which is what a plain Qt image
 // view does for a scroll step. Ours and the peer alternate step by step;
 // the report gives the medians per step and the median of the per-pair
-// ratios (ours / Qt). A second benchmark times the view's part of a step
-// alone. Steps above 16 ms would miss a 60 Hz frame.
+// ratios (ours / Qt). A second benchmark takes the view's own road instead
+// of RenderBitmap (its back buffer composed with background and
+// decorations by DrawLayers, as its paint handler composes it), and a
+// third times the view's
+// part of a step alone. Steps above 16 ms would miss a 60 Hz frame.
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +126,41 @@ void BM_ScrollStepBesideQPainter(benchmark::State& State)
     bench::PrintPairRatio(Sides, "Qt");
 }
 
+// The view's own road for a step: the origin, then its back buffer composed
+// (background, every layer, decorations) as its paint handler does it.
+void BM_ScrollStepThroughTheBackBuffer(benchmark::State& State)
+{
+    TVevuzIzView& V = View();
+    TPainterPeer& Qt = Peer();
+    const TRect Whole = Rect(0, 0, ViewWidth - 1, ViewHeight - 1);
+    // Sizes the back buffer to the display once.
+    V.PaintBackBuffer(Rect(0, 0, ViewWidth, ViewHeight));
+    std::vector<uint8_t*> Rows;
+    int32_t X = 0, Y = 0;
+    bench::TPairTimes Sides;
+    bench::RunPairs(
+        State, Sides,
+        [&] {
+            const auto T0 = Clock::now();
+            V.SetViewXY(X, Y);
+            V.DrawLayers(V.GetBackBuffer(), &Rows, true, true, &Whole);
+            benchmark::DoNotOptimize(V.GetBackBuffer()->GetScanline(ViewHeight / 2));
+            return bench::Seconds(T0, Clock::now()) * 1e3;
+        },
+        [&] {
+            const auto T0 = Clock::now();
+            Qt.Draw(-X, -Y, int32_t(SourceWidth * Zoom / 100), int32_t(SourceHeight * Zoom / 100), false);
+            benchmark::DoNotOptimize(Qt.TargetPixel(ViewWidth / 2, ViewHeight / 2));
+            const double Ms = bench::Seconds(T0, Clock::now()) * 1e3;
+            NextOrigin(X, Y);
+            return Ms;
+        },
+        "qt_ms");
+    std::printf("scroll step composing the view's back buffer: ours %.3f ms, Qt %.3f ms per step",
+                Median(Sides.Ours), Median(Sides.Peer));
+    bench::PrintPairRatio(Sides, "Qt");
+}
+
 void BM_ScrollStepViewOnly(benchmark::State& State)
 {
     TVevuzIzView& V = View();
@@ -142,6 +180,7 @@ void BM_ScrollStepViewOnly(benchmark::State& State)
 }
 
 BENCHMARK(BM_ScrollStepBesideQPainter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_ScrollStepThroughTheBackBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_ScrollStepViewOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace

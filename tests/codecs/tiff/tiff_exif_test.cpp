@@ -8,6 +8,7 @@
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
+#include "core/metadata/ieexif.h"
 #include "core/streams/iestreams.h"
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
@@ -121,4 +122,36 @@ TEST_F(TiffExif, TurnsThePageUprightAsImageMagickDoes)
         ASSERT_EQ(R.Bitmap->GetHeight(), Expected.Height);
         EXPECT_EQ(jpegtest::PixelsDiffering(*R.Bitmap, Expected), 0);
     }
+}
+
+// A TIFF-structured file (as camera raw files are) gives its EXIF values
+// and the smaller of its first two pages as the preview.
+TEST_F(TiffExif, LoadExifFromTiffTakesTheSmallerPageAsPreview)
+{
+    const std::string File = Dir / "two.tif";
+    ASSERT_TRUE(peer::RunQuiet("convert -size 64x48 gradient:red-blue -size 16x12 gradient:lime-blue -compress none '" +
+                               File + "'"));
+    ASSERT_TRUE(peer::RunQuiet("exiftool -q -overwrite_original -Make=Maker -ExposureTime=1/30 '" + File + "'"));
+    Bytes Data(16, 0);  // the structure need not start the stream
+    const Bytes Tiff = peer::ReadFileBytes(File);
+    Data.insert(Data.end(), Tiff.begin(), Tiff.end());
+    TIEMemStream In(Data.data(), int64_t(Data.size()));
+    const int64_t At = FindTiffHeader(&In);
+    ASSERT_EQ(At, 16);
+    In.SetPosition(At);
+    TIOParamsVals P(nullptr);
+    EXPECT_TRUE(LoadExifFromTiff(&In, P));
+    EXPECT_EQ(In.GetPosition(), 16);
+    EXPECT_TRUE(P.HasExifData);
+    EXPECT_EQ(P.ExifMake, "Maker");
+    EXPECT_NEAR(P.ExifExposureTime(), 1.0 / 30, 1e-12);
+    ASSERT_TRUE(P.ExifThumbnail);
+    EXPECT_EQ(P.ExifThumbnail->GetWidth(), 16);
+    EXPECT_EQ(P.ExifThumbnail->GetHeight(), 12);
+
+    TIOParamsVals Q(nullptr);
+    EXPECT_TRUE(LoadTiffExifParams(&In, Q));
+    EXPECT_EQ(In.GetPosition(), 16);
+    EXPECT_EQ(Q.ExifMake, "Maker");
+    EXPECT_EQ(Q.Width, 64);
 }

@@ -90,12 +90,14 @@ TFrmSheafmaker::~TFrmSheafmaker()
 
 void TFrmSheafmaker::SetButtonPictures(TRzBmpButton* Button, int Glyph)
 {
-    TBitmap up, hot;
+    TBitmap up, hot, disabled;
     DrawSkinGlyph(up, static_cast<TSkinGlyph>(Glyph), false);
     DrawSkinGlyph(hot, static_cast<TSkinGlyph>(Glyph), true);
+    DrawSkinGlyphDisabled(disabled, static_cast<TSkinGlyph>(Glyph));
     Button->Bitmaps()->SetTransparentColor(clOlive);
     Button->Bitmaps()->SetUp(up);
     Button->Bitmaps()->SetHot(hot);
+    Button->Bitmaps()->SetDisabled(disabled);
 }
 
 void TFrmSheafmaker::CreateComponents()
@@ -438,6 +440,7 @@ void TFrmSheafmaker::SetLanguage(uint8_t Mode)
     LoadMessages("");
     Label8->SetCaption(ReplaceAll(MessageTexts[Ms_Ver], "%1", ProductVersion));
     Label9->SetCaption(ReplaceAll(RightsNotice, "%1", RightsHolder));
+    Label9->SetLeft(766 - Label9->Width());
     RzURLLabel2->SetCaption(ReplaceAll(MessageTexts[Ms_EMail], "%1", ProductEmail));
     RzURLLabel2->SetURL(std::string("mailto:") + ProductEmail);
     // Right-aligned at 766 whatever the text's width.

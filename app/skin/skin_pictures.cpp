@@ -138,36 +138,33 @@ void DrawSkinTemplate(TBitmap& Bitmap)
 void DrawSkinGlyph(TBitmap& Bitmap, TSkinGlyph Glyph, bool Hot)
 {
     switch (Glyph) {
-    case TSkinGlyph::OpenFiles: {
-        Prepare(Bitmap, 56, 46, clOlive);
-        TCanvas& c = *Bitmap.Canvas();
-        if (Hot)
-            HotBackdrop(c, 56, 46, RGB(70, 170, 220));
-        PictureCard(c, 6, 4, 34, 27);
-        PictureCard(c, 16, 14, 34, 27);
-        break;
-    }
-    case TSkinGlyph::OpenFolder: {
-        Prepare(Bitmap, 56, 46, clOlive);
-        TCanvas& c = *Bitmap.Canvas();
-        if (Hot)
-            HotBackdrop(c, 56, 46, RGB(70, 170, 220));
-        Shape(c, RGB(170, 120, 20), RGB(232, 176, 50));
-        c.Polygon({{7, 8}, {22, 8}, {26, 13}, {49, 13}, {49, 40}, {7, 40}});
-        PictureCard(c, 14, 11, 28, 20);
-        Shape(c, RGB(170, 120, 20), RGB(250, 205, 90));
-        c.Polygon({{7, 40}, {12, 20}, {53, 20}, {49, 40}});
-        break;
-    }
+    case TSkinGlyph::OpenFiles:
+    case TSkinGlyph::OpenFolder:
     case TSkinGlyph::Convert: {
-        Prepare(Bitmap, 56, 46, clOlive);
+        // The whole 100 x 82 face: the picture in its upper part, the
+        // caption goes below it.
+        Prepare(Bitmap, 100, 82, clOlive);
         TCanvas& c = *Bitmap.Canvas();
         if (Hot)
-            HotBackdrop(c, 56, 46, RGB(190, 222, 242));
-        PictureCard(c, 3, 10, 22, 18);
-        Shape(c, kFrame, kFrame);
-        c.Polygon({{26, 16}, {31, 16}, {31, 12}, {37, 19}, {31, 26}, {31, 22}, {26, 22}});
-        PdfPage(c, 38, 3, 16, 38);
+            HotBackdrop(c, 100, 82, Glyph == TSkinGlyph::Convert ? RGB(200, 226, 244) : RGB(52, 150, 205));
+        const int32_t L = 22, T = 6;
+        if (Glyph == TSkinGlyph::OpenFiles) {
+            PictureCard(c, L + 6, T + 4, 34, 27);
+            PictureCard(c, L + 16, T + 14, 34, 27);
+        } else if (Glyph == TSkinGlyph::OpenFolder) {
+            Shape(c, RGB(170, 120, 20), RGB(232, 176, 50));
+            c.Polygon({{L + 7, T + 8}, {L + 22, T + 8}, {L + 26, T + 13}, {L + 49, T + 13}, {L + 49, T + 40},
+                       {L + 7, T + 40}});
+            PictureCard(c, L + 14, T + 11, 28, 20);
+            Shape(c, RGB(170, 120, 20), RGB(250, 205, 90));
+            c.Polygon({{L + 7, T + 40}, {L + 12, T + 20}, {L + 53, T + 20}, {L + 49, T + 40}});
+        } else {
+            PictureCard(c, L + 1, T + 14, 22, 18);
+            Shape(c, kFrame, kFrame);
+            c.Polygon({{L + 25, T + 20}, {L + 30, T + 20}, {L + 30, T + 16}, {L + 36, T + 23}, {L + 30, T + 30},
+                       {L + 30, T + 26}, {L + 25, T + 26}});
+            PdfPage(c, L + 38, T + 3, 24, 42);
+        }
         break;
     }
     case TSkinGlyph::ClearAll: {
@@ -209,6 +206,22 @@ void DrawSkinGlyph(TBitmap& Bitmap, TSkinGlyph Glyph, bool Hot)
         c.LineTo(19, 14);
         break;
     }
+    }
+}
+
+void DrawSkinGlyphDisabled(TBitmap& Bitmap, TSkinGlyph Glyph)
+{
+    DrawSkinGlyph(Bitmap, Glyph, false);
+    const uint8_t ob = GetBValue(clOlive), og = GetGValue(clOlive), orr = GetRValue(clOlive);
+    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
+        uint8_t* row = Bitmap.ScanLine(y);
+        for (int32_t x = 0; x < Bitmap.Width(); ++x) {
+            uint8_t* p = row + x * 3;  // blue, green, red
+            if (p[0] == ob && p[1] == og && p[2] == orr)
+                continue;
+            const uint8_t grey = uint8_t(150 + (p[0] * 11 + p[1] * 59 + p[2] * 30) / 100 * 90 / 255);
+            p[0] = p[1] = p[2] = grey;
+        }
     }
 }
 

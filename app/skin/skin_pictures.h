@@ -14,6 +14,8 @@ void DrawSkinTemplate(TBitmap& Bitmap);
 enum class TSkinGlyph { OpenFiles, OpenFolder, Convert, ClearAll, Minimize, Close };
 // A button picture; Hot is the face under the pointer.
 void DrawSkinGlyph(TBitmap& Bitmap, TSkinGlyph Glyph, bool Hot);
+// The picture of a disabled button: the normal one washed out to grey.
+void DrawSkinGlyphDisabled(TBitmap& Bitmap, TSkinGlyph Glyph);
 
 // The 271 x 52 background of the progress panel.
 void DrawProgressPanel(TBitmap& Bitmap);

@@ -1,0 +1,334 @@
+// The main window's behaviours one at a time: the status line and the
+// buttons, the append-or-replace question, adding in the dialog's order,
+// the cells' captions and small pictures, the paper sizes, the failures of
+// a conversion and the settings written on close.
+
+#include "app/settings/options_file.h"
+#include "app/texts/interface_texts.h"
+#include "controls/buttons/RzBmpBtn.h"
+#include "controls/combo/RzCmboBx.h"
+#include "controls/edits/RzEdit.h"
+#include "controls/edits/RzSpnEdt.h"
+#include "controls/labels/RzLabel.h"
+#include "controls/panels/RzPanel.h"
+#include "platform/graphics/canvas.h"
+#include "platform/system/ini_file.h"
+#include "platform/windowing/label.h"
+#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/string_list.h"
+#include "tests/app/mainwindow/main_window_fixture.h"
+
+namespace mainwindow {
+namespace {
+
+using namespace peer;
+
+TEST_F(MainWindowTest, StatusLineAndButtonsFollowTheList)
+{
+    EXPECT_EQ(Form->Label12->Caption(), "列表中共有 0 个图片， " + MessageTexts[MS_Tip1]);
+    EXPECT_FALSE(Form->BtnConvert->Enabled());
+    EXPECT_FALSE(Form->BtnClearAll->Enabled());
+    EXPECT_EQ(Form->Label8->Caption(), "版本: 1.5.5");
+
+    AddThroughDialog({Picture("a.png", 30, 20)});
+    EXPECT_EQ(Form->Label12->Caption(), "列表中共有 1 个图片， " + MessageTexts[MS_Tip2]);
+    EXPECT_TRUE(Form->BtnConvert->Enabled());
+    EXPECT_TRUE(Form->BtnClearAll->Enabled());
+    EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
+
+    // Clearing asks first; No keeps the list, Yes empties it.
+    BoxAnswers = {IDNO};
+    SimulateClick(*Form->BtnClearAll, 10, 10);
+    EXPECT_EQ(Grid().GetImageCount(), 1);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip6]);
+    EXPECT_EQ(Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION);
+    BoxAnswers = {IDYES};
+    SimulateClick(*Form->BtnClearAll, 10, 10);
+    EXPECT_EQ(Grid().GetImageCount(), 0);
+    EXPECT_FALSE(Form->BtnConvert->Enabled());
+}
+
+TEST_F(MainWindowTest, AddingAsksToAppendOrReplaceAndKeepsTheDialogsOrder)
+{
+    const std::string one = Picture("one.jpg", 20, 20), two = Picture("two.jpg", 20, 20),
+                      three = Picture("three.jpg", 20, 20), four = Picture("four.png", 20, 20);
+    AddThroughDialog({one, two, three});
+    EXPECT_TRUE(Boxes.empty());  // an empty list asks nothing
+    ASSERT_EQ(ListedPaths(), (std::vector<std::string>{one, two, three}));
+
+    const struct {
+        int32_t Answer;
+        std::vector<std::string> Want;
+    } cases[] = {
+        {IDCANCEL_ANSWER, {one, two, three}},
+        {IDYES, {one, two, three, four}},
+        {IDNO, {four}},
+    };
+    for (const auto& c : cases) {
+        Boxes.clear();
+        Form->CurPath = "/nowhere/";
+        BoxAnswers = {c.Answer};
+        AddThroughDialog({four});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+        EXPECT_NE(Boxes[0].Text.find("追加文件，点击“否”"), std::string::npos);
+        EXPECT_NE(Boxes[0].Text.find("吗？\r\n点击"), std::string::npos);
+        EXPECT_EQ(ListedPaths(), c.Want) << c.Answer;
+        EXPECT_EQ(Form->CurPath, c.Answer == IDCANCEL_ANSWER ? "/nowhere/" : Dir.string() + "/");
+    }
+    // The same file twice gives two items.
+    BoxAnswers = {IDYES};
+    AddThroughDialog({four});
+    EXPECT_EQ(ListedPaths(), (std::vector<std::string>{four, four}));
+}
+
+TEST_F(MainWindowTest, FolderAddsItsKnownFilesOnly)
+{
+    fs::create_directories(Dir / "pics" / "c.png");
+    const std::string a = Picture("pics/a.jpg", 20, 20);
+    WriteFileBytes(Path("pics/b.txt"), std::string("text"));
+    FolderAnswer = (Dir / "pics").string();
+    SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    EXPECT_EQ(ListedPaths(), (std::vector<std::string>{a}));
+    EXPECT_EQ(Form->CurPath, FolderAnswer);
+    // Cancelled: nothing changes.
+    FolderAnswer.clear();
+    SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    EXPECT_EQ(ListedPaths().size(), 1u);
+}
+
+TEST(SmallPictureRect, CentresPicturesSmallerThanTheThumbnailArea)
+{
+    const struct {
+        int32_t W, H;
+        TRect Want;
+    } cases[] = {
+        {40, 30, {20, 15, 60, 45}},  // (80 - 40) / 2, (80 - 20 - 30) / 2
+        {41, 31, {20, 14, 61, 45}},  // 19.5 and 14.5 go to the even neighbour
+        {70, 60, {0, 0, 80, 60}},    // as tall as the area: the grid's placement kept
+        {79, 59, {0, 0, 79, 59}},    // 0.5 and 0.5 go to 0
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SmallPictureRect(TRect{0, 0, 80, 60}, c.W, c.H, 80, 80), c.Want) << c.W << "x" << c.H;
+    }
+}
+
+TEST_F(MainWindowTest, CellsShowTheirFileNameAndSelectionFrame)
+{
+    AddThroughDialog({Picture("small.png", 40, 30, 0x0000FF)});
+    ASSERT_EQ(Grid().GetImageCount(), 1);
+    Grid().SetSelectedImage(0);
+    TBitmap dest;
+    dest.SetPixelFormat(pf24bit);
+    dest.SetSize(120, 120);
+    dest.Canvas()->Brush()->SetColor(clWhite);
+    dest.Canvas()->FillRect(TRect{0, 0, 120, 120});
+    TRect thumb{0, 0, 80, 80};
+    Form->VevuzIzMViewBeforeImageDrawEx(&Grid(), 0, 10, 10, &dest, thumb);
+    EXPECT_EQ(thumb, (TRect{20, 15, 60, 45}));
+    // The frame in the selection colour just outside the thumbnail, the
+    // caption's text somewhere in the band under it.
+    EXPECT_EQ(dest.Canvas()->Pixels(10 - 1, 40), Grid().SelectionColor());
+    bool ink = false;
+    for (int32_t y = 10 + 80 - 18; y < 10 + 80 - 2; ++y)
+        for (int32_t x = 12; x < 88; ++x)
+            ink = ink || dest.Canvas()->Pixels(x, y) != clWhite;
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(Grid().GetImageBottomText(0)->Caption(), "small.png");
+}
+
+TEST_F(MainWindowTest, PaperItemsGiveTheirPageSizes)
+{
+    const struct {
+        int32_t Item;
+        int32_t W, H;
+    } cases[] = {{0, 2380, 3368}, {4, 595, 842}, {7, 501, 709}, {8, 612, 792}, {10, 1224, 792}, {11, 792, 1224}};
+    for (const auto& c : cases) {
+        Form->ComboBoxSize->SetItemIndex(c.Item);
+        EXPECT_EQ(Form->PageSize(), (TSize{c.W, c.H})) << c.Item;
+    }
+    EXPECT_EQ(Form->ComboBoxSize->Items()->Strings(12), "第一副图片尺寸");
+    EXPECT_EQ(Form->ComboBoxSize->Items()->Strings(13), "自定义");
+
+    // The scale shows for the first picture's size, the custom size for 13.
+    for (int32_t item : {4, 12, 13}) {
+        Form->ComboBoxSize->SetItemIndex(item);
+        Form->ComboBoxSizeChange(Form->ComboBoxSize);
+        EXPECT_EQ(Form->EditScale->Visible(), item == 12);
+        EXPECT_EQ(Form->Label10->Visible(), item == 12);
+        EXPECT_EQ(Form->SpinEditWidth->Visible(), item == 13);
+        EXPECT_EQ(Form->Label5->Visible(), item == 13);
+    }
+    Form->SpinEditWidth->SetValueAsInteger(640);
+    Form->SpinEditHeight->SetValueAsInteger(480);
+    EXPECT_EQ(Form->PageSize(), (TSize{640, 480}));
+
+    // The first picture that still exists gives the size, scaled.
+    Form->ComboBoxSize->SetItemIndex(12);
+    EXPECT_EQ(Form->PageSize(), (TSize{0, 0}));  // no pictures
+    const std::string gone = Picture("gone.png", 10, 10), first = Picture("first.png", 301, 201);
+    AddThroughDialog({gone, first});
+    fs::remove(gone);
+    Form->EditScale->SetValueAsInteger(50);
+    EXPECT_EQ(Form->PageSize(), (TSize{150, 100}));
+    Form->EditScale->SetValueAsInteger(100);
+    EXPECT_EQ(Form->PageSize(), (TSize{301, 201}));
+    EXPECT_EQ(ScaledFirstPictureSize(301, 201, 50), (TSize{150, 100}));
+    EXPECT_EQ(ScaledFirstPictureSize(3, 5, 50), (TSize{2, 2}));
+}
+
+TEST_F(MainWindowTest, ConversionFailuresAreReportedAndNeverTouchTheTarget)
+{
+    // An empty list: a notice and no dialog.
+    SimulateClick(*Form->BtnConvert, 50, 40);  // disabled: nothing at all
+    Form->BtnConvertClick(nullptr);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip4]);
+    EXPECT_EQ(Boxes[0].Flags, MB_ICONINFORMATION);
+    EXPECT_TRUE(SaveRequests.empty());
+
+    const std::string good = Picture("good.png", 301, 201);
+    AddThroughDialog({good});
+    const std::string target = Path("old.pdf");
+    WriteFileBytes(target, std::string("old content"));
+    SaveAnswer = target;
+
+    // A page larger than PDF readers open (15050 x 10050 points): the error
+    // box before anything is written, the old file kept.
+    Form->ComboBoxSize->SetItemIndex(12);
+    Form->EditScale->SetValueAsInteger(5000);
+    Boxes.clear();
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+    EXPECT_EQ(Boxes[0].Caption, MessageTexts[Ms_Error]);
+    EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+    EXPECT_EQ(ReadFileText(target), "old content");
+    EXPECT_TRUE(Form->BtnConvert->Enabled());
+    EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
+    EXPECT_FALSE(Form->PanelState->Visible());
+    Form->EditScale->SetValueAsInteger(100);
+
+    // The first picture's size with no existing picture is 0 x 0: refused.
+    Boxes.clear();
+    Form->ComboBoxSize->SetItemIndex(12);
+    fs::rename(good, Path("moved.png"));
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+    EXPECT_EQ(ReadFileText(target), "old content");
+
+    // A folder that refuses the file: the error box.
+    fs::rename(Path("moved.png"), good);
+    Form->ComboBoxSize->SetItemIndex(4);
+    Boxes.clear();
+    SaveAnswer = Path("no-such-folder/out.pdf");
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+}
+
+TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
+{
+    const std::string a = Picture("a.png", 40, 30, 0xFF0000), b = Picture("b.png", 50, 20, 0x00FF00);
+    AddThroughDialog({a, b});
+    ASSERT_EQ(Grid().GetImageCount(), 2);
+    // b.png's bytes become garbage after it was listed; a.png disappears.
+    WriteFileBytes(b, std::string(300, 'x'));
+    const std::string c = Picture("c.png", 60, 10);
+    BoxAnswers = {IDYES};
+    AddThroughDialog({c});
+    ASSERT_EQ(Grid().GetImageCount(), 3);
+    fs::remove(a);
+    Boxes.clear();
+    SaveAnswer = Path("out.pdf");
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    ASSERT_TRUE(fs::exists(Path("out.pdf")));
+    EXPECT_EQ(RunCapture("pdfinfo '" + Path("out.pdf") + "' | grep Pages"), "Pages:           1\n");
+    EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{b}));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find(b), std::string::npos);
+    EXPECT_EQ(Boxes[0].Text.find(a), std::string::npos);  // gone files are left out silently
+    EXPECT_EQ(SaveRequests.back().Title, MessageTexts[Ms_SaveAs]);
+    EXPECT_EQ(SaveRequests.back().Filter, "Adobe PDF (*.pdf)|*.pdf");
+}
+
+TEST_F(MainWindowTest, ContextMenuEnablesItsItemsByTheSelection)
+{
+    AddThroughDialog({Picture("a.png", 20, 20), Picture("b.png", 20, 20), Picture("c.png", 20, 20)});
+    // Order of the items: open, open with, select all, invert, none, remove,
+    // clear, picture properties, file properties. The desktop's services
+    // do not answer here: their items stay disabled.
+    RightClickCell(1, nullptr);
+    EXPECT_EQ(MenuStates, (std::vector<bool>{true, false, true, true, true, true, true, true, false}));
+    EXPECT_EQ(Grid().GetSelectedCount(), 1);
+    EXPECT_TRUE(Grid().IsSelected(1));
+
+    // Inverting, then opening with the desktop's program.
+    RightClickCell(1, [this](TPopupMenu&) { return Form->PM_SelBack; });
+    EXPECT_TRUE(Grid().IsSelected(0) && !Grid().IsSelected(1) && Grid().IsSelected(2));
+    RightClickCell(0, nullptr);
+    EXPECT_EQ(MenuStates, (std::vector<bool>{false, false, true, true, true, true, true, false, false}));
+
+    SetDesktopServiceHandlers({[] { return true; }, nullptr, [] { return true; }, nullptr});
+    const TPoint empty{Grid().Width() - 5, Grid().Height() - 5};
+    MenuChoice = nullptr;
+    SimulateMouseDown(Grid(), mbRight, empty.X, empty.Y);
+    SimulateMouseUp(Grid(), mbRight, empty.X, empty.Y);
+    EXPECT_EQ(Grid().GetSelectedCount(), 0);
+    EXPECT_EQ(MenuStates, (std::vector<bool>{false, false, true, true, false, false, true, false, false}));
+
+    std::vector<std::string> withChooser, properties;
+    SetDesktopServiceHandlers({[] { return true; }, [&](const std::string& P) { withChooser.push_back(P); return true; },
+                               [] { return true; }, [&](const std::string& P) { properties.push_back(P); return true; }});
+    RightClickCell(2, [this](TPopupMenu&) { return Form->PM_Open; });
+    RightClickCell(2, [this](TPopupMenu&) { return Form->PM_SelOpen; });
+    RightClickCell(2, [this](TPopupMenu&) { return Form->PM_Pro; });
+    EXPECT_EQ(MenuStates, (std::vector<bool>{true, true, true, true, true, true, true, true, true}));
+    EXPECT_EQ(Opened, (std::vector<std::string>{Path("c.png")}));
+    EXPECT_EQ(withChooser, (std::vector<std::string>{Path("c.png")}));
+    EXPECT_EQ(properties, (std::vector<std::string>{Path("c.png")}));
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheSettingsAndWaitsForWorkInProgress)
+{
+    AddThroughDialog({Picture("a.png", 20, 20)});
+    Form->ComboBoxCop->SetItemIndex(1);
+    Form->ComboBoxSize->SetItemIndex(13);
+    Form->SpinEditWidth->SetValueAsInteger(700);
+
+    // A close asked for while pictures are added waits for the adding to
+    // stop; the adding stops at the next picture.
+    TStringList many;
+    for (int i = 0; i < 5; ++i)
+        many.Add(Picture("p" + std::to_string(i) + ".png", 20, 20));
+    bool closedDuring = false;
+    QueueCall(Form.get(), [&] {
+        Form->Close();
+        closedDuring = Form->Busy();
+    });
+    Form->AddFiles(many, false);
+    EXPECT_TRUE(closedDuring);
+    EXPECT_LT(Grid().GetImageCount(), 6);
+    EXPECT_FALSE(fs::exists(OptionsFileName()));
+    Application->ProcessMessages();  // the deferred close
+    ASSERT_TRUE(fs::exists(OptionsFileName()));
+    const TAppOptions saved = LoadOptionsFile(OptionsFileName());
+    EXPECT_EQ(saved.Cop, 1);
+    EXPECT_EQ(saved.Size, 13);
+    EXPECT_EQ(saved.Width, 700);
+    EXPECT_EQ(saved.CurPath, Dir.string() + "/");
+    TIniFile ini(OptionsFileName());
+    EXPECT_EQ(ini.ReadInteger("LANGUAGE", "Default", 0), 5);
+
+    // The next window starts from them.
+    TFrmSheafmaker next(nullptr);
+    EXPECT_EQ(next.ComboBoxCop->ItemIndex(), 1);
+    EXPECT_EQ(next.ComboBoxSize->ItemIndex(), 13);
+    EXPECT_TRUE(next.SpinEditWidth->Visible());
+    EXPECT_EQ(next.CurPath, Dir.string() + "/");
+}
+
+}  // namespace
+}  // namespace mainwindow

@@ -192,11 +192,14 @@ std::vector<uint8_t> FaxTiff()
     return std::move(M.Bytes);
 }
 
-// libtiff decoding every strip into one buffer; the milliseconds.
+// libtiff decoding every strip into a new picture buffer, as a load
+// makes a new picture (ours allocates its bitmap each time too); the
+// milliseconds.
 double LibtiffDecode(std::vector<uint8_t>& File, std::vector<uint8_t>& Out)
 {
     TMemoryTiff M;
     M.Bytes.swap(File);
+    std::vector<uint8_t>().swap(Out);
     const auto Start = bench::Clock::now();
     TIFF* T = OpenMemory(M, "r");
     if (!T)
@@ -233,7 +236,7 @@ void CheckSame(TIEBitmap& Ours, const std::vector<uint8_t>& Theirs)
 
 #endif
 
-void Decode(benchmark::State& State, const std::vector<uint8_t>& (*File)())
+void Decode(benchmark::State& State, const char* Name, const std::vector<uint8_t>& (*File)())
 {
     std::vector<uint8_t> Data = File();
     TIEBitmap Ours;
@@ -250,7 +253,7 @@ void Decode(benchmark::State& State, const std::vector<uint8_t>& (*File)())
 #else
     bench::RunPairs(State, Sides, [&] { return OursDecode(Data, Ours); }, nullptr, "");
 #endif
-    std::printf("%s: ours %.1f ms", State.name().c_str(), bench::Median(Sides.Ours));
+    std::printf("%s: ours %.1f ms", Name, bench::Median(Sides.Ours));
     if (!Sides.Peer.empty())
         std::printf(", libtiff %.1f ms", bench::Median(Sides.Peer));
     bench::PrintPairRatio(Sides, "libtiff");
@@ -277,7 +280,7 @@ const std::vector<uint8_t>& FaxFile()
 void BM_TiffDecodeLzwRgb100Mp(benchmark::State& State)
 {
 #ifdef QUIRE_HAVE_LIBTIFF
-    Decode(State, LzwPhoto);
+    Decode(State, "TiffDecode/LzwPredictorRgb100Mp", LzwPhoto);
 #else
     State.SkipWithError("libtiff is needed to write the input");
 #endif
@@ -286,7 +289,7 @@ void BM_TiffDecodeLzwRgb100Mp(benchmark::State& State)
 void BM_TiffDecodeDeflateRgb100Mp(benchmark::State& State)
 {
 #ifdef QUIRE_HAVE_LIBTIFF
-    Decode(State, DeflatePhoto);
+    Decode(State, "TiffDecode/DeflatePredictorRgb100Mp", DeflatePhoto);
 #else
     State.SkipWithError("libtiff is needed to write the input");
 #endif
@@ -295,7 +298,7 @@ void BM_TiffDecodeDeflateRgb100Mp(benchmark::State& State)
 void BM_TiffDecodeG4A4Page(benchmark::State& State)
 {
 #ifdef QUIRE_HAVE_LIBTIFF
-    Decode(State, FaxFile);
+    Decode(State, "TiffDecode/G4Page2480x3508", FaxFile);
 #else
     State.SkipWithError("libtiff is needed to write the input");
 #endif

@@ -357,22 +357,26 @@ bool PlausibleSize(const TTIFFVars& P, int64_t StreamSize)
     const double Bytes = double(P.ImageWidth) * double(P.ImageLength) * double(std::max(P.SamplesPerPixel, 1)) *
                              double(std::max(P.BitsPerSample, 1)) / 8.0 + 1.0;
     const double Have = double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 20));
+    // What compressed data can hold: the stream and a little slack, never
+    // a megabyte for a file of a few bytes.
+    const double Small = double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
     switch (P.Compression) {
     case 2: case 3: case 4:
         // A fax row costs at least one bit whatever its width; no fax
-        // machine scans wider than this.
-        return P.ImageWidth <= (1 << 17) && double(P.ImageLength) <= Have * 8;
+        // machine scans wider than this; a blank row coded in one bit is
+        // the most a fax coder packs into it.
+        return P.ImageWidth <= (1 << 17) && double(P.ImageLength) <= Small * 8 && Bytes / 16384 <= Small;
     case 1:
         return Bytes / 16 <= Have;
     case 32773:
         return Bytes / 64 <= Have;
     case 8: case 32946:
         // Deflate reaches 1032 : 1 at best.
-        return Bytes / 1100 <= double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
+        return Bytes / 1100 <= Small;
     default:
         // LZW reaches about 2700 : 1 at best, JPEG less. No slack beyond
         // a little: a few bytes must not ask for gigabytes.
-        return Bytes / 4096 <= double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
+        return Bytes / 4096 <= Small;
     }
 }
 

@@ -479,7 +479,7 @@ bool TIETIFFHandler::ReadIfd(TReadState& State, int64_t Offset, TEntryList& List
             int64_t Length = PartnerIndex >= 0 ? GetEntryValue(List, PartnerIndex, uint32_t(i)) : 0;
             // Data cut by the stream's end keep what the stream holds; the
             // byte counts below follow.
-            Length = std::clamp<int64_t>(State.Size - Offsets[i], 0, Length);
+            Length = std::max<int64_t>(0, std::min<int64_t>(Length, State.Size - Offsets[i]));
             if (!State.Take(Length))
                 Length = 0;
             Blocks[i].resize(size_t(Length));

@@ -361,6 +361,8 @@ TEST(TiffMalformed, BrokenFilesAbortWithoutHarm)
          }()},
         {"truncated packbits", Build({GreyPage(16, 8, 32773, {{0x7F, 1, 2, 3}})}).Data},
         {"truncated G4", Build({TPage{{{256, 4, {64}}, {257, 4, {64}}, {259, 3, {4}}}, {{0x26, 0xA0}}}}).Data},
+        {"a fax page taller than its data can code",
+         With(With2(With2(Good, 258, 3, {1}), 259, 3, {3}), 257, 4, {0x800000})},
         {"a deflate page larger than its data expand to",
          With(With2(GreyPage(16, 8, 8, {Deflate(S)}), 257, 4, {0x4000}), 256, 4, {0x8000})},
     };

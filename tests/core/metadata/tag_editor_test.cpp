@@ -501,6 +501,12 @@ TEST(TagEditor, BrokenStructuresAreReadSafely)
         Cases.push_back({"counts past the end", B.D, 1});
     }
     {
+        // Byte counts of a signed type that say less than nothing.
+        TBuild B(false);
+        B.PutAt(4, 4, B.Directory({{256, 3, 1, 1}, {273, 4, 1, 8}, {279, 9, 1, 0xFFFFFFF0}}));
+        Cases.push_back({"negative byte count", B.D, 1});
+    }
+    {
         // A thousand strips that all point at one large block: the bytes
         // held stay near the file's size.
         TBuild B(false);

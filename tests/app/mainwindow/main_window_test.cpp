@@ -4,6 +4,7 @@
 // a conversion and the settings written on close.
 
 #include "app/settings/options_file.h"
+#include "app/shadow/form_shadow.h"
 #include "app/texts/interface_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
 #include "controls/combo/RzCmboBx.h"
@@ -12,6 +13,7 @@
 #include "controls/labels/RzLabel.h"
 #include "controls/panels/RzPanel.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/region.h"
 #include "platform/system/ini_file.h"
 #include "platform/windowing/label.h"
 #include "platform/windowing/queued_calls.h"
@@ -47,6 +49,21 @@ TEST_F(MainWindowTest, StatusLineAndButtonsFollowTheList)
     SimulateClick(*Form->BtnClearAll, 10, 10);
     EXPECT_EQ(Grid().GetImageCount(), 0);
     EXPECT_FALSE(Form->BtnConvert->Enabled());
+}
+
+TEST_F(MainWindowTest, WindowIsRoundedAndItsShadowFollowsShowAndHide)
+{
+    TRegion shape;
+    ASSERT_TRUE(Form->GetWindowRegion(shape));
+    EXPECT_TRUE(shape.Contains(TPoint{391, 258}));
+    EXPECT_FALSE(shape.Contains(TPoint{0, 0}));      // outside the rounded corner
+    EXPECT_FALSE(shape.Contains(TPoint{781, 515}));
+    ASSERT_NE(Form->Shadow, nullptr);
+    EXPECT_TRUE(Form->Shadow->ShadowVisible());
+    Form->Hide();
+    EXPECT_FALSE(Form->Shadow->ShadowVisible());
+    Form->Show();
+    EXPECT_TRUE(Form->Shadow->ShadowVisible());
 }
 
 TEST_F(MainWindowTest, AddingAsksToAppendOrReplaceAndKeepsTheDialogsOrder)

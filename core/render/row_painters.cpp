@@ -62,16 +62,19 @@ void PaintRows(const TIERenderRun& R, TIEBitmap* Source, TFetch& Fetch, bool Reu
     }
 }
 
-// Composites a span of bytes: D[k] += O[k] x (C[k] - D[k]) shr 8, with a
-// signed product so that the shift floors. Kept to
-// plain byte arrays so that the compiler can run it over many bytes at once.
+// Composites a span of bytes: D[k] += W x (C[k] - D[k]) shr 8, with a
+// signed product so that the shift floors, where the weight W is the
+// opacity O[k] except that a full opacity of 255 weighs 256: an opaque
+// pixel then lands exactly on its colour (255 / 256 of the way would leave
+// a white pixel over black at 254), and opacity 0 leaves the destination
+// as it is. Kept to plain byte arrays so that the compiler can run it over
+// many bytes at once.
 void CompositeSpan(uint8_t* D, const uint8_t* C, const uint8_t* O, int64_t Bytes)
 {
-    // O x (C - D) shr 8 is the high half of (O shl 7) x ((C - D) shl 1):
-    // both factors fit 16 bits, so the product is one 16-bit multiply-high
-    // per byte, floored exactly as the shift of the full product is.
-    for (int64_t K = 0; K < Bytes; ++K)
-        D[K] = uint8_t(D[K] + ((int32_t(O[K]) * (int32_t(C[K]) - int32_t(D[K]))) >> 8));
+    for (int64_t K = 0; K < Bytes; ++K) {
+        const int32_t W = int32_t(O[K]) + (O[K] == 255);
+        D[K] = uint8_t(D[K] + ((W * (int32_t(C[K]) - int32_t(D[K]))) >> 8));
+    }
 }
 
 // Walks the painted area compositing by min(Transparency, alpha), where the

@@ -89,8 +89,10 @@ TEST(RenderBitmap, AlphaBlendsAgainstTheBackground)
         MakeDest(Dst, 256, 2, TRGB{Bg, Bg, Bg});
         Render(Src, Dst, 0, 0, 256, 2, 0, 0, 256, 2, {.UseAlpha = true, .Transparency = Transparency});
         for (int32_t X = 0; X < 256; ++X) {
+            // Opacity 255 weighs 256: a fully opaque pixel is the source's.
             const int32_t A = std::min(X, Transparency);
-            const uint8_t Want = uint8_t(Bg + ((A * (255 - Bg)) >> 8));
+            const int32_t W = A == 255 ? 256 : A;
+            const uint8_t Want = uint8_t(Bg + ((W * (255 - Bg)) >> 8));
             ASSERT_EQ(Dst.GetPixelRGB(X, 1), (TRGB{Want, Want, Want})) << X;
         }
         // A fully transparent pixel leaves the background colour.
@@ -244,6 +246,39 @@ TEST(RenderBitmap, BlendOperationsReachTheDestination)
     MakeDest(Dst, 4, 4, TRGB{100, 100, 100});
     Render(Src, Dst, 0, 0, 4, 4, 0, 0, 4, 4, {.Transparency = 128, .BlendOp = ieboAdd});
     EXPECT_EQ(Dst.GetPixelRGB(0, 0).r, 100 + ((128 * 155) >> 8));
+}
+
+TEST(RenderBitmap, FullAlphaGivesTheSourceAndZeroAlphaTheDestination)
+{
+    // Source colours against destinations darker, lighter and equal, at 1:1
+    // (source spans composited as they lie) and doubled (gathered rows),
+    // through the alpha channel and through the layer's transparency.
+    const uint8_t Levels[] = {0, 1, 127, 128, 254, 255};
+    TIEBitmap Src(6, 1, ie24RGB);
+    for (int32_t X = 0; X < 6; ++X) {
+        uint8_t* P = Src.GetScanline(0) + 3 * X;
+        P[0] = Levels[X];
+        P[1] = uint8_t(255 - Levels[X]);
+        P[2] = Levels[5 - X];
+    }
+    for (uint8_t Bg : Levels)
+        for (int32_t Zoom : {1, 2})
+            for (int32_t Alpha : {0, 255}) {
+                Src.GetAlphaChannel()->Fill(Alpha);
+                Src.GetAlphaChannel()->Full = false;
+                for (bool ByTransparency : {false, true}) {
+                    TIEBitmap Dst;
+                    MakeDest(Dst, 6 * Zoom, Zoom, TRGB{Bg, Bg, Bg});
+                    Render(Src, Dst, 0, 0, 6 * Zoom, Zoom, 0, 0, 6, 1,
+                           {.UseAlpha = !ByTransparency, .Transparency = ByTransparency ? Alpha : 255});
+                    for (int32_t X = 0; X < 6 * Zoom; ++X) {
+                        const TRGB Want = Alpha == 255 ? Src.GetPixelRGB(X / Zoom, 0) : TRGB{Bg, Bg, Bg};
+                        ASSERT_EQ(Dst.GetPixelRGB(X, Zoom - 1), Want)
+                            << "background " << int(Bg) << " zoom " << Zoom << " alpha " << Alpha << " by transparency "
+                            << ByTransparency << " at " << X;
+                    }
+                }
+            }
 }
 
 // Every drawn pixel of a coordinates source names its source pixel; the

@@ -66,10 +66,12 @@ uint32_t Grey(uint32_t V)
     return V << 16 | V << 8 | V;
 }
 
-// The renderer's compositing: d + (a x (s - d)) shr 8, floored.
+// The renderer's compositing: d + (w x (s - d)) shr 8, floored, where the
+// weight w is the alpha a, and 256 for a = 255 (opaque lands on s).
 uint8_t Over(int32_t D, int32_t S, int32_t A)
 {
-    return uint8_t(D + ((A * (S - D)) >> 8));
+    const int32_t W = A == 255 ? 256 : A;
+    return uint8_t(D + ((W * (S - D)) >> 8));
 }
 
 }  // namespace

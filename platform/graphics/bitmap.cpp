@@ -210,6 +210,19 @@ void TBitmap::Impl::Flush()
                 if (now[x] != was[x])
                     out[x] = qUnpremultiply(now[x]);
         }
+    } else if (image.format() == QImage::Format_BGR888 && work.size() == image.size()) {
+        // Back into the rows in place: no new picture to allocate, and the
+        // row addresses that callers keep stay valid.
+        for (int y = 0; y < work.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+            uchar* out = image.scanLine(y);
+            for (int x = 0; x < work.width(); ++x, out += 3) {
+                out[0] = static_cast<uchar>(in[x]);
+                out[1] = static_cast<uchar>(in[x] >> 8);
+                out[2] = static_cast<uchar>(in[x] >> 16);
+            }
+        }
+        ClearRowPadding(image);
     } else {
         image = work.convertToFormat(image.format());
         ClearRowPadding(image);
@@ -255,18 +268,35 @@ QPainter* TBitmap::Impl::BeginPaint()
     return painter.get();
 }
 
+namespace {
+// Pixels of the bitmap's storage as 32-bit colour: opaque, or premultiplied
+// for the alpha formats.
+QImage AsRgb32(const QImage& pixels, const std::vector<QRgb>& palette)
+{
+    if (pixels.isNull())
+        return QImage();
+    if (IsIndexed(pixels.format()))
+        return IndexedToRgb32(pixels, palette);
+    if (pixels.format() == QImage::Format_RGB32)
+        return pixels;
+    if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied)
+        return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return pixels.convertToFormat(QImage::Format_RGB32);
+}
+}  // namespace
+
 QImage TBitmap::Impl::ToRgb32()
+{
+    Flush();
+    return AsRgb32(image, palette);
+}
+
+QImage TBitmap::Impl::ToRgb32(const QRect& part)
 {
     Flush();
     if (image.isNull())
         return QImage();
-    if (IsIndexed(image.format()))
-        return IndexedToRgb32(image, palette);
-    if (image.format() == QImage::Format_RGB32)
-        return image;
-    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return AsRgb32(image.copy(part.intersected(image.rect())), palette);
 }
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>())

@@ -1,7 +1,10 @@
 // Pictures and raster operations: Draw/StretchDraw, CopyRect, BitBlt,
 // StretchBlt, PatBlt, masked drawing, 3-D edges and the focus rectangle.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/canvas.h"
 #include "platform/windowing/qt_bridge.h"
@@ -21,47 +24,121 @@ bool IsMonoBitmap(const TBitmap::Impl* b)
     return b && b->format == pf1bit;
 }
 
+// Memory that the source rectangles of copies are converted into, kept
+// between copies: a frame copied to the window every paint then costs no
+// fresh allocation (whose first touch of every page is a fault). A copy
+// larger than the limit gets memory of its own for that copy only.
+class TBlitScratch {
+public:
+    static constexpr size_t KeptPixels = size_t(4096) * 4096;
+
+    // An RGB32 image of the size over the kept memory (or over memory of
+    // its own when too large); valid until the next call on this thread.
+    QImage Image(const QSize& size)
+    {
+        const size_t pixels = size_t(size.width()) * size_t(size.height());
+        if (pixels > KeptPixels)
+            return QImage(size, QImage::Format_RGB32);
+        if (kept_.size() < pixels)
+            kept_.resize(pixels);
+        return QImage(reinterpret_cast<uchar*>(kept_.data()), size.width(), size.height(), size.width() * 4,
+                      QImage::Format_RGB32);
+    }
+
+private:
+    std::vector<uint32_t> kept_;
+};
+
+TBlitScratch& Scratch()
+{
+    thread_local TBlitScratch scratch;
+    return scratch;
+}
+
 // The source rectangle's pixels as 32-bit colour, coloured for the
-// destination: a monochrome source takes the destination's text colour for 0
-// and background (brush) colour for 1; a colour source copied to a one-bit
-// destination becomes white where it has the source's background colour and
-// black elsewhere.
-std::optional<QImage> SourcePixels(TCanvas::Impl& src, const QRect& logical, TCanvas::Impl& dst)
+// destination and mirrored as asked: a monochrome source takes the
+// destination's text colour for 0 and background (brush) colour for 1; a
+// colour source copied to a one-bit destination becomes white where it has
+// the source's background colour and black elsewhere. Pixels outside the
+// source picture are opaque black. Only the part of the rectangle inside
+// the picture is read and converted, into memory kept between copies (see
+// TBlitScratch): the result is valid until the next copy on this thread.
+std::optional<QImage> SourcePixels(TCanvas::Impl& src, const QRect& logical, TCanvas::Impl& dst, bool mirrorX,
+                                   bool mirrorY)
 {
     TBitmap::Impl* b = src.SurfaceBitmap();
     if (!b || b->image.isNull())
         return std::nullopt;
+    b->Flush();
     const QRect dev = src.DeviceTransform().mapRect(logical);
-    QImage img;
-    if (IsMonoBitmap(b) && b->owner->Monochrome()) {
-        b->Flush();
+    const QRect part = dev.intersected(b->image.rect());
+    QImage img = Scratch().Image(dev.size());
+    if (img.isNull())
+        return std::nullopt;
+    const int w = dev.width(), h = dev.height();
+    // Output row and column of a source pixel (device coordinates).
+    auto outRow = [&](int sy) { return mirrorY ? h - 1 - (sy - dev.top()) : sy - dev.top(); };
+    auto outCol = [&](int sx) { return mirrorX ? w - 1 - (sx - dev.left()) : sx - dev.left(); };
+    const bool mono = IsMonoBitmap(b) && b->owner->Monochrome();
+    if (part != dev) {
+        // Outside the picture: the text colour for a monochrome source,
+        // opaque black for the others (what a copy of a 32-bit picture's
+        // rectangle beyond its edges gives).
+        img.fill(mono ? dst.TextColor().rgb() : 0xFF000000u);
+    }
+    if (part.isEmpty())
+        return img;
+    if (mono) {
         const QRgb zero = dst.TextColor().rgb();
         const QRgb one = dst.BackgroundColor().rgb();
-        img = QImage(dev.size(), QImage::Format_RGB32);
-        img.fill(zero);
-        for (int y = 0; y < dev.height(); ++y) {
-            const int sy = dev.top() + y;
-            if (sy < 0 || sy >= b->image.height())
-                continue;
+        for (int sy = part.top(); sy <= part.bottom(); ++sy) {
             const uchar* line = b->image.constScanLine(sy);
-            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < dev.width(); ++x) {
-                const int sx = dev.left() + x;
-                if (sx < 0 || sx >= b->image.width())
-                    continue;
-                out[x] = ((line[sx >> 3] >> (7 - (sx & 7))) & 1) ? one : zero;
+            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(outRow(sy)));
+            for (int sx = part.left(); sx <= part.right(); ++sx)
+                out[outCol(sx)] = ((line[sx >> 3] >> (7 - (sx & 7))) & 1) ? one : zero;
+        }
+        return img;
+    }
+    if (b->image.format() == QImage::Format_BGR888 || b->image.format() == QImage::Format_RGB32) {
+        // The common surfaces, straight from their rows.
+        const bool bgr = b->image.format() == QImage::Format_BGR888;
+        for (int sy = part.top(); sy <= part.bottom(); ++sy) {
+            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(outRow(sy)));
+            if (bgr) {
+                const uchar* in = b->image.constScanLine(sy) + size_t(part.left()) * 3;
+                if (!mirrorX) {
+                    QRgb* o = out + (part.left() - dev.left());
+                    for (int i = 0; i < part.width(); ++i, in += 3)
+                        o[i] = 0xFF000000u | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+                } else {
+                    for (int sx = part.left(); sx <= part.right(); ++sx, in += 3)
+                        out[outCol(sx)] = 0xFF000000u | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+                }
+            } else {
+                const QRgb* in = reinterpret_cast<const QRgb*>(b->image.constScanLine(sy));
+                if (!mirrorX)
+                    std::copy_n(in + part.left(), part.width(), out + (part.left() - dev.left()));
+                else
+                    for (int sx = part.left(); sx <= part.right(); ++sx)
+                        out[outCol(sx)] = in[sx];
             }
         }
     } else {
-        img = b->ToRgb32().copy(dev).convertToFormat(QImage::Format_RGB32);
-        TBitmap::Impl* target = dst.SurfaceBitmap();
-        if (IsMonoBitmap(target) && !IsMonoBitmap(b)) {
-            const QRgb bk = src.BackgroundColor().rgb() & 0xFFFFFF;
-            for (int y = 0; y < img.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int x = 0; x < img.width(); ++x)
-                    line[x] = (line[x] & 0xFFFFFF) == bk ? 0xFFFFFFFFu : 0xFF000000u;
-            }
+        const QImage rgb = b->ToRgb32(part).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < part.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(outRow(part.top() + y)));
+            for (int x = 0; x < part.width(); ++x)
+                out[outCol(part.left() + x)] = in[x];
+        }
+    }
+    TBitmap::Impl* target = dst.SurfaceBitmap();
+    if (IsMonoBitmap(target) && !IsMonoBitmap(b)) {
+        const QRgb bk = src.BackgroundColor().rgb() & 0xFFFFFF;
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                line[x] = (line[x] & 0xFFFFFF) == bk ? 0xFFFFFFFFu : 0xFF000000u;
         }
     }
     return img;
@@ -145,6 +222,39 @@ bool GenericRop(TCanvas::Impl& dst, const QRect& logical, const QImage* src, uin
     return true;
 }
 
+// A plain copy onto a 24-bit bitmap written straight into its rows, clipped
+// as a painter would clip it: drawing would first turn the whole picture
+// into 32-bit pixels and back. False (nothing done) for other surfaces and
+// for device states beyond a translation.
+bool CopyInto24Bit(TCanvas::Impl& dst, const QRect& logical, const QImage& src)
+{
+    TBitmap::Impl* b = dst.SurfaceBitmap();
+    if (!b || b->image.format() != QImage::Format_BGR888)
+        return false;
+    const QTransform t = dst.DeviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    b->Flush();
+    const QPoint off(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRect dev = logical.translated(off);
+    QRegion area = QRegion(dev).intersected(b->image.rect());
+    if (dst.state.clip)
+        area = area.intersected(*dst.state.clip);
+    for (const QRect& piece : area) {
+        for (int y = piece.top(); y <= piece.bottom(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y - dev.top()));
+            in += piece.left() - dev.left();
+            uchar* out = b->image.scanLine(y) + size_t(piece.left()) * 3;
+            for (int i = 0; i < piece.width(); ++i, out += 3) {
+                out[0] = static_cast<uchar>(in[i]);
+                out[1] = static_cast<uchar>(in[i] >> 8);
+                out[2] = static_cast<uchar>(in[i] >> 16);
+            }
+        }
+    }
+    return true;
+}
+
 bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl* src, int sx, int sy, int sw, int sh,
                   uint32_t rop)
 {
@@ -159,13 +269,11 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
             return false;
         bool sfx = false, sfy = false;
         const QRect from = Span(sx, sy, sw, sh, sfx, sfy);
-        srcImg = SourcePixels(*src, from, dst);
+        srcImg = SourcePixels(*src, from, dst, dfx != sfx, dfy != sfy);
         if (!srcImg)
             return false;
-        QImage img = srcImg->mirrored(dfx != sfx, dfy != sfy);
-        if (img.size() != dest.size())
-            img = img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        srcImg = img;
+        if (srcImg->size() != dest.size())
+            srcImg = srcImg->scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
     if (r == 0xC0 && srcImg) {  // MERGECOPY: source and brush colour
         const QRgb pat = dst.BackgroundColor().rgb();
@@ -175,6 +283,8 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
                 line[xx] = 0xFF000000u | (line[xx] & pat);
         }
     }
+    if (srcImg && (r == 0xCC || r == 0xC0) && CopyInto24Bit(dst, dest, *srcImg))
+        return true;
     QPainter* p = dst.Begin();
     if (!p)
         return false;

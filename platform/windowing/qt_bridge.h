@@ -87,6 +87,9 @@ struct TBitmap::Impl {
     QImage* DrawingSurface();
     // The pixels as 32-bit colour (flushes first).
     QImage ToRgb32();
+    // The same for the part of `part` inside the picture: only that part is
+    // converted.
+    QImage ToRgb32(const QRect& part);
     void Changed();
 };
 

@@ -206,6 +206,24 @@ TEST(Bitmap, DrawingKeepsTheBytesOfUntouchedPixelsInEveryFormat)
     }
 }
 
+TEST(Bitmap, DrawingOnA24BitBitmapWritesBackIntoTheSameRows)
+{
+    // Callers keep row addresses between drawings: after the canvas drew,
+    // the rows are where they were and hold what was drawn, padding zero.
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(3, 2);
+    uint8_t* const rows[2] = {b.ScanLine(0), b.ScanLine(1)};
+    rows[0][0] = 9;
+    b.Canvas()->Brush()->SetColor(RGB(10, 20, 30));
+    b.Canvas()->FillRect(Rect(1, 1, 3, 2));
+    ASSERT_EQ(b.ScanLine(0), rows[0]);
+    ASSERT_EQ(b.ScanLine(1), rows[1]);
+    EXPECT_EQ(std::vector<uint8_t>(rows[1], rows[1] + 12),
+              (std::vector<uint8_t>{0, 0, 0, 30, 20, 10, 30, 20, 10, 0, 0, 0}));
+    EXPECT_EQ(rows[0][0], 9);
+}
+
 TEST(Bitmap, FormatChangeConvertsPixels)
 {
     TBitmap b;

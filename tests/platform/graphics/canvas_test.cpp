@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,95 @@ TEST(CanvasBlit, NegativeExtentsMirror)
     StretchBlt(*d.c, 2, 0, -3, 1, src.c, 0, 0, 3, 1, SRCCOPY);
     EXPECT_EQ(d.c->Pixels(2, 0), clRed);
     EXPECT_EQ(d.c->Pixels(0, 0), clWhite);
+}
+
+TEST(CanvasBlit, CopiesOfPartsReadJustTheirSourcePixelsInEveryFormat)
+{
+    // A 7 x 5 source of distinct colours; copies of rectangles inside it,
+    // across its edges and beyond them, straight and mirrored, one after
+    // another into a white 32-bit surface: each destination pixel is its
+    // source pixel, black where the source rectangle leaves the picture,
+    // and nothing outside the destination rectangle changes.
+    struct Copy {
+        int x, y, w, h, sx, sy, sw, sh;
+    };
+    const Copy copies[] = {
+        {0, 0, 7, 5, 0, 0, 7, 5},    {1, 2, 3, 2, 2, 1, 3, 2},     {0, 0, 4, 3, -2, -1, 4, 3},
+        {3, 2, 6, 4, 4, 3, 6, 4},    {0, 0, 9, 7, -1, -1, 9, 7},   {5, 0, -4, 3, 1, 1, 4, 3},
+        {0, 4, 5, -3, 0, 0, 5, 3},   {6, 4, -7, -5, 0, 0, 7, 5},   {1, 1, 3, 3, 5, 3, 3, 3},
+        {2, 0, 3, 2, 20, 20, 3, 2},
+    };
+    for (TPixelFormat f : {pf24bit, pf32bit, pf16bit, pf8bit}) {
+        TBitmap src;
+        src.SetPixelFormat(f);
+        src.SetSize(7, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                src.Canvas()->SetPixels(x, y, RGB(uint8_t(30 * x + 5), uint8_t(50 * y + 3), uint8_t(17 * (x + y))));
+        auto sourceAt = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= 7 || y >= 5 ? clBlack : src.Canvas()->Pixels(x, y);
+        };
+        for (TPixelFormat df : {pf32bit, pf24bit}) {
+            Surface d(10, 8, df);
+            for (const Copy& k : copies) {
+                d.c->Brush()->SetColor(clWhite);
+                d.c->FillRect(Rect(0, 0, 10, 8));
+                if (k.w == k.sw && k.h == k.sh)
+                    ASSERT_TRUE(BitBlt(*d.c, k.x, k.y, k.w, k.h, src.Canvas(), k.sx, k.sy, SRCCOPY));
+                else
+                    ASSERT_TRUE(StretchBlt(*d.c, k.x, k.y, k.w, k.h, src.Canvas(), k.sx, k.sy, k.sw, k.sh, SRCCOPY));
+                const int left = k.w < 0 ? k.x + k.w + 1 : k.x, top = k.h < 0 ? k.y + k.h + 1 : k.y;
+                const int w = std::abs(k.w), h = std::abs(k.h);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 10; ++x) {
+                        const int i = x - left, j = y - top;
+                        TColor want = clWhite;
+                        if (i >= 0 && j >= 0 && i < w && j < h)
+                            want = sourceAt(k.sx + (k.w < 0 ? w - 1 - i : i), k.sy + (k.h < 0 ? h - 1 - j : j));
+                        ASSERT_EQ(d.c->Pixels(x, y), want) << "format " << f << " into " << df << " copy to " << k.x
+                                                           << "," << k.y << " " << k.w << "x" << k.h << " at " << x << ","
+                                                           << y;
+                    }
+            }
+        }
+    }
+}
+
+TEST(CanvasBlit, CopiesKeepToTheClipAndTheViewportOrigin)
+{
+    // Into 24-bit and 32-bit bitmaps alike: the copy lands moved by the
+    // origin and only inside the clipping rectangle.
+    Surface src(4, 4);
+    src.c->Brush()->SetColor(clRed);
+    src.c->FillRect(Rect(0, 0, 4, 4));
+    for (TPixelFormat f : {pf24bit, pf32bit}) {
+        Surface d(8, 8, f);
+        d.c->SetPixels(7, 7, clBlue);  // drawn before, kept after
+        d.c->IntersectClipRect(Rect(2, 2, 5, 8));
+        d.c->SetViewportOrg(1, 1);
+        ASSERT_TRUE(BitBlt(*d.c, 0, 0, 4, 4, src.c, 0, 0, SRCCOPY));
+        d.c->SetViewportOrg(0, 0);
+        EXPECT_EQ(d.Extent(clRed), Rect(2, 2, 5, 5)) << "format " << f;
+        EXPECT_EQ(d.Count(clRed), 9) << "format " << f;
+        EXPECT_EQ(d.c->Pixels(6, 6), clWhite);
+        EXPECT_EQ(d.c->Pixels(7, 7), clBlue);
+    }
+}
+
+TEST(CanvasBlit, CopyWithinOneBitmapMovesTheOldPixels)
+{
+    // Scrolling a 24-bit picture by copying it onto itself, overlapping.
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            b.Canvas()->SetPixels(x, y, RGB(uint8_t(40 * x), uint8_t(60 * y), 7));
+    ASSERT_TRUE(BitBlt(*b.Canvas(), 1, 1, 5, 3, b.Canvas(), 0, 0, SRCCOPY));
+    for (int y = 1; y < 4; ++y)
+        for (int x = 1; x < 6; ++x)
+            ASSERT_EQ(b.Canvas()->Pixels(x, y), RGB(uint8_t(40 * (x - 1)), uint8_t(60 * (y - 1)), 7)) << x << "," << y;
+    EXPECT_EQ(b.Canvas()->Pixels(0, 0), RGB(0, 0, 7));
 }
 
 TEST(CanvasBlit, StretchIsNearestNeighbour)

@@ -43,22 +43,26 @@ void FitKeepingAspect(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t M
 {
     if (Width == 0 || Height == 0)
         return;
-    // A picture of exactly the box's shape (a 300 dpi letter scan on a letter
-    // page) fills the box: the quotient of the double division may lie just
-    // below the exact scale, and the truncation would then leave a one-point
-    // strip. Only such exact fits are decided in integers; every other fit
-    // keeps the double quotient and its truncation.
-    if (Width > 0 && Height > 0 && MaxWidth > 0 && MaxHeight > 0 &&
-        int64_t(Width) * MaxHeight == int64_t(Height) * MaxWidth) {
-        OutWidth = MaxWidth;
-        OutHeight = MaxHeight;
-        return;
+    if (Width > 0 && Height > 0 && MaxWidth > 0 && MaxHeight > 0) {
+        // Decided in integers: the side that binds takes the box's side
+        // exactly, and the other is the exact product truncated. A double
+        // quotient such as 80/300 lies just below the true scale, and its
+        // truncated products lost a pixel (300 x 200 in 80 x 80 came out
+        // 79 x 53; a picture of the box's own shape left a one-point strip).
+        if (int64_t(MaxHeight) * Width < int64_t(MaxWidth) * Height) {
+            OutHeight = MaxHeight;
+            OutWidth = static_cast<int32_t>(int64_t(Width) * MaxHeight / Height);
+        } else {
+            OutWidth = MaxWidth;
+            OutHeight = static_cast<int32_t>(int64_t(Height) * MaxWidth / Width);
+        }
+    } else {
+        const double byHeight = double(MaxHeight) / double(Height);
+        const double byWidth = double(MaxWidth) / double(Width);
+        const long double scale = byHeight < byWidth ? byHeight : byWidth;
+        OutWidth = TruncToInt32((long double)Width * scale);
+        OutHeight = TruncToInt32((long double)Height * scale);
     }
-    const double byHeight = double(MaxHeight) / double(Height);
-    const double byWidth = double(MaxWidth) / double(Width);
-    const long double scale = byHeight < byWidth ? byHeight : byWidth;
-    OutWidth = TruncToInt32((long double)Width * scale);
-    OutHeight = TruncToInt32((long double)Height * scale);
     if (OutWidth < 1)
         OutWidth = 1;
     if (OutHeight < 1)

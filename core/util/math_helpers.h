@@ -60,9 +60,9 @@ bool SameGuid(const void* A, const void* B);
 
 // The largest size with Width:Height's aspect that fits MaxWidth x
 // MaxHeight; each side at least 1. Nothing is written when Width or Height
-// is 0. The scale is the smaller of the two quotients (each a double); the
-// products are truncated in extended precision, so that a size that fits
-// exactly is not lost to a double rounding just below it. A picture of
-// exactly the box's shape gives the box itself.
+// is 0. With positive sizes the binding side is the box's side and the
+// other the exact product truncated (integer arithmetic, so no size is lost
+// to a quotient rounded just below the true scale); a picture of exactly
+// the box's shape gives the box itself.
 void FitKeepingAspect(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight,
                       int32_t& OutWidth, int32_t& OutHeight);

@@ -60,8 +60,13 @@ TEST(FitKeepingAspect, PageFitsAndLimits)
     };
     const Case cases[] = {
         {2480, 3508, 595, 842, 595, 841},  // A4 scan on an A4 page
-        {1000, 1000, 595, 842, 594, 594},
-        {10, 2000, 595, 842, 4, 841},
+        // The binding side is the box's side exactly: 595/1000 and 842/2000
+        // as doubles lie just below the true scale.
+        {1000, 1000, 595, 842, 595, 595},
+        {10, 2000, 595, 842, 4, 842},
+        {300, 200, 80, 80, 80, 53},  // a photo in a thumbnail cell
+        {30, 15, 80, 80, 80, 40},
+        {300, 150, 80, 80, 80, 40},  // the other side exact too
         {400, 200, 100, 100, 100, 50},
         {1, 1000, 100, 100, 1, 100},  // the width is at least 1
         {100, 50, 400, 400, 400, 200},  // enlarging works the same way

@@ -109,9 +109,9 @@ TEST_F(PdfDocument, PictureFitsThePageAtItsTopLeftCorner)
     const Case Cases[] = {
         {100, 50, "q\n595 0 0 297 0 545 cm\n/lm1 Do\nQ"},
         {800, 600, "q\n595 0 0 446 0 396 cm\n/lm1 Do\nQ"},
-        {1000, 1000, "q\n594 0 0 594 0 248 cm\n/lm1 Do\nQ"},
+        {1000, 1000, "q\n595 0 0 595 0 247 cm\n/lm1 Do\nQ"},
         {2480, 3508, "q\n595 0 0 841 0 1 cm\n/lm1 Do\nQ"},
-        {10, 2000, "q\n4 0 0 841 0 1 cm\n/lm1 Do\nQ"},
+        {10, 2000, "q\n4 0 0 842 0 0 cm\n/lm1 Do\nQ"},
     };
     Params.PdfCompression = 0;
     for (const Case& C : Cases) {

@@ -212,8 +212,9 @@ void TBitmap::Impl::Flush()
         }
     } else if (image.format() == QImage::Format_BGR888 && work.size() == image.size()) {
         // Back into the rows in place: no new picture to allocate, and the
-        // row addresses that callers keep stay valid.
-        for (int y = 0; y < work.height(); ++y) {
+        // row addresses that callers keep stay valid. Only the band that
+        // drawing could reach was taken, so only it comes back.
+        for (int y = workTop; y < workBottom; ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(work.constScanLine(y));
             uchar* out = image.scanLine(y);
             for (int x = 0; x < work.width(); ++x, out += 3) {
@@ -229,6 +230,40 @@ void TBitmap::Impl::Flush()
     }
     work = QImage();
     before = QImage();
+    workTop = workBottom = 0;
+}
+
+void TBitmap::Impl::PrepareRows(int top, int bottom)
+{
+    if (!session || direct || image.format() != QImage::Format_BGR888 || work.size() != image.size())
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height());
+    if (top >= bottom)
+        return;
+    auto take = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const uchar* in = image.constScanLine(y);
+            QRgb* out = reinterpret_cast<QRgb*>(work.scanLine(y));
+            for (int x = 0; x < image.width(); ++x, in += 3)
+                out[x] = 0xFF000000u | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+        }
+    };
+    if (workTop == workBottom) {
+        take(top, bottom);
+        workTop = top;
+        workBottom = bottom;
+        return;
+    }
+    // One band: whatever lies between it and the new rows comes too.
+    if (top < workTop) {
+        take(top, workTop);
+        workTop = top;
+    }
+    if (bottom > workBottom) {
+        take(workBottom, bottom);
+        workBottom = bottom;
+    }
 }
 
 QImage* TBitmap::Impl::DrawingSurface()
@@ -236,6 +271,7 @@ QImage* TBitmap::Impl::DrawingSurface()
     if (!BeginPaint())
         return nullptr;
     painter.reset();
+    PrepareRows(0, height);
     return direct ? &image : &work;
 }
 
@@ -255,6 +291,12 @@ QPainter* TBitmap::Impl::BeginPaint()
             } else if (f == QImage::Format_ARGB32) {
                 work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 before = work.copy();
+            } else if (f == QImage::Format_BGR888) {
+                // Taken row band by row band as drawing reaches the rows
+                // (PrepareRows): a drawing held to a small clip neither
+                // converts nor writes back the whole picture.
+                work = QImage(image.size(), QImage::Format_RGB32);
+                workTop = workBottom = 0;
             } else {
                 work = image.convertToFormat(QImage::Format_RGB32);
             }

@@ -127,6 +127,15 @@ QPainter* TCanvas::Impl::Begin()
     QPainter* p = RawPainter();
     if (!p)
         return nullptr;
+    if (TBitmap::Impl* b = SurfaceBitmap()) {
+        // Drawing reaches no row outside the clip.
+        if (state.clip) {
+            const QRect box = state.clip->boundingRect();
+            b->PrepareRows(box.top(), box.isEmpty() ? box.top() : box.bottom() + 1);
+        } else {
+            b->PrepareRows(0, b->height);
+        }
+    }
     p->setTransform(QTransform());
     if (state.clip)
         p->setClipRegion(*state.clip);

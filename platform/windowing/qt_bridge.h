@@ -74,6 +74,11 @@ struct TBitmap::Impl {
     bool direct = false;
     QImage work;
     QImage before;  // indexed and alpha formats: the working copy as it started
+    // 24-bit: the working copy holds the picture only in rows
+    // workTop..workBottom - 1 (one band, grown as drawing reaches further);
+    // the other rows are never drawn on nor written back.
+    int workTop = 0;
+    int workBottom = 0;
 
     QImage::Format StorageFormat() const;
     int BitsPerPixel() const;
@@ -85,6 +90,9 @@ struct TBitmap::Impl {
     // The 32-bit surface drawing goes to, with the painter ended so the
     // caller may change pixels directly (nullptr for an empty bitmap).
     QImage* DrawingSurface();
+    // Before drawing that can reach rows top..bottom - 1 and no others (the
+    // clip's rows): those rows of the working copy hold the picture.
+    void PrepareRows(int top, int bottom);
     // The pixels as 32-bit colour (flushes first).
     QImage ToRgb32();
     // The same for the part of `part` inside the picture: only that part is

@@ -224,6 +224,37 @@ TEST(Bitmap, DrawingOnA24BitBitmapWritesBackIntoTheSameRows)
     EXPECT_EQ(rows[0][0], 9);
 }
 
+TEST(Bitmap, DrawingUnderAClipAndThenBeyondItSeesTheWholePicture)
+{
+    // A 24-bit picture written by rows; drawing first held to two rows,
+    // then (in the same drawing) inverting everything: every pixel must
+    // come out as the inverse of what it was, the clipped fill included.
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(5, 7);
+    auto was = [](int x, int y) { return RGB(uint8_t(40 * x + 3), uint8_t(30 * y + 1), uint8_t(x * y)); };
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const TColor c = was(x, y);
+            uint8_t* p = b.ScanLine(y) + 3 * x;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+        }
+    TCanvas& c = *b.Canvas();
+    const int32_t saved = c.SaveDC();
+    c.IntersectClipRect(Rect(1, 3, 4, 5));
+    c.Brush()->SetColor(RGB(200, 100, 50));
+    c.FillRect(Rect(0, 0, 5, 7));
+    c.RestoreDC(saved);
+    ASSERT_TRUE(PatBlt(c, 0, 0, 5, 7, DSTINVERT));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const TColor before = x >= 1 && x < 4 && y >= 3 && y < 5 ? RGB(200, 100, 50) : was(x, y);
+            ASSERT_EQ(c.Pixels(x, y), TColor(~before & 0xFFFFFF)) << x << "," << y;
+        }
+}
+
 TEST(Bitmap, FormatChangeConvertsPixels)
 {
     TBitmap b;

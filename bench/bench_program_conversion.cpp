@@ -5,8 +5,9 @@
 //   - the libjpeg-turbo floor: decoding each photo once, nothing else;
 //   - ImageMagick: convert PHOTOS PDFA:out.pdf (the PDF/A name of the same
 //     writer, since Debian's policy refuses the plain PDF coder), on the
-//     first --im-count photos only: it holds every decoded picture at
-//     16 bits per sample, so 200 such photos need about 19 GB.
+//     first --im-count photos only (default 10): it holds every decoded
+//     picture at 16 bits per sample (200 such photos would need about
+//     19 GB), and Debian's resource policy stops it at about a dozen.
 // Rounds alternate floor, ours and ImageMagick (ImageMagick, ours, floor
 // the next round); each side's time is per photo. The process's peak
 // resident memory (VmHWM) is printed at the end: run with --count 20 and
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 int g_count = 200;
-int g_imCount = 20;
+int g_imCount = 10;
 fs::path g_dir;
 std::vector<std::string> g_photos;
 TFrmSheafmaker* g_form = nullptr;
@@ -141,8 +142,10 @@ double Magick()
     const auto a = Clock::now();
     const int status = std::system(command.c_str());
     const auto b = Clock::now();
-    if (status != 0)
+    if (status != 0) {
+        std::fprintf(stderr, "bench_program_conversion: ImageMagick failed (exit %d)\n", status);
         return 0;
+    }
     return PerPhotoMs(a, b, n);
 }
 
@@ -186,7 +189,7 @@ long PeakResidentKb()
 int main(int argc, char** argv)
 {
     g_count = TakeIntOption(argc, argv, "--count", 200);
-    g_imCount = TakeIntOption(argc, argv, "--im-count", 20);
+    g_imCount = TakeIntOption(argc, argv, "--im-count", 10);
     const int pairs = TakePairsOption(argc, argv, 3);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     CreateApplicationInstance(argc, argv);

@@ -339,6 +339,27 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndWaitsForWorkInProgress)
     TIniFile ini(OptionsFileName());
     EXPECT_EQ(ini.ReadInteger("LANGUAGE", "Default", 0), 5);
 
+    // A close asked for during a conversion lets the document finish.
+    TFrmSheafmaker converting(nullptr);
+    converting.Show();
+    TStringList three;
+    for (int i = 0; i < 3; ++i)
+        three.Add(many.Strings(i));
+    converting.AddFiles(three, true);
+    SaveAnswer = Path("closing.pdf");
+    bool busyAtClose = false;
+    QueueCall(&converting, [&] {
+        converting.Close();
+        busyAtClose = converting.Busy();
+    });
+    converting.BtnConvertClick(nullptr);
+    EXPECT_TRUE(busyAtClose);
+    EXPECT_TRUE(converting.Visible());
+    EXPECT_EQ(RunCapture("pdfinfo '" + Path("closing.pdf") + "' | grep Pages"), "Pages:           3\n");
+    Application->ProcessMessages();  // the deferred close
+    EXPECT_FALSE(converting.Visible());
+    EXPECT_EQ(converting.EngineView, nullptr);
+
     // The next window starts from them.
     TFrmSheafmaker next(nullptr);
     EXPECT_EQ(next.ComboBoxCop->ItemIndex(), 1);

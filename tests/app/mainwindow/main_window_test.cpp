@@ -268,6 +268,23 @@ TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
     EXPECT_NE(Boxes[0].Text.find(b), std::string::npos);
     EXPECT_EQ(Boxes[0].Text.find(a), std::string::npos);  // gone files are left out silently
     EXPECT_EQ(SaveRequests.back().Title, MessageTexts[Ms_SaveAs]);
+
+    // A JPEG cut short keeps its own page at its own size, after a larger
+    // picture as after a smaller one.
+    const std::string big = Picture("big.png", 640, 480), small = Picture("small.png", 20, 10);
+    const Bytes whole = ReadFileBytes(Picture("whole.jpg", 300, 200));
+    const std::string cut = Path("cut.jpg");
+    WriteFileBytes(cut, whole.data(), whole.size() / 2);
+    BoxAnswers = {IDNO};
+    AddThroughDialog({big, cut, small, cut});
+    ASSERT_EQ(Grid().GetImageCount(), 4);
+    Boxes.clear();
+    SaveAnswer = Path("cut.pdf");
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    EXPECT_TRUE(Boxes.empty());
+    const std::string list = RunCapture("pdfimages -list '" + Path("cut.pdf") + "'");
+    EXPECT_NE(list.find("   2     1 image     300   200"), std::string::npos) << list;
+    EXPECT_NE(list.find("   4     3 image     300   200"), std::string::npos) << list;
     EXPECT_EQ(SaveRequests.back().Filter, "Adobe PDF (*.pdf)|*.pdf");
 }
 

@@ -50,24 +50,7 @@ protected:
     // missing.
     Pnm Render(const std::string& Renderer, const std::string& File, int32_t N, bool Grey, int32_t Scale)
     {
-        const std::string Out = Dir / (Renderer + "-" + std::to_string(N) + (Grey ? ".pgm" : ".ppm"));
-        const std::string Page = std::to_string(N), Dpi = std::to_string(72 * Scale);
-        std::string Command;
-        if (Renderer == "pdftoppm")
-            Command = "pdftoppm -r " + Dpi + (Grey ? " -gray" : "") + " -f " + Page + " -l " + Page +
-                      " -singlefile '" + File + "' '" + Out.substr(0, Out.size() - 4) + "'";
-        else if (Renderer == "gs")
-            Command = "gs -q -dSAFER -dNOPAUSE -dBATCH -r" + Dpi + " -dFirstPage=" + Page + " -dLastPage=" + Page +
-                      " -sDEVICE=" + (Grey ? "pgmraw" : "ppmraw") + " -o '" + Out + "' '" + File + "'";
-        else
-            Command = "mutool draw -q -r " + Dpi + (Grey ? " -c gray" : " -c rgb") + " -o '" + Out + "' '" + File +
-                      "' " + Page;
-        if (!HaveTool(Renderer))
-            return {};
-        int Status = -1;
-        const std::string Log = RunTool(Command, &Status);
-        EXPECT_EQ(Status, 0) << Command << "\n" << Log;
-        return ReadPnm(Out);
+        return RenderPage(Renderer, File, N, Grey, 72 * Scale, Dir / (Renderer + "-" + std::to_string(N)));
     }
 
     // Every page must show its picture: pixel for pixel when MaxMeanError is

@@ -270,6 +270,33 @@ inline Pnm ReadPnm(const std::string& Name)
     return P;
 }
 
+// Renders page N (from 1) of File with a PDF renderer ("pdftoppm", "gs" or
+// "mutool") at Dpi into OutBase plus ".pgm" (grey, when Grey) or ".ppm"
+// (RGB). Empty Magic when the renderer is not installed; a renderer that
+// fails is a test failure.
+inline Pnm RenderPage(const std::string& Renderer, const std::string& File, int32_t N, bool Grey, int32_t Dpi,
+                      const std::string& OutBase)
+{
+    if (!HaveTool(Renderer))
+        return {};
+    const std::string Out = OutBase + (Grey ? ".pgm" : ".ppm");
+    const std::string Page = std::to_string(N), Resolution = std::to_string(Dpi);
+    std::string Command;
+    if (Renderer == "pdftoppm")
+        Command = "pdftoppm -r " + Resolution + (Grey ? " -gray" : "") + " -f " + Page + " -l " + Page +
+                  " -singlefile '" + File + "' '" + OutBase + "'";
+    else if (Renderer == "gs")
+        Command = "gs -q -dSAFER -dNOPAUSE -dBATCH -r" + Resolution + " -dFirstPage=" + Page + " -dLastPage=" +
+                  Page + " -sDEVICE=" + (Grey ? "pgmraw" : "ppmraw") + " -o '" + Out + "' '" + File + "'";
+    else
+        Command = "mutool draw -q -r " + Resolution + (Grey ? " -c gray" : " -c rgb") + " -o '" + Out + "' '" +
+                  File + "' " + Page;
+    int Status = -1;
+    const std::string Log = RunTool(Command, &Status);
+    EXPECT_EQ(Status, 0) << Command << "\n" << Log;
+    return ReadPnm(Out);
+}
+
 // Each pixel of Samples (Channels bytes per pixel, Width wide) repeated
 // Scale times across and down.
 inline std::vector<uint8_t> Enlarge(const std::vector<uint8_t>& Samples, int32_t Width, int32_t Channels,

@@ -364,6 +364,18 @@ TEST_F(Dispatch, SavesByExtensionAndType)
     EXPECT_FALSE(Reader.Aborting);
     ExpectBmpPixels(*Reader.IEBitmap, 4, 2);
 
+    // XIF is a TIFF extension that only the format table knows: its entry
+    // leads to the TIFF saver, and the picture comes back whole.
+    IO.SaveToFile(Dir / "out.xif");
+    ExpectOutcome(false, 1);
+    EXPECT_EQ(IO.Params->FileType, ioTIFF);
+    EXPECT_EQ(ReadFileText(Dir / "out.xif").substr(0, 4), std::string("II*\0", 4));
+    TVevuzIzIO TiffReader(nullptr);
+    TiffReader.LoadFromFile(Dir / "out.xif");
+    EXPECT_FALSE(TiffReader.Aborting);
+    EXPECT_EQ(TiffReader.Params->FileType, ioTIFF);
+    ExpectBmpPixels(*TiffReader.IEBitmap, 4, 2);
+
     // A registered format gets the bitmap as RGB.
     IO.IEBitmap->SetPixelFormat(ie8g);
     IO.SaveToFile(Dir / "out.fak");
@@ -392,7 +404,7 @@ TEST_F(Dispatch, SavesByExtensionAndType)
     } Failures[] = {
         {Dir / "out.xyz", false},   // no format
         {Dir / "out.cur", false},   // cursors are never written
-        {Dir / "out.xif", false},   // TIFF by registry: its codec is not built
+        {Dir / "out.pix", false},   // Targa by registry: its codec is not built
         {Dir / "out.tga", true},    // a saver whose codec is not built
         {Dir / "out.hdp", true},
     };

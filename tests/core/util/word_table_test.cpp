@@ -97,8 +97,17 @@ TEST_F(WordTableTest, IdsOutOfRangeAreIgnored)
 {
     SetMsgWord(msEnglish, MsgWordCount, "beyond");
     EXPECT_EQ(GetMsgWord(MsgWordCount, msEnglish), "");
+    const auto NoLanguage = TMsgLanguage(MsgLanguageCount);
+    SetMsgWord(NoLanguage, Word, "nowhere");
+    EXPECT_EQ(GetMsgWord(Word, NoLanguage), "");
+
+    // The last id is in range: stored, and read with the English fallback
+    // (the start-up fills the French row, so it is emptied here first).
     Set(msEnglish, MsgWordCount - 1, "last");
+    Set(msFrench, MsgWordCount - 1, "");
     EXPECT_EQ(GetMsgWord(MsgWordCount - 1, msFrench), "last");
+    Set(msFrench, MsgWordCount - 1, "dernier");
+    EXPECT_EQ(GetMsgWord(MsgWordCount - 1, msFrench), "dernier");
 }
 
 }  // namespace

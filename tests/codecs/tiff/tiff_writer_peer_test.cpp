@@ -199,8 +199,9 @@ TEST_P(TiffWriterPeers, ToolsAcceptAndReadersAgree)
         EXPECT_LE(MaxDifference(Read, Expected), C.Tolerance) << "our reader";
     } else {
         // A grey page of a colour picture is only compared between readers.
-        if (C.PhotometricTag != 1)
+        if (C.PhotometricTag != 1) {
             EXPECT_LE(MeanDifference(Peer, Expected), 6.0) << "ImageMagick";
+        }
         EXPECT_LE(MaxDifference(Read, Peer), C.Agreement) << "our reader against ImageMagick";
     }
 }

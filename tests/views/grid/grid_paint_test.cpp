@@ -288,8 +288,9 @@ TEST_F(GridPaint, PlaybackShowsFramesOnATimerAndStoppingRestoresTheGrid)
     ASSERT_GE(Frames.size(), 3u);
     for (size_t I = 0; I < Frames.size(); ++I) {
         EXPECT_EQ(Frames[I], 0);
-        if (I > 0)
+        if (I > 0) {
             EXPECT_GE(When[I] - When[I - 1], std::chrono::milliseconds(9));
+        }
     }
     Grid->SetSelectedImage(0);
     EXPECT_EQ(Grid->CurrentImage(), -1) << "playback freezes the selection";

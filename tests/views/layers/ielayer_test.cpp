@@ -31,8 +31,9 @@ void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B)
         for (int32_t X = 0; X < A.GetWidth(); ++X) {
             const TRGB P = A.GetPixelRGB(X, Y), Q = B.GetPixelRGB(X, Y);
             EXPECT_EQ(std::memcmp(&P, &Q, sizeof P), 0) << X << "," << Y;
-            if (A.HasAlphaChannel())
+            if (A.HasAlphaChannel()) {
                 EXPECT_EQ(A.GetAlpha(X, Y), B.GetAlpha(X, Y));
+            }
         }
 }
 

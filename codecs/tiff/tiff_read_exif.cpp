@@ -6,18 +6,12 @@
 #include <cstring>
 
 #include "codecs/tiff/tiff_layout.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/metadata/ieexif_text.h"
 #include "io/params/ioparams.h"
 #include "platform/system/streams.h"
 
 namespace {
-
-enum : uint16_t {
-    tagExifIfd = 34665,
-    tagGpsIfd = 34853,
-    tagUserComment = 37510,
-    tagMakerNote = 37500,
-};
 
 // Texts longer than this are damage, not text.
 constexpr uint32_t MaxTextCount = 0xFFFFF;

@@ -7,6 +7,7 @@
 
 #include "codecs/tiff/tiff_layout.h"
 #include "codecs/tiff/tiffilt.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/metadata/ieexif.h"
@@ -19,63 +20,6 @@
 #include "views/startup/view_defaults.h"
 
 namespace {
-
-// Tag numbers.
-enum : uint16_t {
-    tagImageWidth = 256,
-    tagImageLength = 257,
-    tagBitsPerSample = 258,
-    tagCompression = 259,
-    tagPhotometric = 262,
-    tagFillOrder = 266,
-    tagDocumentName = 269,
-    tagImageDescription = 270,
-    tagMake = 271,
-    tagModel = 272,
-    tagStripOffsets = 273,
-    tagOrientation = 274,
-    tagSamplesPerPixel = 277,
-    tagRowsPerStrip = 278,
-    tagStripByteCounts = 279,
-    tagXResolution = 282,
-    tagYResolution = 283,
-    tagPlanarConfiguration = 284,
-    tagPageName = 285,
-    tagXPosition = 286,
-    tagYPosition = 287,
-    tagT4Options = 292,
-    tagT6Options = 293,
-    tagResolutionUnit = 296,
-    tagPageNumber = 297,
-    tagSoftware = 305,
-    tagDateTime = 306,
-    tagArtist = 315,
-    tagPredictor = 317,
-    tagTransferFunction = 301,
-    tagColorMap = 320,
-    tagTileWidth = 322,
-    tagTileLength = 323,
-    tagTileOffsets = 324,
-    tagTileByteCounts = 325,
-    tagSubIfds = 330,
-    tagExtraSamples = 338,
-    tagJpegTables = 347,
-    tagJpegProc = 512,
-    tagJpegInterchangeFormat = 513,
-    tagJpegInterchangeFormatLength = 514,
-    tagYCbCrSubsampling = 530,
-    tagXmp = 700,
-    tagImagingAnnotations = 32932,
-    tagRating = 18246,
-    tagCopyright = 33432,
-    tagIptc = 33723,
-    tagExifIfd = 34665,
-    tagIccProfile = 34675,
-    tagPhotometricCfa = 32803,
-    tagPhotometricLinearRaw = 34892,
-    tagStandardId = 37398,
-    tagDngVersion = 50706,
-};
 
 // Largest preview read in ExifThumbnail mode.
 constexpr int32_t MaxThumbnailSide = 400;

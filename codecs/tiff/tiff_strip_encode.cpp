@@ -10,6 +10,7 @@
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg/jpegfilt.h"
 #include "codecs/tiff/tiff_write_layout.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "codecs/zlib/iezlib.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
@@ -19,16 +20,6 @@
 #include "platform/system/rounding.h"
 
 namespace {
-
-enum : uint16_t {
-    tagRowsPerStrip = 278,
-    tagStripOffsets = 273,
-    tagStripByteCounts = 279,
-    tagJPEGProc = 512,
-    tagJPEGInterchangeFormat = 513,
-    tagJPEGInterchangeFormatLength = 514,
-    tagYCbCrSubsampling = 530,
-};
 
 // Bitmap bytes per strip the strip count aims at.
 constexpr int64_t StripTargetBytes = 524288;
@@ -470,12 +461,12 @@ void TiffWriteOldJpeg(TTiffSink& Sink, TIEBitmap* Bitmap, TTiffTagList& Tags, TI
     Sink.AlignEven();
     const uint32_t At = Sink.Offset();
     Sink.Write(Data, Size);
-    TiffAddLong(Sink, Tags, tagJPEGInterchangeFormat, At);
-    TiffAddLong(Sink, Tags, tagJPEGInterchangeFormatLength, uint32_t(Size));
+    TiffAddLong(Sink, Tags, tagJpegInterchangeFormat, At);
+    TiffAddLong(Sink, Tags, tagJpegInterchangeFormatLength, uint32_t(Size));
     TiffAddLong(Sink, Tags, tagRowsPerStrip, uint32_t(Bitmap->GetHeight()));
     TiffAddLong(Sink, Tags, tagStripOffsets, At + uint32_t(ScanStart));
     TiffAddLong(Sink, Tags, tagStripByteCounts, uint32_t(Size - ScanStart));
-    TiffAddShort(Sink, Tags, tagJPEGProc, 1);
+    TiffAddShort(Sink, Tags, tagJpegProc, 1);
     uint16_t Sub[2] = {1, 1};
     if (Info.Photometric == tiffSelYCbCr)
         TiffJpegSubsampling(Info.JpegChromaSubsampling, Sub[0], Sub[1]);

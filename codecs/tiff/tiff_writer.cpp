@@ -7,6 +7,7 @@
 
 #include "codecs/tiff/tiff_write_layout.h"
 #include "codecs/tiff/tiffilt.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/bitmap/bitmap_helpers.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
@@ -17,39 +18,6 @@
 #include "io/registry/lzw_slots.h"
 
 namespace {
-
-enum : uint16_t {
-    tagNewSubfileType = 254,
-    tagImageWidth = 256,
-    tagImageLength = 257,
-    tagBitsPerSample = 258,
-    tagCompression = 259,
-    tagPhotometric = 262,
-    tagFillOrder = 266,
-    tagDocumentName = 269,
-    tagImageDescription = 270,
-    tagSamplesPerPixel = 277,
-    tagXResolution = 282,
-    tagYResolution = 283,
-    tagPlanarConfiguration = 284,
-    tagPageName = 285,
-    tagXPosition = 286,
-    tagYPosition = 287,
-    tagT4Options = 292,
-    tagT6Options = 293,
-    tagResolutionUnit = 296,
-    tagPageNumber = 297,
-    tagPredictor = 317,
-    tagColorMap = 320,
-    tagCleanFaxData = 327,
-    tagInkSet = 332,
-    tagExtraSamples = 338,
-    tagYCbCrSubsampling = 530,
-    tagXmp = 700,
-    tagImagingAnnotations = 32932,
-    tagIptc = 33723,
-    tagIccProfile = 34675,
-};
 
 // ExtraSamples: unassociated alpha (the colours are not multiplied by it).
 constexpr uint16_t UnassociatedAlpha = 2;

@@ -487,6 +487,9 @@ public:
 
 protected:
     void Paint() override;
+    // Moves the origin along the axes asked (the others keep X or Y as
+    // given), held to the scroll limits.
+    void MoveViewOrigin(int32_t X, int32_t Y, bool AlongX, bool AlongY);
     // The background under the first layer (Covering: the first layer's
     // test of a destination it covers opaquely), clipped to Clip.
     void PaintLayerBackground(TIEBitmap* Dest, const TRect* Clip, TIELayer* Covering);

@@ -42,14 +42,35 @@ bool AllowsVertical(TScrollStyle S)
 
 void TVevuzIzView::SetViewXY(int32_t X, int32_t Y)
 {
-    DoViewChanging(0, X);
-    DoViewChanging(1, Y);
+    MoveViewOrigin(X, Y, true, true);
+}
+
+void TVevuzIzView::SetViewOriginX(int32_t X)
+{
+    MoveViewOrigin(X, FViewOriginY, true, false);
+}
+
+void TVevuzIzView::SetViewOriginY(int32_t Y)
+{
+    MoveViewOrigin(FViewOriginX, Y, false, true);
+}
+
+// The one road of every origin change: the change notices of the axes
+// asked, the origin held to the scroll limits, the tables and the bars.
+void TVevuzIzView::MoveViewOrigin(int32_t X, int32_t Y, bool AlongX, bool AlongY)
+{
+    if (AlongX)
+        DoViewChanging(0, X);
+    if (AlongY)
+        DoViewChanging(1, Y);
     if (X == FViewOriginX && Y == FViewOriginY)
         return;
     int32_t MaxX = 0, MaxY = 0;
     GetScrollLimits(MaxX, MaxY);
-    X = std::clamp(X, 0, std::max(MaxX, 0));
-    Y = std::clamp(Y, 0, std::max(MaxY, 0));
+    if (AlongX)
+        X = std::clamp(X, 0, std::max(MaxX, 0));
+    if (AlongY)
+        Y = std::clamp(Y, 0, std::max(MaxY, 0));
     if (X == FViewOriginX && Y == FViewOriginY)
         return;
     StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
@@ -64,53 +85,9 @@ void TVevuzIzView::SetViewXY(int32_t X, int32_t Y)
     // Bars exist only on a view in a window.
     if (!HasParentWindow())
         return;
-    if (AllowsHorizontal(FScrollBars))
+    if (AlongX && AllowsHorizontal(FScrollBars))
         SetScrollBarPosition(this, SB_HORZ, Trunc(FViewOriginX / FHorizontalScale), true, FFlatScrollBars);
-    if (AllowsVertical(FScrollBars))
-        SetScrollBarPosition(this, SB_VERT, Trunc(FViewOriginY / FVerticalScale), true, FFlatScrollBars);
-}
-
-void TVevuzIzView::SetViewOriginX(int32_t X)
-{
-    DoViewChanging(0, X);
-    if (X == FViewOriginX)
-        return;
-    int32_t MaxX = 0, MaxY = 0;
-    GetScrollLimits(MaxX, MaxY);
-    X = std::clamp(X, 0, std::max(MaxX, 0));
-    if (X == FViewOriginX)
-        return;
-    StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
-    FViewOriginX = X;
-    FBackBufferDirty = true;
-    FRepaintAll = true;
-    ComputeViewExtents();
-    BuildCoordTables();
-    Invalidate();
-    DoViewChange(0);
-    if (HasParentWindow() && AllowsHorizontal(FScrollBars))
-        SetScrollBarPosition(this, SB_HORZ, Trunc(FViewOriginX / FHorizontalScale), true, FFlatScrollBars);
-}
-
-void TVevuzIzView::SetViewOriginY(int32_t Y)
-{
-    DoViewChanging(1, Y);
-    if (Y == FViewOriginY)
-        return;
-    int32_t MaxX = 0, MaxY = 0;
-    GetScrollLimits(MaxX, MaxY);
-    Y = std::clamp(Y, 0, std::max(MaxY, 0));
-    if (Y == FViewOriginY)
-        return;
-    StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
-    FViewOriginY = Y;
-    FBackBufferDirty = true;
-    FRepaintAll = true;
-    ComputeViewExtents();
-    BuildCoordTables();
-    Invalidate();
-    DoViewChange(0);
-    if (HasParentWindow() && AllowsVertical(FScrollBars))
+    if (AlongY && AllowsVertical(FScrollBars))
         SetScrollBarPosition(this, SB_VERT, Trunc(FViewOriginY / FVerticalScale), true, FFlatScrollBars);
 }
 

@@ -97,7 +97,7 @@ int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
 }
 
 int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                      int64_t BitPos, int32_t FillOrder, bool G3Rows)
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes)
 {
     const int32_t W = std::max(Width, 0);
     const size_t RowBytes = size_t(CcittRowBytes(W));
@@ -107,13 +107,57 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
     const int64_t RowStart = BitPos;
     int64_t A0 = -1;
     bool IsBlack = false;
-    TCcittReferenceChanges Reference(RefLine, W, WhiteBit);
+    // The black runs painted, as changes, while they come in order: they are
+    // then exactly the changes of the finished row, the next row's reference
+    // list. A row painted otherwise (bad data, a one-dimensional row) has its
+    // list found in its bits by the next row.
+    int32_t* Cur = nullptr;
+    int64_t N = 0;
+    bool Listing = false;
+    if (Changes) {
+        if (Changes->Current.size() < size_t(W) + 4) {
+            Changes->Current.resize(size_t(W) + 4);
+            Changes->Reference.resize(size_t(W) + 4);
+        }
+        Cur = Changes->Current.data();
+        Listing = true;
+    }
+    const auto Paint = [&](int64_t X, int64_t Count) {
+        if (X < 0 || X >= W)
+            return;
+        Count = std::min<int64_t>(Count, W - X);
+        if (Count <= 0)
+            return;
+        CcittPaintBlack(Dest, X, Count, W);
+        if (Listing) {
+            const int32_t S = int32_t(X), E = int32_t(X + Count);
+            if (N > 0 && Cur[N - 1] == S) {
+                Cur[N - 1] = E;  // continues the last black run
+            } else if (N > 0 && S < Cur[N - 1]) {
+                Listing = false;
+            } else {
+                Cur[N++] = S;
+                Cur[N++] = E;
+            }
+        }
+    };
+    const bool Known = Changes && Changes->Width == W;
+    TCcittReferenceChanges Reference = Known ? TCcittReferenceChanges(RefLine, W, WhiteBit,
+                                                                     Changes->Reference.data(), Changes->Count)
+                                             : TCcittReferenceChanges(RefLine, W, WhiteBit);
 
     while (A0 < W && BitPos < Limit) {
         const int64_t CodeStart = BitPos;
-        const TCcittMode Found = CcittLookupMode(Data, DataSize, BitPos, Msb);
-        int32_t Mode = Found.Mode;
-        int64_t Length = Found.Length;
+        // Vertical 0, a lone 1 bit, is most of the codes of a text page: it
+        // needs no table, which keeps the lookup's latency off its path.
+        const uint32_t Next = CcittPeek32(Data, DataSize, BitPos, Msb);
+        int32_t Mode = 6;
+        int64_t Length = 1;
+        if (!(Next >> 31)) {
+            const uint8_t Entry = CcittModeLookup[Next >> (32 - CcittModeLookupBits)];
+            Mode = Entry >> 4;
+            Length = Entry & 15;
+        }
         BitPos += Length;
         if (G3Rows && Mode == 0) {
             // Fill bits before an end of line: up to and including the next 1.
@@ -135,13 +179,14 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
                 if (NextBit(Data, DataSize, BitPos, Msb)) {
                     A0 = std::max<int64_t>(A0, 0);
                     BitPos = CcittDecodeRow1D(Dest, Data, DataSize, W, BitPos, FillOrder);
+                    Listing = false;
                     A0 += W;
                 }
             } else {
                 // The next row's end of line: this row is short. Leave the
                 // code for the next row.
                 if (IsBlack && A0 > -1)
-                    CcittPaintBlack(Dest, A0, W - A0, W);
+                    Paint(A0, W - A0);
                 BitPos -= Length;
                 A0 = W;
             }
@@ -152,7 +197,7 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             Reference.Find(A0, IsBlack, B1, B2);
             A0 = std::max<int64_t>(A0, 0);
             if (IsBlack)
-                CcittPaintBlack(Dest, A0, B2 - A0, W);
+                Paint(A0, B2 - A0);
             A0 = B2;
             break;
         }
@@ -165,11 +210,11 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             A0 = std::max<int64_t>(A0, 0);
             Run1 = std::min<int64_t>(Run1, W - A0);
             if (IsBlack)
-                CcittPaintBlack(Dest, A0, Run1, W);
+                Paint(A0, Run1);
             A0 += Run1;
             Run2 = std::min<int64_t>(Run2, W - A0);
             if (!IsBlack)
-                CcittPaintBlack(Dest, A0, Run2, W);
+                Paint(A0, Run2);
             A0 += Run2;
             break;
         }
@@ -202,7 +247,7 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             const int64_t A1 = B1 + (Mode - 6);
             A0 = std::max<int64_t>(A0, 0);
             if (IsBlack)
-                CcittPaintBlack(Dest, A0, A1 - A0, W);
+                Paint(A0, A1 - A0);
             A0 = A1;
             IsBlack = !IsBlack;
             break;
@@ -210,5 +255,14 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
         }
     }
     std::memcpy(RefLine, Dest, RowBytes);
+    if (Changes) {
+        if (Listing) {
+            std::swap(Changes->Current, Changes->Reference);
+            Changes->Count = N;
+            Changes->Width = W;
+        } else {
+            Changes->Reset();
+        }
+    }
     return BitPos;
 }

@@ -170,6 +170,14 @@ public:
         : FRow(Row), FWidth(Width > 0 ? Width : 0), FWhiteBit(WhiteBit)
     {
     }
+    // A row whose changes are known: Count positions ascending, then room
+    // for three closing entries, which this fills.
+    TCcittReferenceChanges(const uint8_t* Row, int32_t Width, int WhiteBit, int32_t* Changes, int64_t Count)
+        : FRow(Row), FWidth(Width > 0 ? Width : 0), FWhiteBit(WhiteBit), FMade(true), FChanges(Changes), FCount(Count)
+    {
+        for (int i = 0; i < 3; ++i)
+            Changes[Count + i] = FWidth;
+    }
     TCcittReferenceChanges(const TCcittReferenceChanges&) = delete;
     TCcittReferenceChanges& operator=(const TCcittReferenceChanges&) = delete;
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class TStream;
 
@@ -74,8 +75,22 @@ int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
 // beginning with an end of line and a tag bit (1 = the row is coded
 // one-dimensionally), fill bits allowed before an end of line. Returns the
 // bit position after the row.
+// Changes: optional; the changes of RefLine kept from the row that wrote it,
+// so that the next row need not find them in RefLine's bits. Reset it (or
+// give a new one) whenever RefLine is set by anything but this decoder.
+struct TCcittRowChanges;
 int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                      int64_t BitPos, int32_t FillOrder, bool G3Rows);
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes = nullptr);
+
+// The pixel positions where a decoded row changes colour, carried from one
+// call of CcittDecode2D to the next.
+struct TCcittRowChanges {
+    std::vector<int32_t> Reference;  // RefLine's changes, then three closing entries
+    std::vector<int32_t> Current;    // the row being decoded
+    int64_t Count = 0;               // changes in Reference
+    int32_t Width = -1;              // the width they were found for; -1: none kept
+    void Reset() { Width = -1; }
+};
 
 // ---- Encoders -------------------------------------------------------------
 // All append whole bytes to Stream and carry the unfinished last byte in

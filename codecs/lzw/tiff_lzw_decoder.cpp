@@ -16,6 +16,7 @@ constexpr int32_t ClearCode = 256;
 constexpr int32_t EndCode = 257;
 constexpr int32_t FirstFree = 258;
 constexpr int32_t TableSize = 4098;
+constexpr int32_t MaxString = TableSize;  // no string is longer than the table has entries
 
 struct TLzwDecoder {
     const uint8_t* Data = nullptr;
@@ -47,18 +48,26 @@ struct TLzwDecoder {
     }
 };
 
-// The next code, or -1 when the data end before it.
-int32_t ReadCode(TLzwDecoder& D)
+// The next code, or -1 when the data end before it. A code of up to 12 bits
+// starting anywhere in a byte lies within three bytes; near the end of the
+// data only the bytes that exist are looked at.
+inline int32_t ReadCode(TLzwDecoder& D)
 {
-    const int64_t At = D.BitPos >> 3;
-    const int Shift = int(D.BitPos & 7);
-    const int Bytes = (Shift + D.Width + 7) / 8;  // 2 or 3: the bytes the code touches
     if (D.BitPos + D.Width > D.DataSize * 8)
         return -1;
-    uint32_t Word = 0;
-    for (int i = 0; i < Bytes; ++i) {
-        const uint8_t Byte = D.Data[At + i];
-        Word |= uint32_t(D.Reversed ? ReversedBitsTable[Byte] : Byte) << (24 - 8 * i);
+    const int64_t At = D.BitPos >> 3;
+    const int Shift = int(D.BitPos & 7);
+    const uint8_t* P = D.Data + At;
+    uint32_t Word;
+    if (At + 3 <= D.DataSize) {
+        Word = uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8;
+        if (D.Reversed)
+            Word = uint32_t(ReversedBitsTable[P[0]]) << 24 | uint32_t(ReversedBitsTable[P[1]]) << 16 |
+                   uint32_t(ReversedBitsTable[P[2]]) << 8;
+    } else {
+        Word = 0;
+        for (int i = 0; At + i < D.DataSize; ++i)
+            Word |= uint32_t(D.Reversed ? ReversedBitsTable[P[i]] : P[i]) << (24 - 8 * i);
     }
     D.BitPos += D.Width;
     return int32_t((Word << Shift) >> (32 - D.Width));
@@ -91,13 +100,21 @@ bool AddEntry(TLzwDecoder& D, int32_t Prev, int32_t Code)
     return D.NextFree <= 4096;
 }
 
-void Emit(TLzwDecoder& D, int32_t Code)
+// The buffer keeps room for a table's longest string past OutSize, and
+// decoding stops as soon as OutSize bytes are there, so a string normally
+// fits; only lengths grown through stale entries of hostile data make it grow.
+inline void Emit(TLzwDecoder& D, int32_t Code)
 {
+    if (Code < 256) {
+        D.Out[size_t(D.OutCount++)] = uint8_t(Code);
+        return;
+    }
     const int64_t Len = D.Length[Code];
-    if (D.OutCount + Len > int64_t(D.Out.size()))
+    if (D.OutCount + Len > int64_t(D.Out.size())) [[unlikely]]
         D.Out.resize(size_t((D.OutCount + Len + 1023) / 1024 * 1024), 0);
-    uint8_t* P = D.Out.data() + D.OutCount + Len;
-    for (int32_t C = Code, n = 0; n < Len; ++n) {
+    uint8_t* const Start = D.Out.data() + D.OutCount;
+    uint8_t* P = Start + Len;
+    for (int32_t C = Code; P > Start;) {
         *--P = D.Last[C];
         C = D.Prefix[C];
     }
@@ -175,7 +192,7 @@ uint8_t* TiffLzwDecode(const uint8_t* Data, int64_t DataSize, int32_t OutSize, v
         D->DataSize = std::max<int64_t>(DataSize, 0);
         D->Reversed = FillOrder == 2;
         D->OutSize = std::max(OutSize, 0);
-        D->Out.assign(size_t(D->OutSize) + 1, 0);
+        D->Out.assign(size_t(D->OutSize) + MaxString + 1, 0);
         State = D;
     }
     return Decode(*static_cast<TLzwDecoder*>(State));

@@ -100,7 +100,7 @@ void EncodeByte(TLzwEncoder& E, uint8_t C)
                 E.Prefix = E.Codes[size_t(i)];
                 return;
             }
-        } while (E.Keys[size_t(i)] > 0);
+        } while (E.Keys[size_t(i)] >= 0);  // key 0, two zero bytes, is a taken slot
     }
     WriteCode(E, E.Prefix);
     E.Prefix = C;

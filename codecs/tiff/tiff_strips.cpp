@@ -45,13 +45,14 @@ int64_t LzwDecodedLength(const uint8_t* Data, int64_t Size, bool Reversed, int64
     int64_t Out = 0, BitPos = 0;
     int32_t Width = 9, Next = 258, Previous = -1;
     while (Out < Limit && BitPos + Width <= Size * 8) {
-        int32_t Code = 0;
-        for (int32_t i = 0; i < Width; ++i, ++BitPos) {
-            uint8_t B = Data[BitPos / 8];
-            if (Reversed)
-                B = Reversed8(B);
-            Code = Code << 1 | ((B >> (7 - BitPos % 8)) & 1);
-        }
+        // A code lies within the three bytes from its first bit on; only
+        // the ones inside the data are read.
+        const int64_t At = BitPos >> 3;
+        uint32_t Word = 0;
+        for (int64_t i = 0; i < 3 && At + i < Size; ++i)
+            Word |= uint32_t(Reversed ? Reversed8(Data[At + i]) : Data[At + i]) << (24 - 8 * i);
+        const int32_t Code = int32_t((Word << (BitPos & 7)) >> (32 - Width));
+        BitPos += Width;
         if (Code == 256) {
             Width = 9;
             Next = 258;
@@ -184,6 +185,7 @@ private:
         int64_t Pos = 0;
         int64_t BitPos = 0;
         std::vector<uint8_t> RefLine;
+        TCcittRowChanges RefChanges;  // RefLine's changes, kept by the decoder
         void* Lzw = nullptr;
         std::vector<uint8_t> Inflated;
         int64_t InflatedSize = -1;
@@ -272,7 +274,7 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
             return false;
         if (P.T4Options & 1)
             Pl.BitPos = CcittDecode2D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.RefLine.data(), Pl.BitPos, Fill,
-                                      true);
+                                      true, &Pl.RefChanges);
         else
             Pl.BitPos = CcittDecodeRow1D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.BitPos, Fill);
         return true;
@@ -280,7 +282,7 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
         if (Pl.BitPos / 8 >= Pl.Size)
             return false;
         Pl.BitPos = CcittDecode2D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.RefLine.data(), Pl.BitPos, Fill,
-                                  (P.T4Options & 4) != 0);
+                                  (P.T4Options & 4) != 0, &Pl.RefChanges);
         return true;
     case 5: {
         if (!Pl.Lzw && LzwDecodedLength(Pl.Data.data(), Pl.Size, Fill == 2, RowBytes * RowsInBlock) <
@@ -565,6 +567,7 @@ void TPageDecoder::DecodeBlock(const uint32_t* Offsets, const uint32_t* Counts, 
         }
         Pl.Data.resize(size_t(Pl.Size) + 8, 0);  // slack; Size still bounds every read
         Pl.RefLine.assign(size_t(RowBytes), 0xFF);
+        Pl.RefChanges.Reset();
     }
 
     const int64_t PixelBytes = Format == ie1g ? 0 : BytesPerPixel(Format);

@@ -193,6 +193,9 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& Data, TFax Mode, int32_t
     const int64_t Size = int64_t(Data.size());
     std::vector<uint8_t> Out(size_t(RowBytes * Height));
     std::vector<uint8_t> RefLine(size_t(RowBytes), 0xFF);
+    std::vector<uint8_t> KeptRefLine = RefLine;
+    std::vector<uint8_t> KeptRow(static_cast<size_t>(RowBytes));
+    TCcittRowChanges Kept;
     int64_t BitPos = 0;
     int64_t Offset = 0;
     for (int32_t Y = 0; Y < Height; ++Y) {
@@ -210,11 +213,18 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& Data, TFax Mode, int32_t
             BitPos = CcittDecodeRow1D(Dest, Data.data(), Size, Width, BitPos, FillOrder);
             break;
         case TFax::G3_2D:
-        case TFax::G4:
+        case TFax::G4: {
             BitPos = CcittDecode2D(Dest, Data.data(), Size, Width, RefLine.data(), BitPos, FillOrder,
                                    Mode == TFax::G3_2D);
             EXPECT_EQ(std::memcmp(RefLine.data(), Dest, size_t(RowBytes)), 0);
+            // The same rows decoded with the reference changes carried from
+            // row to row, good data or bad, are the rows found from the bits.
+            const int64_t KeptPos = CcittDecode2D(KeptRow.data(), Data.data(), Size, Width, KeptRefLine.data(),
+                                                  Before, FillOrder, Mode == TFax::G3_2D, &Kept);
+            EXPECT_EQ(KeptPos, BitPos) << "row " << Y;
+            EXPECT_EQ(std::memcmp(KeptRow.data(), Dest, size_t(RowBytes)), 0) << "row " << Y;
             break;
+        }
         }
         // However bad the data, a row never leaves the caller far past them.
         EXPECT_LE(BitPos, std::max(Before, Size * 8) + 64);

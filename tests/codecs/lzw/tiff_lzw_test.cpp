@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,70 @@ TEST(TiffLzw, RoundTripsInRows)
             EXPECT_EQ(Decoded(Coded, 1), In.Data) << What;
             EXPECT_EQ(Decoded(Reversed(Coded), 2), In.Data) << "fill order 2; " << What;
         }
+}
+
+namespace {
+
+// The codes a plain dictionary coder gives for Data: the longest known string
+// each time, a new entry per code until the table is full, then Clear. The
+// encoder's hash table must find every string this map finds.
+std::vector<uint8_t> DictionaryEncode(const std::vector<uint8_t>& Data)
+{
+    std::vector<std::pair<int, int>> Codes;
+    std::map<std::pair<int, uint8_t>, int> Known;
+    int Width = 9, Next = 258;
+    const auto Put = [&](int Code) {
+        Codes.push_back({Code, Width});
+        if (Code == 256) {
+            Width = 9;
+        } else if (Next >= (1 << Width) - 1 && Width < 12) {
+            ++Width;
+        }
+    };
+    Put(256);
+    int Prefix = Data[0];
+    for (size_t k = 1; k < Data.size(); ++k) {
+        const auto Found = Known.find({Prefix, Data[k]});
+        if (Found != Known.end()) {
+            Prefix = Found->second;
+            continue;
+        }
+        Put(Prefix);
+        if (Next > 4093) {
+            Known.clear();
+            Next = 258;
+            Put(256);
+        } else {
+            Known[{Prefix, Data[k]}] = Next++;
+        }
+        Prefix = Data[k];
+    }
+    Put(Prefix);
+    Put(257);
+    return Pack(Codes);
+}
+
+}  // namespace
+
+TEST(TiffLzw, EncoderFindsEveryKnownString)
+{
+    // The string of two zeros has the key 0, which must be told from an
+    // empty slot. Its home slot is taken first here (by 0x10 0x01), so that
+    // it lands where the probes of later strings pass.
+    std::mt19937 Rng(11);
+    std::vector<uint8_t> ZerosAmongNoise(120000);
+    for (uint8_t& B : ZerosAmongNoise)
+        B = Rng() % 3 == 0 ? 0 : uint8_t(Rng() % 40);
+    ZerosAmongNoise[0] = 0x10;
+    ZerosAmongNoise[1] = 0x01;
+    ZerosAmongNoise[2] = 0x07;
+    for (const std::vector<uint8_t>& Data : {ZerosAmongNoise, SampleBytes(50000, 5), RandomBytes(30000, 6)}) {
+        const std::vector<uint8_t> Coded = Encode(Data, 1000);
+        EXPECT_EQ(Coded, DictionaryEncode(Data));
+        std::vector<uint8_t> Out = Decode(Coded, 1000, (Data.size() + 999) / 1000);
+        Out.resize(Data.size());
+        EXPECT_EQ(Out, Data);
+    }
 }
 
 TEST(TiffLzw, ACallThatEndsEarlyLeavesTheBufferAsItWas)

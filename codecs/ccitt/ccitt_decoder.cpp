@@ -96,13 +96,16 @@ int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
     return (CcittDecodeRow1D(Dest, Data, DataSize, Width, 0, FillOrder) + 7) / 8;
 }
 
-int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes)
+namespace {
+
+// One body per bit order and row kind, so that neither is tested per code.
+template <bool Msb, bool G3Rows>
+int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
+                 int64_t BitPos, int32_t FillOrder, TCcittRowChanges* Changes)
 {
     const int32_t W = std::max(Width, 0);
     const size_t RowBytes = size_t(CcittRowBytes(W));
     std::memset(Dest, 0xFF, RowBytes);
-    const bool Msb = FillOrder == 1;
     const int64_t Limit = std::max<int64_t>(DataSize, 0) * 8;
     const int64_t RowStart = BitPos;
     int64_t A0 = -1;
@@ -167,6 +170,18 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
                     break;
             }
             Mode = 12;
+        }
+        if (Mode >= 3 && Mode <= 9) {
+            // Vertical, the common case, ahead of the other modes' branches.
+            int64_t B1, B2;
+            Reference.Find(A0, IsBlack, B1, B2);
+            const int64_t A1 = B1 + (Mode - 6);
+            A0 = std::max<int64_t>(A0, 0);
+            if (IsBlack)
+                Paint(A0, A1 - A0);
+            A0 = A1;
+            IsBlack = !IsBlack;
+            continue;
         }
         switch (Mode) {
         case 0:
@@ -241,17 +256,8 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
             }
             break;
 
-        default: {  // vertical, 3 to 9
-            int64_t B1, B2;
-            Reference.Find(A0, IsBlack, B1, B2);
-            const int64_t A1 = B1 + (Mode - 6);
-            A0 = std::max<int64_t>(A0, 0);
-            if (IsBlack)
-                Paint(A0, A1 - A0);
-            A0 = A1;
-            IsBlack = !IsBlack;
+        default:  // vertical modes are taken before the switch
             break;
-        }
         }
     }
     std::memcpy(RefLine, Dest, RowBytes);
@@ -265,4 +271,16 @@ int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int3
         }
     }
     return BitPos;
+}
+
+}  // namespace
+
+int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes)
+{
+    if (FillOrder == 1)
+        return G3Rows ? Decode2D<true, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes)
+                      : Decode2D<true, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes);
+    return G3Rows ? Decode2D<false, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes)
+                  : Decode2D<false, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes);
 }

@@ -32,6 +32,7 @@ struct TLzwDecoder {
     int32_t NextFree = FirstFree;
     int32_t Previous = -1;
     bool Failed = false;
+    bool EndedEarly = false;
 
     std::array<uint16_t, TableSize> Prefix{};
     std::array<uint8_t, TableSize> Last{};
@@ -174,6 +175,8 @@ uint8_t* Decode(TLzwDecoder& D)
         }
         D.Previous = Code;
     }
+    if (D.OutCount < OutSize)
+        D.EndedEarly = true;
     return D.Out.data();
 }
 
@@ -196,4 +199,9 @@ uint8_t* TiffLzwDecode(const uint8_t* Data, int64_t DataSize, int32_t OutSize, v
         State = D;
     }
     return Decode(*static_cast<TLzwDecoder*>(State));
+}
+
+bool TiffLzwEndedEarly(const void* State)
+{
+    return State && static_cast<const TLzwDecoder*>(State)->EndedEarly;
 }

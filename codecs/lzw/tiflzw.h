@@ -29,6 +29,10 @@ class TStream;
 // past Data + DataSize is ever read.
 uint8_t* TiffLzwDecode(const uint8_t* Data, int64_t DataSize, int32_t OutSize, void*& State, int32_t FillOrder);
 
+// Whether a call of TiffLzwDecode on State (a decoder it made) has ended
+// before its OutSize bytes since the decoder was made: the data ended early.
+bool TiffLzwEndedEarly(const void* State);
+
 // Encodes Size bytes at Data into Stream.
 // - State nullptr: creates the encoder, writes Clear and encodes the bytes.
 // - State set and Data not nullptr: encodes them as a continuation of the

@@ -8,6 +8,7 @@
 
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg/jpegfilt.h"
+#include "codecs/lzw/tiflzw.h"
 #include "codecs/tiff/tiff_layout.h"
 #include "codecs/zlib/iezlib.h"
 #include "core/bitmap/iebitmap.h"
@@ -285,12 +286,17 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
                                   (P.T4Options & 4) != 0, &Pl.RefChanges);
         return true;
     case 5: {
-        if (!Pl.Lzw && LzwDecodedLength(Pl.Data.data(), Pl.Size, Fill == 2, RowBytes * RowsInBlock) <
-                           RowBytes * RowsInBlock)
+        // Our decoder tells whether the data ended early; another one put in
+        // the slot is judged by counting what the data hold beforehand.
+        const bool OwnDecoder = P.LzwDecompress == &TiffLzwDecode;
+        if (!OwnDecoder && !Pl.Lzw &&
+            LzwDecodedLength(Pl.Data.data(), Pl.Size, Fill == 2, RowBytes * RowsInBlock) < RowBytes * RowsInBlock)
             Pl.Short = true;
         uint8_t* Result = P.LzwDecompress(Pl.Data.data(), Pl.Size, int32_t(RowBytes), Pl.Lzw, Fill);
         if (!Result)
             return false;
+        if (OwnDecoder && TiffLzwEndedEarly(Pl.Lzw))
+            Pl.Short = true;
         std::memcpy(Out, Result, size_t(RowBytes));
         // Rows past the end of the data are left by the decoder as they
         // were: cleared here, they come out zero.

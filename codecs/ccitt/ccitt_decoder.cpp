@@ -131,7 +131,17 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
         Count = std::min<int64_t>(Count, W - X);
         if (Count <= 0)
             return;
-        CcittPaintBlack(Dest, X, Count, W);
+        // Clipped already: the run is cleared here without a second check.
+        const int64_t End = X + Count, At = X >> 3, Last = (End - 1) >> 3;
+        const uint8_t Head = uint8_t(0xFFu >> (X & 7)), Tail = uint8_t(0xFFu << (7 - ((End - 1) & 7)));
+        if (At == Last) {
+            Dest[At] &= uint8_t(~(Head & Tail));
+        } else {
+            Dest[At] &= uint8_t(~Head);
+            if (Last - At > 1)
+                std::memset(Dest + At + 1, 0, size_t(Last - At - 1));
+            Dest[Last] &= uint8_t(~Tail);
+        }
         if (Listing) {
             const int32_t S = int32_t(X), E = int32_t(X + Count);
             if (N > 0 && Cur[N - 1] == S) {

@@ -25,6 +25,8 @@
 
 #ifdef QUIRE_HAVE_LIBTIFF
 #include <tiffio.h>
+
+#include "bench/bench_libtiff_memory.h"
 #endif
 
 namespace {
@@ -147,69 +149,14 @@ BENCHMARK(BM_QuireG4Decode)->Unit(benchmark::kMillisecond);
 
 #ifdef QUIRE_HAVE_LIBTIFF
 
-// A TIFF in memory for libtiff's client I/O.
-struct TMemoryTiff {
-    std::vector<uint8_t> Bytes;
-    uint64_t Position = 0;
-};
-
-tmsize_t MemRead(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t Left = M->Position >= M->Bytes.size() ? 0 : M->Bytes.size() - M->Position;
-    const uint64_t N = std::min<uint64_t>(uint64_t(Size), Left);
-    std::memcpy(Buffer, M->Bytes.data() + M->Position, N);
-    M->Position += N;
-    return tmsize_t(N);
-}
-
-tmsize_t MemWrite(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    if (M->Position + uint64_t(Size) > M->Bytes.size())
-        M->Bytes.resize(M->Position + uint64_t(Size));
-    std::memcpy(M->Bytes.data() + M->Position, Buffer, size_t(Size));
-    M->Position += uint64_t(Size);
-    return Size;
-}
-
-toff_t MemSeek(thandle_t H, toff_t Offset, int Whence)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? M->Position : M->Bytes.size();
-    M->Position = Base + Offset;
-    return M->Position;
-}
-
-int MemClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t MemSize(thandle_t H)
-{
-    return static_cast<TMemoryTiff*>(H)->Bytes.size();
-}
-
-int MemMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void MemUnmap(thandle_t, void*, toff_t) {}
-
-TIFF* OpenMemory(TMemoryTiff& M, const char* Mode)
-{
-    M.Position = 0;
-    return TIFFClientOpen("page", Mode, &M, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-}
+using bench::TMemoryTiff;
 
 // The page as one strip of a TIFF in memory, coded with Compression.
 TMemoryTiff PageTiff(std::vector<uint8_t>& Bits, uint16_t Compression)
 {
     TMemoryTiff M;
     M.Bytes.reserve(1 << 20);
-    TIFF* T = OpenMemory(M, "w");
+    TIFF* T = bench::OpenMemoryTiff(M, "w");
     if (!T)
         Fail("libtiff cannot open a memory TIFF");
     TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(PageWidth));
@@ -249,7 +196,7 @@ void BM_LibtiffG4Decode(benchmark::State& State)
     TMemoryTiff M = LibtiffG4(Bits);
     std::vector<uint8_t> Rows(Page().size());
     auto DecodeOnce = [&] {
-        TIFF* T = OpenMemory(M, "r");
+        TIFF* T = bench::OpenMemoryTiff(M, "r");
         if (!T || TIFFReadEncodedStrip(T, 0, Rows.data(), tmsize_t(Rows.size())) < 0)
             Fail("libtiff cannot read the page");
         TIFFClose(T);
@@ -260,7 +207,7 @@ void BM_LibtiffG4Decode(benchmark::State& State)
     // The same page both ways: libtiff decodes our coding, we decode its.
     std::vector<uint8_t> Ours(Page().size());
     TMemoryTiff Check = M;
-    TIFF* T = OpenMemory(Check, "r");
+    TIFF* T = bench::OpenMemoryTiff(Check, "r");
     uint64_t* Offsets = nullptr;
     uint64_t* Counts = nullptr;
     if (!T || !TIFFGetField(T, TIFFTAG_STRIPOFFSETS, &Offsets) || !TIFFGetField(T, TIFFTAG_STRIPBYTECOUNTS, &Counts))

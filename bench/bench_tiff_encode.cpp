@@ -27,6 +27,8 @@
 
 #ifdef QUIRE_HAVE_LIBTIFF
 #include <tiffio.h>
+
+#include "bench/bench_libtiff_memory.h"
 #endif
 
 namespace {
@@ -122,56 +124,7 @@ double OurEncode(TIEBitmap& Source, int32_t Compression, bool Bilevel, TOurs& Ou
 
 // ---- libtiff, writing into memory through its client I/O
 
-struct TMemoryTiff {
-    std::vector<uint8_t> Bytes;
-    uint64_t Position = 0;
-    uint64_t End = 0;
-};
-
-tmsize_t MemRead(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t N = std::min<uint64_t>(uint64_t(Size), M->End > M->Position ? M->End - M->Position : 0);
-    std::memcpy(Buffer, M->Bytes.data() + M->Position, N);
-    M->Position += N;
-    return tmsize_t(N);
-}
-
-tmsize_t MemWrite(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    if (M->Position + uint64_t(Size) > M->Bytes.size())
-        M->Bytes.resize(M->Position + uint64_t(Size));
-    std::memcpy(M->Bytes.data() + M->Position, Buffer, size_t(Size));
-    M->Position += uint64_t(Size);
-    M->End = std::max(M->End, M->Position);
-    return Size;
-}
-
-toff_t MemSeek(thandle_t H, toff_t Offset, int Whence)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? M->Position : M->End;
-    M->Position = Base + Offset;
-    return M->Position;
-}
-
-int MemClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t MemSize(thandle_t H)
-{
-    return static_cast<TMemoryTiff*>(H)->End;
-}
-
-int MemMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void MemUnmap(thandle_t, void*, toff_t) {}
+using bench::TMemoryTiff;
 
 // The rows as libtiff takes them: red, green, blue; 1 = black for the fax
 // page (MinIsWhite).
@@ -210,7 +163,7 @@ double PeerEncode(const TPeerInput& In, uint16_t Compression, uint16_t Predictor
 {
     Out.Position = Out.End = 0;
     const auto T0 = Clock::now();
-    TIFF* T = TIFFClientOpen("memory", "w", &Out, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+    TIFF* T = bench::OpenMemoryTiff(Out, "w");
     TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(In.Width));
     TIFFSetField(T, TIFFTAG_IMAGELENGTH, uint32_t(In.Height));
     TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, uint16_t(In.Bits));

@@ -27,6 +27,8 @@
 
 #ifdef QUIRE_HAVE_LIBTIFF
 #include <tiffio.h>
+
+#include "bench/bench_libtiff_memory.h"
 #endif
 
 namespace {
@@ -82,61 +84,7 @@ std::vector<uint8_t> FaxPage()
 
 #ifdef QUIRE_HAVE_LIBTIFF
 
-struct TMemoryTiff {
-    std::vector<uint8_t> Bytes;
-    uint64_t Position = 0;
-};
-
-tmsize_t MemRead(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t Left = M->Position >= M->Bytes.size() ? 0 : M->Bytes.size() - M->Position;
-    const uint64_t N = std::min<uint64_t>(uint64_t(Size), Left);
-    std::memcpy(Buffer, M->Bytes.data() + M->Position, N);
-    M->Position += N;
-    return tmsize_t(N);
-}
-
-tmsize_t MemWrite(thandle_t H, void* Buffer, tmsize_t Size)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    if (M->Position + uint64_t(Size) > M->Bytes.size())
-        M->Bytes.resize(M->Position + uint64_t(Size));
-    std::memcpy(M->Bytes.data() + M->Position, Buffer, size_t(Size));
-    M->Position += uint64_t(Size);
-    return Size;
-}
-
-toff_t MemSeek(thandle_t H, toff_t Offset, int Whence)
-{
-    auto* M = static_cast<TMemoryTiff*>(H);
-    const uint64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? M->Position : M->Bytes.size();
-    M->Position = Base + Offset;
-    return M->Position;
-}
-
-int MemClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t MemSize(thandle_t H)
-{
-    return static_cast<TMemoryTiff*>(H)->Bytes.size();
-}
-
-int MemMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void MemUnmap(thandle_t, void*, toff_t) {}
-
-TIFF* OpenMemory(TMemoryTiff& M, const char* Mode)
-{
-    M.Position = 0;
-    return TIFFClientOpen("page", Mode, &M, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-}
+using bench::TMemoryTiff;
 
 // The photo as an RGB TIFF in strips of 32 rows with Compression (and the
 // predictor).
@@ -145,7 +93,7 @@ std::vector<uint8_t> PhotoTiff(uint16_t Compression)
     TIEBitmap Photo;
     bench::FillPhotoLike(Photo, PhotoSide, PhotoSide, 11);
     TMemoryTiff M;
-    TIFF* T = OpenMemory(M, "w");
+    TIFF* T = bench::OpenMemoryTiff(M, "w");
     if (!T)
         Fail("libtiff cannot open a memory TIFF");
     TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(PhotoSide));
@@ -176,7 +124,7 @@ std::vector<uint8_t> FaxTiff()
 {
     std::vector<uint8_t> Bits = FaxPage();
     TMemoryTiff M;
-    TIFF* T = OpenMemory(M, "w");
+    TIFF* T = bench::OpenMemoryTiff(M, "w");
     if (!T)
         Fail("libtiff cannot open a memory TIFF");
     TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(FaxWidth));
@@ -201,7 +149,7 @@ double LibtiffDecode(std::vector<uint8_t>& File, std::vector<uint8_t>& Out)
     M.Bytes.swap(File);
     std::vector<uint8_t>().swap(Out);
     const auto Start = bench::Clock::now();
-    TIFF* T = OpenMemory(M, "r");
+    TIFF* T = bench::OpenMemoryTiff(M, "r");
     if (!T)
         Fail("libtiff cannot open the page");
     const tmsize_t StripSize = TIFFStripSize(T);

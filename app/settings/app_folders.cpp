@@ -34,7 +34,7 @@ std::string WithSlash(std::string Path)
 
 std::string ConfigDir()
 {
-    // The base directory specification ignores relative values.
+    // The XDG base-directory rules ignore relative values.
     const char* Xdg = std::getenv("XDG_CONFIG_HOME");
     const std::string Base = Xdg && Xdg[0] == '/' ? std::string(Xdg) : WithSlash(HomeDir()) + ".config";
     return WithSlash(Base) + "quirebind/";

@@ -490,6 +490,8 @@ protected:
     // Moves the origin along the axes asked (the others keep X or Y as
     // given), held to the scroll limits.
     void MoveViewOrigin(int32_t X, int32_t Y, bool AlongX, bool AlongY);
+    // The origin a scroll code (Kind, as the bars send it) leads to.
+    int32_t ScrollTarget(bool Vertical, int32_t Kind, int32_t Pos);
     // The background under the first layer (Covering: the first layer's
     // test of a destination it covers opaquely), clipped to Clip.
     void PaintLayerBackground(TIEBitmap* Dest, const TRect* Clip, TIELayer* Covering);

@@ -153,50 +153,41 @@ void TVevuzIzView::SetupScrollBars(int32_t MaxX, int32_t MaxY)
 
 void TVevuzIzView::ScrollVertical(int32_t Kind, int32_t Pos)
 {
-    const int64_t L = std::max<int64_t>(1, Trunc(FZoomPercentY / 100.0));
-    const int64_t Line = FVerticalBarParams.LineAmount;
-    const int64_t Page = FVerticalBarParams.PageAmount;
-    const int64_t O = FViewOriginY;
-    int64_t V = 0;
-    switch (Kind) {
-    case 0: V = Pos; break;
-    case 1: {
-        int32_t MaxX = 0, MaxY = 0;
-        GetScrollLimits(MaxX, MaxY);
-        V = MaxY;
-        break;
-    }
-    case 3: V = O + (Line == -1 ? L : L * Line); break;
-    case 4: V = O - (Line == -1 ? L : L * Line); break;
-    case 5: V = O + (Page == -1 ? int64_t(GetDisplayHeight()) : L * Page); break;
-    case 6: V = O - (Page == -1 ? int64_t(GetDisplayHeight()) : L * Page); break;
-    default: V = 0; break;
-    }
-    SetViewOriginY(ClampToInt32(V));
+    SetViewOriginY(ScrollTarget(true, Kind, Pos));
 }
 
 void TVevuzIzView::ScrollHorizontal(int32_t Kind, int32_t Pos)
 {
-    const int64_t L = std::max<int64_t>(1, Trunc(FZoomPercentX / 100.0));
-    const int64_t Line = FHorizontalBarParams.LineAmount;
-    const int64_t Page = FHorizontalBarParams.PageAmount;
-    const int64_t O = FViewOriginX;
+    SetViewOriginX(ScrollTarget(false, Kind, Pos));
+}
+
+// Where a scroll code takes the origin along one axis: lines and pages are
+// the bar's amounts times the whole zoom factor (a page of -1 is the
+// display's extent, a line of -1 one zoom step).
+int32_t TVevuzIzView::ScrollTarget(bool Vertical, int32_t Kind, int32_t Pos)
+{
+    const int64_t L = std::max<int64_t>(1, Trunc((Vertical ? FZoomPercentY : FZoomPercentX) / 100.0));
+    const TIEScrollBarParams& Bar = Vertical ? FVerticalBarParams : FHorizontalBarParams;
+    const int64_t Line = Bar.LineAmount;
+    const int64_t Page = Bar.PageAmount;
+    const int64_t O = Vertical ? FViewOriginY : FViewOriginX;
+    const int64_t Display = Vertical ? GetDisplayHeight() : GetDisplayWidth();
     int64_t V = 0;
     switch (Kind) {
     case 0: V = Pos; break;
     case 1: {
         int32_t MaxX = 0, MaxY = 0;
         GetScrollLimits(MaxX, MaxY);
-        V = MaxX;
+        V = Vertical ? MaxY : MaxX;
         break;
     }
     case 3: V = O + (Line == -1 ? L : L * Line); break;
     case 4: V = O - (Line == -1 ? L : L * Line); break;
-    case 5: V = O + (Page == -1 ? int64_t(GetDisplayWidth()) : L * Page); break;
-    case 6: V = O - (Page == -1 ? int64_t(GetDisplayWidth()) : L * Page); break;
+    case 5: V = O + (Page == -1 ? Display : L * Page); break;
+    case 6: V = O - (Page == -1 ? Display : L * Page); break;
     default: V = 0; break;
     }
-    SetViewOriginX(ClampToInt32(V));
+    return ClampToInt32(V);
 }
 
 void TVevuzIzView::ScrollBarMessage(bool Vertical, int32_t Code, int32_t Pos)

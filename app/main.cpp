@@ -2,9 +2,9 @@
 
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "core/startup/library_startup.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/application_instance.h"
-#include "platform/windowing/translations.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "platform/windowing/loop/translations.h"
 
 int main(int argc, char** argv)
 {

@@ -50,7 +50,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
 #include "io/pdf/pdf_page_image.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 
 namespace fs = std::filesystem;
 

@@ -29,7 +29,7 @@
 #include "core/startup/library_startup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/painter_peer.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 #include "views/grid/iemview.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 
 namespace fs = std::filesystem;
 

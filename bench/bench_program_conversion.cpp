@@ -31,11 +31,11 @@
 #include "controls/combo/RzCmboBx.h"
 #include "core/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/application_instance.h"
-#include "platform/windowing/message_box.h"
-#include "platform/windowing/save_dialog.h"
-#include "platform/windowing/string_list.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "platform/windowing/forms/message_box.h"
+#include "platform/windowing/forms/save_dialog.h"
+#include "platform/windowing/controls/string_list.h"
 #include "views/grid/iemview.h"
 
 namespace {

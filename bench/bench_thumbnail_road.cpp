@@ -31,7 +31,7 @@
 #include "core/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 
 #ifdef QUIRE_HAVE_VIPS
 #include <vips/vips.h>

@@ -30,7 +30,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/painter_peer.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "bench/bench_support.h"
 #include "core/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
 #include "platform/graphics/painter_peer.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 #ifdef QUIRE_TEST_IMAGING
 #include "core/startup/library_startup.h"
 #endif

@@ -13,8 +13,8 @@
 
 #include "app/settings/options_file.h"
 #include "platform/graphics/geometry.h"
-#include "platform/windowing/drag_emulation.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/input/drag_emulation.h"
+#include "platform/windowing/forms/forms.h"
 
 class TImage;
 class TLabel;

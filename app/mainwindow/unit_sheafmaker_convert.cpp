@@ -10,8 +10,8 @@
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
-#include "platform/windowing/message_box.h"
-#include "platform/windowing/save_dialog.h"
+#include "platform/windowing/forms/message_box.h"
+#include "platform/windowing/forms/save_dialog.h"
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
 

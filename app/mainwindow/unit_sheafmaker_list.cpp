@@ -15,11 +15,11 @@
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
 #include "platform/system/shell.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/folder_dialog.h"
-#include "platform/windowing/message_box.h"
-#include "platform/windowing/popup_menu.h"
-#include "platform/windowing/string_list.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/folder_dialog.h"
+#include "platform/windowing/forms/message_box.h"
+#include "platform/windowing/forms/popup_menu.h"
+#include "platform/windowing/controls/string_list.h"
 #include "views/grid/iemview.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/graphics/file_icons.h"
 #include "platform/system/file_info.h"
 #include "platform/system/float_format.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/image_control.h"
-#include "platform/windowing/label.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/image_control.h"
+#include "platform/windowing/controls/label.h"
 
 namespace {
 

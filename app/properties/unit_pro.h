@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/windowing/forms.h"
+#include "platform/windowing/forms/forms.h"
 
 class TImage;
 class TLabel;

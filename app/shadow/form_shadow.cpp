@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/windowing/messages.h"
+#include "platform/windowing/loop/messages.h"
 
 const uint8_t* ShadowMulTable()
 {

@@ -5,8 +5,8 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/layered_window.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/layered_window.h"
 
 // (i x j) div 255 for every i, j in 0..255 at index i x 256 + j: the shadow
 // colour premultiplied by a pixel's alpha without a division per pixel.

@@ -17,8 +17,8 @@
 #include "controls/buttons/rz_bitmap_button_layout.h"
 #include "controls/common/rz_published.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/forms.h"
 
 enum TButtonBorder : uint8_t { bbNone, bbSingle, bbButton };
 enum TBtnSize : uint8_t { bszNeither, bszButtonToBitmap, bszStretchToButton, bszTileToButton };

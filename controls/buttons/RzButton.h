@@ -18,8 +18,8 @@
 #include "controls/buttons/rz_control_button.h"  // the unit also gives the control button
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/forms.h"
 
 enum TRzHotTrackColorType : uint8_t { htctComplement, htctActual };
 

@@ -5,7 +5,7 @@
 #include "controls/common/RzCommon.h"
 #include "controls/common/RzGrafx.h"
 #include "platform/graphics/themes.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 TRzControlButton::TRzControlButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>())
 {

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "platform/graphics/bitmap.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/loop/timer.h"
 
 enum TRzControlButtonStyle : uint8_t { cbsNone, cbsLeft, cbsUp, cbsRight, cbsDown, cbsDropDown };
 

@@ -4,7 +4,7 @@
 #include "controls/buttons/RzButton.h"
 #include "controls/common/RzGrafx.h"
 #include "platform/graphics/themes.h"
-#include "platform/windowing/dialog_keys.h"
+#include "platform/windowing/forms/dialog_keys.h"
 
 namespace {
 // Broadcast to the parent's controls when a push button of a group went

@@ -22,9 +22,9 @@
 
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
-#include "platform/windowing/combo_box.h"
-#include "platform/windowing/search_timeout.h"
-#include "platform/windowing/string_list.h"
+#include "platform/windowing/controls/combo_box.h"
+#include "platform/windowing/loop/search_timeout.h"
+#include "platform/windowing/controls/string_list.h"
 
 using TRzDeleteComboItemEvent = std::function<void(TObject* Sender, intptr_t Data)>;
 

@@ -5,9 +5,9 @@
 
 #include "controls/combo/RzCmboBx.h"
 #include "controls/common/rz_utf8.h"
-#include "platform/windowing/edit_control.h"
-#include "platform/windowing/message_beep.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/controls/edit_control.h"
+#include "platform/windowing/loop/message_beep.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 namespace {
 constexpr char32_t kCtrlC = 3, kCtrlV = 22, kCtrlX = 24;

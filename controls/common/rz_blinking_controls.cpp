@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "controls/labels/RzLabel.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/loop/timer.h"
 
 namespace {
 TRzBlinkingControlsList* TheList = nullptr;

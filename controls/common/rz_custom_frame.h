@@ -11,7 +11,7 @@
 #include "controls/common/rz_published.h"
 #include "platform/graphics/colors.h"
 #include "platform/system/object.h"
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 
 // Stores a hot-tracking flag; true also shows the frame and (outside
 // loading) frames all sides. Tells whether the flag changed, so that the

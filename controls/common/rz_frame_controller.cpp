@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "controls/common/RzCommon.h"
-#include "platform/windowing/controls_base.h"
+#include "platform/windowing/controls/controls_base.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 
 #include "controls/common/rz_types.h"
 #include "platform/graphics/colors.h"
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 
 class TControl;
 

@@ -1,7 +1,7 @@
 // Repaint requests of the frame routines.
 
 #include "controls/common/RzCommon.h"
-#include "platform/windowing/controls_base.h"
+#include "platform/windowing/controls/controls_base.h"
 
 void InvalidateNonClientFrame(TWinControl* Control, const TRect& Rect)
 {

@@ -1,8 +1,8 @@
 // Painting a parent's background and drawing behind a see-through control.
 
 #include "controls/common/RzGrafx.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/forms.h"
 
 void PaintParentImage(TControl* Control, TCanvas& Canvas, bool InvalidateParent)
 {

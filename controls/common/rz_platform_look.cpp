@@ -7,7 +7,7 @@
 
 #include "controls/common/RzCommon.h"
 #include "platform/graphics/themes.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 namespace {
 

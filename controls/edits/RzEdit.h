@@ -18,7 +18,7 @@
 
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
-#include "platform/windowing/edit_control.h"
+#include "platform/windowing/controls/edit_control.h"
 
 using TLeftRight = TAlignment;  // taLeftJustify or taRightJustify
 

@@ -3,7 +3,7 @@
 #include "controls/common/rz_custom_frame.h"
 #include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 TRzCustomEdit::TRzCustomEdit(TComponent* AOwner) : TCustomEdit(AOwner), FFrameController(this)
 {

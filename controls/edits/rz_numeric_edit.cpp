@@ -4,8 +4,8 @@
 #include "controls/edits/RzEdit.h"
 #include "platform/system/float_format.h"
 #include "platform/system/rounding.h"
-#include "platform/windowing/message_beep.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/loop/message_beep.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 char32_t DecimalSeparatorChar()
 {

@@ -3,7 +3,7 @@
 #include "controls/edits/RzSpnEdt.h"
 #include "platform/graphics/themes.h"
 #include "platform/system/float_format.h"
-#include "platform/windowing/message_beep.h"
+#include "platform/windowing/loop/message_beep.h"
 
 TRzSpinEdit::TRzSpinEdit(TComponent* AOwner) : TRzCustomEdit(AOwner)
 {

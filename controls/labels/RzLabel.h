@@ -17,8 +17,8 @@
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
 #include "controls/labels/rz_label_geometry.h"
-#include "platform/windowing/label.h"
-#include "platform/windowing/messages.h"
+#include "platform/windowing/controls/label.h"
+#include "platform/windowing/loop/messages.h"
 
 class TTimer;
 

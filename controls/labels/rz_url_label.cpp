@@ -1,6 +1,6 @@
 #include "controls/labels/RzLabel.h"
 #include "platform/system/shell.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 namespace {
 bool HasNonBlank(const std::string& S)

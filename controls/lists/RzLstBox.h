@@ -26,9 +26,9 @@
 #include "controls/common/rz_integer_list.h"
 #include "controls/common/rz_published.h"
 #include "platform/system/exceptions.h"
-#include "platform/windowing/hint_window.h"
-#include "platform/windowing/list_box.h"
-#include "platform/windowing/search_timeout.h"
+#include "platform/windowing/controls/hint_window.h"
+#include "platform/windowing/controls/list_box.h"
+#include "platform/windowing/loop/search_timeout.h"
 
 class TRzCustomListBox : public TCustomListBox {
 public:

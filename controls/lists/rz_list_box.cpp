@@ -9,9 +9,9 @@
 #include "controls/lists/RzLstBox.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/themes.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/message_beep.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/message_beep.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 TRzCustomListBox::TRzCustomListBox(TComponent* AOwner) : TCustomListBox(AOwner), FFrameController(this)
 {

@@ -6,7 +6,7 @@
 #include "controls/common/RzGrafx.h"
 #include "controls/lists/RzLstBox.h"
 #include "platform/graphics/canvas.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 void TRzCustomListBox::CNDrawItem(int32_t Index, const TRect& ItemRect, TOwnerDrawState State)
 {

@@ -20,8 +20,8 @@
 
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
-#include "platform/windowing/docking.h"
-#include "platform/windowing/panel.h"
+#include "platform/windowing/controls/docking.h"
+#include "platform/windowing/controls/panel.h"
 
 enum TRzGridStyle : uint8_t { gsDots, gsDottedLines, gsSolidLines };
 

@@ -4,7 +4,7 @@
 #include "controls/common/RzGrafx.h"
 #include "controls/common/rz_border_frame_settings.h"
 #include "controls/panels/RzPanel.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 TRzCustomPanel::TRzCustomPanel(TComponent* AOwner) : TCustomPanel(AOwner), TRzFrameControllerClient(this)
 {

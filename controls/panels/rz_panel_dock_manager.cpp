@@ -5,7 +5,7 @@
 
 #include "controls/common/RzCommon.h"
 #include "controls/panels/RzPanel.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
 #include "controls/progress/rz_progress_layout.h"
-#include "platform/windowing/controls_base.h"
+#include "platform/windowing/controls/controls_base.h"
 
 class TCanvas;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "controls/common/RzCommon.h"
-#include "platform/windowing/controls_base.h"
+#include "platform/windowing/controls/controls_base.h"
 
 enum TRzHighlightLocation : uint8_t { hlCenter, hlUpperLeft, hlLowerRight };
 

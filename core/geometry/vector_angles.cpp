@@ -7,7 +7,7 @@
 
 #include "core/geometry/vector_geometry.h"
 #include "platform/system/rounding.h"
-#include "platform/windowing/mouse_buttons.h"
+#include "platform/windowing/input/mouse_buttons.h"
 
 namespace {
 

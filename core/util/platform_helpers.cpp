@@ -3,10 +3,10 @@
 #include "core/startup/library_defaults.h"
 #include "platform/system/files.h"
 #include "platform/system/sysinfo.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/clipboard.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/window_placement.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/input/clipboard.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/window_placement.h"
 
 uint8_t WindowsVersionCode()
 {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/util/platform_helpers.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/forms/forms.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/util/word_table.h"
-#include "platform/windowing/components.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/file_dialogs.h"
+#include "platform/windowing/controls/components.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/file_dialogs.h"
 
 using THelpContext = int32_t;
 

@@ -13,8 +13,8 @@
 #include "dialogs/common/iecommondialog.h"
 #include "platform/graphics/geometry.h"
 #include "platform/system/sets.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/string_list.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/controls/string_list.h"
 
 enum TOpenOption {
     ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,

@@ -5,7 +5,7 @@
 
 #include "io/component/safe_file_stream.h"
 #include "io/pdf/pdf_document.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "views/base/ieview.h"
 #include "views/imageview/vevuzizview.h"
 

@@ -44,7 +44,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
 #include "platform/system/streams.h"
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 
 class TGraphic;
 class TIEMask;

@@ -23,7 +23,7 @@
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
 #include "platform/graphics/graphics.h"
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 #include "views/base/ieview.h"
 
 class TIEBitmap;

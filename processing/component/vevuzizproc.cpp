@@ -5,7 +5,7 @@
 #include "processing/component/vevuzizproc.h"
 
 #include "core/mask/iemask.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "processing/component/proc_view_link.h"
 #include "views/base/ieview.h"
 

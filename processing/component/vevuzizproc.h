@@ -45,7 +45,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
 #include "platform/system/streams.h"
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 #include "processing/undo/undo_store.h"
 #include "processing/undo/undo_types.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/system/sysinfo.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/loop/timer.h"
 #include "views/base/ieview.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/startup/library_defaults.h"
-#include "platform/windowing/file_dialogs.h"
+#include "platform/windowing/forms/file_dialogs.h"
 
 class FileDialogTest : public testing::Test {
 protected:

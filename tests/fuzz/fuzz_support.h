@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/startup/library_startup.h"
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 
 // fontconfig and FreeType keep their caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions()

@@ -18,13 +18,13 @@
 #include "controls/edits/RzEdit.h"
 #include "controls/edits/RzSpnEdt.h"
 #include "controls/lists/RzLstBox.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/application_instance.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/label.h"
-#include "platform/windowing/panel.h"
-#include "platform/windowing/window_grab.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/label.h"
+#include "platform/windowing/controls/panel.h"
+#include "platform/windowing/forms/window_grab.h"
 
 namespace {
 

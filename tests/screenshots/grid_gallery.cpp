@@ -11,10 +11,10 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/application_instance.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/window_grab.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/window_grab.h"
 #include "views/grid/iemview.h"
 
 namespace {

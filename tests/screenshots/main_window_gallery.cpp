@@ -18,14 +18,14 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/application_instance.h"
-#include "platform/windowing/message_box.h"
-#include "platform/windowing/queued_calls.h"
-#include "platform/windowing/save_dialog.h"
-#include "platform/windowing/string_list.h"
-#include "platform/windowing/translations.h"
-#include "platform/windowing/window_grab.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "platform/windowing/forms/message_box.h"
+#include "platform/windowing/loop/queued_calls.h"
+#include "platform/windowing/forms/save_dialog.h"
+#include "platform/windowing/controls/string_list.h"
+#include "platform/windowing/loop/translations.h"
+#include "platform/windowing/forms/window_grab.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/graphics/colors.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/forms.h"
 
 class TBitmap;
 class TCanvas;

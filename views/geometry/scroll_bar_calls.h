@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/controls/scroll_bars.h"
 
 // Range, page and position at once.
 void SetScrollBarState(TWinControl* Handle, int32_t Bar, int32_t Min, int32_t Max, int32_t Page, int32_t Pos,

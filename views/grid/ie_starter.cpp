@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/windowing/posted_messages.h"
+#include "platform/windowing/loop/posted_messages.h"
 
 // The whole of one job on its I/O thread: load, shrink, hand in.
 void TIEStarter::RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TPostedMessageReceiver* Receiver,

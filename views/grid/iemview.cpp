@@ -7,9 +7,9 @@
 #include "core/imagelist/virtual_image_list.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
-#include "platform/windowing/image_control.h"
-#include "platform/windowing/posted_messages.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/controls/image_control.h"
+#include "platform/windowing/loop/posted_messages.h"
+#include "platform/windowing/loop/timer.h"
 #include "processing/component/vevuzizproc.h"
 #include "views/grid/ie_starter.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "platform/system/rounding.h"
-#include "platform/windowing/image_control.h"
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/controls/image_control.h"
+#include "platform/windowing/controls/scroll_bars.h"
 #include "views/geometry/scroll_bar_calls.h"
 #include "views/grid/iemview.h"
 

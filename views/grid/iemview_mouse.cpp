@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/controls/scroll_bars.h"
 #include "views/grid/iemview.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "views/imageview/vevuzizview.h"
 
 #include "io/component/io_messages.h"
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/controls/scroll_bars.h"
 
 void TVevuzIzView::WndProc(TMessage& Message)
 {

@@ -9,7 +9,7 @@
 #include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
 #include "controls/panels/RzPanel.h"
-#include "platform/windowing/messages.h"
+#include "platform/windowing/loop/messages.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 
 namespace mainwindow {

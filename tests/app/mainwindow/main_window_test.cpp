@@ -15,9 +15,9 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/region.h"
 #include "platform/system/ini_file.h"
-#include "platform/windowing/label.h"
-#include "platform/windowing/queued_calls.h"
-#include "platform/windowing/string_list.h"
+#include "platform/windowing/controls/label.h"
+#include "platform/windowing/loop/queued_calls.h"
+#include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 
 namespace mainwindow {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shadow/form_shadow.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "controls/buttons/RzBmpBtn.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "controls/buttons/RzButton.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "controls/buttons/RzButton.h"
 #include "controls/combo/RzCmboBx.h"
-#include "platform/windowing/edit_control.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/message_beep.h"
+#include "platform/windowing/controls/edit_control.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/loop/message_beep.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
 #include "tests/controls/common/surface.h"
 
 // A control class that counts how often it paints.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controls/common/RzCommon.h"
-#include "platform/windowing/controls_base.h"
+#include "platform/windowing/controls/controls_base.h"
 
 namespace {
 

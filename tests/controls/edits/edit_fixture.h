@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/system/float_format.h"
-#include "platform/windowing/edit_control.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/message_beep.h"
+#include "platform/windowing/controls/edit_control.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/loop/message_beep.h"
 #include "tests/controls/common/control_fixture.h"
 
 class EditFixture : public ControlFixture {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "controls/edits/RzSpnEdt.h"
-#include "platform/windowing/clipboard_text.h"
+#include "platform/windowing/input/clipboard_text.h"
 #include "tests/controls/edits/edit_fixture.h"
 
 namespace {

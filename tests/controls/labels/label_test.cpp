@@ -8,7 +8,7 @@
 
 #include "controls/labels/RzLabel.h"
 #include "platform/system/shell.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "controls/lists/RzLstBox.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/message_beep.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/loop/message_beep.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

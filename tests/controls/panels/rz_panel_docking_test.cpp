@@ -3,7 +3,7 @@
 #include <string>
 
 #include "controls/panels/RzPanel.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "tests/controls/common/control_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/startup/library_defaults.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/window_placement.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/window_placement.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dialogs/open/ieopensavedlg.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {

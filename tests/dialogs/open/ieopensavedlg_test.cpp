@@ -5,7 +5,7 @@
 
 #include "dialogs/open/ieopensavedlg.h"
 #include "io/registry/format_registry.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/loop/queued_calls.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "io/component/vevuzizio.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/sync.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
 namespace {

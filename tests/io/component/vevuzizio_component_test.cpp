@@ -11,7 +11,7 @@
 
 #include "io/component/vevuzizio.h"
 #include "io/registry/io_globals.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "views/startup/view_defaults.h"
 
 namespace {

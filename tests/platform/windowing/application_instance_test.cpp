@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windowing/application_instance.h"
+#include "platform/windowing/loop/application_instance.h"
 
 TEST(ApplicationInstance, ExistsForEveryTestProgram)
 {

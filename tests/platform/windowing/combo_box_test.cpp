@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/combo_box.h"
-#include "platform/windowing/dialog_keys.h"
-#include "platform/windowing/edit_control.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/combo_box.h"
+#include "platform/windowing/forms/dialog_keys.h"
+#include "platform/windowing/controls/edit_control.h"
+#include "platform/windowing/input/input_simulation.h"
 
 namespace {
 

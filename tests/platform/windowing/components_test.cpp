@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windowing/components.h"
+#include "platform/windowing/controls/components.h"
 
 namespace {
 // Records its own destruction and the notifications it hears.

@@ -6,10 +6,10 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/input/input_simulation.h"
 
 namespace {
 // Counts the notifications and handler calls a control receives.

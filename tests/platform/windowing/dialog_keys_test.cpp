@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/dialog_keys.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/dialog_keys.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/input/input_simulation.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/docking.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/panel.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/docking.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/controls/panel.h"
 
 namespace {
 

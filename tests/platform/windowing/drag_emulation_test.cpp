@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/drag_emulation.h"
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/input/drag_emulation.h"
+#include "platform/windowing/input/input_simulation.h"
 
 namespace {
 

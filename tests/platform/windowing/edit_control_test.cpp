@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/clipboard_text.h"
-#include "platform/windowing/edit_control.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/message_beep.h"
-#include "platform/windowing/queued_calls.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/input/clipboard_text.h"
+#include "platform/windowing/controls/edit_control.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/loop/message_beep.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 namespace {
 

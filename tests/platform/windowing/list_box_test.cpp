@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/system/exceptions.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/list_box.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/list_box.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windowing/mouse_buttons.h"
+#include "platform/windowing/input/mouse_buttons.h"
 
 TEST(MouseButtons, NoneHeldAndNotSwappedWhenNobodyTouchesTheMouse)
 {

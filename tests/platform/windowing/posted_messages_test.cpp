@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/posted_messages.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/loop/posted_messages.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "platform/system/desktop_services.h"
-#include "platform/windowing/folder_dialog.h"
-#include "platform/windowing/popup_menu.h"
-#include "platform/windowing/save_dialog.h"
-#include "platform/windowing/translations.h"
+#include "platform/windowing/forms/folder_dialog.h"
+#include "platform/windowing/forms/popup_menu.h"
+#include "platform/windowing/forms/save_dialog.h"
+#include "platform/windowing/loop/translations.h"
 
 namespace {
 

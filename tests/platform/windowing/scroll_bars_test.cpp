@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/windowing/controls_base.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/controls/controls_base.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/scroll_bars.h"
 
 namespace {
 

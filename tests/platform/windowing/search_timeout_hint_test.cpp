@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/hint_window.h"
-#include "platform/windowing/search_timeout.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/controls/hint_window.h"
+#include "platform/windowing/loop/search_timeout.h"
 
 namespace {
 

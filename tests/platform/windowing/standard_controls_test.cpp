@@ -11,13 +11,13 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/system/shell.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/image_control.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/label.h"
-#include "platform/windowing/panel.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/controls/image_control.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/label.h"
+#include "platform/windowing/controls/panel.h"
+#include "platform/windowing/loop/timer.h"
 
 namespace {
 struct Rendered {

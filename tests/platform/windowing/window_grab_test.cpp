@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/window_grab.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/window_grab.h"
 #include "tests/platform/system/scratch_dir.h"
 
 TEST(WindowGrab, WritesThePictureOfAShownFormAsPng)

@@ -1,9 +1,9 @@
-#include "platform/windowing/window_placement.h"
+#include "platform/windowing/forms/window_placement.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
 
 TEST(WindowPlacement, FirstMonitorHasAWorkArea)
 {

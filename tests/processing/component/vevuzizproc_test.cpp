@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap_test_support.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "processing/component/proc_test_views.h"
 #include "processing/component/vevuzizproc.h"
 #include "processing/startup/proc_startup.h"

@@ -8,7 +8,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
-#include "platform/windowing/image_control.h"
+#include "platform/windowing/controls/image_control.h"
 #include "processing/component/vevuzizproc.h"
 #include "views/base/ieview.h"
 

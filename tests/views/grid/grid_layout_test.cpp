@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/scroll_bars.h"
 #include "tests/views/grid/grid_layout_test_support.h"
 
 using namespace gridview;

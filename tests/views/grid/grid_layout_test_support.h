@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
-#include "platform/windowing/forms.h"
+#include "platform/windowing/forms/forms.h"
 #include "views/grid/iemview.h"
 
 namespace gridview {

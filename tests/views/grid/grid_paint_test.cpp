@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 #include "tests/views/grid/grid_layout_test_support.h"
 
 using namespace gridview;

@@ -13,7 +13,7 @@
 #include "core/imagelist/virtual_image_list.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
-#include "platform/windowing/application.h"
+#include "platform/windowing/loop/application.h"
 #include "views/grid/iemview.h"
 
 namespace gridtest {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windowing/input_simulation.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "tests/views/grid/grid_layout_test_support.h"
 
 using namespace gridview;

@@ -13,9 +13,9 @@
 
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_document.h"
-#include "platform/windowing/application.h"
-#include "platform/windowing/forms.h"
-#include "platform/windowing/timer.h"
+#include "platform/windowing/loop/application.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/loop/timer.h"
 #include "tests/io/pdf/pdf_test_support.h"
 #include "tests/views/imageview/view_test_probe.h"
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/windowing/forms.h"
-#include "platform/windowing/input_simulation.h"
-#include "platform/windowing/scroll_bars.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/controls/scroll_bars.h"
 #include "tests/views/imageview/view_test_probe.h"
 
 namespace {

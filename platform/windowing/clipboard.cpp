@@ -1,9 +1,0 @@
-#include "platform/windowing/clipboard.h"
-
-#include <QGuiApplication>
-
-bool OpenClipboard()
-{
-    return QCoreApplication::instance() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-           QGuiApplication::clipboard() != nullptr;
-}

@@ -1,0 +1,7 @@
+#include "platform/windowing/controls/scroll_bars.h"
+
+TScrollBarFunctions& FlatScrollBarFunctions()
+{
+    static TScrollBarFunctions Functions;
+    return Functions;
+}

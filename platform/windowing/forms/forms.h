@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/region.h"
+#include "platform/windowing/controls/controls_base.h"
+
+using TModalResult = int32_t;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+enum TPosition {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window built in code. It starts hidden; its bounds are its
+// client area on the screen. Caption is the window title.
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+
+    TCanvas* Canvas() { return canvas_.get(); }
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    // Runs a modal loop until ModalResult is set (or the form closes);
+    // returns the result and hides the form.
+    TModalResult ShowModal();
+    // Closes as the windowing library does: OnCloseQuery, OnClose with the
+    // action (hide by default, free, minimise or nothing); closing the main
+    // form ends the application's loop.
+    void Close();
+    // Frees the form once the events being handled are done.
+    void Release();
+    bool CloseQuery();
+
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult value) { modalResult_ = value; }
+    bool Modal() const { return modal_; }
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition value) { position_ = value; }
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState value);
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* value);
+    bool Active() const;
+    void BringToFront();
+
+    // The window's shape: only the pixels of Region (client coordinates)
+    // belong to the window; nullptr gives back the whole rectangle.
+    // GetWindowRegion answers false when the window has no shape of its own.
+    void SetWindowRegion(const TRegion* Region);
+    bool GetWindowRegion(TRegion& Region) const;
+    // Hands the window to the window system, which moves it with the mouse
+    // until the button is released (a borderless window's move band).
+    // False where the window system offers no such move.
+    bool StartSystemMove();
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    virtual void Paint();  // fires OnPaint
+    void PaintWindow(TCanvas& Canvas) override;
+    void CMTextChanged() override;
+    void CMVisibleChanged() override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& Action);
+
+private:
+    void PlaceOnShow();
+    std::unique_ptr<TCanvas> canvas_;
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TPosition position_ = poDesigned;
+    TWindowState windowState_ = wsNormal;
+    TWinControl* activeControl_ = nullptr;
+    std::unique_ptr<TRegion> windowRegion_;
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};

@@ -1,7 +1,0 @@
-#include "platform/windowing/scroll_bars.h"
-
-TScrollBarFunctions& FlatScrollBarFunctions()
-{
-    static TScrollBarFunctions Functions;
-    return Functions;
-}

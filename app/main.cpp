@@ -1,13 +1,52 @@
 // Quirebind: turns a list of picture files into one multi-page PDF.
 
+#include <cstdio>
+#include <string_view>
+
 #include "app/mainwindow/unit_sheafmaker.h"
+#include "app/texts/product_info.h"
 #include "core/startup/library_startup.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/loop/translations.h"
 
+namespace {
+
+void PrintHelp()
+{
+    std::printf(
+        "Usage: quirebind [OPTION]...\n"
+        "Turns picture files into one multi-page PDF document: choose the pictures\n"
+        "or a folder of them in the window, set the page size and the compression,\n"
+        "and convert.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "\n"
+        "Settings are kept in $XDG_CONFIG_HOME/quirebind/Options.ini\n"
+        "(~/.config/quirebind/ when XDG_CONFIG_HOME is not set).\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // The informational options are answered without a window system.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("quirebind %s\n", ProductVersion);
+            return 0;
+        }
+    }
+    if (const std::string why = DisplayUnavailableReason(); !why.empty()) {
+        std::fprintf(stderr, "quirebind: %s\n", why.c_str());
+        return 1;
+    }
     CreateApplicationInstance(argc, argv);
     // The interface is Chinese: so are the standard buttons of Qt's dialogs.
     LoadPlatformTranslation("zh_CN");

@@ -263,39 +263,7 @@ void TFrmSheafmaker::CreateComponents()
     OpenVevuzIzDialog1->ShowAllFrames = false;
     OpenVevuzIzDialog1->Options = TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofEnableSizing};
     OpenVevuzIzDialog1->Title = "选择图片文件";
-    static const char* const kFilter[][2] = {
-        {"Image file", "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;"
-                       "*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv"},
-        {"All file", "*.*"},
-        {"TIFF Bitmap", "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"},
-        {"CompuServe Bitmap", "*.gif"},
-        {"JPEG Bitmap", "*.jpg;*.jpeg;*.jpe;*.jif"},
-        {"PaintBrush", "*.pcx"},
-        {"Windows Bitmap", "*.bmp;*.dib;*.rle"},
-        {"Windows Icon", "*.ico"},
-        {"Windows Cursor", "*.cur"},
-        {"Portable Network Graphics", "*.png"},
-        {"Windows Metafile", "*.wmf"},
-        {"Enhanced Windows Metafile", "*.emf"},
-        {"Targa Bitmap", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
-        {"Portable Pixmap, GrayMap, BitMap", "*.pxm;*.ppm;*.pgm;*.pbm"},
-        {"Wireless Bitmap", "*.wbmp"},
-        {"JPEG2000", "*.jp2"},
-        {"JPEG2000 Code Stream", "*.j2k;*.jpc;*.j2c"},
-        {"Multipage PCX", "*.dcx"},
-        {"Camera RAW", "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"},
-        {"Photoshop PSD", "*.psd"},
-        {"Windows video", "*.avi"},
-        {"Mpeg", "*.mpeg;*.mpg"},
-        {"Windows Media Video", "*.wmv"},
-    };
-    std::string filter;
-    for (const auto& entry : kFilter) {
-        if (!filter.empty())
-            filter += "|";
-        filter += std::string(entry[0]) + " (" + entry[1] + ")|" + entry[1];
-    }
-    OpenVevuzIzDialog1->Filter = filter;
+    OpenVevuzIzDialog1->Filter = PictureFileFilter();
     SaveDialogTitle = "保存为";
 
     CreateMenu();
@@ -540,10 +508,12 @@ void TFrmSheafmaker::DoHide()
     TForm::DoHide();
 }
 
-void TFrmSheafmaker::LabelMoveMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t)
+void TFrmSheafmaker::LabelMoveMouseDown(TObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
-    // Any button: the window system takes the window along with the mouse.
-    StartSystemMove();
+    // Any button: the window system takes the window along with the mouse;
+    // without a window manager the window follows the mouse itself.
+    if (!StartSystemMove())
+        FollowMouse(LabelMove->ClientToScreen(TPoint{X, Y}));
 }
 
 void TFrmSheafmaker::BtnSysMinSizeClick(TObject*)

@@ -54,8 +54,13 @@ constexpr const char* PdfCreatorText = "Quirebind 1.5.5";
 TSize ScaledFirstPictureSize(int32_t W, int32_t H, int32_t Scale);
 
 // The files of Folder (not its subfolders) whose extension a reader
-// knows, in the order the file system lists them.
+// knows, in the order the desktop's file manager lists them (by name,
+// numbers by value, letters without regard to case).
 void ListFolder(const std::string& Folder, TStrings& List);
+
+// The open dialog's filter: "Image file" with every extension the format
+// registry reads, "All file", then one entry per readable format.
+std::string PictureFileFilter();
 
 // Where a picture of W x H pixels lies in a cell whose thumbnail rectangle
 // is Rect (the caption's 20 rows already taken from its bottom): pictures

@@ -1,5 +1,9 @@
 // Converting the list into one PDF: every picture, in list order, one page.
 
+#include <cerrno>
+#include <exception>
+#include <new>
+
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/texts/interface_texts.h"
 #include "controls/combo/RzCmboBx.h"
@@ -7,6 +11,7 @@
 #include "controls/edits/RzSpnEdt.h"
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
+#include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
@@ -14,6 +19,47 @@
 #include "platform/windowing/forms/save_dialog.h"
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
+
+namespace {
+
+// Pattern with its first "%1" replaced by Value (a path may hold "%1"
+// itself, so the replacing stops there).
+std::string FillIn(const std::string& Pattern, const std::string& Value)
+{
+    std::string text = Pattern;
+    const size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, Value);
+    return text;
+}
+
+// Why a conversion failed, as the user can act on it: the system's text of
+// the error number where the failure carries one (a folder that does not
+// exist or cannot be written, a full disk), else the failure's own text.
+std::string FailureReason(const std::exception_ptr& Failure)
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EInOutError& e) {
+        return SysErrorMessage(e.ErrorCode);
+    } catch (const EStreamError& e) {
+        // The stream classes write "Cannot create file "<path>". <reason>":
+        // the path is shown on its own line already.
+        const std::string& message = e.Message();
+        const size_t at = message.rfind("\". ");
+        return at == std::string::npos ? message : message.substr(at + 3);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return SysErrorMessage(ENOMEM);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+}  // namespace
 
 TSize ScaledFirstPictureSize(int32_t W, int32_t H, int32_t Scale)
 {
@@ -27,16 +73,20 @@ TSize TFrmSheafmaker::PageSize()
 {
     const int32_t index = ComboBoxSize->ItemIndex();
     if (index == 12) {
+        // The first picture that gets a page: one that cannot be read is
+        // left out of the document, so its size does not make the pages.
         int32_t w = 0, h = 0;
         for (int32_t i = 0; i < VevuzIzMView->GetImageCount(); ++i) {
             const std::string path = VevuzIzMView->GetImageInfoText(i)->Caption();
-            if (FileExists(path)) {
-                TVevuzIzIO& io = *EngineView->GetIO();
-                io.ParamsFromFile(path);
-                w = io.Params->Width;
-                h = io.Params->Height;
-                break;
-            }
+            if (!FileExists(path))
+                continue;
+            TVevuzIzIO& io = *EngineView->GetIO();
+            io.ParamsFromFile(path);
+            if (io.Params->FileType == ioUnknown || io.Params->Width <= 0 || io.Params->Height <= 0)
+                continue;
+            w = io.Params->Width;
+            h = io.Params->Height;
+            break;
         }
         return ScaledFirstPictureSize(w, h, EditScale->GetValueAsInteger());
     }
@@ -71,7 +121,7 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         return;
     const int32_t n = VevuzIzMView->GetImageCount();
     skipped_.clear();
-    bool failed = false;
+    std::exception_ptr failure;
     TVevuzIzIO& io = *EngineView->GetIO();
     BeginLongWork(uint32_t(n), MessageTexts[MS_Processing]);
     try {
@@ -80,7 +130,7 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
             // A page PDF readers refuse to open is an error before anything
             // is written; the target stays as it was.
             if (page.cx <= 0 || page.cy <= 0 || page.cx > MaxPdfPageSide || page.cy > MaxPdfPageSide)
-                throw Exception("page size out of range");
+                throw Exception(MessageTexts[MS_PageSize]);
             io.Params->PdfPaperWidth = page.cx;
             io.Params->PdfPaperHeight = page.cy;
             io.Params->PdfAuthor = EditAuthor->Text();
@@ -98,10 +148,17 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                 const std::string path = VevuzIzMView->GetImageInfoText(i)->Caption();
                 if (!FileExists(path))
                     continue;
-                io.LoadFromFile(path);
                 // A picture read in part keeps its page; one that could not
-                // be read at all leaves an empty bitmap and gets none.
-                if (io.IEBitmap->IsEmpty()) {
+                // be read at all leaves an empty bitmap and gets none, and so
+                // does one whose file cannot even be opened (the load raises
+                // then): the pictures after it still get theirs.
+                bool opened = true;
+                try {
+                    io.LoadFromFile(path);
+                } catch (...) {
+                    opened = false;
+                }
+                if (!opened || io.IEBitmap->IsEmpty()) {
                     skipped_.push_back(path);
                     continue;
                 }
@@ -115,13 +172,19 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         }
         io.ClosePdfFile();
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     EndLongWork(true);
-    if (failed)
-        ShowMessageBox(MessageTexts[MS_Tip5], MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);
-    else if (!skipped_.empty()) {
-        std::string text = "以下文件无法读取，未加入PDF：";
+    if (failure) {
+        // The save error names the file and the reason, so that a folder
+        // that cannot be written can be told from a full disk.
+        std::string text = MessageTexts[MS_Tip5] + "\r\n" + FillIn(MessageTexts[MS_SaveFile], Target);
+        const std::string reason = FailureReason(failure);
+        if (!reason.empty())
+            text += "\r\n" + FillIn(MessageTexts[MS_SaveReason], reason);
+        ShowMessageBox(text, MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);
+    } else if (!skipped_.empty()) {
+        std::string text = MessageTexts[MS_Skipped];
         for (const std::string& path : skipped_)
             text += "\r\n" + path;
         ShowMessageBox(text, MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);

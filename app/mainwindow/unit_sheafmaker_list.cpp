@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/properties/unit_pro.h"
@@ -12,6 +13,7 @@
 #include "io/registry/format_registry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/desktop_services.h"
+#include "platform/system/file_name_order.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
 #include "platform/system/shell.h"
@@ -53,12 +55,27 @@ void ListFolder(const std::string& Folder, TStrings& List)
     std::string base = Folder;
     if (base.back() != '/')
         base += '/';
+    // The folder's entries come in the file system's own order (a hash
+    // order on most Linux file systems): they are listed as the desktop's
+    // file manager shows them, so that numbered scans stay in order.
+    std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         if (IsKnownFileExtension(name))
-            List.Add(base + name);
+            names.push_back(std::move(name));
     }
+    SortFileNamesAsListed(names);
+    for (const std::string& name : names)
+        List.Add(base + name);
+}
+
+// The picture types are those the format registry reads, with every
+// extension each of them reads; a codec added to the library joins the list
+// without a change here.
+std::string PictureFileFilter()
+{
+    return ReadableFormatsFilter("Image file", "All file");
 }
 
 std::string TFrmSheafmaker::CurrentPath() const

@@ -25,6 +25,10 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "列表中的图片将被清除，确定吗？",
     "第一副图片尺寸",
     "自定义",
+    "以下文件无法读取，未加入PDF：",
+    "文件：%1",
+    "原因：%1",
+    "页面尺寸超出范围",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

@@ -27,8 +27,13 @@ enum TMessageTextId : uint8_t {
     MS_Tip6,        // clear-all question
     MS_FirstSize,   // paper-size item 12
     MS_Custom,      // paper-size item 13
+    // What a failed or partial conversion tells besides MS_Tip5.
+    MS_Skipped,     // heads the files a conversion could not read
+    MS_SaveFile,    // save error: the target, %1 its path
+    MS_SaveReason,  // save error: why, %1 the system's reason
+    MS_PageSize,    // save error's reason: a page size PDF readers refuse
 };
-constexpr int32_t MessageTextCount = 17;
+constexpr int32_t MessageTextCount = 21;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

@@ -1,7 +1,8 @@
 // Fax decoders: one-dimensional rows (Group 3 1D, modified Huffman) and
 // two-dimensional rows (Group 3 2D, Group 4). Decoded rows hold 1 = white.
 // Bad data never stop a decoder: they give a partly white row, and every
-// loop advances through the data or ends, so a row always finishes.
+// loop advances through the data or ends, so a row always finishes. What
+// was wrong with a row is told to a caller that asks (Bad).
 
 #include <algorithm>
 #include <cstring>
@@ -27,8 +28,9 @@ bool NextBit(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb)
 // A run of horizontal mode: the sum of the code values up to and including
 // the first terminating code. Negative when the data end (or hold no code)
 // before one comes, or when end-of-line and invalid codes bring the sum
-// below 0.
-int64_t ReadRun(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb, int Colour)
+// below 0. Wrong: set when a code that is no run (an end of line, an
+// invalid code) stands among them.
+int64_t ReadRun(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb, int Colour, bool& Wrong)
 {
     int64_t Sum = 0;
     for (;;) {
@@ -37,6 +39,8 @@ int64_t ReadRun(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb, in
             return -1;
         BitPos += C.Length;
         Sum += CcittRunCodes[Colour][C.Index].Value;
+        if (C.Index >= 104)
+            Wrong = true;
         if (C.Index < 64)
             return Sum;
     }
@@ -45,7 +49,7 @@ int64_t ReadRun(const uint8_t* Data, int64_t Size, int64_t& BitPos, bool Msb, in
 }  // namespace
 
 int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int64_t BitPos,
-                         int32_t FillOrder)
+                         int32_t FillOrder, bool* Bad)
 {
     const int32_t W = std::max(Width, 0);
     std::memset(Dest, 0xFF, size_t(CcittRowBytes(W)));
@@ -54,15 +58,22 @@ int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
     int64_t X = 0;
     int64_t RowStart = BitPos;
     bool MakeUpPending = false;
+    bool Wrong = false, EndOfLine = false;
     while (X < W || MakeUpPending) {
         const TCcittCode C = CcittLookupRun(Data, DataSize, BitPos, Msb, Colour);
         if (C.Index == CcittRunNoCode) {
             // Not a code within 32 bits: skip a bit and count the row as
-            // starting after it.
+            // starting after it. Fill of that length belongs before an end
+            // of line only, not among the row's codes.
+            if (BitPos != RowStart)
+                Wrong = true;
             ++BitPos;
             ++RowStart;
             continue;
         }
+        // The data ended before the row did.
+        if (C.Index == CcittRunEndOfData)
+            Wrong = true;
         const int64_t CodeStart = BitPos;
         BitPos += C.Length;
         int32_t Index = C.Index;
@@ -73,9 +84,13 @@ int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
             if (CodeStart != RowStart) {
                 if (Colour == Black)
                     CcittPaintBlack(Dest, X, W - X, W);
+                Wrong = true;  // the row is short
+                EndOfLine = true;
                 X = int64_t(W) + 1;
                 Index = 0;
             }
+        } else if (Value == -1) {
+            Wrong = true;  // no code of a run
         } else if (Value >= 0) {
             if (Colour == Black)
                 CcittPaintBlack(Dest, X, Value, W);
@@ -88,12 +103,18 @@ int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
             Colour ^= 1;
         }
     }
+    // Runs that went past the row's width.
+    if (!EndOfLine && X != W)
+        Wrong = true;
+    if (Bad && Wrong)
+        *Bad = true;
     return BitPos;
 }
 
-int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int32_t FillOrder)
+int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int32_t FillOrder,
+                         bool* Bad)
 {
-    return (CcittDecodeRow1D(Dest, Data, DataSize, Width, 0, FillOrder) + 7) / 8;
+    return (CcittDecodeRow1D(Dest, Data, DataSize, Width, 0, FillOrder, Bad) + 7) / 8;
 }
 
 namespace {
@@ -101,7 +122,7 @@ namespace {
 // One body per bit order and row kind, so that neither is tested per code.
 template <bool Msb, bool G3Rows>
 int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                 int64_t BitPos, int32_t FillOrder, TCcittRowChanges* Changes)
+                 int64_t BitPos, int32_t FillOrder, TCcittRowChanges* Changes, bool& Wrong)
 {
     const int32_t W = std::max(Width, 0);
     const size_t RowBytes = size_t(CcittRowBytes(W));
@@ -187,6 +208,9 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
             Reference.Find(A0, IsBlack, B1, B2);
             const int64_t A1 = B1 + (Mode - 6);
             A0 = std::max<int64_t>(A0, 0);
+            // A run backwards, or past the row's end.
+            if (A1 < A0 || A1 > W)
+                Wrong = true;
             if (IsBlack)
                 Paint(A0, A1 - A0);
             A0 = A1;
@@ -195,6 +219,9 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
         }
         switch (Mode) {
         case 0:
+            // Twelve 0 bits: no code of Group 4 (Group 3 rows take them as
+            // fill before an end of line).
+            Wrong = true;
             break;
 
         case 12:
@@ -203,7 +230,7 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
                 // how the row is coded.
                 if (NextBit(Data, DataSize, BitPos, Msb)) {
                     A0 = std::max<int64_t>(A0, 0);
-                    BitPos = CcittDecodeRow1D(Dest, Data, DataSize, W, BitPos, FillOrder);
+                    BitPos = CcittDecodeRow1D(Dest, Data, DataSize, W, BitPos, FillOrder, &Wrong);
                     Listing = false;
                     A0 += W;
                 }
@@ -214,6 +241,7 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
                     Paint(A0, W - A0);
                 BitPos -= Length;
                 A0 = W;
+                Wrong = true;
             }
             break;
 
@@ -228,11 +256,15 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
         }
 
         case 2: {  // horizontal
-            int64_t Run1 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? Black : White);
-            int64_t Run2 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? White : Black);
-            if (Run1 < 0 || Run2 < 0)
+            int64_t Run1 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? Black : White, Wrong);
+            int64_t Run2 = ReadRun(Data, DataSize, BitPos, Msb, IsBlack ? White : Black, Wrong);
+            if (Run1 < 0 || Run2 < 0) {
+                Wrong = true;
                 break;
+            }
             A0 = std::max<int64_t>(A0, 0);
+            if (A0 + Run1 + Run2 > W)
+                Wrong = true;
             Run1 = std::min<int64_t>(Run1, W - A0);
             if (IsBlack)
                 Paint(A0, Run1);
@@ -247,6 +279,7 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
         case 10:
         case 11:
             // Uncompressed mode: a0 moves over the pixels, which stay white.
+            Wrong = true;
             A0 = std::max<int64_t>(A0, 0);
             while (BitPos < Limit && A0 < W) {
                 const uint32_t Next11 = CcittPeek32(Data, DataSize, BitPos, Msb) >> 21;
@@ -270,6 +303,9 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
             break;
         }
     }
+    // The data ended before the row did.
+    if (A0 < W)
+        Wrong = true;
     std::memcpy(RefLine, Dest, RowBytes);
     if (Changes) {
         if (Listing) {
@@ -286,11 +322,17 @@ int64_t Decode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t W
 }  // namespace
 
 int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes)
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes, bool* Bad)
 {
+    bool Wrong = false;
+    int64_t After;
     if (FillOrder == 1)
-        return G3Rows ? Decode2D<true, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes)
-                      : Decode2D<true, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes);
-    return G3Rows ? Decode2D<false, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes)
-                  : Decode2D<false, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes);
+        After = G3Rows ? Decode2D<true, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes, Wrong)
+                       : Decode2D<true, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes, Wrong);
+    else
+        After = G3Rows ? Decode2D<false, true>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes, Wrong)
+                       : Decode2D<false, false>(Dest, Data, DataSize, Width, RefLine, BitPos, FillOrder, Changes, Wrong);
+    if (Bad && Wrong)
+        *Bad = true;
+    return After;
 }

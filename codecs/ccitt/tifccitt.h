@@ -55,20 +55,25 @@ void CcittBuildTrees();
 void CcittFreeTrees();
 
 // ---- Decoders -------------------------------------------------------------
-// None of them raises or reports: bad or truncated data give a row that is
-// partly white. Bits beyond DataSize bytes read as 0; nothing outside Data,
-// Dest or RefLine is ever touched. Dest and RefLine are ceil(Width / 8) bytes.
+// None of them raises: bad or truncated data give a row that is partly
+// white. Bits beyond DataSize bytes read as 0; nothing outside Data, Dest or
+// RefLine is ever touched. Dest and RefLine are ceil(Width / 8) bytes.
+// Bad: optional; set (never cleared) when the row is not one the codes
+// describe: a bit string that is no code of its place, uncompressed mode
+// (not decoded), or runs that do not end exactly at the row's width (an end
+// of line or the end of the data before it, runs past it).
 
 // One one-dimensional row (Group 3 1D, modified Huffman) from bit BitPos.
 // An end of line before the row's first code is skipped (with any fill bits
 // before it); a later one ends the row. Returns the bit position after the
 // row.
 int64_t CcittDecodeRow1D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int64_t BitPos,
-                         int32_t FillOrder);
+                         int32_t FillOrder, bool* Bad = nullptr);
 
 // One modified Huffman row (TIFF compression 2) from the start of Data.
 // Returns the bytes it used (rows start on byte boundaries).
-int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int32_t FillOrder);
+int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, int32_t FillOrder,
+                         bool* Bad = nullptr);
 
 // One two-dimensional row against RefLine (all 0xFF before a strip's first
 // row), which then receives the decoded row. G3Rows: Group 3 rows, each
@@ -80,7 +85,8 @@ int64_t CcittDecodeRowMH(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, i
 // give a new one) whenever RefLine is set by anything but this decoder.
 struct TCcittRowChanges;
 int64_t CcittDecode2D(uint8_t* Dest, const uint8_t* Data, int64_t DataSize, int32_t Width, uint8_t* RefLine,
-                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes = nullptr);
+                      int64_t BitPos, int32_t FillOrder, bool G3Rows, TCcittRowChanges* Changes = nullptr,
+                      bool* Bad = nullptr);
 
 // The pixel positions where a decoded row changes colour, carried from one
 // call of CcittDecode2D to the next.

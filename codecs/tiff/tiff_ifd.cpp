@@ -56,35 +56,64 @@ bool TTiffIfd::ReadAt(int64_t Offset, void* Buffer, int64_t Count) const
     return IEReadChecked(Stream, Buffer, Count);
 }
 
+namespace {
+
+// Whether a field type holds integers. UNDEFINED holds one-byte numbers
+// as BYTE does (FileSource, SceneType); IFD holds directory offsets as
+// LONG does (SubIFDs).
+bool IntegerType(uint16_t Type)
+{
+    switch (Type) {
+    case tiffByte: case tiffUndefined: case tiffSByte:
+    case tiffShort: case tiffSShort:
+    case tiffLong: case tiffSLong: case tiffIfd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int64_t TTiffIfd::IntegerValue(uint16_t Type, const uint8_t* P) const
+{
+    switch (Type) {
+    case tiffByte: case tiffUndefined:
+        return P[0];
+    case tiffSByte:
+        return int8_t(P[0]);
+    case tiffShort:
+        return U16(P);
+    case tiffSShort:
+        return int16_t(U16(P));
+    case tiffSLong:
+        return int32_t(U32(P));
+    default:
+        return U32(P);
+    }
+}
+
 int64_t TTiffIfd::GetInteger(uint16_t Tag, int64_t Default) const
 {
     const TTiffEntry* E = Find(Tag);
     if (!E)
         return Default;
-    switch (E->Type) {
-    case tiffByte:
-        return E->Raw[0];
-    case tiffShort:
-        return U16(E->Raw.data());
-    default:
-        return U32(E->Raw.data());
-    }
+    // Other types (rationals, texts...) are taken as the 32-bit field.
+    return IntegerValue(IntegerType(E->Type) ? E->Type : uint16_t(tiffLong), E->Raw.data());
 }
 
 int64_t TTiffIfd::GetIntegerAt(uint16_t Tag, uint32_t Index, int64_t Default) const
 {
     const TTiffEntry* E = Find(Tag);
-    if (!E || Index >= E->Count)
+    if (!E || Index >= E->Count || !IntegerType(E->Type))
         return Default;
     const int32_t Size = TiffTypeSize(E->Type);
-    if (E->Type != tiffShort && E->Type != tiffLong && E->Type != tiffByte)
-        return Default;
     if (int64_t(E->Count) * Size <= 4)
-        return Size == 1 ? E->Raw[Index] : Size == 2 ? U16(E->Raw.data() + 2 * Index) : U32(E->Raw.data());
+        return IntegerValue(E->Type, E->Raw.data() + int64_t(Index) * Size);
     uint8_t Value[4];
     if (!ReadAt(int64_t(U32(E->Raw.data())) + int64_t(Index) * Size, Value, Size))
         return Default;
-    return Size == 1 ? Value[0] : Size == 2 ? U16(Value) : U32(Value);
+    return IntegerValue(E->Type, Value);
 }
 
 double TTiffIfd::GetRationalAt(uint16_t Tag, uint32_t Index, double Default) const
@@ -187,9 +216,11 @@ int64_t ReadOneIfd(TTiffIfd& Ifd, int64_t Offset, bool Load)
         Block.resize(size_t(N * 12 + 4));
     if (Block.empty() || !Ifd.ReadAt(Offset + 2, Block.data(), int64_t(Block.size()))) {
         // A directory cut by the stream's end: the whole entries it holds
-        // are still the page's.
+        // are still the page's, but the page is damaged when entries are
+        // missing (not when only the next directory's offset is).
         if (Load) {
             const int64_t Whole = std::min<int64_t>(N, Have > 0 ? Have / 12 : 0);
+            Ifd.Cut = Whole < N;
             Block.resize(size_t(Whole * 12));
             if (Whole > 0 && Ifd.ReadAt(Offset + 2, Block.data(), Whole * 12)) {
                 Ifd.Entries.clear();
@@ -202,6 +233,7 @@ int64_t ReadOneIfd(TTiffIfd& Ifd, int64_t Offset, bool Load)
         return -1;
     }
     if (Load) {
+        Ifd.Cut = false;
         Ifd.Entries.clear();
         Ifd.Entries.reserve(size_t(N));
         for (int64_t i = 0; i < N; ++i) {

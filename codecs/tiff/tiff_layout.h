@@ -59,6 +59,8 @@ public:
     int64_t StreamSize = 0;
     bool LittleEndian = true;
     std::vector<TTiffEntry> Entries;
+    // The loaded directory lost entries to the stream's end.
+    bool Cut = false;
 
     uint16_t U16(const uint8_t* P) const;
     uint32_t U32(const uint8_t* P) const;
@@ -68,9 +70,13 @@ public:
     // inside the stream.
     bool ReadAt(int64_t Offset, void* Buffer, int64_t Count) const;
 
-    // The first value by the type (BYTE, SHORT, otherwise the 32-bit field).
+    // One value of an integer type (BYTE, UNDEFINED, SHORT, LONG, their
+    // signed kin, IFD) at P, by the type's size, signed types sign-extended.
+    int64_t IntegerValue(uint16_t Type, const uint8_t* P) const;
+    // The first value by the type; a field of any other type is taken as
+    // the 32-bit value field.
     int64_t GetInteger(uint16_t Tag, int64_t Default) const;
-    // Value Index of a SHORT or LONG (or BYTE) tag.
+    // Value Index of a tag of an integer type; Default for other types.
     int64_t GetIntegerAt(uint16_t Tag, uint32_t Index, int64_t Default) const;
     // RATIONAL unsigned, SRATIONAL signed; a zero denominator counts as 1.
     double GetRationalAt(uint16_t Tag, uint32_t Index, double Default) const;
@@ -138,6 +144,9 @@ struct TTIFFVars {
     int32_t ExtraSample = 0;  // first ExtraSamples value
     std::vector<int32_t> ExtraSamples;  // at most 10
     TIOParamsVals* Params = nullptr;
+    // Rows written from data by the decoding; a page that ends with none
+    // leaves no picture.
+    int64_t RowsDecoded = 0;
 };
 
 // Strip and tile decoding into a bitmap already allocated at the page's

@@ -328,8 +328,11 @@ bool PageHasAlpha(const TTIFFVars& P)
 {
     const int32_t Spp = P.SamplesPerPixel;
     const bool Extra = !P.ExtraSamples.empty();
-    return (Spp == 4 && P.ExtraSample == 2) || (Spp >= 4 && Extra) || (Spp == 2 && P.BitsPerSample == 8) ||
-           (Spp >= 2 && Extra && P.ExtraSample == 1) || (Spp == 4 && P.Photometric == 2);
+    // Grey pages of two samples carry alpha in the second at either depth,
+    // associated or not.
+    return (Spp == 4 && P.ExtraSample == 2) || (Spp >= 4 && Extra) ||
+           (Spp == 2 && (P.BitsPerSample == 8 || P.BitsPerSample == 16)) ||
+           (Spp >= 2 && Extra && (P.ExtraSample == 1 || P.ExtraSample == 2)) || (Spp == 4 && P.Photometric == 2);
 }
 
 // The page's alpha mask turned upright with the page: through an 8-bit
@@ -351,6 +354,15 @@ void MaskUpright(TIEMask& Mask, uint32_t Orientation)
     for (int32_t y = 0; y < NH; ++y)
         std::memcpy(Mask.GetScanline(y), Plane.GetScanline(y), size_t(NW));
     Mask.SyncBoundingBox();
+}
+
+// A page that failed before a single row of it could be decoded is no
+// picture: the bitmap is left empty rather than holding a blank page of
+// the announced size. One decoded in part keeps its rows.
+void ForgetUndecodedPage(const TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress)
+{
+    if (IEProgressAborting(Progress) && P.RowsDecoded == 0)
+        Bitmap->FreeImage(true);
 }
 
 void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress,
@@ -379,6 +391,7 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
     }
     if (P.Compression == 6 || (P.JPEGInterchangeFormat != 0 && P.Compression != 5 && P.JPEGProc < 2)) {
         TiffReadOldJpeg(Ifd, P, Bitmap, Progress);
+        ForgetUndecodedPage(P, Bitmap, Progress);
         return;
     }
     if (P.ImageWidth == 0 || P.ImageLength == 0) {
@@ -404,6 +417,7 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
         TiffReadStrips(Ifd, P, Bitmap, Progress);
     }
     Bitmap->AccessMode = Access;
+    ForgetUndecodedPage(P, Bitmap, Progress);
     if (Params.TiffApplyExifOrientation && !Bitmap->IsEmpty()) {
         ApplyExifOrientation(Bitmap, uint32_t(P.Orientation));
         if (AlphaMask)
@@ -470,6 +484,10 @@ void TiffDecodeStream(TIEBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         }
     } Release{Params};
     ReadPixels(Ifd, P, Bitmap, Progress, AlphaMask, IgnoreAlpha, ExifThumbnail);
+    // What could be read of a page whose directory was cut short stays,
+    // but the page is not whole.
+    if (Ifd.Cut)
+        IEProgressAbort(Progress);
 }
 
 int32_t TiffPageCount(TStream* Stream)

@@ -93,6 +93,7 @@ enum class TKind {
     PaletteAlpha,
     Grey16,
     GreyAlpha8,
+    GreyAlpha16,
     Grey8,
     Cmyk8,
     Cmyk16,
@@ -128,6 +129,8 @@ TKind Classify(const TTIFFVars& P)
             return TKind::Grey16;
         if (Spp >= 2 && Bps == 8)
             return TKind::GreyAlpha8;
+        if (Spp >= 2 && Bps == 16)
+            return TKind::GreyAlpha16;
         if (Spp == 1 && Bps >= 2 && Bps <= 8)
             return TKind::Grey8;
         return TKind::None;
@@ -142,6 +145,57 @@ TKind Classify(const TTIFFVars& P)
         (P.YCbCrSubsampling[0] == 1 || P.YCbCrSubsampling[0] == 2))
         return TKind::YCbCr8;
     return TKind::None;
+}
+
+// Whether the JPEG decoder will take three-component data for YCbCr, as
+// it does unless the data say RGB: an Adobe marker with transform 0, or,
+// without JFIF and Adobe markers, the component ids 'R', 'G', 'B' (which
+// libtiff writes for RGB pages). Tables, then the block itself, are walked
+// up to the start of scan.
+bool JpegTakenForYCbCr(const std::vector<uint8_t>& Tables, const std::vector<uint8_t>& Block)
+{
+    bool Jfif = false, Adobe = false, AdobeRgb = false, IdsRgb = false;
+    for (const std::vector<uint8_t>* Part : {&Tables, &Block}) {
+        const std::vector<uint8_t>& D = *Part;
+        size_t i = 0;
+        while (i + 4 <= D.size()) {
+            if (D[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            const uint8_t Marker = D[i + 1];
+            if (Marker == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (Marker == 0xD8 || Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (Marker == 0xDA || Marker == 0xD9)
+                break;
+            const size_t Length = size_t(D[i + 2]) << 8 | D[i + 3];
+            const uint8_t* Body = D.data() + i + 4;
+            const size_t Have = std::min(Length < 2 ? 0 : Length - 2, D.size() - (i + 4));
+            if (Marker == 0xE0 && Have >= 5 && std::memcmp(Body, "JFIF\0", 5) == 0)
+                Jfif = true;
+            if (Marker == 0xEE && Have >= 12 && std::memcmp(Body, "Adobe", 5) == 0) {
+                Adobe = true;
+                AdobeRgb = Body[11] == 0;
+            }
+            const bool Frame = Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC;
+            if (Frame && Have >= 6 + 3 * 3 && Body[5] == 3)
+                IdsRgb = Body[6] == 'R' && Body[9] == 'G' && Body[12] == 'B';
+            if (Length < 2)
+                break;
+            i += 2 + Length;
+        }
+    }
+    if (Jfif)
+        return true;
+    if (Adobe)
+        return !AdobeRgb;
+    return !IdsRgb;
 }
 
 bool CompressionKnown(int32_t C)
@@ -193,10 +247,16 @@ private:
         bool Short = false;
     };
 
+    // One row into Out; false when it cannot be decoded (bad or missing
+    // data). HadData: the row holds some of the block's data, not only
+    // the zeros past its end.
     bool DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, uint8_t* Out, int64_t RowBytes,
-                       int32_t PixelWidth);
+                       int32_t PixelWidth, bool& HadData);
     void UndoPredictor(uint8_t* Row, int32_t Pixels, int32_t Samples);
     void ConvertRow(const uint8_t* S, int32_t Count, int32_t Y, int32_t X0);
+    // What colour sample k (from 0) beyond the colours of a pixel is: 1
+    // associated alpha, 2 unassociated alpha, else a sample to skip.
+    int32_t ExtraKind(int32_t k) const;
     void PutAlpha(int32_t Y, int32_t X, uint8_t Value);
     void StepProgress();
     void DecodeJpegBlock(const uint32_t* Offsets, const uint32_t* Counts, int32_t X0, int32_t Y0,
@@ -243,9 +303,15 @@ void TPageDecoder::StepProgress()
 }
 
 bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, uint8_t* Out, int64_t RowBytes,
-                                 int32_t PixelWidth)
+                                 int32_t PixelWidth, bool& HadData)
 {
     const int32_t Fill = P.FillOrder;
+    // Rows that begin before the data ran out; the coders below say better
+    // where they can.
+    HadData = Pl.Size > 0 && !Pl.Short;
+    // Codes that are no codes, or rows of the wrong length: the row is
+    // garbage from there on, and so is every row after it.
+    bool Bad = false;
     switch (P.Compression) {
     case 1: {
         // Read straight from the stream, so that a large single strip is
@@ -259,6 +325,7 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
         }
         if (Got < RowBytes)
             Pl.Short = true;
+        HadData = Got > 0;
         if (Fill == 2)
             ReverseAll(Out, Got);
         Pl.Pos += RowBytes;
@@ -267,24 +334,24 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
     case 2: {
         if (Pl.Pos >= Pl.Size)
             return false;
-        Pl.Pos += CcittDecodeRowMH(Out, Pl.Data.data() + Pl.Pos, Pl.Size - Pl.Pos, PixelWidth, Fill);
-        return true;
+        Pl.Pos += CcittDecodeRowMH(Out, Pl.Data.data() + Pl.Pos, Pl.Size - Pl.Pos, PixelWidth, Fill, &Bad);
+        return !Bad;
     }
     case 3:
         if (Pl.BitPos / 8 >= Pl.Size)
             return false;
         if (P.T4Options & 1)
             Pl.BitPos = CcittDecode2D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.RefLine.data(), Pl.BitPos, Fill,
-                                      true, &Pl.RefChanges);
+                                      true, &Pl.RefChanges, &Bad);
         else
-            Pl.BitPos = CcittDecodeRow1D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.BitPos, Fill);
-        return true;
+            Pl.BitPos = CcittDecodeRow1D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.BitPos, Fill, &Bad);
+        return !Bad;
     case 4:
         if (Pl.BitPos / 8 >= Pl.Size)
             return false;
         Pl.BitPos = CcittDecode2D(Out, Pl.Data.data(), Pl.Size, PixelWidth, Pl.RefLine.data(), Pl.BitPos, Fill,
-                                  (P.T4Options & 4) != 0, &Pl.RefChanges);
-        return true;
+                                  (P.T4Options & 4) != 0, &Pl.RefChanges, &Bad);
+        return !Bad;
     case 5: {
         // Our decoder tells whether the data ended early; another one put in
         // the slot is judged by counting what the data hold beforehand.
@@ -318,6 +385,7 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
         }
         // Past what the data held the rows stay zero.
         std::memcpy(Out, Pl.Inflated.data() + int64_t(Row) * RowBytes, size_t(RowBytes));
+        HadData = int64_t(Row) * RowBytes < Pl.InflatedSize;
         return true;
     }
     case 32773: {
@@ -347,6 +415,7 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
         }
         if (Filled < RowBytes)
             Pl.Short = true;
+        HadData = Filled > 0;
         Pl.Pos = Pl.Size - In.Remaining();
         return true;
     }
@@ -381,6 +450,23 @@ void TPageDecoder::PutAlpha(int32_t Y, int32_t X, uint8_t Value)
     P.AlphaMask->Full = false;
 }
 
+int32_t TPageDecoder::ExtraKind(int32_t k) const
+{
+    if (P.IgnoreAlpha)
+        return 0;
+    // A fourth sample that no ExtraSamples tag describes counts as alpha.
+    if (k < int32_t(P.ExtraSamples.size()))
+        return P.ExtraSamples[size_t(k)];
+    return k == 0 && P.SamplesPerPixel == 4 ? 2 : 0;
+}
+
+// A colour of associated alpha (multiplied by it) divided by the alpha:
+// Max is the samples' largest value.
+inline uint32_t Unassociate(uint32_t Colour, uint32_t Alpha, uint32_t Max)
+{
+    return Alpha == 0 ? Colour : std::min(Max, Colour * Max / Alpha);
+}
+
 // S holds Count pixels of whole samples (bytes, or little-endian words);
 // the bitmap row receives them from column X0, cut at the bitmap's width.
 void TPageDecoder::ConvertRow(const uint8_t* S, int32_t Count, int32_t Y, int32_t X0)
@@ -400,17 +486,16 @@ void TPageDecoder::ConvertRow(const uint8_t* S, int32_t Count, int32_t Y, int32_
         }
         for (int32_t x = 0; x < Count; ++x) {
             const uint8_t* Px = S + int64_t(x) * Spp;
-            int32_t R = Px[0], G = Px[1], B = Px[2];
+            uint32_t R = Px[0], G = Px[1], B = Px[2];
             for (int32_t k = 3; k < Spp; ++k) {
-                const int32_t Extra = k - 3 < int32_t(P.ExtraSamples.size()) ? P.ExtraSamples[size_t(k - 3)]
-                                                                              : (Spp == 4 ? 2 : 0);
-                if (P.IgnoreAlpha || (Extra != 1 && Extra != 2))
+                const int32_t Extra = ExtraKind(k - 3);
+                if (Extra != 1 && Extra != 2)
                     continue;
-                if (Extra == 1 && Px[k] != 0) {
+                if (Extra == 1) {
                     // Associated alpha: the colours were multiplied by it.
-                    R = std::min(255, R * 255 / Px[k]);
-                    G = std::min(255, G * 255 / Px[k]);
-                    B = std::min(255, B * 255 / Px[k]);
+                    R = Unassociate(R, Px[k], 255);
+                    G = Unassociate(G, Px[k], 255);
+                    B = Unassociate(B, Px[k], 255);
                 }
                 if (x < Visible)
                     PutAlpha(Y, X0 + x, Px[k]);
@@ -421,11 +506,27 @@ void TPageDecoder::ConvertRow(const uint8_t* S, int32_t Count, int32_t Y, int32_
         }
         break;
     case TKind::Rgb16:
+        // The colours as words, with the same alpha steps as 8-bit pixels.
         Work.resize(size_t(Count) * 6);
         for (int32_t x = 0; x < Count; ++x) {
-            std::memcpy(Work.data() + 6 * int64_t(x), S + 2 * int64_t(x) * Spp, 6);
-            if (Spp >= 4 && x < Visible)
-                PutAlpha(Y, X0 + x, uint8_t(Word(int64_t(x) * Spp + 3) >> 8));
+            const int64_t i = int64_t(x) * Spp;
+            uint32_t C[3] = {Word(i), Word(i + 1), Word(i + 2)};
+            for (int32_t k = 3; k < Spp; ++k) {
+                const int32_t Extra = ExtraKind(k - 3);
+                if (Extra != 1 && Extra != 2)
+                    continue;
+                const uint32_t A = Word(i + k);
+                if (Extra == 1)
+                    for (uint32_t& V : C)
+                        V = Unassociate(V, A, 65535);
+                if (x < Visible)
+                    PutAlpha(Y, X0 + x, uint8_t(A >> 8));
+            }
+            uint8_t* Out = Work.data() + 6 * int64_t(x);
+            for (int c = 0; c < 3; ++c) {
+                Out[2 * c] = uint8_t(C[c]);
+                Out[2 * c + 1] = uint8_t(C[c] >> 8);
+            }
         }
         if (Format == ieRGB48)
             std::memcpy(D, Work.data(), size_t(Count) * 6);
@@ -469,14 +570,32 @@ void TPageDecoder::ConvertRow(const uint8_t* S, int32_t Count, int32_t Y, int32_
         break;
     }
     case TKind::GreyAlpha8:
+    case TKind::GreyAlpha16: {
+        // The grey spread over the three colours; a grey profile, when
+        // colour management applies one, converts the row instead. The
+        // second sample is the alpha (multiplied into the grey when the
+        // page says so).
+        const bool Wide = Kind == TKind::GreyAlpha16;
+        const uint32_t Max = Wide ? 65535 : 255;
+        const bool Associated = ExtraKind(0) == 1;
         Work.resize(size_t(Count));
         for (int32_t x = 0; x < Count; ++x) {
-            Work[size_t(x)] = White0 ? uint8_t(255 - S[int64_t(x) * Spp]) : S[int64_t(x) * Spp];
+            const int64_t i = int64_t(x) * Spp;
+            uint32_t G = Wide ? Word(i) : S[i];
+            const uint32_t A = Wide ? Word(i + 1) : S[i + 1];
+            if (White0)
+                G = Max - G;
+            if (Associated)
+                G = Unassociate(G, A, Max);
+            const uint8_t G8 = uint8_t(Wide ? G >> 8 : G);
+            Work[size_t(x)] = G8;
+            D[3 * x] = D[3 * x + 1] = D[3 * x + 2] = G8;
             if (x < Visible)
-                PutAlpha(Y, X0 + x, S[int64_t(x) * Spp + 1]);
+                PutAlpha(Y, X0 + x, uint8_t(Wide ? A >> 8 : A));
         }
         Hook(Work.data(), iecsGray);
         break;
+    }
     case TKind::Grey8:
         for (int32_t x = 0; x < Count; ++x) {
             const uint8_t G = White0 ? uint8_t(255 - S[x]) : S[x];
@@ -585,12 +704,15 @@ void TPageDecoder::DecodeBlock(const uint32_t* Offsets, const uint32_t* Counts, 
 
     for (int32_t r = 0; r < Rows && !Failed && !IEProgressAborting(Progress); ++r) {
         const int32_t Y = Y0 + r;
+        bool RowHadData = false;
         for (int32_t p = 0; p < Planes && !Failed; ++p) {
             uint8_t* Row = RowBuf[size_t(p)].data();
-            if (!DecompressRow(Plane[size_t(p)], r, Rows, Row, RowBytes, BlockWidth)) {
+            bool HadData = false;
+            if (!DecompressRow(Plane[size_t(p)], r, Rows, Row, RowBytes, BlockWidth, HadData)) {
                 Failed = true;
                 break;
             }
+            RowHadData = RowHadData || HadData;
             if (Bps == 16 && !P.LittleEndian)
                 for (int64_t i = 0; i + 1 < RowBytes; i += 2)
                     std::swap(Row[i], Row[i + 1]);
@@ -601,6 +723,8 @@ void TPageDecoder::DecodeBlock(const uint32_t* Offsets, const uint32_t* Counts, 
             break;
         if (Y >= Height)
             continue;
+        if (RowHadData)
+            ++P.RowsDecoded;
         const uint8_t* S = RowBuf[0].data();
         if (Kind == TKind::Bilevel) {
             const bool Ccitt = P.Compression >= 2 && P.Compression <= 4;
@@ -675,17 +799,21 @@ void TPageDecoder::DecodeJpegBlock(const uint32_t* Offsets, const uint32_t* Coun
         Tables->Write(P.JPEGTables.data(), int64_t(P.JPEGTables.size()));
         Tables->SetPosition(0);
     }
-    // RGB data coded without the YCbCr transform come out as they are.
-    const bool NoConversion = P.Photometric == 2 && Tables != nullptr;
+    // RGB data coded without the YCbCr transform come out as they are:
+    // the decoder is kept from transforming samples it would take for
+    // YCbCr; data that say RGB it decodes as RGB itself.
+    const bool NoConversion = P.Photometric == 2 && P.SamplesPerPixel == 3 &&
+                              JpegTakenForYCbCr(P.JPEGTables, Data);
     TIEBitmap Temp;
     TIOParamsVals& Params = *P.Params;
     const int32_t DpiX = Params.DpiX(), DpiY = Params.DpiY(), W = Params.Width, H = Params.Height,
                   OW = Params.OriginalWidth, OH = Params.OriginalHeight, Count = Params.ImageCount();
     TIEProgressRecord Inner;
     Inner.Aborting = Progress.Aborting;
+    int32_t Decoded = 0;
     try {
-        JpegDecodeStream(&Strip, Tables.get(), &Temp, Params, OnlyBlock ? Progress : Inner, false, NoConversion,
-                         false, true, false, true, -1, Format != ie24RGB);
+        Decoded = JpegDecodeStream(&Strip, Tables.get(), &Temp, Params, OnlyBlock ? Progress : Inner, false,
+                                   NoConversion, false, true, false, true, -1, Format != ie24RGB);
     } catch (...) {
         if (!Tables) {
             Params.SetDpiX(DpiX);
@@ -704,19 +832,23 @@ void TPageDecoder::DecodeJpegBlock(const uint32_t* Offsets, const uint32_t* Coun
     Params.SetImageCount(Count);
     if (!OnlyBlock)
         StepProgress();
-    if (IEProgressAborting(Progress) || Temp.IsEmpty())
+    // A block that failed keeps the rows decoded before the failure.
+    const int32_t Good = IEProgressAborting(Progress) ? std::clamp(Decoded, 0, Temp.GetHeight()) : Temp.GetHeight();
+    if (Temp.IsEmpty() || Good == 0)
         return;
-    if (NoConversion)
-        for (int32_t y = 0; y < Temp.GetHeight(); ++y)
+    if (NoConversion && Temp.GetPixelFormat() == ie24RGB)
+        for (int32_t y = 0; y < Good; ++y)
             SwapRBRow24(Temp.GetScanline(y), Temp.GetWidth());
     if (Temp.GetPixelFormat() != Format && !Temp.SetPixelFormat(Format)) {
         IEProgressAbort(Progress);
         return;
     }
     const int32_t CopyW = std::min(Temp.GetWidth(), Width - X0);
-    const int32_t CopyH = std::min(Temp.GetHeight(), Height - Y0);
-    if (CopyW > 0 && CopyH > 0)
+    const int32_t CopyH = std::min(Good, Height - Y0);
+    if (CopyW > 0 && CopyH > 0) {
         Temp.CopyRectTo(Bmp, 0, 0, X0, Y0, CopyW, CopyH);
+        P.RowsDecoded += CopyH;
+    }
 }
 
 }  // namespace
@@ -749,6 +881,9 @@ void TiffReadStrips(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEPro
         Decoder.DecodeBlock(Offsets, Counts, 0, int32_t(Y), Width, int32_t(std::min<int64_t>(Rps, Height - Y)),
                             OnlyOne);
     }
+    // A strip table too short for the page leaves rows that no data hold.
+    if (Strips * Rps < Height)
+        IEProgressAbort(Progress);
 }
 
 void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgressRecord& Progress)
@@ -780,6 +915,11 @@ void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProg
     const int32_t TileIndex = P.Params ? P.Params->TiffTileIndex : -1;
     if (TileIndex < 0)
         IEProgressBegin(Progress, (int64_t(Width) + P.TileWidth - 1) / P.TileWidth * Height);
+    // A tile table too short for the page (or for the tile asked for)
+    // leaves rows that no data hold.
+    const int64_t Across = (int64_t(Width) + P.TileWidth - 1) / P.TileWidth;
+    const int64_t Down = (int64_t(Height) + P.TileLength - 1) / P.TileLength;
+    const bool TableShort = TileIndex >= 0 ? PerPlane <= TileIndex : PerPlane < Across * Down;
     int64_t x = 0, y = 0;
     for (int64_t t = std::max(TileIndex, 0); t < PerPlane && !IEProgressAborting(Progress); ++t) {
         if (y >= Height)
@@ -800,6 +940,8 @@ void TiffReadTiles(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProg
             y += P.TileLength;
         }
     }
+    if (TableShort)
+        IEProgressAbort(Progress);
 }
 
 namespace {
@@ -863,9 +1005,12 @@ void TiffReadOldJpeg(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEPr
             if (P.JPEGInterchangeFormatLength > 0)
                 Whole = CopyFileBytes(Ifd, P.JPEGInterchangeFormat, P.JPEGInterchangeFormatLength, Jpeg);
             if (r > 0 && Whole) {
+                // The first strip opens with the start-of-scan segment (as
+                // our writer lays it out): its marker, its length L, then
+                // L - 2 bytes; later strips hold only their scan data.
                 uint8_t Length[2];
-                Whole = Ifd.ReadAt(int64_t(P.StripOffsets[0]) + 4, Length, 2) &&
-                        CopyFileBytes(Ifd, P.StripOffsets[0], (Length[0] << 8 | Length[1]) + 4, Jpeg);
+                Whole = Ifd.ReadAt(int64_t(P.StripOffsets[0]) + 2, Length, 2) &&
+                        CopyFileBytes(Ifd, P.StripOffsets[0], (Length[0] << 8 | Length[1]) + 2, Jpeg);
             }
             const int64_t Left = std::max<int64_t>(Ifd.StreamSize - Ifd.Base - P.StripOffsets[r], 0);
             if (!Whole || !CopyFileBytes(Ifd, P.StripOffsets[r], std::min<int64_t>(P.StripByteCounts[r], Left), Jpeg)) {
@@ -882,16 +1027,21 @@ void TiffReadOldJpeg(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEPr
                 IEProgressAbort(Progress);
             else if (Strips == 1 && Rows > Rps / 2 && Progress.Aborting)
                 *Progress.Aborting = false;
-            if (Strip.IsEmpty() || IEProgressAborting(Progress))
-                break;
-            if (Strip.GetPixelFormat() != ie24RGB && !Strip.SetPixelFormat(ie24RGB))
+            // The rows the strip gave are kept, also when it failed.
+            if (Strip.IsEmpty() || (Strip.GetPixelFormat() != ie24RGB && !Strip.SetPixelFormat(ie24RGB)))
                 break;
             const int32_t CopyW = std::min(Strip.GetWidth(), P.ImageWidth);
-            const int32_t CopyH = int32_t(std::min<int64_t>(Strip.GetHeight(), P.ImageLength - Y));
-            if (CopyW > 0 && CopyH > 0)
+            const int32_t CopyH = int32_t(std::min<int64_t>(std::min(Strip.GetHeight(), Rows), P.ImageLength - Y));
+            if (CopyW > 0 && CopyH > 0) {
                 Strip.CopyRectTo(Bitmap, 0, 0, 0, int32_t(Y), CopyW, CopyH);
+                P.RowsDecoded += CopyH;
+            }
+            if (IEProgressAborting(Progress))
+                break;
             IEProgressReport(Progress, int32_t(double(r) / double(Strips) * 100.0));
         }
+        if (int64_t(Strips) * Rps < P.ImageLength)
+            IEProgressAbort(Progress);
         return;
     }
     // One JPEG stream for the whole page.
@@ -907,5 +1057,5 @@ void TiffReadOldJpeg(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEPr
         IEProgressAbort(Progress);
         return;
     }
-    DecodeJpegStream(Jpeg, *Bitmap, P, Progress, -1);
+    P.RowsDecoded += DecodeJpegStream(Jpeg, *Bitmap, P, Progress, -1);
 }

@@ -365,14 +365,15 @@ private:
     int64_t FBase;
 };
 
-// The EXIF set: descriptive tags for the page, and the EXIF and GPS
-// directories written here with their pointers.
-void AddExifTags(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
+// Entries made by the directory writer of the EXIF steps (their values
+// written to the page's output) into the page's list.
+template <typename TMake>
+void AddEntriesMadeBy(TTiffSink& Sink, TTiffTagList& Tags, TMake Make)
 {
     TTiffBaseView View(Sink.Out, Sink.Base);
     bool Failed = false;
     TIETiffTagList Page(&View, Failed);
-    TiffWriteExif(Page, Params);
+    Make(Page);
     if (Failed)
         Sink.Out->Fail();
     for (const TIETiffWriteEntry& W : Page.Entries) {
@@ -387,14 +388,22 @@ void AddExifTags(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
 
 void AddDescriptiveTags(TTiffSink& Sink, TTiffTagList& Tags, TIOParamsVals& Params)
 {
+    // The EXIF set: descriptive tags for the page, and the EXIF and GPS
+    // directories written here with their pointers.
     if (Params.HasExifData) {
-        AddExifTags(Sink, Tags, Params);
+        AddEntriesMadeBy(Sink, Tags, [&](TIETiffTagList& Page) { TiffWriteExif(Page, Params); });
         return;
     }
     TiffAddString(Sink, Tags, tagImageDescription, Params.TiffImageDescription);
     TiffAddRational(Sink, Tags, tagXResolution, Params.DpiX());
     TiffAddRational(Sink, Tags, tagYResolution, Params.DpiY());
     TiffAddShort(Sink, Tags, tagResolutionUnit, 2);
+    // A page without EXIF directory keeps the descriptive tags it was read
+    // with (make, model, artist, copyright, date, software, the Windows
+    // texts...), and its orientation.
+    if (Params.TiffOrientation() >= 2 && Params.TiffOrientation() <= 8)
+        TiffAddShort(Sink, Tags, tagOrientation, uint16_t(Params.TiffOrientation()));
+    AddEntriesMadeBy(Sink, Tags, [&](TIETiffTagList& Page) { TiffWriteDescriptiveTags(Page, Params); });
 }
 
 uint16_t PhotometricTag(const TPage& Page)

@@ -6,7 +6,10 @@
 //
 // Every number taken from the file is checked against what the stream holds
 // before anything is allocated or read. Failures are reported only through
-// the progress record's abort flag; the rows decoded before a failure stay.
+// the progress record's abort flag; the rows decoded before a failure stay,
+// and a page of which no row could be decoded leaves the bitmap empty.
+// Bad data include fax codes that are no codes and rows of the wrong
+// length, and strip or tile tables too short for the page.
 
 #include <cstdint>
 #include <memory>

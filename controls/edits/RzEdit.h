@@ -3,7 +3,9 @@
 // The kit's edits. TRzCustomEdit is the single-line edit with colours that
 // follow its state (normal, focused, disabled, read-only), a custom frame
 // drawn in its border in the kit's frame styles with hot tracking, the frame
-// controller and Tab on Enter. TRzEdit publishes it. TRzNumericEdit edits a
+// controller and Tab on Enter, an edit mask checked when the focus leaves
+// (with a hook that words the error), and a drop-down button inside the
+// border that descendants show. TRzEdit publishes it. TRzNumericEdit edits a
 // floating-point Value shown in a display format (",0;(,0)" by default:
 // 1234 as "1,234", -5 as "(5)"), with a range that is corrected when the
 // focus leaves and a key filter that lets only number characters in.
@@ -18,9 +20,38 @@
 
 #include "controls/common/RzCommon.h"
 #include "controls/common/rz_published.h"
+#include "platform/system/exceptions.h"
 #include "platform/windowing/controls/edit_control.h"
 
 using TLeftRight = TAlignment;  // taLeftJustify or taRightJustify
+
+class TRzCustomEdit;
+
+// The edit's input error: text that does not fill its edit mask.
+class EEditError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Words the input error of Edit: a non-empty text replaces the edit's own
+// message.
+using TRzValidateErrorEvent = std::function<std::string(TRzCustomEdit* Edit)>;
+
+// The edit's own message for text that does not fill its mask.
+extern const char* const RzEditMaskErrorText;
+
+// Whether Text fills an edit mask; FailAt receives the first character
+// position that does not (the text's length when it is too short; the
+// mask's count of places when the text fits or runs past them). The mask
+// is the platform's: sections split by ';' (the mask, then whether literals
+// are kept, then the blank character, '_' by default); in the mask, '0' a
+// digit, '9' an optional digit, '#' an optional digit or sign, 'L' / 'l' a
+// letter (optional), 'A' / 'a' a letter or digit (optional), 'C' / 'c' any
+// character (optional); '!', '>', '<' change only how text is shown; '\'
+// makes the next character literal, and every other character is a literal
+// that must stand where it is. An optional place may hold the blank
+// character or a space, or lie past the end of the text.
+bool RzTextFillsEditMask(const std::string& Mask, const std::string& Text, int32_t& FailAt);
 
 class TRzCustomEdit : public TCustomEdit {
 public:
@@ -67,6 +98,30 @@ public:
     TColor FlatButtonColor() const { return FFlatButtonColor; }
     void SetFlatButtonColor(TColor Value);
 
+    // The edit mask; empty for none.
+    const std::string& EditMask() const { return FEditMask; }
+    void SetEditMask(const std::string& Value) { FEditMask = Value; }
+    bool IsMasked() const { return !FEditMask.empty(); }
+    // Text the user changed that does not fill the mask: the caret goes to
+    // the first place that falls short, then ValidateError. The focus
+    // leaving a masked edit runs it; a failure there shows the message,
+    // keeps the focus in the edit and leaves the rest of the exit undone.
+    virtual void ValidateEdit();
+    TRzValidateErrorEvent OnValidateError;
+
+    // The drop-down button (shown by descendants): state 0 up, 2 down;
+    // dropped down while its press runs the drop-down and close-up
+    // notifications.
+    bool DropButtonVisible() const { return FDropButtonVisible; }
+    int32_t DropButtonState() const { return FDropButtonState; }
+    bool DroppedDown() const { return FDroppedDown; }
+    bool MouseOverDropButton() const { return FMouseOverButton; }
+    // The button's strip inside the border, a scroll bar wide, at the right;
+    // empty while the button is hidden.
+    TRect DropButtonRect() const;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+
     // The ReadOnly setter of the edit: the edit's state, then the colours.
     void SetReadOnly(bool Value) override;
     // The colour shown when nothing special applies.
@@ -93,6 +148,19 @@ protected:
     virtual void LeavingReadOnly() {}
     virtual bool EffectiveReadOnly() const { return ReadOnly(); }
     virtual void ReadOnlyStateChanged();
+    // Beeps and raises EEditError with the handler's text, or with the
+    // edit's own message when there is no handler or it gives none.
+    virtual void ValidateError();
+
+    virtual void PaintDropButton(TCanvas& Canvas, const TRect& Rect);
+    virtual void SetDropButtonState(int32_t Value);
+    // Showing the button takes its width from the text's room.
+    virtual void SetDropButtonVisible(bool Value);
+    // A press of the button (left button, double click, Alt+Down).
+    void PressDropButton();
+    // Fire OnDropDown and OnCloseUp.
+    virtual void DropDown();
+    virtual void CloseUp();
 
     bool HotFocused() const { return FFocused; }
     bool HotMouseOver() const { return FMouseOver; }
@@ -100,6 +168,10 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void KeyPress(char32_t& Key) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void CMMouseEnter() override;
     void CMMouseLeave() override;
     void CMColorChanged() override;
@@ -130,6 +202,14 @@ private:
     bool FFocused = false;
     bool FMouseOver = false;
     bool FUpdatingColor = false;
+    std::string FEditMask;
+    bool FDropButtonVisible = false;
+    int32_t FDropButtonState = 0;
+    bool FMouseOverButton = false;
+    bool FDroppedDown = false;
+    TCursor FCursorOffButton = crDefault;
+    std::string FTextAtEntry;
+    bool FReturningAfterError = false;
 };
 
 class TRzEdit : public TRzCustomEdit {

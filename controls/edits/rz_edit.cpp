@@ -1,8 +1,12 @@
 #include "controls/edits/RzEdit.h"
 
+#include <algorithm>
+
 #include "controls/common/rz_custom_frame.h"
 #include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
+#include "platform/windowing/controls/scroll_bars.h"
+#include "platform/windowing/forms/message_box.h"
 #include "platform/windowing/loop/queued_calls.h"
 
 TRzCustomEdit::TRzCustomEdit(TComponent* AOwner) : TCustomEdit(AOwner), FFrameController(this)
@@ -70,8 +74,14 @@ void TRzCustomEdit::SetHotState(int32_t Which, bool Value)
         FFocused = Value;
     else
         FMouseOver = Value;
-    if (FFrameHotTrack)
+    if (FDropButtonVisible) {
+        // The button's look follows the focus and the mouse; a pressed
+        // button stays as it is.
+        if ((FFlatButtons || FFrameHotTrack) && FDropButtonState != 2)
+            Invalidate();
+    } else if (FFrameHotTrack) {
         RedrawFrame();
+    }
     ApplyStateColor();
 }
 
@@ -82,7 +92,10 @@ void TRzCustomEdit::RedrawFrame()
 
 TRect TRzCustomEdit::GetTextArea()
 {
-    return EditClientRect();
+    TRect R = EditClientRect();
+    if (FDropButtonVisible)
+        R.Right = std::max(R.Left, R.Right - WindowScrollBarSize);
+    return R;
 }
 
 std::string TRzCustomEdit::GetDisplayText()
@@ -92,12 +105,34 @@ std::string TRzCustomEdit::GetDisplayText()
 
 void TRzCustomEdit::DoEnter()
 {
+    // Coming back after a refused exit keeps the text of the first entry,
+    // which Escape returns to.
+    if (!FReturningAfterError)
+        FTextAtEntry = Text();
+    FReturningAfterError = false;
     SetHotState(0, true);
     TCustomEdit::DoEnter();
 }
 
 void TRzCustomEdit::DoExit()
 {
+    if (IsMasked() && !ComponentState().Contains(csDesigning)) {
+        try {
+            ValidateEdit();
+        } catch (const EEditError& Error) {
+            // The text stays to be mended: the focus comes back once its
+            // loss is over, and the message says what is wrong.
+            FReturningAfterError = true;
+            QueueCall(this, [this] {
+                if (CanFocus())
+                    SetFocus();
+            });
+            ShowMessageBox(Error.Message(), "", MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    if (!FDroppedDown)
+        SetDropButtonState(0);
     SetHotState(0, false);
     TCustomEdit::DoExit();
 }
@@ -127,11 +162,14 @@ void TRzCustomEdit::KeyPress(char32_t& Key)
 void TRzCustomEdit::WMNCPaint(TCanvas& Canvas)
 {
     TCustomEdit::WMNCPaint(Canvas);
-    if (!FFrameVisible || UsesThemedFrame())
-        return;
-    const bool Hot = FFrameHotTrack && (FFocused || FMouseOver);
-    PaintControlFrame(Canvas, Width(), Height(), Hot ? FFrameHotStyle : FFrameStyle, Color(),
-                      Hot ? FFrameHotColor : FFrameColor, FFrameSides, false);
+    if (FFrameVisible && !UsesThemedFrame()) {
+        const bool Hot = FFrameHotTrack && (FFocused || FMouseOver);
+        PaintControlFrame(Canvas, Width(), Height(), Hot ? FFrameHotStyle : FFrameStyle, Color(),
+                          Hot ? FFrameHotColor : FFrameColor, FFrameSides, false);
+    }
+    // The button goes over the frame's inside, after the frame.
+    if (FDropButtonVisible)
+        PaintDropButton(Canvas, DropButtonRect());
 }
 
 void TRzCustomEdit::SetReadOnly(bool Value)

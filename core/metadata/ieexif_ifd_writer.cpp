@@ -407,6 +407,13 @@ int64_t TIETiffTagList::WriteIfd(uint32_t NextOffset)
 
 namespace {
 
+// Whether any value of a group of rationals is set (-1: unset).
+template <typename TValues>
+bool AnySet(const TValues& Values)
+{
+    return std::any_of(Values.begin(), Values.end(), [](double V) { return V != -1.0; });
+}
+
 void WriteMainTags(TIETiffTagList& Page, const TIOParamsVals& P)
 {
     Page.AddString(270, P.ExifImageDescription);
@@ -417,6 +424,19 @@ void WriteMainTags(TIETiffTagList& Page, const TIOParamsVals& P)
     if (P.TiffOrientation() >= 1 && P.TiffOrientation() <= 8)
         Page.AddShort(274, uint16_t(P.TiffOrientation()));
     Page.AddShort(296, 2);
+    TiffWriteDescriptiveTags(Page, P);
+    if (P.ExifYCbCrPositioning > 0 && P.ExifYCbCrPositioning <= 0xFFFF)
+        Page.AddShort(531, uint16_t(P.ExifYCbCrPositioning));
+    if (AnySet(P.ExifYCbCrCoefficients()))
+        Page.AddRationals(529, P.ExifYCbCrCoefficients().data(), 3);
+    if (AnySet(P.ExifReferenceBlackWhite()))
+        Page.AddRationals(532, P.ExifReferenceBlackWhite().data(), 6);
+}
+
+}  // namespace
+
+void TiffWriteDescriptiveTags(TIETiffTagList& Page, const TIOParamsVals& P)
+{
     Page.AddString(305, P.ExifSoftware);
     if (P.ExifRating >= 0 && P.ExifRating <= 0xFFFF)
         Page.AddShort(18246, uint16_t(P.ExifRating));
@@ -429,21 +449,14 @@ void WriteMainTags(TIETiffTagList& Page, const TIOParamsVals& P)
     Page.AddString(271, P.ExifMake);
     Page.AddString(272, P.ExifModel);
     Page.AddString(306, P.ExifDateTime);
-    const auto AnySet = [](const auto& Values) {
-        return std::any_of(Values.begin(), Values.end(), [](double V) { return V != -1.0; });
-    };
     if (AnySet(P.ExifWhitePoint()))
         Page.AddRationals(318, P.ExifWhitePoint().data(), 2);
-    if (P.ExifYCbCrPositioning > 0 && P.ExifYCbCrPositioning <= 0xFFFF)
-        Page.AddShort(531, uint16_t(P.ExifYCbCrPositioning));
     if (AnySet(P.ExifPrimaryChromaticities()))
         Page.AddRationals(319, P.ExifPrimaryChromaticities().data(), 6);
-    if (AnySet(P.ExifYCbCrCoefficients()))
-        Page.AddRationals(529, P.ExifYCbCrCoefficients().data(), 3);
-    if (AnySet(P.ExifReferenceBlackWhite()))
-        Page.AddRationals(532, P.ExifReferenceBlackWhite().data(), 6);
     Page.AddString(33432, P.ExifCopyright);
 }
+
+namespace {
 
 void WriteExifTags(TIETiffTagList& Exif, const TIOParamsVals& P, bool JpegBlock)
 {

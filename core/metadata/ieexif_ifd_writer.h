@@ -91,6 +91,15 @@ private:
     bool& FAbort;
 };
 
+// The descriptive tags of a page's own directory, which a TIFF page read
+// without an EXIF directory carries too: Software, Artist, Make, Model,
+// DateTime, Copyright, the rating, the Windows XP texts, the white point
+// and the primaries. Each only when set. (The YCbCr coefficients, their
+// positioning and the reference black and white tell how the stored
+// samples were coded, which a page written anew codes its own way; they
+// stay with the EXIF set.)
+void TiffWriteDescriptiveTags(TIETiffTagList& Page, const TIOParamsVals& Params);
+
 // The EXIF set of Params (written when Params.HasExifData): the descriptive
 // tags of the main directory into Page, then the EXIF directory and, when
 // Params.ExifGpsVersionID is not empty, the GPS directory written to the

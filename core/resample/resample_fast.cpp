@@ -74,7 +74,10 @@ void BuildAxis(TLinearAxis& Axis, int32_t Source, int32_t Target)
     Axis.High.resize(size_t(Target));
     Axis.Fraction.assign(size_t(Target), 0);
     if (Source == Target) {
-        // An unchanged dimension stays as it is, while the other one changes.
+        // An unchanged dimension stays as it is while the other one changes.
+        // (Averaging source Trunc(i) to Trunc(i + 1), both included, would
+        // blur it by half a pixel and shift it, and leave the last pixel on
+        // its own.)
         Axis.Mode = TLinearAxis::Copy;
         for (int32_t I = 0; I < Target; ++I)
             Axis.Low[size_t(I)] = Axis.High[size_t(I)] = I;
@@ -89,7 +92,11 @@ void BuildAxis(TLinearAxis& Axis, int32_t Source, int32_t Target)
         }
     } else {
         // Each target pixel averages the source pixels it covers, and only
-        // those: the blocks follow one another without overlap.
+        // those: the blocks follow one another without overlap and cover the
+        // whole line. (Ranges from Trunc(i / scale) to Trunc((i + 1) / scale)
+        // with both ends included would share a pixel between neighbours, and
+        // the last target pixel, capped at W' - 1, would take one pixel and
+        // leave the rest of the line unread: 4 to 2 never reads pixel 3.)
         Axis.Mode = TLinearAxis::Average;
         for (int32_t I = 0; I < Target; ++I)
             BlockOf(I, Source, Target, Axis.Low[size_t(I)], Axis.High[size_t(I)]);

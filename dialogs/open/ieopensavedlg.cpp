@@ -1,6 +1,7 @@
 #include "dialogs/open/ieopensavedlg.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/util/text_helpers.h"
 #include "io/registry/format_registry.h"
@@ -77,11 +78,22 @@ TOpenVevuzIzDialog::TOpenVevuzIzDialog(TComponent* AOwner) : TIECommonDialog(AOw
 
 TOpenVevuzIzDialog::~TOpenVevuzIzDialog() = default;
 
-std::string TOpenVevuzIzDialog::AutomaticFilter() const
-{
-    UpdateGifFormatEntry();
+namespace {
+
+// The filter's parts for the formats the registry can read, in registry
+// order: the common list, every extension of each of them (so that a
+// "*.jpeg" is among the pictures as well as "*.jpg"), and one entry per
+// format, each led by "|".
+struct TReadablePatterns {
     std::string Common;
     std::string Entries;
+};
+
+TReadablePatterns ReadablePatterns()
+{
+    UpdateGifFormatEntry();
+    TReadablePatterns Result;
+    std::vector<std::string> Seen;
     const int32_t Count = FileFormatCount();
     for (int32_t I = 0; I < Count; ++I) {
         const TIEFileFormatInfo* Info = FileFormatAt(I);
@@ -90,18 +102,37 @@ std::string TOpenVevuzIzDialog::AutomaticFilter() const
             continue;
         std::string Patterns;
         for (int32_t E = 0; E < ExtCount; ++E) {
+            const std::string Pattern = "*." + LowerAscii(FileFormatExtension(Info->FileType, E));
             if (E > 0)
                 Patterns += ';';
-            Patterns += "*." + LowerAscii(FileFormatExtension(Info->FileType, E));
+            Patterns += Pattern;
+            // Two formats may share an extension: the common list names it once.
+            if (std::find(Seen.begin(), Seen.end(), Pattern) != Seen.end())
+                continue;
+            Seen.push_back(Pattern);
+            if (!Result.Common.empty())
+                Result.Common += ';';
+            Result.Common += Pattern;
         }
-        Entries += "|" + Info->FullName + " (" + Patterns + ")|" + Patterns;
-        if (Info->InternalFormat) {
-            Common += Patterns.substr(0, Patterns.find(';'));
-            if (I != Count - 1)
-                Common += ';';
-        }
+        Result.Entries += "|" + Info->FullName + " (" + Patterns + ")|" + Patterns;
     }
-    Common += ";*.avi";
+    return Result;
+}
+
+}  // namespace
+
+std::string ReadableFormatsFilter(const std::string& CommonName, const std::string& AllName)
+{
+    const TReadablePatterns Parts = ReadablePatterns();
+    return CommonName + " (" + Parts.Common + ")|" + Parts.Common + "|" + AllName + " (*.*)|*.*" + Parts.Entries;
+}
+
+std::string TOpenVevuzIzDialog::AutomaticFilter() const
+{
+    TReadablePatterns Parts = ReadablePatterns();
+    std::string& Common = Parts.Common;
+    std::string& Entries = Parts.Entries;
+    Common += Common.empty() ? "*.avi" : ";*.avi";
     Entries += "|" + GetMsgWord(125, MsgLanguage) + " (*.avi)|*.avi";
     Common += ";*.mpg;*.wmv";
     Entries += "|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";

@@ -32,6 +32,12 @@ enum TIEDBorderStyle { iepsDefault, iepsCropped, iepsCropShadow, iepsSoftShadow 
 using TIEFileDlgPreviewEvent =
     std::function<void(TObject* Sender, TObject* Viewer, const std::string& FileName, bool ParamsOnly)>;
 
+// The file-type filter of what the format registry can read, for an open
+// dialog: CommonName with every extension of every readable format, AllName
+// with "*.*", then one "<format> (<patterns>)|<patterns>" entry per readable
+// format in registry order. Formats registered later join by themselves.
+std::string ReadableFormatsFilter(const std::string& CommonName, const std::string& AllName);
+
 class TOpenVevuzIzDialog : public TIECommonDialog {
 public:
     explicit TOpenVevuzIzDialog(TComponent* AOwner);
@@ -80,8 +86,9 @@ public:
     TStringList Files;
     TStringList FilesW;
 
-    // The filter built from the format registry: common pictures, all
-    // files, then one entry per readable format and the video entries.
+    // The filter built from the format registry: common pictures (every
+    // extension of the readable formats, and the video types), all files,
+    // then one entry per readable format and the video entries.
     std::string AutomaticFilter() const;
 
     // The area of the system dialog's standard controls: the dialog's

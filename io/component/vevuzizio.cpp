@@ -135,6 +135,10 @@ void TVevuzIzIO::SetAttachedTImage(TImage* Image)
 
 void TVevuzIzIO::ReplaceBitmap(TIEBitmap* Bitmap)
 {
+    // Handed the bitmap it already holds: freeing it first would leave the
+    // component on freed memory.
+    if (Bitmap != nullptr && Bitmap == IEBitmap)
+        return;
     FAttachedGraphic = nullptr;
     FreeOwnBitmap();
     IEBitmap = Bitmap;
@@ -146,6 +150,9 @@ void TVevuzIzIO::SetAttachedBitmap(TIEBitmap* Bitmap)
     // Dropping the view while keeping its bitmap would leave the component
     // on a bitmap the view may free unheard: nil keeps the attachment whole.
     if (Bitmap == nullptr && (FAttachedTImage != nullptr || FAttachedVevuzIz != nullptr))
+        return;
+    // Its own bitmap again (which it may own): nothing changes.
+    if (Bitmap != nullptr && Bitmap == IEBitmap && FAttachedTImage == nullptr && FAttachedVevuzIz == nullptr)
         return;
     ForgetViewAttachment();
     ReplaceBitmap(Bitmap);

@@ -271,6 +271,24 @@ public:
     void LoadBmpFromStream(TStream* Stream);
     void SaveBmpToFile(const std::string& FileName);
     void SaveBmpToStream(TStream* Stream);
+    // ICO (file type 6). The loaders read image Params->IcoImageIndex with
+    // its transparency as the alpha channel. The savers write one image per
+    // leading entry of Params->IcoSizes whose width is above 0 (at most 16),
+    // at the depths of Params->IcoBitCounts, from the bitmap converted to
+    // ie24RGB unless it is ie24RGB or ie1g.
+    void LoadIcoFromFile(const std::string& FileName);
+    void LoadIcoFromStream(TStream* Stream);
+    void SaveIcoToFile(const std::string& FileName);
+    void SaveIcoToStream(TStream* Stream);
+    // CUR (file type 7): image Params->CurImageIndex and its hot spot.
+    void LoadCurFromFile(const std::string& FileName);
+    void LoadCurFromStream(TStream* Stream);
+    // Headerless raw pixels (file type 21) into the bitmap as it stands
+    // (its size and pixel format given by the caller), by the Params'
+    // RawPixels options; no resolution steps. The file loader does nothing
+    // at all for an empty name.
+    void LoadRawPixelsFromFile(const std::string& FileName);
+    void LoadRawPixelsFromStream(TStream* Stream);
     // GIF (file type 2). The loaders read frame Params->GifImageIndex: a
     // one-frame file as the frame is, an animation's frame drawn on the
     // logical screen over the frames before it; they return the frame count
@@ -286,6 +304,21 @@ public:
     void LoadJpegFromStream(TStream* Stream);
     void SaveJpegToFile(const std::string& FileName);
     void SaveJpegToStream(TStream* Stream);
+    // PCX (file type 4). With StreamHeaders the stream loader expects a
+    // "PCX2" header (or the older 4-byte "PCX" one) and leaves the stream
+    // just after the picture; the stream saver writes a "PCX2" header,
+    // completed only when the picture was written whole.
+    void LoadPcxFromFile(const std::string& FileName);
+    void LoadPcxFromStream(TStream* Stream);
+    void SavePcxToFile(const std::string& FileName);
+    void SavePcxToStream(TStream* Stream);
+    // DCX (file type 19). The loaders read page Params->DcxImageIndex; the
+    // savers write a container of the one picture (the stream saver
+    // replaces what the stream held).
+    void LoadDcxFromFile(const std::string& FileName);
+    void LoadDcxFromStream(TStream* Stream);
+    void SaveDcxToFile(const std::string& FileName);
+    void SaveDcxToStream(TStream* Stream);
     // TIFF (file type 1). The loaders read page Params->TiffImageIndex and
     // return the file's page count (-1 when the work went to an I/O thread);
     // the stream loader reads a "TIFF" stream header when StreamHeaders is
@@ -304,6 +337,49 @@ public:
     void LoadPngFromStream(TStream* Stream);
     void SavePngToFile(const std::string& FileName);
     void SavePngToStream(TStream* Stream);
+    // JPEG 2000 file (13) and code stream (14). JP2 and J2K loads read
+    // either form; the member only decides the file type recorded. The
+    // savers write from the bitmap converted to ie24RGB unless it is ie24RGB
+    // or ie1g.
+    void LoadJp2FromFile(const std::string& FileName);
+    void LoadJp2FromStream(TStream* Stream);
+    void LoadJ2kFromFile(const std::string& FileName);
+    void LoadJ2kFromStream(TStream* Stream);
+    void SaveJp2ToFile(const std::string& FileName);
+    void SaveJp2ToStream(TStream* Stream);
+    void SaveJ2kToFile(const std::string& FileName);
+    void SaveJ2kToStream(TStream* Stream);
+    // HD Photo (file type 29): frame Params->ImageIndex; the savers write the
+    // bitmap as it is (the codec converts what it cannot take).
+    void LoadHdpFromFile(const std::string& FileName);
+    void LoadHdpFromStream(TStream* Stream);
+    void SaveHdpToFile(const std::string& FileName);
+    void SaveHdpToStream(TStream* Stream);
+    // Camera raw (file type 20): decoded through LibRaw, the Params' Raw*
+    // options steering it; the stream loader reads from the stream's
+    // position. When a format registered from outside owns the extension
+    // "RAW", both hand their input to that format instead.
+    void LoadRawFromFile(const std::string& FileName);
+    void LoadRawFromStream(TStream* Stream);
+    // Targa (file type 11). The loaders deliver a 32-bit picture's alpha as
+    // the alpha channel; the savers write the alpha channel as 32-bit
+    // pixels.
+    void LoadTgaFromFile(const std::string& FileName);
+    void LoadTgaFromStream(TStream* Stream);
+    void SaveTgaToFile(const std::string& FileName);
+    void SaveTgaToStream(TStream* Stream);
+    // PBM, PGM, PPM (file type 12). The file saver keeps a 48-bit picture
+    // 48-bit; the stream saver writes it as 24-bit.
+    void LoadPxmFromFile(const std::string& FileName);
+    void LoadPxmFromStream(TStream* Stream);
+    void SavePxmToFile(const std::string& FileName);
+    void SavePxmToStream(TStream* Stream);
+    // WBMP (file type 16). A picture wider or taller than 255 pixels is
+    // saved cut to its top-left part, and Aborting is then set.
+    void LoadWbmpFromFile(const std::string& FileName);
+    void LoadWbmpFromStream(TStream* Stream);
+    void SaveWbmpToFile(const std::string& FileName);
+    void SaveWbmpToStream(TStream* Stream);
 
     // ---- PDF output
     // Opens a new document for FileName (the file appears when the document

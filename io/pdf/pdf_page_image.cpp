@@ -1,5 +1,6 @@
 #include "io/pdf/pdf_page_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -232,6 +233,59 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
     Dictionary.Add("BitsPerComponent", new TIEPDFNumericObject(8));
 }
 
+// A page is white paper: a picture with transparent pixels shows there as
+// a viewer shows it on white, so its colours are merged over white by their
+// alpha (a 1-bit picture's pixels less than half opaque turn white) into a
+// copy that is coded in its place; the caller's bitmap keeps its alpha.
+// Null when there is no alpha or every pixel is opaque.
+std::unique_ptr<TIEBitmap> OnWhitePaper(TIEBitmap* Bitmap)
+{
+    if (!Bitmap->HasAlphaChannel())
+        return nullptr;
+    TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
+    const int32_t Width = Bitmap->GetWidth(), Height = Bitmap->GetHeight();
+    const int32_t AlphaWidth = std::min(Width, Alpha->GetWidth());
+    const int32_t AlphaHeight = std::min(Height, Alpha->GetHeight());
+    TAccessModeScope AlphaReadOnly(Alpha, ieaRead);
+    bool Transparent = false;
+    for (int32_t Y = 0; Y < AlphaHeight && !Transparent; ++Y) {
+        const uint8_t* A = Alpha->GetScanline(Y);
+        for (int32_t X = 0; X < AlphaWidth && !Transparent; ++X)
+            Transparent = A[X] != 255;
+    }
+    if (!Transparent)
+        return nullptr;
+
+    const bool Bilevel = IsBilevel(Bitmap);
+    auto Paper = std::make_unique<TIEBitmap>(Width, Height, Bitmap->GetPixelFormat());
+    if (Paper->IsEmpty())
+        throw EOutOfMemory();
+    TAccessModeScope ReadOnly(Bitmap, ieaRead);
+    TAccessModeScope WriteOnly(Paper.get(), ieaWrite);
+    const size_t RowBytes = size_t(Bilevel ? (int64_t(Width) + 7) / 8 : int64_t(Width) * 3);
+    for (int32_t Y = 0; Y < Height; ++Y) {
+        uint8_t* Out = Paper->GetScanline(Y);
+        std::memcpy(Out, Bitmap->GetScanline(Y), RowBytes);
+        if (Y >= AlphaHeight)
+            continue;
+        const uint8_t* A = Alpha->GetScanline(Y);
+        for (int32_t X = 0; X < AlphaWidth; ++X) {
+            const uint32_t Opacity = A[X];
+            if (Bilevel) {
+                if (Opacity < 128)
+                    Out[X / 8] |= uint8_t(0x80 >> (X % 8));
+                continue;
+            }
+            // Colour times opacity plus white times the rest, rounded.
+            for (int32_t C = 0; C < 3; ++C) {
+                uint8_t& Sample = Out[int64_t(X) * 3 + C];
+                Sample = uint8_t((Sample * Opacity + 255 * (255 - Opacity) + 127) / 255);
+            }
+        }
+    }
+    return Paper;
+}
+
 }  // namespace
 
 std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
@@ -242,6 +296,10 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
         throw EIEPdfError("A PDF page needs a 1-bit or 24-bit bitmap");
     if (Bitmap->GetWidth() < 1 || Bitmap->GetHeight() < 1)
         throw EIEPdfError("A PDF page needs a bitmap of at least one pixel");
+
+    const std::unique_ptr<TIEBitmap> Paper = OnWhitePaper(Bitmap);
+    if (Paper)
+        Bitmap = Paper.get();
 
     const bool Bilevel = Format == ie1g;
     Params.BitsPerSample = Bilevel ? 1 : 8;

@@ -49,7 +49,8 @@ constexpr TBuiltinFormat BuiltinFormats[] = {
     {ioALL, "Layers and objects", "ALL", iedpNone, true, true},
 };
 
-constexpr TBuiltinFormat HdPhotoFormat = {ioHDP, "Microsoft HD Photo", "WDP;HDP", iedpNone, true, true};
+// JXR: the extension JPEG XR files, the same container, carry today.
+constexpr TBuiltinFormat HdPhotoFormat = {ioHDP, "Microsoft HD Photo", "WDP;HDP;JXR", iedpNone, true, true};
 
 void RegisterBuiltin(const TBuiltinFormat& Format)
 {

@@ -1,20 +1,30 @@
 #include "io/registry/codec_hooks.h"
 
 #include <memory>
+#include <vector>
 
 #include "codecs/gif/giffilter.h"
+#include "codecs/hdphoto/iewic.h"
+#include "codecs/ico/icofilt.h"
 #include "codecs/jpeg/jpegfilt.h"
+#include "codecs/jpeg2000/iej2000.h"
 #include "codecs/lzw/giflzw.h"
 #include "codecs/lzw/tiflzw.h"
+#include "codecs/pcx/pcxfilter.h"
 #include "codecs/png/pngfilt.h"
 #include "codecs/png/pngfiltw.h"
+#include "codecs/pnm/pnmfilt.h"
+#include "codecs/raw/ieraw.h"
+#include "codecs/tga/ietgafil.h"
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/metadata/ieexif.h"
 #include "core/mask/iemask.h"
 #include "io/bmp/bmpfilt.h"
+#include "io/metafile/metafile_probes.h"
 #include "io/params/ioparams.h"
 #include "io/pdf/pdf_document.h"
+#include "io/raw/rawpixels.h"
 #include "io/registry/lzw_slots.h"
 
 // Built codecs are connected below; a format without a codec keeps nullptr
@@ -35,6 +45,53 @@ void BmpRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool Par
 void BmpWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
 {
     BmpEncodeStream(Stream, Bitmap, Params, Progress, Params.BmpAlphaChannel);
+}
+
+// ---- ICO and CUR: image IcoImageIndex (CurImageIndex), its transparency as
+// the alpha channel; a parameters-only read leaves the alpha alone.
+void IcoRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    IcoDecodeStream(Stream, Bitmap, Params, ParamsOnly, Progress, AlphaMask, ParamsOnly);
+    if (AlphaMask && !ParamsOnly && !Bitmap->IsEmpty())
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
+void CurRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    CurDecodeStream(Stream, Bitmap, Params, ParamsOnly, Progress, AlphaMask, ParamsOnly);
+    if (AlphaMask && !ParamsOnly && !Bitmap->IsEmpty())
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
+// The images IcoSizes lists (leading entries of width above 0), at the
+// depths of IcoBitCounts.
+void IcoWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    std::vector<TSize> Sizes;
+    std::vector<int32_t> BitCounts;
+    for (size_t i = 0; i < Params.IcoSizes.size() && Params.IcoSizes[i].cx > 0; ++i) {
+        Sizes.push_back(Params.IcoSizes[i]);
+        BitCounts.push_back(Params.IcoBitCounts[i]);
+    }
+    IcoEncodeStream(Stream, Bitmap, Params, Progress, Sizes, BitCounts);
+}
+
+int32_t IcoImages(TStream* Stream)
+{
+    return IcoImageCount(Stream);
+}
+
+// ---- Headerless raw pixels into the bitmap the caller sized; there are no
+// parameters to read from such data.
+void RawPixelsRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                   TIEProgressRecord& Progress)
+{
+    if (!ParamsOnly)
+        RawPixelsDecodeStream(Stream, Bitmap, Params, Progress);
 }
 
 // ---- GIF: frame GifImageIndex as the reader delivers it (the I/O
@@ -79,6 +136,26 @@ bool JpegSoiNear(TStream* Stream)
     return JpegFindSoi(Stream, true) >= 0;
 }
 
+// ---- PCX: one picture, from the position to the end of the stream.
+void PcxRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    PcxDecodeStream(Stream, Bitmap, Params, Stream->GetSize() - Stream->GetPosition(), Progress, ParamsOnly);
+}
+
+void PcxWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    PcxEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+// ---- DCX: page DcxImageIndex; a write inserts the page into the container
+// the stream holds.
+void DcxRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    DcxDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
 // ---- PNG: the reader fills the alpha channel itself; the writer takes it
 // as a mask.
 void PngRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
@@ -113,6 +190,86 @@ void TiffWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEPro
     TiffEncodeStream(Stream, false, Bitmap, Params, Progress);
 }
 
+// ---- Targa: a 32-bit picture's alpha as the alpha channel, and back.
+void TgaRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    TgaDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly, AlphaMask, false);
+    if (AlphaMask && !ParamsOnly && !Bitmap->IsEmpty())
+        Bitmap->GetAlphaChannel()->CopyFromMask(AlphaMask.get());
+}
+
+void TgaWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    std::unique_ptr<TIEMask> AlphaMask;
+    if (Bitmap && Bitmap->HasAlphaChannel()) {
+        AlphaMask = std::make_unique<TIEMask>();
+        Bitmap->GetAlphaChannel()->CopyToMask(AlphaMask.get());
+    }
+    TgaEncodeStream(Stream, Bitmap, Params, Progress, AlphaMask.get());
+}
+
+// ---- PBM, PGM, PPM and WBMP
+void PnmRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    PnmDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+void PnmWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    PnmEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+void WbmpRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+              TIEProgressRecord& Progress)
+{
+    WbmpDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+void WbmpWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    WbmpEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+// ---- JPEG 2000: files and code streams are read alike; each id writes
+// its own form.
+void Jpeg2000Read(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                  TIEProgressRecord& Progress)
+{
+    Jpeg2000DecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+void Jp2Write(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    Jpeg2000EncodeStream(Stream, Bitmap, Params, Progress, Jpeg2000FormatJp2);
+}
+
+void J2kWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    Jpeg2000EncodeStream(Stream, Bitmap, Params, Progress, Jpeg2000FormatJ2k);
+}
+
+// ---- HD Photo: frame ImageIndex.
+void HdPhotoRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                 TIEProgressRecord& Progress)
+{
+    HdPhotoDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+void HdPhotoWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    HdPhotoEncodeStream(Stream, Bitmap, Params, Progress);
+}
+
+// ---- Camera raw, decoded from the stream's position.
+void CameraRawRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                   TIEProgressRecord& Progress)
+{
+    RawDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
 // ---- PDF: a one-page document. Its pages hold black-and-white or RGB
 // pictures only, so any other format goes through an RGB copy.
 void PdfWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
@@ -138,14 +295,37 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpRead;
+    case ioICO:
+        return IcoRead;
+    case ioCUR:
+        return CurRead;
+    case ioBMPRAW:
+        return RawPixelsRead;
     case ioTIFF:
         return TiffRead;
     case ioGIF:
         return GifRead;
+    case ioPCX:
+        return PcxRead;
+    case ioDCX:
+        return DcxRead;
     case ioJPEG:
         return JpegRead;
     case ioPNG:
         return PngRead;
+    case ioJP2:
+    case ioJ2K:
+        return Jpeg2000Read;
+    case ioHDP:
+        return HdPhotoRead;
+    case ioRAW:
+        return CameraRawRead;
+    case ioTGA:
+        return TgaRead;
+    case ioPXM:
+        return PnmRead;
+    case ioWBMP:
+        return WbmpRead;
     default:
         return nullptr;
     }
@@ -156,14 +336,32 @@ TIEWriteFormatProc CodecWriteProc(int32_t FileType)
     switch (FileType) {
     case ioBMP:
         return BmpWrite;
+    case ioICO:
+        return IcoWrite;
     case ioTIFF:
         return TiffWrite;
     case ioGIF:
         return GifWrite;
+    case ioPCX:
+        return PcxWrite;
+    case ioDCX:
+        return DcxEncodeStream;
     case ioJPEG:
         return JpegWrite;
     case ioPNG:
         return PngWrite;
+    case ioJP2:
+        return Jp2Write;
+    case ioJ2K:
+        return J2kWrite;
+    case ioHDP:
+        return HdPhotoWrite;
+    case ioTGA:
+        return TgaWrite;
+    case ioPXM:
+        return PnmWrite;
+    case ioWBMP:
+        return WbmpWrite;
     case ioPDF:
         return PdfWrite;
     default:
@@ -176,9 +374,22 @@ const TIECodecTests& CodecTests()
     static const TIECodecTests Tests = [] {
         TIECodecTests T;
         T.JpegSoiNear = JpegSoiNear;
+        T.Ico = IcoIsFormat;
+        T.Cur = CurIsFormat;
+        T.Wmf = WmfIsFormat;
+        T.Emf = EmfIsFormat;
+        T.Dcx = DcxIsFormat;
         T.Png = PngIsFormat;
+        T.Jp2 = Jp2IsFormat;
+        T.J2k = J2kIsFormat;
+        T.HdPhoto = HdPhotoIsFormat;
+        T.Targa = TgaIsFormat;
+        T.Pnm = PnmIsFormat;
+        T.Wbmp = WbmpIsFormat;
         T.Tiff = TiffIsFormat;
         T.TiffIsCameraRaw = TiffIsCameraRaw;
+        T.CameraRaw = RawIsFormat;
+        T.CameraRawAnyLayout = RawIdentifies;
         return T;
     }();
     return Tests;
@@ -189,6 +400,9 @@ const TIECodecCounters& CodecCounters()
     static const TIECodecCounters Counters = [] {
         TIECodecCounters C;
         C.GifFrames = GifFrameCount;
+        C.IcoImages = IcoImages;
+        C.HdPhotoFrames = HdPhotoFrameCount;
+        C.DcxPages = DcxPageCount;
         C.TiffPages = TiffPageCount;
         return C;
     }();
@@ -197,9 +411,7 @@ const TIECodecCounters& CodecCounters()
 
 bool HdPhotoCodecAvailable()
 {
-    // The HD Photo codec is not built into this library: the format is left
-    // out of the registry, as on a system without the imaging component.
-    return false;
+    return WicAvailable();
 }
 
 void InstallLzwCoders()

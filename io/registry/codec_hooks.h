@@ -40,9 +40,15 @@ struct TIECodecTests {
     TIEStreamTest VectorObjects = nullptr;
     TIEStreamTest Layers = nullptr;
     TIEStreamTest LayersAndObjects = nullptr;
+    // A WBMP, which has no signature: its header and a size that matches it.
+    TIEStreamTest Wbmp = nullptr;
     // A JPEG start of image within the first 150 bytes.
     TIEStreamTest JpegSoiNear = nullptr;
+    // Camera raw in a container it recognises (never by its size alone).
     TIEStreamTest CameraRaw = nullptr;
+    // Camera raw however it is laid out, for files whose extension already
+    // says camera raw.
+    TIEStreamTest CameraRawAnyLayout = nullptr;
 };
 const TIECodecTests& CodecTests();
 

@@ -97,6 +97,8 @@ int32_t DetectAt(TStream* Stream, int64_t Position, int64_t Size)
         {Codec.J2k, ioJ2K},     {nullptr, ioAVI},         {Codec.Dcx, ioDCX},
         {Codec.Wmf, ioWMF},     {Codec.Emf, ioEMF},       {Codec.Psd, ioPSD},
         {Codec.VectorObjects, ioIEV}, {Codec.Layers, ioLYR}, {Codec.LayersAndObjects, ioALL},
+        // Last of these: the weakest test, its header two zero bytes.
+        {Codec.Wbmp, ioWBMP},
     };
     for (const auto& Step : InOrder) {
         const bool Found =
@@ -150,15 +152,20 @@ int32_t DetectFileFormat(const std::string& FileName, bool Verify)
 {
     if (FileName.empty() || !FileExists(FileName))
         return ioUnknown;
+    const TIEFileFormatInfo* ByExtension = FindFileFormatByExtension(ExtractFileExt(FileName));
     int32_t Result = ioUnknown;
     try {
         TIEWideFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
         Result = DetectStreamFormat(&File);
+        // A camera's raw data without a container of their own (a sensor
+        // dump) are taken for camera raw only when the extension says so.
+        if (Result == ioUnknown && ByExtension != nullptr && ByExtension->FileType == ioRAW &&
+            Passes(CodecTests().CameraRawAnyLayout, &File, 0))
+            Result = ioRAW;
     } catch (...) {
         return ioUnknown;
     }
 
-    const TIEFileFormatInfo* ByExtension = FindFileFormatByExtension(ExtractFileExt(FileName));
     if (ByExtension != nullptr && ByExtension->FileType == ioRAW && Result == ioTIFF)
         return ioRAW;
     if (ByExtension != nullptr && !ByExtension->InternalFormat)

@@ -130,6 +130,10 @@ void TVevuzIzProc::InstallOwnBitmap()
 
 void TVevuzIzProc::UseBitmap(TIEBitmap* Bitmap)
 {
+    // The bitmap it already works on: freeing its own first would leave it
+    // on freed memory.
+    if (Bitmap != nullptr && Bitmap == FWorkBitmap)
+        return;
     FreeOwnBitmap();
     FLegacyBitmap = nullptr;
     FWorkBitmap = Bitmap;
@@ -174,6 +178,9 @@ void TVevuzIzProc::AttachBitmap(TIEBitmap* Bitmap)
     // view's bitmap without hearing when it is replaced: nil keeps the
     // attachment whole.
     if (Bitmap == nullptr && (FAttachedVevuzIz != nullptr || FAttachedTImage != nullptr))
+        return;
+    // Its own bitmap again (which it may own): nothing changes.
+    if (Bitmap != nullptr && Bitmap == FWorkBitmap && FAttachedVevuzIz == nullptr && FAttachedTImage == nullptr)
         return;
     ForgetView();
     if (FAttachedTImage != nullptr)

@@ -47,8 +47,8 @@ bool FlipVertical(TIEBitmap* Bitmap);
 // ---------------------------------------------------------------------------
 // Rotation by any angle
 
-// Three-shear rotation in place. The angle is taken modulo 360 (thousandths
-// kept); whole quarter turns are done exactly first, the rest (at most 45
+// Three-shear rotation in place. The angle is cut to thousandths of a
+// degree and taken modulo 360; whole quarter turns are done exactly first, the rest (at most 45
 // degrees either way) by three shears, with linear interpolation of each
 // shear when AntiAlias is set. The result holds the whole rotated picture;
 // uncovered area takes Background (a packed blue-green-red colour, 0x00RRGGBB),
@@ -69,7 +69,8 @@ void ShearRotatedSize(int32_t Width, int32_t Height, double Angle, int32_t& OutW
 
 // Nearest-neighbour rotation of an ie1g bitmap in place, exact for quarter
 // and half turns. Result Trunc(|W cos a| + |H sin a|) x Trunc(|W sin a| +
-// |H cos a|) with sine and cosine cut to four decimals. Uncovered bits are
+// |H cos a|) with sine and cosine cut to four decimals; each target pixel
+// takes the source pixel at the rounded source point. Uncovered bits are
 // set when BackgroundSet, else clear. Other formats: nothing (false).
 bool RotateBilevel(TIEBitmap* Bitmap, double Angle, bool BackgroundSet, TObject* Sender,
                    const TIEProgressEvent& OnProgress);
@@ -78,7 +79,8 @@ bool RotateBilevel(TIEBitmap* Bitmap, double Angle, bool BackgroundSet, TObject*
 bool RotateNearest8(TIEBitmap* Bitmap, double Angle, uint8_t Background);
 
 // Inverse-mapping rotation of an ie24RGB bitmap in place with bilinear
-// (Mode 1) or bicubic (Mode 2; modes above 2 act as 2) sampling; uncovered
+// (Mode 1) or bicubic (Mode 2; modes above 2 act as 2) sampling, each
+// sample cut toward zero and held to 0..255; uncovered
 // area takes Background. Result Round(|sin a| (H + 5) + |cos a| (W + 5)) - 6
 // by Round(|cos a| (H + 5) + |sin a| (W + 5)) - 6. Other formats: false.
 bool RotateInterpolated(TIEBitmap* Bitmap, double Angle, uint8_t Mode, TRGB Background, TObject* Sender,
@@ -92,7 +94,9 @@ void InterpolatedRotatedSize(int32_t Width, int32_t Height, double Angle, int32_
 // allocates in Source's format (palette included): exact copies for whole
 // multiples of 90 degrees, otherwise Round(|sin a| H + |cos a| W) x
 // Round(|cos a| H + |sin a| W) filled with Background (read as the bitmap's
-// Fill reads it; 0 for ie1g) and sampled at the rounded source position.
+// Fill reads it; 0 for ie1g). Target pixel (x, y) takes source column
+// Round((x - cxT) cos a + cxS) - Round(dy sin a) and row Round((x - cxT)
+// sin a + cyS) + Round(dy cos a), dy = y - cyT, centres (size - 1) / 2.
 // Source rows are mapped once for the whole call. Progress per target row.
 bool RotateInto(TIEBitmap* Source, TIEBitmap* Target, int32_t Background, TObject* Sender,
                 const TIEProgressEvent& OnProgress, double Angle);

@@ -3,8 +3,10 @@
 // Every target pixel maps back to a point of the source around the two
 // centres; the source is treated as lying on a field of background, so the
 // edges of the rotated picture blend into the background instead of being
-// cut. Samples are rounded to the nearest value and held to 0..255 (the
-// bicubic kernel overshoots near edges).
+// cut. Samples are cut toward zero to whole values. The bicubic kernel
+// overshoots beside edges: a sum above 255 is held at 255 and one below 0
+// at 0 (taking its absolute value instead would light a seam along the dark
+// side of every edge).
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +22,12 @@ using namespace geometry;
 
 namespace {
 
+// Cut toward zero. The weights sum to one only up to rounding, so a sample
+// that is a whole value in exact arithmetic (any sample of a flat area) may
+// come out a hair below it; the tolerance keeps it from dropping a level.
 inline uint8_t ToByte(double V)
 {
-    return uint8_t(std::clamp<long>(std::lround(V), 0, 255));
+    return uint8_t(std::clamp(std::trunc(V + 1e-7), 0.0, 255.0));
 }
 
 // Pixel (X, Y) of the source, the background outside it.

@@ -1,13 +1,21 @@
 // Nearest-neighbour rotations: the 1-bit and 8-bit family (sizes from sine
 // and cosine cut to four decimals) and RotateInto for any format.
 //
-// Every target pixel takes the source pixel nearest to the point it maps
-// back to: the whole source coordinate is rounded once, so a turn by 0 or
-// 360 degrees maps every pixel onto itself.
+// The 1-bit and 8-bit family takes, for every target pixel, the source
+// pixel nearest to the point it maps back to: the whole source coordinate
+// (about the two centres) is rounded once. Cutting its two terms toward zero
+// apart instead makes a band two pixels wide around each centre line map
+// onto one source line: even a turn by one degree shows the middle column
+// twice and loses the last one.
+//
+// RotateInto works from two tables over the target's columns (the source
+// point of each column of the middle row, rounded) and two rounded offsets
+// per target row, so that a row costs two additions per pixel.
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/util/bit_helpers.h"
@@ -54,6 +62,33 @@ void MapRows(const TRowsView& From, int32_t SW, int32_t SH, TIEBitmap* Target, c
                 continue;
             const int64_t X = int64_t(FX);
             const uint8_t* Row = From[int32_t(FY)];
+            if constexpr (N == 0)
+                PutBitAt(Out, I, GetBitAt(Row, int32_t(X)));
+            else
+                std::memcpy(Out + int64_t(I) * N, Row + X * N, N);
+        }
+        Progress.Step(J, TH);
+    }
+}
+
+// RotateInto's rows: column tables Tx, Ty and per row the rounded offsets
+// of its distance Dy from the middle row.
+template <int N>
+void MapRowsByTables(const TRowsView& From, int32_t SW, int32_t SH, TIEBitmap* Target, const std::vector<int64_t>& Tx,
+                     const std::vector<int64_t>& Ty, double Cos, double Sin, double Cy, TProgressReporter& Progress)
+{
+    const int32_t TW = Target->GetWidth(), TH = Target->GetHeight();
+    for (int32_t J = 0; J < TH; ++J) {
+        uint8_t* Out = Target->GetScanline(J);
+        const double Dy = J - Cy;
+        const int64_t OffX = int64_t(std::nearbyint(Dy * Sin));
+        const int64_t OffY = int64_t(std::nearbyint(Dy * Cos));
+        for (int32_t I = 0; I < TW; ++I) {
+            const int64_t X = Tx[size_t(I)] - OffX;
+            const int64_t Y = Ty[size_t(I)] + OffY;
+            if (X < 0 || Y < 0 || X >= SW || Y >= SH)
+                continue;
+            const uint8_t* Row = From[int32_t(Y)];
             if constexpr (N == 0)
                 PutBitAt(Out, I, GetBitAt(Row, int32_t(X)));
             else
@@ -178,9 +213,38 @@ bool RotateInto(TIEBitmap* Source, TIEBitmap* Target, int32_t Background, TObjec
         if (!AllocateLike(*Target, Source, TW, TH, F))
             return false;
         Target->Fill(F == ie1g ? 0 : Background);
-        const TAffine M = TurnMapping(C, S, (W - 1) / 2.0, (H - 1) / 2.0, (TW - 1) / 2.0, (TH - 1) / 2.0);
+        // Source point of each target column on the middle row, rounded.
+        const double Cxs = (W - 1) / 2.0, Cys = (H - 1) / 2.0, Cxt = (TW - 1) / 2.0, Cyt = (TH - 1) / 2.0;
+        std::vector<int64_t> Tx(static_cast<size_t>(TW)), Ty(static_cast<size_t>(TW));
+        for (int32_t X = 0; X < TW; ++X) {
+            Tx[size_t(X)] = int64_t(std::nearbyint((X - Cxt) * C + Cxs));
+            Ty[size_t(X)] = int64_t(std::nearbyint((X - Cxt) * S + Cys));
+        }
         TProgressReporter Progress(Sender, OnProgress);
-        return MapInto(Source, Target, M, Progress);
+        TRowsView From(Source, ieaRead);
+        TAccessModeScope Both(Target, ieaRead | ieaWrite);
+        switch (F == ie1g ? 0 : BytesPerPixel(F)) {
+        case 0:
+            MapRowsByTables<0>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        case 1:
+            MapRowsByTables<1>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        case 2:
+            MapRowsByTables<2>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        case 3:
+            MapRowsByTables<3>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        case 4:
+            MapRowsByTables<4>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        case 6:
+            MapRowsByTables<6>(From, W, H, Target, Tx, Ty, C, S, Cyt, Progress);
+            return true;
+        default:
+            return false;
+        }
     } catch (...) {
         return false;
     }

@@ -1,12 +1,24 @@
 // Rotation by three shears (horizontal, vertical, horizontal), after exact
 // quarter turns have brought the angle within 45 degrees either way.
 //
-// Each shear moves a whole row (or column) by a shift that grows linearly
-// across the picture. With antialiasing the shift is split into its whole
-// part and a fraction in 1/4096ths, and every output sample is the linear
-// mix of the two source samples that straddle it, so the fraction is always
-// a weight in 0..1 (never an extrapolation). Without antialiasing each line
-// moves by its rounded shift, which keeps every source value as it was.
+// Each shear moves a whole row (or column) by a shift k that grows linearly
+// across the picture. Without antialiasing each line moves by Round(k),
+// which keeps every source value as it was. With antialiasing the line moves
+// by the whole part of k, and every output sample mixes the two source
+// samples that straddle it: previous * f + current * (4096 - f), plus 2048,
+// shifted down by 12 bits, where f is the fraction of k in 1/4096ths, cut
+// toward zero in the first shear and rounded in the other two. The fraction
+// is always taken above the floor of k, so it is a weight in 0..1: taken
+// from the nearest whole shift instead, it turns negative for every line
+// whose shift rounds up, and the mix then extrapolates past the two samples
+// (overshooting, clipped at the ends of the range) and drops the last
+// pixel's share at the end of the line.
+//
+// The sizes of the three buffers follow from the angle alone (PlanShears).
+// The second and third shears are offset so that the centre of the source
+// lands on the centre of the result: offsets rounded to whole pixels from
+// the sizes leave the picture up to two pixels off centre and cut its
+// corners (a single pixel turned by 30 degrees lands outside the result).
 //
 // The two intermediate pictures live in plain memory, reached by columns in
 // the middle shear; the source and the result are reached one row at a time,
@@ -72,27 +84,50 @@ struct TPixel {
     }
 };
 
+// A shift split into the whole pixels a line moves by and, with Smooth, the
+// weight of the previous source pixel in 1/4096ths (0..4095).
+struct TShift {
+    int64_t Whole;
+    int32_t F;
+};
+
+enum class TFraction : uint8_t { Cut, Rounded };
+
+TShift SplitShift(double K, bool Smooth, TFraction Fraction)
+{
+    if (!Smooth)
+        return {int64_t(std::nearbyint(K)), 0};
+    const double Floor = std::floor(K);
+    const double Part = (K - Floor) * FracOne;
+    int64_t F = Fraction == TFraction::Cut ? int64_t(Part) : int64_t(std::nearbyint(Part));
+    int64_t Whole = int64_t(Floor);
+    if (F >= FracOne) {
+        // A fraction that rounds to a whole pixel moves the line by it.
+        ++Whole;
+        F = 0;
+    }
+    return {Whole, int32_t(F)};
+}
+
 // Moves a line of N pixels (Stride samples apart) into an output line of
-// Length pixels (OutStride apart) that already holds the background. Shift
-// is in 1/4096ths of a pixel; with Smooth the output pixel at Whole + i mixes
-// source pixels i - 1 and i (the background beyond either end), otherwise
-// the line moves by the rounded shift. Pixels falling outside the output are
-// dropped.
+// Length pixels (OutStride apart) that already holds the background. With
+// Smooth the output pixel at Whole + i mixes source pixels i - 1 and i (the
+// background beyond either end), otherwise the line moves by Whole. Pixels
+// falling outside the output are dropped.
 template <typename S, int C, bool SignedAB>
-void ShearLine(const S* Source, int64_t Stride, int32_t N, S* Out, int64_t OutStride, int32_t Length, int64_t Shift,
+void ShearLine(const S* Source, int64_t Stride, int32_t N, S* Out, int64_t OutStride, int32_t Length, TShift Shift,
                bool Smooth, const S* Background)
 {
     using P = TPixel<S, C, SignedAB>;
+    const int64_t Whole = Shift.Whole;
     if (!Smooth) {
-        const int64_t Whole = (Shift + FracOne / 2) >> FracBits;
         const int64_t First = std::max<int64_t>(0, -Whole);
         const int64_t Last = std::min<int64_t>(N, Length - Whole);  // one past
         for (int64_t I = First; I < Last; ++I)
             P::Copy(Out + (Whole + I) * OutStride, Source + I * Stride);
         return;
     }
-    const int64_t Whole = Shift >> FracBits;  // floor, also for a negative shift
-    const int32_t F = int32_t(Shift & (FracOne - 1));
+    const int32_t F = Shift.F;
     // Output index Whole + I for I in 0..N (I = N is the trailing mix).
     const int64_t First = std::max<int64_t>(0, -Whole);
     const int64_t Last = std::min<int64_t>(N, Length - 1 - Whole);  // inclusive
@@ -144,20 +179,13 @@ TShearPlan PlanShears(int32_t W, int32_t H, double T)
     const int32_t E = Round(P.Hs * (H2Raw - H - D));
     P.H2 = Round(double(H2Raw) - 2.0 * D);
     P.W3 = Round(P.Hs * P.H2 + P.W1 + 1 - 2.0 * E);
-    // Whole offsets D and E would leave the picture up to two pixels off
-    // centre, cutting a corner on one side; the offsets follow the centre
-    // through the shears instead.
+    // The offsets follow the centre through the shears (whole offsets from
+    // the sizes would cut the picture's corners).
     const double Cx = (W - 1) / 2.0, Cy = (H - 1) / 2.0;
     const double X1 = Cx + P.K1(Cy);
     P.D = Cy + P.K2(X1) - (P.H2 - 1) / 2.0;
     P.E = X1 + P.K3((P.H2 - 1) / 2.0) - (P.W3 - 1) / 2.0;
     return P;
-}
-
-// Shift of a line in 1/4096ths of a pixel (rounded).
-inline int64_t FixedShift(double K)
-{
-    return int64_t(std::llround(K * FracOne));
 }
 
 // The second shear: column X of Source (W1 x H) moves down by K2(X) - D
@@ -176,9 +204,9 @@ void ShearColumns(const TShearPlan& P, const S* Source, S* Out, bool Smooth, con
     for (int32_t X0 = 0; X0 < P.W1; X0 += Block) {
         const int32_t N = std::min(Block, P.W1 - X0);
         for (int32_t I = 0; I < N; ++I) {
-            const int64_t Shift = FixedShift(P.K2(X0 + I) - P.D);
-            Whole[I] = Smooth ? Shift >> FracBits : (Shift + FracOne / 2) >> FracBits;
-            Frac[I] = Smooth ? int32_t(Shift & (FracOne - 1)) : 0;
+            const TShift Shift = SplitShift(P.K2(X0 + I) - P.D, Smooth, TFraction::Rounded);
+            Whole[I] = Shift.Whole;
+            Frac[I] = Shift.F;
         }
         // Source row J lands at Whole + J; with Smooth, J = H is the mix of
         // the last row with the background.
@@ -224,7 +252,8 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
             S* Out = Buffer1.get() + Y * Line1;
             FillPixels<S, C>(Out, P.W1, Bg);
             const S* Row = reinterpret_cast<const S*>(Source->GetScanline(Y));
-            ShearLine<S, C, SignedAB>(Row, C, P.W, Out, C, P.W1, FixedShift(P.K1(Y)), Smooth, Bg);
+            ShearLine<S, C, SignedAB>(Row, C, P.W, Out, C, P.W1, SplitShift(P.K1(Y), Smooth, TFraction::Cut), Smooth,
+                                      Bg);
             Progress.Step(Y, Total);
         }
     }
@@ -245,19 +274,19 @@ bool ShearRotate(TIEBitmap* Source, TIEBitmap* Model, double T, bool Smooth, con
     for (int32_t Y = 0; Y < P.H2; ++Y) {
         S* Out = reinterpret_cast<S*>(Result->GetScanline(Y));
         FillPixels<S, C>(Out, P.W3, Bg);
-        ShearLine<S, C, SignedAB>(Buffer2.get() + Y * Line1, C, P.W1, Out, C, P.W3, FixedShift(P.K3(Y) - P.E), Smooth,
-                                  Bg);
+        ShearLine<S, C, SignedAB>(Buffer2.get() + Y * Line1, C, P.W1, Out, C, P.W3,
+                                  SplitShift(P.K3(Y) - P.E, Smooth, TFraction::Rounded), Smooth, Bg);
         Progress.Step(int64_t(P.H) + P.W1 + Y, Total);
     }
     return true;
 }
 
-// Angle modulo 360 to thousandths, then whole quarter turns (counter-
-// clockwise, 0..3) and the rest in -45..45.
+// The angle cut to thousandths of a degree, then taken modulo 360 (keeping
+// its sign), then whole quarter turns (counter-clockwise, 0..3) and the rest
+// in -45..45.
 void SplitAngle(double Angle, int32_t& Turns, double& Rest)
 {
-    double A = std::fmod(Angle, 360.0);
-    A = std::trunc(A * 1000.0) / 1000.0;
+    double A = std::fmod(std::trunc(Angle * 1000.0), 360000.0) / 1000.0;
     int32_t Q = 0;
     while (A > 45) {
         ++Q;

@@ -44,6 +44,63 @@ def tiff_strip(path):
     return data[tags[273]: tags[273] + tags[279]]
 
 
+def run_output(*args):
+    return subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
+
+
+def camera_raw_dng(width, height, jpeg):
+    """A little-endian DNG: an RGGB mosaic of 16-bit samples in IFD0, the
+    JPEG (when given) as IFD1."""
+    mosaic = b"".join(struct.pack("<H", (4000 + 900 * ((y % 2) * 2 + x % 2) + 150 * x + 80 * y) & 0xFFFF)
+                      for y in range(height) for x in range(width))
+
+    def ifd(entries, at, next_at):
+        entries = sorted(entries)
+        data_at = at + 2 + 12 * len(entries) + 4
+        head, data = struct.pack("<H", len(entries)), b""
+        for tag, typ, count, value in entries:
+            if len(value) <= 4:
+                head += struct.pack("<HHI", tag, typ, count) + value.ljust(4, b"\0")
+            else:
+                head += struct.pack("<HHII", tag, typ, count, data_at + len(data))
+                data += value + (b"\0" if len(value) % 2 else b"")
+        return head + struct.pack("<I", next_at) + data
+
+    L = lambda v: struct.pack("<I", v)
+    S = lambda *v: b"".join(struct.pack("<H", x) for x in v)
+
+    def ifd0(mosaic_at):
+        return [(254, 4, 1, L(0)), (256, 4, 1, L(width)), (257, 4, 1, L(height)), (258, 3, 1, S(16)),
+                (259, 3, 1, S(1)), (262, 3, 1, S(32803)), (271, 2, 5, b"Fuzz\0"), (272, 2, 3, b"F1\0"),
+                (273, 4, 1, L(mosaic_at)), (277, 3, 1, S(1)), (278, 4, 1, L(height)), (279, 4, 1, L(len(mosaic))),
+                (33421, 3, 2, S(2, 2)), (33422, 1, 4, bytes([0, 1, 1, 2])), (50706, 1, 4, bytes([1, 4, 0, 0]))]
+
+    size0 = len(ifd(ifd0(0), 8, 0))
+    mosaic_at = 8 + size0
+    jpeg_at = mosaic_at + len(mosaic)
+    ifd1_at = jpeg_at + len(jpeg) + (len(jpeg) % 2) if jpeg else 0
+    out = b"II*\0" + L(8) + ifd(ifd0(mosaic_at), 8, ifd1_at) + mosaic
+    if jpeg:
+        out += jpeg + b"\0" * (len(jpeg) % 2)
+        out += ifd([(254, 4, 1, L(1)), (256, 4, 1, L(24)), (257, 4, 1, L(16)), (259, 3, 1, S(6)),
+                    (513, 4, 1, L(jpeg_at)), (514, 4, 1, L(len(jpeg)))], ifd1_at, 0)
+    return out
+
+
+def camera_raw_ciff(jpeg):
+    """A Canon CIFF heap: make and model in a sub-heap, the JPEG as the
+    thumbnail record."""
+    def heap(records):
+        data, table = b"", struct.pack("<H", len(records))
+        for rtype, value in records:
+            table += struct.pack("<HII", rtype, len(value), len(data))
+            data += value
+        return data + table + struct.pack("<I", len(data))
+    props = heap([(0x080A, b"Canon\0Fuzz Shot\0"), (0x102A, struct.pack("<4H", 1, 2, 3, 4))])
+    root = heap([(0x300A, props), (0x2008, jpeg)])
+    return b"II" + struct.pack("<I", 26) + b"HEAPCCDR" + bytes(12) + root
+
+
 def main():
     out = sys.argv[1]
     seeds = {}
@@ -243,6 +300,114 @@ def main():
                  + struct.pack("<II", 5, 164) + attributes(1)
                  + named(6, b"OiDIB", struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0) + b"\x01" * 16))
         add("tiff_tag_editor", "annotations", b"\x04" + annot)
+
+        # Icons and cursors: icoutils' files of every depth (a PNG-stored
+        # 256-pixel image among them), ImageMagick's multi-size icon, a cursor.
+        if subprocess.run(["sh", "-c", "command -v icotool"], stdout=subprocess.DEVNULL).returncode == 0:
+            rgba = os.path.join(tmp, "rgba.png")
+            run(CONVERT, src, "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel", "PNG32:" + rgba)
+            parts = {}
+            for name, size, opts in [("1", 16, ["-colors", "2"]), ("4", 16, ["-colors", "12"]),
+                                     ("8", 16, ["-colors", "60"]), ("24", 16, []), ("32", 24, []),
+                                     ("256", 256, [])]:
+                path = os.path.join(tmp, "ico-%s.png" % name)
+                run(CONVERT, rgba, "-resize", "%dx%d!" % (size, size), *opts, "PNG32:" + path)
+                parts[name] = path
+            icon = os.path.join(tmp, "icotool.ico")
+            run("icotool", "-c", "-o", icon, "-b", "1", parts["1"], "-b", "4", parts["4"], "-b", "8", parts["8"],
+                "-b", "24", parts["24"], "-b", "32", parts["32"], "-r", parts["256"])
+            data = read(icon)
+            for index in range(6):
+                add("ico_reader", "icotool-%d" % index, bytes([index << 5]) + data)
+            add("ico_reader", "icotool-native", bytes([(1 << 5) | 8]) + data)
+            add("ico_reader", "icotool-params", bytes([6]) + data)
+            cursor = os.path.join(tmp, "icotool.cur")
+            run("icotool", "-c", "--cursor", "-X", "3", "-Y", "4", "-o", cursor, "-b", "4", parts["4"],
+                "-b", "32", parts["32"])
+            add("ico_reader", "cursor-0", b"\x01" + read(cursor))
+            add("ico_reader", "cursor-1", bytes([1 | (1 << 5)]) + read(cursor))
+            # A resource: the 1-bit image's DIB alone.
+            (offset,) = struct.unpack("<I", data[18:22])
+            (length,) = struct.unpack("<I", data[14:18])
+            add("ico_reader", "resource", b"\x10" + data[offset:offset + length])
+        magick = os.path.join(tmp, "magick.ico")
+        run(CONVERT, src, "-define", "icon:auto-resize=32,16", magick)
+        add("ico_reader", "magick", b"\x00" + read(magick))
+
+        # Targa: every depth, plain and run-length coded, both row orders.
+        for name, opts in [("24", ["-compress", "None"]), ("24rle", ["-compress", "RLE"]),
+                           ("24top", ["-orient", "TopLeft", "-compress", "RLE"]),
+                           ("map", ["-type", "Palette", "-compress", "None"]),
+                           ("maprle", ["-colors", "6", "-type", "Palette", "-compress", "RLE"]),
+                           ("grey", ["-type", "Grayscale", "-compress", "RLE"]),
+                           ("16", ["-depth", "5", "-compress", "RLE"]),
+                           ("32", ["-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel", "-compress", "RLE"])]:
+            path = os.path.join(tmp, "t-" + name + ".tga")
+            run(CONVERT, src, "-resize", "12x8", *opts, path)
+            add("tga_reader", name, b"\x00" + read(path))
+            add("tga_reader", name + "-params", b"\x01" + read(path))
+        # PNM plain and raw, 8 and 16 bits, and WBMP (option bit 2).
+        for name, opts in [("p6", ["-compress", "None"]), ("p5", ["-type", "Grayscale"]),
+                           ("p4", ["-monochrome"]), ("p6-16", ["-depth", "16"])]:
+            ext = {"p5": ".pgm", "p4": ".pbm"}.get(name, ".ppm")
+            path = os.path.join(tmp, name + ext)
+            run(CONVERT, src, "-resize", "12x8", *opts, path)
+            add("pnm_reader", name, b"\x00" + read(path))
+            add("pnm_reader", name + "-native", b"\x02" + read(path))
+        add("pnm_reader", "p1", b"\x00P1\n# c\n3 2\n0 1 0\n1 0 1\n")
+        add("pnm_reader", "p3", b"\x00P3 2 1 1023\n1023 0 5 7 8 9\n")
+        wbmp = os.path.join(tmp, "w.wbmp")
+        run(CONVERT, src, "-resize", "12x8", "-monochrome", wbmp)
+        add("pnm_reader", "wbmp", b"\x04" + read(wbmp))
+
+        # PCX of every layout (ImageMagick and netpbm) and a three-page DCX:
+        # option bit 1 reads a container, bit 2 inserts into it.
+        small = os.path.join(tmp, "small.ppm")
+        run(CONVERT, src, "-resize", "12x8", small)
+        for name, command in [("im24", [CONVERT, small, "PCX:-"]),
+                              ("im8", [CONVERT, small, "-colors", "40", "-type", "palette", "PCX:-"]),
+                              ("im32", [CONVERT, small, "-alpha", "set", "PCX:-"]),
+                              ("nb1", ["sh", "-c", "%s '%s' -monochrome PPM:- | ppmtopcx" % (CONVERT, small)]),
+                              ("nb2x1", ["sh", "-c", "%s '%s' -colors 4 PPM:- | ppmtopcx" % (CONVERT, small)]),
+                              ("nb1x4", ["sh", "-c", "%s '%s' -colors 16 PPM:- | ppmtopcx" % (CONVERT, small)]),
+                              ("nb4", ["sh", "-c", "%s '%s' -colors 16 PPM:- | ppmtopcx -packed" % (CONVERT, small)])]:
+            data = subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+            add("pcx_reader", name, b"\x00" + data)
+            add("pcx_reader", name + "-params", b"\x01" + data)
+        dcx = os.path.join(tmp, "pages.dcx")
+        run(CONVERT, small, "(", small, "-colors", "20", "-type", "palette", ")", "(", small, "-resize", "50%", ")", dcx)
+        add("pcx_reader", "dcx-page0", b"\x02" + read(dcx))
+        add("pcx_reader", "dcx-page2", bytes([2 | (2 << 3)]) + read(dcx))
+        add("pcx_reader", "dcx-insert", bytes([6 | (1 << 3)]) + read(dcx))
+
+        # JPEG 2000 (opj_compress) and HD Photo (JxrEncApp): option byte 0
+        # reads, 1 reads the header only, 2 also writes back.
+        for name, opts, ext in [("rgb", ["-n", "3"], ".jp2"), ("lossy", ["-r", "20", "-I", "-n", "3"], ".j2k"),
+                                ("tiles", ["-t", "8,8", "-n", "3", "-p", "RPCL"], ".j2k"),
+                                ("rlcp", ["-p", "RLCP", "-n", "3"], ".jp2")]:
+            path = os.path.join(tmp, "j" + name + ext)
+            run("opj_compress", "-i", src, "-o", path, *opts)
+            add("jpeg2000_reader", name, b"\x00" + read(path))
+            add("jpeg2000_reader", name + "-params", b"\x01" + read(path))
+            add("jpeg2000_reader", name + "-back", b"\x22" + read(path))
+        grey = os.path.join(tmp, "grey.pgm")
+        run(CONVERT, src, "-colorspace", "gray", "-depth", "8", grey)
+        for name, source, opts in [("rgb", src, ["-c", "9"]), ("lossy", src, ["-c", "9", "-q", "0.5"]),
+                                   ("grey", grey, ["-c", "2"]), ("tiled", src, ["-c", "9", "-U", "2", "2"])]:
+            path = os.path.join(tmp, "h" + name + ".jxr")
+            run("JxrEncApp", "-i", source, "-o", path, *opts)
+            add("hdphoto_reader", name, b"\x00" + read(path))
+            add("hdphoto_reader", name + "-native", b"\x03" + read(path))
+
+    # Camera raw: small colour-filter DNGs (with a JPEG thumbnail in IFD1)
+    # and a Canon CIFF heap; option byte 0 decodes, 1 reads the parameters,
+    # 2 half size, 4 16-bit, 8 the embedded preview, 16 the histogram match.
+    jpeg = run_output(CONVERT, "-size", "24x16", "gradient:red-blue", "jpeg:-")
+    for name, width, height, with_jpeg in [("dng", 32, 24, False), ("dng-thumb", 40, 26, True)]:
+        dng = camera_raw_dng(width, height, jpeg if with_jpeg else b"")
+        for opts in (0, 1, 2, 4, 8 | 16):
+            add("raw_reader", "%s-%d" % (name, opts), bytes([opts]) + dng)
+    add("raw_reader", "crw", b"\x08" + camera_raw_ciff(jpeg))
 
     for target, items in seeds.items():
         folder = os.path.join(out, target)

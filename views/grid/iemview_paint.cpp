@@ -190,10 +190,22 @@ void TVevuzIzMView::PaintTo(TBitmap* Dest)
             FLastVisible = (First + Cells - 1) % Count;
     } while (FPaintRestart);
 
+    // A draw or progress handler may have taken images away after the cells
+    // were counted, the whole list even: the visible range keeps to what is
+    // left.
+    const int32_t Remaining = GetImageCount();
+    if (Remaining == 0) {
+        FFirstVisible = -1;
+        FLastVisible = -1;
+    } else {
+        FFirstVisible = std::min(FFirstVisible, Remaining - 1);
+        FLastVisible = std::min(FLastVisible, Remaining - 1);
+    }
+
     // The display copies of one screenful stay in memory, so a repaint or
     // a scroll step reads none of them back from the store's file.
     if (FCacheStore && Cells > 0 && FFirstVisible >= 0) {
-        const int64_t Shown = (int64_t(FLastVisible) - FFirstVisible + GetImageCount()) % GetImageCount() + 1;
+        const int64_t Shown = (int64_t(FLastVisible) - FFirstVisible + Remaining) % Remaining + 1;
         const int64_t Wanted = std::min<int64_t>(Shown * 2, 8192);
         if (FCacheStore->MaxMapped < Wanted)
             FCacheStore->MaxMapped = int32_t(Wanted);

@@ -2,6 +2,7 @@
 // display copies of the "ICACHE" store.
 
 #include <algorithm>
+#include <memory>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/imagelist/virtual_image_list.h"
@@ -110,6 +111,14 @@ void TVevuzIzMView::StoreImageBitmap(int32_t Index, TIEBitmap* Bitmap)
 {
     if (Bitmap == nullptr || Index < 0 || Index >= GetImageCount())
         return;
+    // The grid's own selected bitmap goes when the record's images are
+    // dropped: work on a copy of it.
+    std::unique_ptr<TIEBitmap> OwnCopy;
+    if (Bitmap != nullptr && Bitmap == FSelectedBitmap) {
+        OwnCopy = std::make_unique<TIEBitmap>();
+        OwnCopy->Assign(Bitmap);
+        Bitmap = OwnCopy.get();
+    }
     TVevuzIzMViewImage& Record = *FImageList[size_t(Index)];
     const int32_t W = Bitmap->GetWidth();
     const int32_t H = Bitmap->GetHeight();

@@ -148,6 +148,10 @@ void TVevuzIzView::SetLayerBitmap(TIEBitmap* Bitmap)
     TIELayer* Cur = GetCurrentLayerObject();
     if (Cur == nullptr)
         return;
+    // The layer's own bitmap again: nothing changes (the layer would free
+    // the bitmap it is then told to show).
+    if (Bitmap != nullptr && Bitmap == Cur->Bitmap)
+        return;
     Cur->ReplaceBitmap(Bitmap, Bitmap == nullptr);
     FIEBitmap = Cur->Bitmap;
     FLegacyVclBitmap = Bitmap != nullptr && FIEBitmap->GetLocation() == ieTBitmap ? FIEBitmap->GetVclBitmap() : nullptr;

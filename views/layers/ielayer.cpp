@@ -170,6 +170,10 @@ void TIELayer::FreeDrawCache()
 
 void TIELayer::ReplaceBitmap(TIEBitmap* NewBitmap, bool Owns)
 {
+    // The layer's own bitmap handed back: freeing it first would leave the
+    // layer on freed memory, and it is already where it should be.
+    if (NewBitmap != nullptr && NewBitmap == Bitmap)
+        return;
     FreeOwnBitmap();
     if (NewBitmap == nullptr) {
         NewBitmap = new TIEBitmap();
@@ -181,6 +185,11 @@ void TIELayer::ReplaceBitmap(TIEBitmap* NewBitmap, bool Owns)
 
 void TIELayer::AdoptVclBitmap(std::unique_ptr<TBitmap> Vcl)
 {
+    // Handed the platform bitmap it already keeps: one owner is enough.
+    if (Vcl && Vcl.get() == FVclBitmap.get()) {
+        (void)Vcl.release();
+        return;
+    }
     FVclBitmap = std::move(Vcl);
 }
 

@@ -76,7 +76,8 @@ public:
     // Frees DrawCache.
     void FreeDrawCache();
     // Hands the layer a bitmap it does not own (nullptr: an empty bitmap
-    // of its own); an owned previous bitmap is freed.
+    // of its own); an owned previous bitmap is freed. The layer's own
+    // bitmap handed back changes nothing (it stays owned as it was).
     void ReplaceBitmap(TIEBitmap* NewBitmap, bool Owns);
     // The platform bitmap that Bitmap wraps, kept alive by the layer (layer
     // 0 wraps the view's first platform bitmap). Freed after Bitmap.

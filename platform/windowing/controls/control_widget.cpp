@@ -304,7 +304,11 @@ void ControlWidget::moveEvent(QMoveEvent*)
 {
     if (!control_ || settingGeometry || !TControlEvents::IsTopLevel(control_))
         return;
-    control_->SetBounds(x(), y(), control_->Width(), control_->Height());
+    // A window's x() and y() are those of its frame; its bounds are its
+    // client area's (taking the frame's would creep the window up and left
+    // by the title bar at every move the window system reports).
+    const QRect client = geometry();
+    control_->SetBounds(client.x(), client.y(), control_->Width(), control_->Height());
 }
 
 void ControlWidget::closeEvent(QCloseEvent* e)

@@ -166,7 +166,18 @@ void TControl::SetEnabled(bool value)
     if (value == enabled_)
         return;
     enabled_ = value;
-    d_->widget->setEnabled(value);
+    // A control disabled while it (or a control inside it) has the focus
+    // hands the focus to its window. Qt would pass it on to the next control
+    // of the tab order, and the next key meant for the disabled one (Enter
+    // on the button just pressed) would act on that neighbour instead.
+    QWidget* w = d_->widget;
+    if (!value && !topLevel_) {
+        QWidget* window = w->window();
+        QWidget* focus = window->focusWidget();
+        if (window != w && window->isEnabled() && focus && (focus == w || w->isAncestorOf(focus)))
+            window->setFocus(Qt::OtherFocusReason);
+    }
+    w->setEnabled(value);
     Perform(CM_ENABLEDCHANGED);
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/windowing/controls/control_widget.h"
 #include "platform/windowing/forms/forms.h"
+#include "platform/windowing/forms/name_filters.h"
 
 namespace {
 
@@ -63,32 +64,6 @@ std::vector<std::pair<std::string, std::string>> SplitFilter(const std::string& 
     for (size_t I = 0; I + 1 < Parts.size(); I += 2)
         Entries.emplace_back(Parts[I], Parts[I + 1]);
     return Entries;
-}
-
-// A pattern that matches whatever the case of the name's letters: file
-// systems here tell case apart, picture names often come in capitals.
-QString CaseInsensitivePattern(const std::string& Pattern)
-{
-    QString Result;
-    for (const QChar C : QString::fromStdString(Pattern)) {
-        if (C.isLetter() && C.toLower() != C.toUpper())
-            Result += QStringLiteral("[") + C.toLower() + C.toUpper() + QStringLiteral("]");
-        else
-            Result += C;
-    }
-    return Result;
-}
-
-// Qt's name filter of one entry: the description, then the patterns in
-// parentheses (hidden, since descriptions carry their own).
-QString QtNameFilter(const std::string& Description, const std::string& Patterns)
-{
-    QStringList List;
-    for (const QString& Pattern : QString::fromStdString(Patterns).split(';', Qt::SkipEmptyParts))
-        List << CaseInsensitivePattern(Pattern.trimmed().toStdString());
-    // Qt takes the patterns from the last parentheses, so a description's
-    // own "(*.bmp;*.dib)" stays text.
-    return QString::fromStdString(Description) + QStringLiteral(" (") + List.join(' ') + QStringLiteral(")");
 }
 
 class TFileDialogWindow;

@@ -2,19 +2,85 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
-#include "platform/windowing/loop/application.h"
+#include <algorithm>
+
 #include "platform/windowing/controls/control_widget.h"
+#include "platform/windowing/forms/window_placement.h"
+#include "platform/windowing/loop/application.h"
 #include "platform/windowing/qt_bridge.h"
+
+namespace {
+
+// Follows what Qt tells a window when a modal window starts or stops
+// keeping it from the mouse and keys.
+class BlockWatch : public QObject {
+public:
+    explicit BlockWatch(QObject* Parent) : QObject(Parent) { setObjectName(Name()); }
+    static QString Name() { return QStringLiteral("quire-block-watch"); }
+    bool blocked = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::WindowBlocked)
+            blocked = true;
+        else if (Event->type() == QEvent::WindowUnblocked)
+            blocked = false;
+        return false;
+    }
+};
+
+// Moves a window with the mouse until the buttons are released, for window
+// systems that offer no move of their own (no window manager running).
+class MouseFollower : public QObject {
+public:
+    MouseFollower(QWidget* Window, QPoint Start) : QObject(qApp), window_(Window), last_(Start)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::MouseMove) {
+            const auto* e = static_cast<QMouseEvent*>(Event);
+            if (!window_ || e->buttons() == Qt::NoButton) {
+                deleteLater();
+                return false;
+            }
+            const QPoint at = e->globalPosition().toPoint();
+            window_->move(window_->pos() + at - last_);
+            last_ = at;
+            return true;
+        }
+        if (Event->type() == QEvent::MouseButtonRelease)
+            deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPoint last_;
+};
+
+bool Sizeable(TFormBorderStyle Style)
+{
+    return Style == bsSizeable || Style == bsSizeToolWin;
+}
+
+}  // namespace
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), canvas_(std::make_unique<TCanvas>())
 {
     SetTopLevel();
     QWidget* w = impl().widget;
+    w->installEventFilter(new BlockWatch(w));
     w->setWindowFlags(Qt::Window);
     w->setAttribute(Qt::WA_QuitOnClose, false);
     SetVisible(false);
@@ -33,6 +99,10 @@ TCustomForm::~TCustomForm()
 
 void TCustomForm::Show()
 {
+    // Placed before it is mapped: a window moved once shown first appears
+    // where it was designed and may stay there.
+    if (!Visible())
+        PlaceOnShow();
     SetVisible(true);
     BringToFront();
 }
@@ -69,7 +139,43 @@ bool TCustomForm::StartSystemMove()
 {
     QWidget* w = impl().widget;
     QWindow* window = w->windowHandle();
-    return window && window->startSystemMove();
+    return window && w->isVisible() && window->startSystemMove();
+}
+
+void TCustomForm::FollowMouse(const TPoint& PressedAt)
+{
+    QWidget* w = impl().widget;
+    if (w->isVisible())
+        new MouseFollower(w, QPoint(PressedAt.X, PressedAt.Y));
+}
+
+void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    FixSize();
+}
+
+void TCustomForm::FixSize()
+{
+    // A form the user cannot resize says so to the window manager (equal
+    // least and greatest sizes); otherwise a resize by the window manager
+    // leaves the content in a corner of a larger frame.
+    auto* w = static_cast<ControlWidget*>(impl().widget);
+    w->settingGeometry = true;
+    if (Sizeable(borderStyle_)) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        w->setFixedSize(Width(), Height());
+    }
+    w->settingGeometry = false;
+}
+
+bool TCustomForm::InputBlocked() const
+{
+    const QObject* found = impl().widget->findChild<QObject*>(BlockWatch::Name(), Qt::FindDirectChildrenOnly);
+    const auto* watch = static_cast<const BlockWatch*>(found);
+    return watch && watch->blocked;
 }
 
 bool TCustomForm::Active() const
@@ -81,6 +187,9 @@ TModalResult TCustomForm::ShowModal()
 {
     QWidget* w = impl().widget;
     QPointer<QWidget> guard(w);
+    // The window that was active gets the input back afterwards, as the
+    // owner of a modal dialog does.
+    QPointer<QWidget> previous(QApplication::activeWindow());
     modalResult_ = mrNone;
     modal_ = true;
     w->setWindowModality(Qt::ApplicationModal);
@@ -97,8 +206,15 @@ TModalResult TCustomForm::ShowModal()
     if (!guard)
         return mrCancel;
     modal_ = false;
-    w->setWindowModality(Qt::NonModal);
+    // Hidden first: Qt lifts the block on the other windows only when a
+    // window it knows as modal hides; a modality reset while it is shown
+    // takes effect at the next show, so the block would stay for good.
     Hide();
+    w->setWindowModality(Qt::NonModal);
+    if (previous && previous != w && previous->isVisible()) {
+        previous->activateWindow();
+        QApplication::setActiveWindow(previous);
+    }
     return modalResult_;
 }
 
@@ -166,6 +282,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value)
     else if (value == bsDialog)
         f = Qt::Dialog;
     w->setWindowFlags(f);
+    FixSize();
     if (shown)
         w->show();
 }
@@ -196,15 +313,38 @@ void TCustomForm::PlaceOnShow()
         over = Application->MainForm();
     else if (position_ == poOwnerFormCenter)
         over = dynamic_cast<TCustomForm*>(Owner());
-    if (over == this)
+    if (over == this || (over && !over->Visible()))
         over = nullptr;
-    if (position_ == poScreenCenter || position_ == poDesktopCenter ||
-        ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !over)) {
-        SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
-    } else if (over) {
-        SetBounds(over->Left() + (over->Width() - Width()) / 2, over->Top() + (over->Height() - Height()) / 2,
-                  Width(), Height());
+    const bool onScreen = position_ == poScreenCenter || position_ == poDesktopCenter ||
+                          ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !over);
+    if (!onScreen && !over)
+        return;
+    // The monitor of the form it belongs with: the one centred over, else
+    // the active form's, else the main form's.
+    const TCustomForm* reference = over;
+    if (!reference) {
+        reference = ActiveForm();
+        if (!reference || reference == this)
+            reference = Application->MainForm();
+        if (reference == this || (reference && !reference->Visible()))
+            reference = nullptr;
     }
+    const TRect area = MonitorWorkAreaOf(reference);
+    int32_t left = 0, top = 0;
+    if (over) {
+        left = over->Left() + (over->Width() - Width()) / 2;
+        top = over->Top() + (over->Height() - Height()) / 2;
+    } else {
+        left = area.Left + (area.Width() - Width()) / 2;
+        top = area.Top + (area.Height() - Height()) / 2;
+    }
+    // Whole inside the work area where it fits; its top-left corner (the
+    // title bar and the close button) inside where it does not.
+    if (area.Width() > 0 && area.Height() > 0) {
+        left = std::max(area.Left, std::min(left, area.Right - Width()));
+        top = std::max(area.Top, std::min(top, area.Bottom - Height()));
+    }
+    SetBounds(left, top, Width(), Height());
 }
 
 void TCustomForm::WndProc(TMessage& Message)

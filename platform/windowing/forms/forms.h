@@ -55,6 +55,9 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Modal() const { return modal_; }
+    // True while a modal window keeps this one from the mouse and the keys
+    // (the window system's disabled state of a dialog's owner).
+    bool InputBlocked() const;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle value);
@@ -74,8 +77,16 @@ public:
     bool GetWindowRegion(TRegion& Region) const;
     // Hands the window to the window system, which moves it with the mouse
     // until the button is released (a borderless window's move band).
-    // False where the window system offers no such move.
+    // False where the window system offers no such move (no window manager).
     bool StartSystemMove();
+    // The move without the window system: the window follows the mouse from
+    // PressedAt (screen coordinates, where the button went down) until the
+    // buttons are released.
+    void FollowMouse(const TPoint& PressedAt);
+
+    // Forms other than bsSizeable and bsSizeToolWin keep the size they are
+    // given: the window manager is told it as the least and greatest size.
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -98,6 +109,7 @@ protected:
 
 private:
     void PlaceOnShow();
+    void FixSize();
     std::unique_ptr<TCanvas> canvas_;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;

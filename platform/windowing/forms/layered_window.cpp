@@ -1,6 +1,8 @@
 #include "platform/windowing/forms/layered_window.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -10,7 +12,45 @@
 #include "platform/windowing/controls/control_widget.h"
 #include "platform/windowing/forms/forms.h"
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
 namespace {
+
+TCompositingSeam CompositingSeam;
+
+#if QT_CONFIG(xcb)
+// The screen number of the X display name ("host:display.screen").
+int X11ScreenNumber()
+{
+    const char* name = std::getenv("DISPLAY");
+    const std::string display = name ? name : "";
+    const size_t colon = display.rfind(':');
+    const size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    return dot == std::string::npos ? 0 : std::atoi(display.c_str() + dot + 1);
+}
+
+// A compositing manager owns the selection _NET_WM_CM_S<screen> while it
+// runs (the freedesktop window-manager hints' rule).
+bool X11CompositingManagerRuns(xcb_connection_t* Connection)
+{
+    const std::string atomName = "_NET_WM_CM_S" + std::to_string(X11ScreenNumber());
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        Connection, xcb_intern_atom(Connection, 1, static_cast<uint16_t>(atomName.size()), atomName.c_str()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+#endif
 
 class ShadowWidget : public QWidget {
 public:
@@ -53,6 +93,24 @@ bool TLayeredWindow::Available()
 {
     // Wayland places every window itself: a shadow could not follow its form.
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool TLayeredWindow::Composited()
+{
+    if (CompositingSeam)
+        return CompositingSeam();
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        return X11CompositingManagerRuns(x11->connection());
+#endif
+    // Other platforms compose their windows themselves.
+    return true;
+}
+
+void SetCompositingSeam(TCompositingSeam Seam)
+{
+    CompositingSeam = std::move(Seam);
 }
 
 bool TLayeredWindow::Update(const TBitmap& Picture, uint8_t ConstantAlpha)
@@ -102,8 +160,10 @@ int32_t TLayeredWindow::Height() const
 
 void TLayeredWindow::SetShown(bool Shown)
 {
+    // Uncomposited, the transparent pixels would cover what lies behind
+    // with opaque black: no window then.
     if (d_->widget)
-        d_->widget->setVisible(Shown);
+        d_->widget->setVisible(Shown && Composited());
 }
 
 bool TLayeredWindow::Shown() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/graphics/bitmap.h"
@@ -21,6 +22,10 @@ public:
     TLayeredWindow& operator=(const TLayeredWindow&) = delete;
 
     static bool Available();
+    // Whether the display composes translucent windows (on X11: whether a
+    // compositing manager runs). Where it does not, the window stays hidden:
+    // its transparent pixels would cover what lies behind with black.
+    static bool Composited();
 
     // Puts a pf32bit picture (blue, green, red, alpha; colour premultiplied
     // by alpha) on the window, which takes its size; ConstantAlpha scales
@@ -33,7 +38,7 @@ public:
     int32_t Width() const;
     int32_t Height() const;
 
-    // Shows (without activating) or hides the window.
+    // Shows (without activating; only where Composited) or hides the window.
     void SetShown(bool Shown);
     bool Shown() const;
     // Stacks the window directly under Form's window.
@@ -45,3 +50,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// The test seam: while set, TLayeredWindow::Composited answers what it says.
+using TCompositingSeam = std::function<bool()>;
+void SetCompositingSeam(TCompositingSeam Seam);

@@ -1,26 +1,15 @@
 #include "platform/windowing/forms/save_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QStringList>
+
+#include "platform/windowing/forms/name_filters.h"
 
 namespace {
 
 TSaveDialogSeam g_seam;
-
-// "Adobe PDF (*.pdf)|*.pdf" as Qt's "Adobe PDF (*.pdf) (*.pdf)" list: the
-// patterns separated by blanks.
-QStringList QtFilters(const std::string& Filter)
-{
-    QStringList parts = QString::fromStdString(Filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        out << parts[i] + " (" + patterns + ")";
-    }
-    return out;
-}
 
 void AddDefaultExt(std::string& FileName, const std::string& DefaultExt)
 {
@@ -33,7 +22,27 @@ void AddDefaultExt(std::string& FileName, const std::string& DefaultExt)
     FileName += DefaultExt[0] == '.' ? DefaultExt : "." + DefaultExt;
 }
 
+// Each entry shows as its description reads ("Adobe PDF (*.pdf)"), its
+// patterns kept out of sight, as the open dialog does.
+void SetFileTypes(QFileDialog& Dialog, const std::string& Filter)
+{
+    Dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    Dialog.setNameFilters(QtNameFilters(Filter));
+}
+
 }  // namespace
+
+std::vector<std::string> SaveDialogFileTypes(const std::string& Filter)
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SetFileTypes(dialog, Filter);
+    std::vector<std::string> types;
+    if (const auto* box = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < box->count(); ++i)
+            types.push_back(box->itemText(i).toStdString());
+    return types;
+}
 
 void SetSaveDialogSeam(TSaveDialogSeam Seam)
 {
@@ -52,7 +61,7 @@ bool RunSaveFileDialog(const TSaveFileRequest& Request, std::string& FileName)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.OverwritePrompt);
-        dialog.setNameFilters(QtFilters(Request.Filter));
+        SetFileTypes(dialog, Request.Filter);
         std::string ext = Request.DefaultExt;
         if (!ext.empty() && ext[0] == '.')
             ext.erase(0, 1);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TSaveFileRequest {
     std::string Title;
@@ -15,6 +16,10 @@ struct TSaveFileRequest {
     // Asks before an existing file is chosen.
     bool OverwritePrompt = true;
 };
+
+// The file types the dialog lists for Filter, as its type box shows them
+// (read from the platform's dialog, which is not shown).
+std::vector<std::string> SaveDialogFileTypes(const std::string& Filter);
 
 // Runs the dialog; true with FileName set to the chosen full path.
 bool RunSaveFileDialog(const TSaveFileRequest& Request, std::string& FileName);

@@ -2,21 +2,74 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 namespace {
 // Qt keeps a reference to argc for the life of the application object.
 int storedArgc = 0;
+
+// While the application object is made, a fatal failure of the platform
+// (a display that cannot be reached) becomes one line and status 1 instead
+// of an abort with a page of advice.
+QtMessageHandler previousHandler = nullptr;
+const char* programName = "quirebind";
+
+void StartUpHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "%s: cannot connect to the display \"%s\"\n", programName, display);
+        else
+            std::fprintf(stderr, "%s: cannot start the window system: %s\n", programName,
+                         Message.section('\n', 0, 0).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousHandler)
+        previousHandler(Type, Context, Message);
+}
+
 }  // namespace
+
+std::string DisplayUnavailableReason()
+{
+    const auto env = [](const char* Name) {
+        const char* v = std::getenv(Name);
+        return std::string(v ? v : "");
+    };
+    std::string platform = env("QT_QPA_PLATFORM");
+    platform = platform.substr(0, platform.find_first_of(";:"));
+    const bool x11 = platform.empty() || platform == "xcb";
+    const bool wayland = platform.empty() || platform.rfind("wayland", 0) == 0;
+    if (!x11 && !wayland)
+        return "";  // offscreen, vnc and the like need no display
+    if (x11 && !env("DISPLAY").empty())
+        return "";
+    if (wayland && !env("WAYLAND_DISPLAY").empty())
+        return "";
+    return platform.empty() || platform == "xcb" ? "no display to show the window on (DISPLAY is not set)"
+                                                 : "no display to show the window on (WAYLAND_DISPLAY is not set)";
+}
 
 void CreateApplicationInstance(int& argc, char** argv)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
     storedArgc = argc;
+    if (argc > 0 && argv[0] != nullptr) {
+        const std::string_view path = argv[0];
+        programName = argv[0] + (path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+    }
+    previousHandler = qInstallMessageHandler(StartUpHandler);
     // Deliberately never destroyed: destroying it during static destruction
     // runs after Qt's own globals (the input-device list) are gone and
     // crashes at exit. The operating system reclaims it with the process.
     static QApplication* app = new QApplication(storedArgc, argv);
     (void)app;
+    qInstallMessageHandler(previousHandler);
 }
 
 bool ApplicationInstanceExists()

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <string>
+
 // The process-wide Qt application object. Created once, before any window,
 // font or painter is used; the test programs and the program's main() call it
 // first thing.
+// When the window system refuses the connection, one line saying so goes
+// to the standard error and the process ends with status 1.
 void CreateApplicationInstance(int& argc, char** argv);
 
 // True once CreateApplicationInstance has run.
 bool ApplicationInstanceExists();
+
+// Why the window system cannot be reached, as one line ("" when a display
+// can be expected): the program says so and stops instead of letting the
+// platform abort. Only the environment is read; nothing is opened.
+std::string DisplayUnavailableReason();

@@ -3,6 +3,13 @@
 // the cells' captions and small pictures, the paper sizes, the failures of
 // a conversion and the settings written on close.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "app/settings/options_file.h"
 #include "app/shadow/form_shadow.h"
 #include "app/texts/interface_texts.h"
@@ -12,8 +19,10 @@
 #include "controls/edits/RzSpnEdt.h"
 #include "controls/labels/RzLabel.h"
 #include "controls/panels/RzPanel.h"
+#include "dialogs/open/ieopensavedlg.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/region.h"
+#include "platform/system/files.h"
 #include "platform/system/ini_file.h"
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/loop/queued_calls.h"
@@ -115,6 +124,48 @@ TEST_F(MainWindowTest, FolderAddsItsKnownFilesOnly)
     EXPECT_EQ(ListedPaths().size(), 1u);
 }
 
+TEST_F(MainWindowTest, FolderListsItsPicturesAsTheFileManagerDoes)
+{
+    // Made in a shuffled order, so that no file system returns them sorted
+    // (readdir gives a hash order on ext4, the reverse of creation on tmpfs).
+    const std::vector<std::string> made = {"scan_7.png", "scan_10.png", "Scan_3.png", "scan_1.png", "scan_12.png",
+                                           "scan_2.png", "scan_9.png", "scan_11.png", "scan_4.png", "scan_8.png",
+                                           "scan_6.png", "scan_5.png"};
+    fs::create_directories(Dir / "scans");
+    for (const std::string& name : made)
+        Picture("scans/" + name, 4, 4);
+    std::vector<std::string> expected, raw;
+    for (int i = 1; i <= 12; ++i)
+        expected.push_back(Path(std::string("scans/") + (i == 3 ? "Scan_" : "scan_") + std::to_string(i) + ".png"));
+    for (const auto& entry : fs::directory_iterator(Dir / "scans"))
+        raw.push_back(entry.path().string());
+    ASSERT_NE(raw, expected) << "the folder must come back out of order for this test to tell anything";
+
+    TStringList listed;
+    ListFolder((Dir / "scans").string(), listed);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < listed.Count(); ++i)
+        got.push_back(listed.Strings(i));
+    EXPECT_EQ(got, expected);
+    // The folder button puts them in the list, and so in the PDF, in that order.
+    FolderAnswer = (Dir / "scans").string();
+    SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    EXPECT_EQ(ListedPaths(), expected);
+}
+
+TEST_F(MainWindowTest, TheOpenDialogsPicturesHoldEveryExtensionTheLibraryReads)
+{
+    const std::string& filter = Form->OpenVevuzIzDialog1->Filter;
+    ASSERT_EQ(filter.rfind("Image file (", 0), 0u) << filter;
+    const size_t start = filter.find('|') + 1;
+    const std::string pictures = ";" + filter.substr(start, filter.find('|', start) - start) + ";";
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.jpe", "*.jif", "*.tif", "*.tiff", "*.bmp", "*.dib", "*.png",
+                                "*.gif"})
+        EXPECT_NE(pictures.find(std::string(";") + pattern + ";"), std::string::npos) << pattern;
+    EXPECT_NE(filter.find("|All file (*.*)|*.*|"), std::string::npos);
+    EXPECT_NE(filter.find("|JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif"), std::string::npos);
+}
+
 TEST(SmallPictureRect, CentresPicturesSmallerThanTheThumbnailArea)
 {
     const struct {
@@ -211,6 +262,12 @@ TEST_F(MainWindowTest, ConversionFailuresAreReportedAndNeverTouchTheTarget)
     WriteFileBytes(target, std::string("old content"));
     SaveAnswer = target;
 
+    // The save error names the target and why it failed.
+    const auto saveError = [](const std::string& Target, const std::string& Reason) {
+        return MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", Target) + "\r\n" +
+               ReplaceAll(MessageTexts[MS_SaveReason], "%1", Reason);
+    };
+
     // A page larger than PDF readers open (15050 x 10050 points): the error
     // box before anything is written, the old file kept.
     Form->ComboBoxSize->SetItemIndex(12);
@@ -218,7 +275,7 @@ TEST_F(MainWindowTest, ConversionFailuresAreReportedAndNeverTouchTheTarget)
     Boxes.clear();
     SimulateClick(*Form->BtnConvert, 50, 40);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+    EXPECT_EQ(Boxes[0].Text, saveError(target, MessageTexts[MS_PageSize]));
     EXPECT_EQ(Boxes[0].Caption, MessageTexts[Ms_Error]);
     EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
     EXPECT_EQ(ReadFileText(target), "old content");
@@ -233,17 +290,27 @@ TEST_F(MainWindowTest, ConversionFailuresAreReportedAndNeverTouchTheTarget)
     fs::rename(good, Path("moved.png"));
     SimulateClick(*Form->BtnConvert, 50, 40);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+    EXPECT_EQ(Boxes[0].Text, saveError(target, MessageTexts[MS_PageSize]));
     EXPECT_EQ(ReadFileText(target), "old content");
 
-    // A folder that refuses the file: the error box.
+    // Folders that cannot take the file: the box says which file and the
+    // system's reason. (Tests may run as root, whom permissions do not
+    // stop: a missing folder and a file in place of a folder do.)
     fs::rename(Path("moved.png"), good);
     Form->ComboBoxSize->SetItemIndex(4);
-    Boxes.clear();
-    SaveAnswer = Path("no-such-folder/out.pdf");
-    SimulateClick(*Form->BtnConvert, 50, 40);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5]);
+    WriteFileBytes(Path("plain-file"), std::string("x"));
+    const struct {
+        std::string Target;
+        int Errno;
+    } refusing[] = {{Path("no-such-folder/out.pdf"), ENOENT}, {Path("plain-file/out.pdf"), ENOTDIR}};
+    for (const auto& c : refusing) {
+        Boxes.clear();
+        SaveAnswer = c.Target;
+        SimulateClick(*Form->BtnConvert, 50, 40);
+        ASSERT_EQ(Boxes.size(), 1u) << c.Target;
+        EXPECT_EQ(Boxes[0].Text, saveError(c.Target, SysErrorMessage(c.Errno)));
+        EXPECT_EQ(Boxes[0].Caption, MessageTexts[Ms_Error]);
+    }
 }
 
 TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
@@ -265,7 +332,7 @@ TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
     EXPECT_EQ(RunCapture("pdfinfo '" + Path("out.pdf") + "' | grep Pages"), "Pages:           1\n");
     EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{b}));
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_NE(Boxes[0].Text.find(b), std::string::npos);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + b);
     EXPECT_EQ(Boxes[0].Text.find(a), std::string::npos);  // gone files are left out silently
     EXPECT_EQ(SaveRequests.back().Title, MessageTexts[Ms_SaveAs]);
 
@@ -286,6 +353,63 @@ TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
     EXPECT_NE(list.find("   2     1 image     300   200"), std::string::npos) << list;
     EXPECT_NE(list.find("   4     3 image     300   200"), std::string::npos) << list;
     EXPECT_EQ(SaveRequests.back().Filter, "Adobe PDF (*.pdf)|*.pdf");
+}
+
+// Puts a listening Unix socket at Path in place of a file: it exists, but
+// open() refuses it (ENXIO) whoever runs the test, root included, whom
+// permissions would not stop.
+void ReplaceWithSocket(const std::string& Path)
+{
+    fs::remove(Path);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(Path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, Path.c_str(), Path.size() + 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    close(s);
+}
+
+TEST_F(MainWindowTest, FilesThatCannotBeOpenedAreSkippedAndNamed)
+{
+    const std::string a = Picture("a.png", 40, 30), b = Picture("b.png", 50, 20), c = Picture("c.png", 60, 10);
+    AddThroughDialog({a, b, c});
+    ASSERT_EQ(Grid().GetImageCount(), 3);
+    ReplaceWithSocket(b);
+    ASSERT_TRUE(FileExists(b));
+    Boxes.clear();
+    SaveAnswer = Path("out.pdf");
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    // The conversion goes on past it: a and c get their pages, b is named.
+    const std::string list = RunCapture("pdfimages -list '" + Path("out.pdf") + "'");
+    EXPECT_NE(list.find("   1     0 image      40    30"), std::string::npos) << list;
+    EXPECT_NE(list.find("   2     1 image      60    10"), std::string::npos) << list;
+    EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{b}));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + b);
+
+    // First in the list, it does not make the pages' size either: the first
+    // picture that gets a page does.
+    const std::string first = Picture("first.png", 90, 90);
+    BoxAnswers = {IDNO};
+    AddThroughDialog({first, c});
+    ASSERT_EQ(Grid().GetImageCount(), 2);
+    ReplaceWithSocket(first);
+    Form->ComboBoxSize->SetItemIndex(12);
+    Boxes.clear();
+    SaveAnswer = Path("first.pdf");
+    SimulateClick(*Form->BtnConvert, 50, 40);
+    const std::string info = RunCapture("pdfinfo '" + Path("first.pdf") + "'");
+    EXPECT_NE(info.find(" 60 x 10 pts"), std::string::npos) << info;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + first);
+
+    // Adding such a file goes on with the files after it.
+    const std::string d = Picture("d.png", 8, 8);
+    BoxAnswers = {IDNO};
+    AddThroughDialog({b, d});
+    EXPECT_EQ(ListedPaths().back(), d);
 }
 
 TEST_F(MainWindowTest, ContextMenuEnablesItsItemsByTheSelection)

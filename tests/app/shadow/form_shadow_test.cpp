@@ -143,4 +143,29 @@ TEST(FormShadow, FormFreedFirstLeavesNoDanglingHook)
     EXPECT_EQ(shadow.AttachedForm(), nullptr);
 }
 
+TEST(FormShadow, ShowsOnlyWhereTranslucentWindowsAreComposited)
+{
+    if (!TLayeredWindow::Available())
+        GTEST_SKIP() << "no layered windows here";
+    // Without a compositing manager the shadow's clear pixels would be an
+    // opaque black frame around the window: no shadow then, and it comes
+    // (or goes) with the next move once that changes.
+    bool composited = false;
+    SetCompositingSeam([&] { return composited; });
+    auto form = MakeForm();
+    TFormShadow shadow(nullptr);
+    shadow.AttachForm(form.get());
+    shadow.SetShadowVisible(true);
+    form->Show();
+    Application->ProcessMessages();
+    EXPECT_FALSE(shadow.ShadowWindow().Shown());
+    composited = true;
+    form->SetBounds(120, 90, form->Width(), form->Height());
+    EXPECT_TRUE(shadow.ShadowWindow().Shown());
+    composited = false;
+    form->SetBounds(130, 90, form->Width(), form->Height());
+    EXPECT_FALSE(shadow.ShadowWindow().Shown());
+    SetCompositingSeam(nullptr);
+}
+
 }  // namespace

@@ -393,6 +393,65 @@ TEST(CcittDecode, DataEndingInsideARow)
     }
 }
 
+// A row is told bad when its codes are no codes of their place or its runs
+// do not end exactly at its width; no row our encoders write ever is.
+TEST(CcittDecode, BadRowsAreTold)
+{
+    for (int32_t Width : {1, 9, 100, 1728})
+        for (TFax Mode : {TFax::MH, TFax::G3_1D, TFax::G3_2D, TFax::G4}) {
+            SCOPED_TRACE(std::string(Name(Mode)) + ", width " + std::to_string(Width));
+            const TPicture P = MakePicture(Width, 23, uint32_t(Width) + 3);
+            const std::vector<uint8_t> Data = Encode(P, Mode, 1);
+            const int64_t Size = int64_t(Data.size());
+            std::vector<uint8_t> Row(size_t(P.RowBytes)), RefLine(size_t(P.RowBytes), 0xFF);
+            int64_t At = 0;
+            bool Bad = false;
+            for (int32_t Y = 0; Y < P.Height; ++Y) {
+                if (Mode == TFax::MH)
+                    At += CcittDecodeRowMH(Row.data(), Data.data() + At, Size - At, Width, 1, &Bad);
+                else if (Mode == TFax::G3_1D)
+                    At = CcittDecodeRow1D(Row.data(), Data.data(), Size, Width, At, 1, &Bad);
+                else
+                    At = CcittDecode2D(Row.data(), Data.data(), Size, Width, RefLine.data(), At, 1,
+                                       Mode == TFax::G3_2D, nullptr, &Bad);
+            }
+            EXPECT_FALSE(Bad);
+        }
+
+    // Width 8 against an all-white reference row.
+    const std::string Eol = "000000000001";
+    struct TCase {
+        const char* What;
+        bool TwoD;
+        std::string Bits;
+        bool Bad;
+    };
+    const std::vector<TCase> Cases = {
+        {"white 2, black 3, white 3", false, "0111 10 1000", false},
+        {"an end of line first", false, Eol + "0111 10 1000", false},
+        {"an end of line before the width", false, "0111 10" + Eol, true},
+        {"runs past the width", false, "0111 10 1011", true},
+        {"data ending inside the row", false, "0111 10", true},
+        {"eight 0 bits and a 1, no code", false, "0111 000000001 1000", true},
+        {"V0: all white", true, "1", false},
+        {"horizontal white 3, black 5", true, "001 1000 0011", false},
+        {"twelve 0 bits", true, "000000000000 1", true},
+        {"VR3 past the width", true, "0000011", true},
+        {"horizontal runs past the width", true, "001 1100 0011", true},
+        {"no data", true, "", true},
+    };
+    for (const TCase& C : Cases) {
+        const std::vector<uint8_t> Data = FromBits(C.Bits);
+        uint8_t Dest = 0, RefLine = 0xFF;
+        bool Bad = false;
+        if (C.TwoD)
+            CcittDecode2D(&Dest, Data.data(), int64_t(Data.size()), 8, &RefLine, 0, 1, false, nullptr, &Bad);
+        else
+            CcittDecodeRow1D(&Dest, Data.data(), int64_t(Data.size()), 8, 0, 1, &Bad);
+        EXPECT_EQ(Bad, C.Bad) << C.What;
+    }
+}
+
 TEST(CcittDecode, MalformedDataNeverLeaveTheBuffers)
 {
     // Good data cut short or damaged, and data that were never fax codes.

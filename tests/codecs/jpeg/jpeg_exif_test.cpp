@@ -96,6 +96,7 @@ const char* const PlantedTags = "-IFD0:XResolution=300 -IFD0:YResolution=300 -IF
                             "'-XPTitle=Tïtle ✓' -XPComment=Comment -XPAuthor=Ann -XPKeywords='a;b' "
                             "-XPSubject=Subject -ExposureTime=1/125 -FNumber=2.8 -ISO=200 "
                             "-ExposureCompensation=-1 -ExifIFD:Flash#=16 -FocalLength=35 -WhiteBalance#=1 "
+                            "-FileSource#=3 -SceneType#=1 "
                             "-DateTimeOriginal='2020:01:02 03:04:05' -UserComment='hello' "
                             "-GPSVersionID=2.2.0.0 -GPSLatitude=48.8566 -GPSLatitudeRef=N "
                             "-GPSLongitude=2.3522 -GPSLongitudeRef=E -GPSAltitude=35 -GPSAltitudeRef=0 "
@@ -137,6 +138,9 @@ TEST_F(JpegExif, ReadsWhatExiftoolPlanted)
         EXPECT_EQ(P.ExifFlash(), 16);
         EXPECT_DOUBLE_EQ(P.ExifFocalLength(), 35);
         EXPECT_EQ(P.ExifWhiteBalance, 1);
+        // One UNDEFINED byte each.
+        EXPECT_EQ(P.ExifFileSource(), 3);
+        EXPECT_EQ(P.ExifSceneType(), 1);
         EXPECT_EQ(P.ExifDateTimeOriginal, "2020:01:02 03:04:05");
         EXPECT_EQ(P.ExifUserComment, "hello");
         EXPECT_EQ(P.ExifGpsVersionID, "2.2.0.0");

@@ -6,9 +6,15 @@
 
 #include <jerror.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/metadata/ieiptc.h"
+#include "io/component/vevuzizio.h"
+#include "io/registry/format_registry.h"
+#include "views/startup/view_defaults.h"
 #include "tests/codecs/jpeg/jpeg_test_support.h"
 #include "tests/core/metadata/icc_test_support.h"
 
@@ -431,4 +437,44 @@ TEST(JpegErrorTrampoline, AFatalErrorLandsInTheGuardedCallWithTheFlagSet)
     EXPECT_STREQ(Record.Text, "Improper call to JPEG library in state ?");
     // The record stays usable for further calls.
     EXPECT_TRUE(JpegGuarded(Record, [&] { jpeg_destroy_decompress(&Info); }));
+}
+
+// What most tools write (ImageMagick and cjpeg by default): a JFIF marker of
+// unit 0, density 1:1 or another aspect ratio. The properties dialog reads
+// the parameters only, the conversion loads the picture: both see the
+// default resolution, never 1 dpi.
+TEST(JpegReader, PeerFilesWithAnAspectRatioOnlyHaveTheDefaultResolution)
+{
+    if (!HaveTool("convert") || !HaveTool("cjpeg"))
+        GTEST_SKIP() << "ImageMagick or cjpeg is not installed";
+    char Folder[] = "/tmp/quire-jfif-XXXXXX";
+    ASSERT_NE(mkdtemp(Folder), nullptr);
+    const std::string Dir = Folder;
+    ASSERT_TRUE(peer::RunQuiet("convert -size 12x8 xc:orange '" + Dir + "/source.ppm'"));
+    const struct {
+        const char* Name;
+        std::string Command;
+    } Files[] = {
+        {"magick-1-1.jpg", "convert '" + Dir + "/source.ppm' -units Undefined -density 1 '" + Dir + "/magick-1-1.jpg'"},
+        {"magick-2-3.jpg",
+         "convert '" + Dir + "/source.ppm' -units Undefined -density 2x3 '" + Dir + "/magick-2-3.jpg'"},
+        {"cjpeg.jpg", "cjpeg -outfile '" + Dir + "/cjpeg.jpg' '" + Dir + "/source.ppm'"},
+    };
+    for (const auto& F : Files) {
+        SCOPED_TRACE(F.Name);
+        ASSERT_TRUE(peer::RunQuiet(F.Command));
+        const Bytes Data = ReadFileBytes(Dir + "/" + F.Name);
+        ASSERT_GT(Data.size(), 13u);
+        ASSERT_EQ(Data[13], 0) << "the JFIF unit";
+        TVevuzIzIO IO(nullptr);
+        IO.ParamsFromFile(Dir + "/" + F.Name);
+        EXPECT_EQ(IO.Params->FileType, ioJPEG);
+        EXPECT_EQ(IO.Params->DpiX(), DefaultDpiX);
+        EXPECT_EQ(IO.Params->DpiY(), DefaultDpiY);
+        IO.LoadFromFile(Dir + "/" + F.Name);
+        EXPECT_FALSE(IO.Aborting);
+        EXPECT_EQ(IO.Params->DpiX(), DefaultDpiX);
+        EXPECT_EQ(IO.Params->DpiY(), DefaultDpiY);
+    }
+    std::filesystem::remove_all(Dir);
 }

@@ -1,9 +1,12 @@
-// The EXIF and GPS directories of TIFF files, planted by exiftool, and the
-// page turned upright by its orientation as ImageMagick turns it.
+// The EXIF and GPS directories of TIFF files, planted by exiftool, kept
+// through a load and a save, and the page turned upright by its
+// orientation as ImageMagick turns it.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
@@ -12,6 +15,7 @@
 #include "core/streams/iestreams.h"
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
+#include "platform/system/streams.h"
 #include "tests/codecs/jpeg/jpeg_test_support.h"
 #include "tests/peer_tools.h"
 #include "tests/platform/system/scratch_dir.h"
@@ -58,8 +62,40 @@ protected:
         return peer::ReadFileBytes(File);
     }
 
+    // exiftool's lines for Data, one tag a line "[group] name: value": the
+    // main directory's descriptive tags and the EXIF and GPS directories
+    // but ComponentsConfiguration, which tells the order of compressed
+    // components (written with the EXIF blocks of JPEG files only).
+    std::set<std::string> Shown(const Bytes& Data, const std::string& Name)
+    {
+        const std::string File = Dir / Name;
+        peer::WriteFileBytes(File, Data);
+        const std::string Out = peer::RunCapture(
+            "exiftool -a -G1 -s -n -IFD0:Make -IFD0:Model -IFD0:Artist -IFD0:Copyright -IFD0:Software "
+            "-IFD0:ModifyDate -IFD0:ImageDescription -IFD0:Orientation -IFD0:Rating -IFD0:XPTitle -IFD0:XPComment "
+            "-IFD0:XPAuthor -IFD0:XPKeywords -IFD0:XPSubject -ExifIFD:all -GPS:all --ExifIFD:ComponentsConfiguration '" +
+            File + "'");
+        std::set<std::string> Lines;
+        std::istringstream In(Out);
+        for (std::string Line; std::getline(In, Line);)
+            Lines.insert(Line);
+        return Lines;
+    }
+
     ScratchDir Dir;
 };
+
+Bytes Save(Read& R)
+{
+    TMemoryStream Out;
+    bool Aborting = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    TiffEncodeStream(&Out, false, R.Bitmap.get(), *R.Params, Progress);
+    EXPECT_FALSE(Aborting);
+    const uint8_t* P = static_cast<const uint8_t*>(Out.Memory());
+    return Bytes(P, P + Out.GetSize());
+}
 
 }  // namespace
 
@@ -69,7 +105,8 @@ TEST_F(TiffExif, ReadsTheExifAndGpsDirectories)
         SCOPED_TRACE(Endian);
         const Bytes Data = Made("-Make=Maker -ExposureTime=1/60 -FNumber=4 -ISO=400 -ExposureCompensation=-0.7 "
                                 "-DateTimeOriginal='2019:05:06 07:08:09' -UserComment=Hi -ExifVersion=0230 "
-                                "-FocalLengthIn35mmFormat=50 -GPSLatitude=10.5 -GPSLatitudeRef=S "
+                                "-FocalLengthIn35mmFormat=50 -FileSource#=3 -SceneType#=1 "
+                                "-GPSLatitude=10.5 -GPSLatitudeRef=S "
                                 "-GPSLongitude=20.25 -GPSLongitudeRef=W -GPSAltitude=12.5 -GPSAltitudeRef#=1 "
                                 "'-XPTitle=Tïtle'",
                                 Endian);
@@ -86,6 +123,8 @@ TEST_F(TiffExif, ReadsTheExifAndGpsDirectories)
         EXPECT_EQ(P.ExifUserComment, "Hi");
         EXPECT_EQ(P.ExifVersion, "0230");
         EXPECT_EQ(P.ExifFocalLengthIn35mmFilm, 50);
+        EXPECT_EQ(P.ExifFileSource(), 3);
+        EXPECT_EQ(P.ExifSceneType(), 1);
         EXPECT_EQ(P.ExifXPTitle, "Tïtle");
         EXPECT_EQ(P.ExifGpsLatitudeRef, "S");
         EXPECT_DOUBLE_EQ(P.ExifGpsLatitudeDegrees + P.ExifGpsLatitudeMinutes / 60 + P.ExifGpsLatitudeSeconds / 3600,
@@ -154,4 +193,40 @@ TEST_F(TiffExif, LoadExifFromTiffTakesTheSmallerPageAsPreview)
     EXPECT_EQ(In.GetPosition(), 16);
     EXPECT_EQ(Q.ExifMake, "Maker");
     EXPECT_EQ(Q.Width, 64);
+}
+
+// What a page was read with it is saved with: the main directory's
+// descriptive tags whether or not the file has an EXIF directory, and the
+// EXIF and GPS directories when it has them (FileSource and SceneType, one
+// UNDEFINED byte each, among them).
+TEST_F(TiffExif, LoadAndSaveKeepWhatExiftoolShows)
+{
+    const std::string Descriptive =
+        "-Make=Maker -Model='Model 7' -Artist=Ann -Copyright='(c) Ann' -Software=quire "
+        "-ModifyDate='2021:02:03 04:05:06' -ImageDescription='A picture' '-XPTitle=Tïtle ✓' -XPComment=Comment "
+        "-XPAuthor=Ann -XPKeywords='a;b' -XPSubject=Subject -IFD0:Rating=3 -Orientation#=6";
+    const std::string Exif = " -ExposureTime=1/125 -FNumber=2.8 -ISO=200 -FileSource#=3 -SceneType#=1 "
+                             "-DateTimeOriginal='2020:01:02 03:04:05' -GPSVersionID=2.2.0.0 -GPSLatitude=48.8566 "
+                             "-GPSLatitudeRef=N";
+    for (const std::string& Tags : {Descriptive, Descriptive + Exif}) {
+        for (const char* Endian : {"LSB", "MSB"}) {
+            SCOPED_TRACE(Tags.size() == Descriptive.size() ? "without EXIF directory" : "with EXIF directory");
+            SCOPED_TRACE(Endian);
+            const Bytes Before = Made(Tags, Endian);
+            Read R = ReadTiff(Before, false);
+            ASSERT_FALSE(R.Aborting);
+            EXPECT_EQ(R.Params->HasExifData, Tags.size() != Descriptive.size());
+            const Bytes After = Save(R);
+            const std::set<std::string> A = Shown(Before, "before.tif"), B = Shown(After, "after.tif");
+            std::string Report;
+            for (const std::string& L : A)
+                if (!B.count(L))
+                    Report += "lost:   " + L + "\n";
+            for (const std::string& L : B)
+                if (!A.count(L))
+                    Report += "gained: " + L + "\n";
+            EXPECT_EQ(Report, "");
+            EXPECT_GE(A.size(), 13u);
+        }
+    }
 }

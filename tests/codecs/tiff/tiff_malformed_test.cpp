@@ -17,7 +17,7 @@ using namespace tifftest;
 struct TTag {
     uint16_t Tag, Type;
     std::vector<uint32_t> Values;  // SHORT, LONG; RATIONAL as pairs
-    Bytes Raw = {};               // BYTE, ASCII, UNDEFINED
+    Bytes Raw = {};               // BYTE, ASCII, UNDEFINED, SSHORT, SLONG, IFD
 };
 
 struct TPage {
@@ -82,8 +82,10 @@ TFile Build(std::vector<TPage> Pages)
                     Value.insert(Value.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)});
                 Count = uint32_t(T.Type == 4 ? T.Values.size() : T.Values.size() / 2);
             } else {
+                // Raw values: the count in values of the type.
                 Value = T.Raw;
-                Count = uint32_t(Value.size());
+                const size_t Size = T.Type == 8 ? 2 : (T.Type == 9 || T.Type == 13) ? 4 : 1;
+                Count = uint32_t(Value.size() / Size);
             }
             Put16(E, T.Tag);
             Put16(E + 2, T.Type);
@@ -258,6 +260,60 @@ TEST(TiffTags, OneTileAloneIsTheImage)
     EXPECT_EQ(One->Bitmap->GetWidth(), 16);
     EXPECT_EQ(One->Bitmap->GetHeight(), 16);
     EXPECT_EQ(One->Bitmap->GetScanline(7)[7], 200);
+}
+
+// Integer values are read by their field's type, whichever integer type a
+// writer chose: BYTE, UNDEFINED, SHORT, LONG, their signed kin and IFD.
+TEST(TiffTags, IntegersOfEveryIntegerType)
+{
+    const struct {
+        const char* Name;
+        TTag PageNumber;
+    } Cases[] = {
+        {"SHORT", {297, 3, {2, 7}}},
+        {"LONG", {297, 4, {2, 7}}},
+        {"BYTE", {297, 1, {}, {2, 7}}},
+        {"UNDEFINED", {297, 7, {}, {2, 7}}},
+        {"SSHORT", {297, 8, {}, {2, 0, 7, 0}}},
+        {"SLONG", {297, 9, {}, {2, 0, 0, 0, 7, 0, 0, 0}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPage Page = GreyPage(4, 2, 1, {GreySamples(4, 2)});
+        Page.Tags.push_back(C.PageNumber);
+        auto D = Decode(Build({Page}).Data);
+        ASSERT_FALSE(D->Aborting);
+        EXPECT_EQ(D->Params->TiffPageNumber, 2);
+        EXPECT_EQ(D->Params->TiffPageCount, 7);
+    }
+
+    // A sub-IFD named by a field of type IFD: a page of its own size.
+    TPage Main = GreyPage(4, 2, 1, {GreySamples(4, 2)});
+    Main.Tags.push_back({330, 13, {}, {0, 0, 0, 0}});
+    TFile F = Build({Main, GreyPage(6, 3, 1, {GreySamples(6, 3)})});
+    Bytes Data = F.Data;
+    for (int b = 0; b < 4; ++b)
+        Data[F.NextField[0] + size_t(b)] = 0;  // the sub-IFD is no page of the chain
+    const size_t Ifd = F.IfdOffset[0];
+    for (size_t i = 0; i < size_t(Data[Ifd] | Data[Ifd + 1] << 8); ++i) {
+        const size_t E = Ifd + 2 + 12 * i;
+        if ((Data[E] | Data[E + 1] << 8) == 330)
+            for (int b = 0; b < 4; ++b)
+                Data[E + 8 + size_t(b)] = uint8_t(F.IfdOffset[1] >> (8 * b));
+    }
+    auto D = std::make_unique<TDecoded>();
+    D->Params->TiffSubIndex = 0;
+    TMemoryStream Stream;
+    Stream.Write(Data.data(), int64_t(Data.size()));
+    Stream.SetPosition(0);
+    TIEProgressRecord Progress;
+    Progress.Aborting = &D->Aborting;
+    TiffDecodeStream(D->Bitmap.get(), &Stream, D->PageCount, D->Params.get(), Progress, false, D->Mask, false,
+                     false, false);
+    ASSERT_FALSE(D->Aborting);
+    EXPECT_EQ(D->PageCount, 1);
+    EXPECT_EQ(D->Bitmap->GetWidth(), 6);
+    EXPECT_EQ(GreyRows(*D), GreySamples(6, 3));
 }
 
 // ---- Broken files -----------------------------------------------------
@@ -486,6 +542,65 @@ TEST(TiffOldJpeg, AnInterchangeFormatBlockIsDecodedWhole)
     EXPECT_LE(MaxDifference(RgbOf(*D->Bitmap), PeerSamples(Dir / "p.jpg", "rgb")), 2);
 }
 
+// Where the start-of-scan segment of a JPEG file begins.
+size_t StartOfScan(const Bytes& Jpeg)
+{
+    size_t i = 2;
+    while (i + 4 <= Jpeg.size() && Jpeg[i] == 0xFF && Jpeg[i + 1] != 0xDA)
+        i += 2 + size_t(Jpeg[i + 2] << 8 | Jpeg[i + 3]);
+    return i;
+}
+
+// Several strips: the interchange-format block holds the tables and the
+// frame, the first strip opens with the start-of-scan segment, and every
+// later strip holds only its scan data, decoded behind the block and that
+// segment. Two halves coded by cjpeg with the same tables make the strips.
+TEST(TiffOldJpeg, EveryStripOfAPageIsDecoded)
+{
+    if (!peer::HaveTool("cjpeg") || !peer::HaveTool("convert"))
+        GTEST_SKIP() << "cjpeg or ImageMagick is not installed";
+    ScratchDir Dir;
+    Bytes Halves[2];
+    for (int h = 0; h < 2; ++h) {
+        const std::string Name = Dir / ("half" + std::to_string(h));
+        WritePattern(Name + ".ppm", 24, 16, 3, 100 * h);
+        ASSERT_TRUE(peer::RunQuiet("cjpeg -quality 90 -outfile '" + Name + ".jpg' '" + Name + ".ppm'"));
+        Halves[h] = peer::ReadFileBytes(Name + ".jpg");
+    }
+    const size_t Sos = StartOfScan(Halves[0]);
+    ASSERT_LT(Sos + 4, Halves[0].size());
+    const size_t SosLength = 2 + size_t(Halves[0][Sos + 2] << 8 | Halves[0][Sos + 3]);
+    // The same header and scan header in both halves.
+    ASSERT_EQ(StartOfScan(Halves[1]), Sos);
+    ASSERT_TRUE(std::equal(Halves[0].begin(), Halves[0].begin() + long(Sos + SosLength), Halves[1].begin()));
+    const Bytes Header(Halves[0].begin(), Halves[0].begin() + long(Sos));
+    const Bytes First(Halves[0].begin() + long(Sos), Halves[0].end());
+    const Bytes Second(Halves[1].begin() + long(Sos + SosLength), Halves[1].end());
+
+    TPage Page{{{256, 4, {24}}, {257, 4, {32}}, {258, 3, {8, 8, 8}}, {259, 3, {6}}, {262, 3, {6}}, {277, 3, {3}},
+                {278, 4, {16}}, {512, 3, {1}}, {513, 4, {0}}, {514, 4, {uint32_t(Header.size())}}},
+               {First, Second}};
+    TFile F = Build({Page});
+    // The block goes behind everything else; its entry points at it.
+    Bytes Data = F.Data;
+    const uint32_t At = uint32_t(Data.size());
+    Data.insert(Data.end(), Header.begin(), Header.end());
+    const size_t Ifd = F.IfdOffset[0];
+    for (size_t i = 0; i < size_t(Data[Ifd] | Data[Ifd + 1] << 8); ++i) {
+        const size_t E = Ifd + 2 + 12 * i;
+        if ((Data[E] | Data[E + 1] << 8) == 513)
+            for (int b = 0; b < 4; ++b)
+                Data[E + 8 + size_t(b)] = uint8_t(At >> (8 * b));
+    }
+    auto D = Decode(Data);
+    ASSERT_FALSE(D->Aborting);
+    ASSERT_EQ(D->Bitmap->GetHeight(), 32);
+    Bytes Expected = PeerSamples(Dir / "half0.jpg", "rgb");
+    const Bytes Bottom = PeerSamples(Dir / "half1.jpg", "rgb");
+    Expected.insert(Expected.end(), Bottom.begin(), Bottom.end());
+    EXPECT_LE(MaxDifference(RgbOf(*D->Bitmap), Expected), 2);
+}
+
 }  // namespace
 
 #include "codecs/lzw/tiflzw.h"
@@ -621,6 +736,89 @@ TEST(TiffMalformed, RandomDamageNeverHarms)
             TiffIsFormat(&Stream);
             TiffIsCameraRaw(&Stream);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tifftest;
+
+// PackBits data of Rows rows of Width bytes, each row one literal run.
+Bytes PackLiterals(const Bytes& Samples, size_t Width)
+{
+    Bytes Out;
+    for (size_t At = 0; At < Samples.size(); At += Width) {
+        Out.push_back(uint8_t(Width - 1));
+        Out.insert(Out.end(), Samples.begin() + long(At), Samples.begin() + long(At + Width));
+    }
+    return Out;
+}
+
+// The file with the strip offsets of its first page replaced.
+Bytes WithStripOffsets(const TFile& F, const std::vector<uint32_t>& Offsets)
+{
+    Bytes D = F.Data;
+    auto Put32 = [&](size_t At, uint32_t V) {
+        for (int b = 0; b < 4; ++b)
+            D[At + size_t(b)] = uint8_t(V >> (8 * b));
+    };
+    const size_t Ifd = F.IfdOffset[0];
+    for (size_t i = 0; i < size_t(D[Ifd] | D[Ifd + 1] << 8); ++i) {
+        const size_t E = Ifd + 2 + 12 * i;
+        if ((D[E] | D[E + 1] << 8) != 273)
+            continue;
+        const size_t Values = Offsets.size() == 1 ? E + 8 : size_t(D[E + 8] | D[E + 9] << 8 | D[E + 10] << 16);
+        for (size_t k = 0; k < Offsets.size(); ++k)
+            Put32(Values + 4 * k, Offsets[k]);
+    }
+    return D;
+}
+
+// Strips whose data cannot be had: the abort flag, and the rows that came
+// before kept. A page of which no row could be decoded is no picture at
+// all: the bitmap is left empty (no page for it in a PDF).
+TEST(TiffMalformed, StripsWithoutDataKeepTheRowsBeforeAndNoRowIsNoPicture)
+{
+    const Bytes S = GreySamples(16, 8);
+    const Bytes Top(S.begin(), S.begin() + 16 * 4), Bottom(S.begin() + 16 * 4, S.end());
+    const struct {
+        const char* Name;
+        uint32_t Compression;
+        Bytes TopData, BottomData;
+    } Compressions[] = {
+        {"none", 1, Top, Bottom},
+        {"LZW", 5, Lzw(Top), Lzw(Bottom)},
+        {"Deflate", 8, Deflate(Top), Deflate(Bottom)},
+        {"PackBits", 32773, PackLiterals(Top, 16), PackLiterals(Bottom, 16)},
+    };
+    constexpr uint32_t Past = 0x7FFFFF00;
+    for (const auto& C : Compressions) {
+        SCOPED_TRACE(C.Name);
+        const TFile F = Build({GreyPage(16, 8, C.Compression, {C.TopData, C.BottomData}, 4)});
+        auto Good = Decode(F.Data, 0, true);
+        ASSERT_FALSE(Good->Aborting);
+        ASSERT_EQ(GreyRows(*Good), S);
+
+        auto None = Decode(WithStripOffsets(F, {Past, Past + 64}), 0, true);
+        EXPECT_TRUE(None->Aborting);
+        EXPECT_TRUE(None->Bitmap->IsEmpty());
+
+        // The first strip where Build put it, right behind the header.
+        auto Half = Decode(WithStripOffsets(F, {8, Past}), 0, true);
+        EXPECT_TRUE(Half->Aborting);
+        ASSERT_FALSE(Half->Bitmap->IsEmpty());
+        const Bytes Rows = GreyRows(*Half);
+        EXPECT_TRUE(std::equal(Top.begin(), Top.end(), Rows.begin()));
+
+        // A strip table too short for the page: the rows it holds, and the
+        // flag for the rest.
+        auto Short = Decode(Build({GreyPage(16, 8, C.Compression, {C.TopData}, 4)}).Data, 0, true);
+        EXPECT_TRUE(Short->Aborting);
+        ASSERT_FALSE(Short->Bitmap->IsEmpty());
+        const Bytes ShortRows = GreyRows(*Short);
+        EXPECT_TRUE(std::equal(Top.begin(), Top.end(), ShortRows.begin()));
     }
 }
 

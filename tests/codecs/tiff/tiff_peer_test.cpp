@@ -13,10 +13,15 @@ using namespace tifftest;
 struct TPeerCase {
     const char* Name;
     // The source picture: "rgb", "grey", "mono" (bilevel), "palette",
-    // "rgba", "cmyk", "grey4", "grey16", "rgb16".
+    // "rgba", "cmyk", "grey4", "grey16", "rgb16"; with alpha "rgba",
+    // "rgba16", "rgbaAssoc", "rgba16Assoc", "greyaAssoc" (colours
+    // multiplied by the alpha), "greya", "greya16".
     const char* Source;
     const char* TiffcpOptions;  // empty: the ImageMagick file as it is
     int32_t Tolerance;
+    // The peer judges by the file before tiffcp rewrote it: ImageMagick 6
+    // reads some layouts wrongly that libtiff reads right.
+    bool JudgedByBase = false;
 };
 
 const TPeerCase PeerCases[] = {
@@ -38,6 +43,9 @@ const TPeerCase PeerCases[] = {
     {"RgbLsbFirstDeflate", "rgb", "-f lsb2msb -c zip", 0},
     {"RgbJpeg", "rgb", "-c jpeg", 3},
     {"RgbJpegTiles", "rgb", "-c jpeg -t -w 16 -l 16", 3},
+    // RGB samples coded as they are, without the YCbCr transform.
+    {"RgbJpegRgb", "rgb", "-c jpeg:r", 3},
+    {"RgbJpegRgbTiles", "rgb", "-c jpeg:r -t -w 16 -l 16", 3},
     {"GreyNone", "grey", "-c none", 0},
     {"GreyLzwPredictor", "grey", "-c lzw:2", 0},
     {"GreyJpeg", "grey", "-c jpeg", 3},
@@ -61,6 +69,19 @@ const TPeerCase PeerCases[] = {
     {"Palette4", "palette4", "", 1},
     {"RgbaLzw", "rgba", "-c lzw", 0},
     {"RgbaPlanar", "rgba", "-p separate", 0},
+    {"Rgba16", "rgba16", "-c zip:2", 1},
+    // The peer divides the colours by the alpha and rounds; we truncate.
+    {"RgbaAssociated", "rgbaAssoc", "-c lzw", 1},
+    {"Rgba16Associated", "rgba16Assoc", "", 1},
+    {"Rgba16AssociatedPredictor", "rgba16Assoc", "-c lzw:2", 1},
+    {"GreyAlpha", "greya", "", 0},
+    {"GreyAlphaLzwPredictor", "greya", "-c lzw:2", 0},
+    // ImageMagick takes separate grey and alpha planes for grey alone;
+    // libtiff's tiff2rgba reads them as the contiguous file.
+    {"GreyAlphaPlanar", "greya", "-p separate", 0, true},
+    {"GreyAlphaAssociated", "greyaAssoc", "", 1},
+    {"GreyAlpha16", "greya16", "", 1},
+    {"GreyAlpha16Deflate", "greya16", "-c zip:2", 1},
 };
 
 class TiffPeer : public ::testing::TestWithParam<TPeerCase> {};
@@ -84,9 +105,27 @@ std::string SourceCommand(const std::string& Source, const ScratchDir& Dir)
         return Rgb + " -colors 200 -type palette -compress none";
     if (Source == "palette4")
         return Rgb + " -colors 12 -type palette -depth 4 -compress none";
+    const std::string Alpha = " \\( '" + Dir / "a.pgm" + "' \\) -alpha off -compose copy_opacity -composite ";
     if (Source == "rgba")
         return Rgb + " \\( " + Grey + " \\) -alpha off -compose copy_opacity -composite -compress none";
+    if (Source == "rgba16")
+        return Rgb + Alpha + "-depth 16 -compress none";
+    if (Source == "rgbaAssoc")
+        return Rgb + Alpha + "-define tiff:alpha=associated -compress none";
+    if (Source == "rgba16Assoc")
+        return Rgb + Alpha + "-depth 16 -define tiff:alpha=associated -compress none";
+    if (Source == "greya")
+        return Grey + Alpha + "-compress none";
+    if (Source == "greyaAssoc")
+        return Grey + Alpha + "-define tiff:alpha=associated -compress none";
+    if (Source == "greya16")
+        return Grey + Alpha + "-depth 16 -compress none";
     return "";
+}
+
+bool SourceHasAlpha(const std::string& Source)
+{
+    return Source.rfind("rgba", 0) == 0 || Source.rfind("greya", 0) == 0;
 }
 
 TEST_P(TiffPeer, DecodesAsLibtiffDoes)
@@ -97,6 +136,7 @@ TEST_P(TiffPeer, DecodesAsLibtiffDoes)
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 45, 37, 3);
     WritePattern(Dir / "p.pgm", 45, 37, 1, 40);
+    WritePattern(Dir / "a.pgm", 45, 37, 1, 90);
     const std::string Base = Dir / "base.tif", File = Dir / "case.tif";
     ASSERT_TRUE(peer::RunQuiet("convert " + SourceCommand(Case.Source, Dir) + " 'tiff:" + Base + "'"));
     if (std::string(Case.TiffcpOptions).empty())
@@ -108,18 +148,19 @@ TEST_P(TiffPeer, DecodesAsLibtiffDoes)
     ASSERT_FALSE(D->Aborting);
     ASSERT_EQ(D->Bitmap->GetWidth(), 45);
     ASSERT_EQ(D->Bitmap->GetHeight(), 37);
-    EXPECT_LE(MaxDifference(RgbOf(*D->Bitmap), PeerSamples(File, "rgb")), Case.Tolerance);
-    if (std::string(Case.Source) == "rgba") {
+    const std::string Judged = Case.JudgedByBase ? Base : File;
+    EXPECT_LE(MaxDifference(RgbOf(*D->Bitmap), PeerSamples(Judged, "rgb")), Case.Tolerance);
+    if (SourceHasAlpha(Case.Source)) {
         ASSERT_TRUE(D->Mask);
         Bytes Alpha;
         for (int32_t y = 0; y < 37; ++y)
             for (int32_t x = 0; x < 45; ++x)
                 Alpha.push_back(D->Mask->GetScanline(y)[x]);
-        Bytes PeerAlpha = PeerSamples(File, "rgba");
+        Bytes PeerAlpha = PeerSamples(Judged, "rgba");
         Bytes OnlyAlpha;
         for (size_t i = 3; i < PeerAlpha.size(); i += 4)
             OnlyAlpha.push_back(PeerAlpha[i]);
-        EXPECT_EQ(MaxDifference(Alpha, OnlyAlpha), 0);
+        EXPECT_LE(MaxDifference(Alpha, OnlyAlpha), Case.Tolerance);
     }
 }
 

@@ -46,6 +46,8 @@ void FillExif(TIOParamsVals& P)
     P.AddExifTag(37380);
     P.SetExifBrightnessValue(-2.5);
     P.SetExifFlash(16);
+    P.SetExifFileSource(3);
+    P.SetExifSceneType(1);
     P.SetExifIsoSpeedRating(0, 200);
     P.ExifVersion = "0231";
     P.ExifDateTimeOriginal = "2020:01:02 03:04:05";
@@ -157,6 +159,9 @@ TEST(ExifBlock, BuildsAndLoadsEveryKindOfValue)
     EXPECT_FALSE(Listed(P, 37381));
     EXPECT_FALSE(Listed(P, 37122));
     EXPECT_EQ(P.ExifFlash(), 16);
+    // One UNDEFINED byte each.
+    EXPECT_EQ(P.ExifFileSource(), 3);
+    EXPECT_EQ(P.ExifSceneType(), 1);
     EXPECT_EQ(P.GetExifIsoSpeedRating(0), 200);
     EXPECT_EQ(P.ExifVersion, "0231");
     EXPECT_EQ(P.ExifDateTimeOriginal, "2020:01:02 03:04:05");

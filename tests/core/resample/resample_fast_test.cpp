@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/resample/resample_fast.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 #include "tests/core/resample/resample_test_support.h"
@@ -107,6 +109,43 @@ TEST(ResampleFastLinear, KeepsAnUnchangedDimensionAndAveragesWholeBlocks)
             const TRGB A = Source.GetPixelRGB(2 * X, Y), B = Source.GetPixelRGB(2 * X + 1, Y);
             EXPECT_EQ(Narrow.GetPixelRGB(X, Y).r, (A.r + B.r) / 2) << X << "," << Y;
         }
+}
+
+// Shrinking averages blocks that follow one another and cover the whole
+// line, the longer blocks last; an unchanged dimension is copied. Means are
+// cut toward zero. (Ranges from Trunc(i / scale) to Trunc((i + 1) / scale),
+// both ends included and the last capped at the last target pixel, would
+// give 20 30 for the first row, never reading 40 and 50, and 20 40 50 for
+// the column; an unchanged width would be averaged with the next pixel.)
+TEST(ResampleFastLinear, BlocksCoverTheLineAndUnchangedAxesAreCopied)
+{
+    const struct {
+        const char* Name;
+        int32_t W, H;
+        std::vector<int32_t> Source;  // grey levels, rows from the top
+        int32_t W2, H2;
+        std::vector<int32_t> Expected;
+    } Cases[] = {
+        {"row of five to two", 5, 1, {10, 20, 30, 40, 50}, 2, 1, {15, 40}},
+        {"column of seven to three", 1, 7, {10, 20, 30, 40, 50, 60, 70}, 1, 3, {15, 35, 60}},
+        {"mean cut toward zero", 2, 1, {10, 25}, 1, 1, {17}},
+        {"width kept, height halved", 3, 4, {0, 90, 200, 10, 100, 210, 20, 110, 220, 30, 120, 230}, 3, 2,
+         {5, 95, 205, 25, 115, 225}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TIEBitmap Source(C.W, C.H, ie24RGB);
+        for (int32_t I = 0; I < C.W * C.H; ++I)
+            Source.SetPixelRGB(I % C.W, I / C.W, uint32_t(C.Source[size_t(I)]) * 0x010101u);
+        TIEBitmap Target(C.W2, C.H2, ie24RGB);
+        ASSERT_TRUE(ResampleFastLinear(&Source, &Target));
+        for (int32_t I = 0; I < C.W2 * C.H2; ++I) {
+            const TRGB P = Target.GetPixelRGB(I % C.W2, I / C.W2);
+            EXPECT_EQ(P.r, C.Expected[size_t(I)]) << I;
+            EXPECT_EQ(P.g, P.r);
+            EXPECT_EQ(P.b, P.r);
+        }
+    }
 }
 
 TEST(ResampleFastLinear, PlanesAndBilevelPictures)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,82 @@ TEST(OpenDialogFilter, ListsTheReadableFormatsOfTheRegistry)
     // The words follow the dialog's language.
     Dialog.MsgLanguage = msChinese;
     EXPECT_EQ(Dialog.AutomaticFilter().rfind(GetMsgWord(131, msChinese) + " (", 0), 0u);
+}
+
+// The "|"-separated parts of a filter.
+std::vector<std::string> FilterParts(const std::string& Filter)
+{
+    std::vector<std::string> Parts;
+    size_t Start = 0;
+    for (size_t Bar; (Bar = Filter.find('|', Start)) != std::string::npos; Start = Bar + 1)
+        Parts.push_back(Filter.substr(Start, Bar - Start));
+    Parts.push_back(Filter.substr(Start));
+    return Parts;
+}
+
+std::vector<std::string> Patterns(const std::string& List)
+{
+    std::vector<std::string> Out;
+    size_t Start = 0;
+    for (size_t Semi; (Semi = List.find(';', Start)) != std::string::npos; Start = Semi + 1)
+        Out.push_back(List.substr(Start, Semi - Start));
+    Out.push_back(List.substr(Start));
+    return Out;
+}
+
+// The pictures' entry lists every extension a readable format reads (not
+// only each format's first: "*.jpeg" and "*.tiff" files are pictures too),
+// and a format registered later joins both the pictures and its own entry.
+TEST(OpenDialogFilter, ThePicturesEntryHoldsEveryExtensionOfTheReadableFormats)
+{
+    TIEFileFormatInfo Extra;
+    Extra.FileType = 9001;
+    Extra.FullName = "Quire Test Format";
+    Extra.Extensions = "QTF;QTFX";
+    Extra.ReadFunction = [](TStream*, TIEBitmap*, TIOParamsVals&, bool, TIEProgressRecord&) {};
+    RegisterFileFormat(Extra);
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.MsgLanguage = msEnglish;
+    const struct {
+        const char* Name;
+        std::string Filter;
+        bool Videos;
+    } Filters[] = {
+        {"registry filter", ReadableFormatsFilter("Pictures", "Everything"), false},
+        {"automatic filter", Dialog.AutomaticFilter(), true},
+    };
+    UnregisterFileFormat(Extra.FileType);
+    for (const auto& F : Filters) {
+        SCOPED_TRACE(F.Name);
+        const std::vector<std::string> Parts = FilterParts(F.Filter);
+        ASSERT_GE(Parts.size(), 4u);
+        const std::vector<std::string> Common = Patterns(Parts[1]);
+        EXPECT_EQ(Parts[0].substr(Parts[0].find(" (")), " (" + Parts[1] + ")");
+        std::vector<std::string> Expected;
+        for (int32_t I = 0; I < FileFormatCount(); ++I) {
+            const TIEFileFormatInfo* Info = FileFormatAt(I);
+            if (!Info->ReadFunction)
+                continue;
+            for (int32_t E = 0; E < FileFormatExtensionCount(Info->FileType); ++E) {
+                std::string Ext = FileFormatExtension(Info->FileType, E);
+                for (char& C : Ext)
+                    C = char(std::tolower(static_cast<unsigned char>(C)));
+                Expected.push_back("*." + Ext);
+            }
+        }
+        Expected.push_back("*.qtf");
+        Expected.push_back("*.qtfx");
+        for (const std::string& Pattern : Expected)
+            EXPECT_NE(std::find(Common.begin(), Common.end(), Pattern), Common.end()) << Pattern;
+        for (const char* Pattern : {"*.jpeg", "*.jpe", "*.tiff", "*.dib"})
+            EXPECT_NE(std::find(Common.begin(), Common.end(), Pattern), Common.end()) << Pattern;
+        // Each pattern once.
+        std::vector<std::string> Sorted = Common;
+        std::sort(Sorted.begin(), Sorted.end());
+        EXPECT_EQ(std::adjacent_find(Sorted.begin(), Sorted.end()), Sorted.end());
+        EXPECT_EQ(std::find(Common.begin(), Common.end(), "*.avi") != Common.end(), F.Videos);
+        EXPECT_NE(F.Filter.find("|Quire Test Format (*.qtf;*.qtfx)|*.qtf;*.qtfx"), std::string::npos);
+    }
 }
 
 TEST(OpenDialogFilter, KnownExtensionsIgnoreCase)

@@ -270,3 +270,24 @@ TEST(VevuzIzIOComponent, LogLinesCarryDateTimeAndMessage)
 }
 
 }  // namespace
+
+TEST(VevuzIzIOComponent, HandedItsOwnBitmapAgainNothingChanges)
+{
+    // The component's own bitmap (which it owns) and a given one, each
+    // handed back: neither is freed, owned differently or emptied.
+    TVevuzIzIO IO(nullptr);
+    TIEBitmap* Own = IO.IEBitmap;
+    ASSERT_TRUE(IO.OwnsBitmap());
+    Own->Allocate(3, 2, ie24RGB);
+    IO.SetAttachedBitmap(Own);
+    EXPECT_EQ(IO.IEBitmap, Own);
+    EXPECT_TRUE(IO.OwnsBitmap());
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 3);
+
+    TIEBitmap Given(2, 2, ie8g);
+    IO.SetAttachedBitmap(&Given);
+    IO.SetAttachedBitmap(&Given);
+    EXPECT_EQ(IO.IEBitmap, &Given);
+    EXPECT_FALSE(IO.OwnsBitmap());
+    EXPECT_EQ(Given.GetWidth(), 2);
+}

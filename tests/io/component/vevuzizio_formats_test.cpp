@@ -256,9 +256,9 @@ TEST(VevuzIzIOFormatTable, FormatsWithoutACodecReportThemselvesAbsent)
     TFinishCounter Counter;
     Counter.Attach(IO);
     TMemoryStream Stream;
-    // PCX, GIF, PNG, PostScript: members exist in the table; where a codec
+    // PSD, GIF, PNG, PostScript: members exist in the table; where a codec
     // is missing the member reports it absent.
-    EXPECT_TRUE(IO.RunFileLoader(4, Dir / "a.pcx"));
+    EXPECT_TRUE(IO.RunFileLoader(24, Dir / "a.psd"));
     EXPECT_TRUE(IO.RunStreamLoader(2, &Stream));
     EXPECT_TRUE(IO.RunFileSaver(8, Dir / "a.png"));
     EXPECT_TRUE(IO.RunStreamSaver(17, &Stream));

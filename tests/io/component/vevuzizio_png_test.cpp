@@ -215,7 +215,8 @@ TEST(VevuzIzIOPng, FailedLoadsFollowTheComponentsRule)
 }
 
 // PNG pictures (with alpha, and with a palette) become pages of one PDF
-// that qpdf accepts and poppler renders as the pictures.
+// that qpdf accepts and poppler renders as the pictures (the one with alpha
+// over white paper).
 TEST(VevuzIzIOPng, PngPicturesBecomePdfPages)
 {
     if (!pdftest::HaveTool("qpdf") || !pdftest::HaveTool("pdftoppm"))
@@ -259,6 +260,8 @@ TEST(VevuzIzIOPng, PngPicturesBecomePdfPages)
         TIEBitmap& Picture = *Pictures[Page - 1];
         ASSERT_EQ(Image.Width, 48 * 4);
         ASSERT_EQ(Image.Height, 32 * 4);
-        EXPECT_TRUE(Image.Samples == pdftest::Enlarge(pdftest::RgbSamples(Picture), 48, 3, 4));
+        // The picture with alpha lies on white paper.
+        EXPECT_TRUE(Image.Samples ==
+                    pdftest::Enlarge(pdftest::RgbSamples(*pdftest::OnWhitePaper(Picture)), 48, 3, 4));
     }
 }

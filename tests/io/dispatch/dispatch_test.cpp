@@ -404,9 +404,7 @@ TEST_F(Dispatch, SavesByExtensionAndType)
     } Failures[] = {
         {Dir / "out.xyz", false},   // no format
         {Dir / "out.cur", false},   // cursors are never written
-        {Dir / "out.pix", false},   // Targa by registry: its codec is not built
-        {Dir / "out.tga", true},    // a saver whose codec is not built
-        {Dir / "out.hdp", true},
+        {Dir / "out.psd", true},    // a saver whose codec is not built
     };
     for (const auto& Failure : Failures) {
         SCOPED_TRACE(Failure.Name);
@@ -414,6 +412,15 @@ TEST_F(Dispatch, SavesByExtensionAndType)
         IO.SaveToFile(Failure.Name);
         ExpectOutcome(true, Failure.Notified ? 1 : 0);
         EXPECT_FALSE(std::filesystem::exists(Failure.Name));
+    }
+    // Targa by the savers' own extension (.tga) and by the registry's (.pix).
+    for (const char* Name : {"out.tga", "out.pix"}) {
+        SCOPED_TRACE(Name);
+        IO.Aborting = true;
+        IO.SaveToFile(Dir / Name);
+        EXPECT_FALSE(IO.Aborting);
+        EXPECT_TRUE(std::filesystem::exists(Dir / Name));
+        Finished = 0;
     }
     IO.Aborting = false;
     IO.SaveToStreamFormat(&Stream, 4242);

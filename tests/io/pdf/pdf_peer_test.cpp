@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -281,9 +282,21 @@ TEST_F(PdfPeers, PngAndGifPagesRenderAsTheLoadedPictures)
         IO.Params->PdfPaperHeight = IO.IEBitmap->GetHeight();
         IO.AddPdfPage();
         ASSERT_FALSE(IO.Aborting);
-        // The page holds the picture as the writer took it: 24-bit colour.
+        // The page holds the picture as the writer took it: 24-bit colour,
+        // any transparency over white paper.
         auto Page = std::make_unique<TIEBitmap>();
         Page->Assign(IO.IEBitmap);
+        ASSERT_TRUE(Page->SetPixelFormat(ie24RGB));
+        if (Page->HasAlphaChannel()) {
+            TIEBitmap& Alpha = *Page->GetAlphaChannel();
+            for (int32_t Y = 0; Y < Page->GetHeight(); ++Y)
+                for (int32_t X = 0; X < Page->GetWidth(); ++X) {
+                    uint8_t* P = Page->GetScanline(Y) + X * 3;
+                    const int A = Alpha.GetScanline(Y)[X];
+                    for (int C = 0; C < 3; ++C)
+                        P[C] = uint8_t((P[C] * A + 255 * (255 - A) + 127) / 255);
+                }
+        }
         Page->RemoveAlphaChannel(false, 0);
         ASSERT_TRUE(Page->SetPixelFormat(ie24RGB));
         Pages.push_back({std::move(Page), 0});
@@ -291,4 +304,66 @@ TEST_F(PdfPeers, PngAndGifPagesRenderAsTheLoadedPictures)
     IO.ClosePdfFile();
     ExpectQpdfAccepts(Dir / "pictures.pdf");
     ExpectRendersEqual(Dir / "pictures.pdf", Pages, {"pdftoppm", "gs", "mutool"});
+}
+
+// A transparent pixel shows the white paper under it, not the colour a PNG
+// or a GIF keeps hidden there; half-transparent ones are mixed with white.
+// Each zone of the pictures is checked at its centre in poppler's render.
+TEST_F(PdfPeers, TransparentPixelsShowTheWhitePaper)
+{
+    if (!HaveTool("convert") || !HaveTool("pdftoppm"))
+        GTEST_SKIP() << "ImageMagick or pdftoppm (poppler-utils) is not installed";
+    struct Zone {
+        int32_t X;                 // a column inside the zone
+        std::array<int, 3> Rgb;    // as the page must show it
+    };
+    const struct {
+        const char* Name;
+        const char* Making;
+        std::vector<Zone> Zones;
+    } Pictures[] = {
+        // Hidden red under alpha 0, blue at half alpha, opaque green.
+        {"rgba.png",
+         "-size 21x10 xc:'rgba(255,0,0,0)' -fill 'rgba(0,0,255,0.5)' -draw 'rectangle 7,0 13,9' "
+         "-fill 'rgb(0,128,0)' -draw 'rectangle 14,0 20,9' -define png:color-type=6",
+         {{3, {255, 255, 255}}, {10, {128, 128, 255}}, {17, {0, 128, 0}}}},
+        // A palette whose transparent index is red.
+        {"index.gif", "-size 20x10 xc:red -fill blue -draw 'rectangle 10,0 19,9' -transparent red",
+         {{4, {255, 255, 255}}, {15, {0, 0, 255}}}},
+    };
+    for (const auto& Picture : Pictures) {
+        SCOPED_TRACE(Picture.Name);
+        const std::string Source = Dir / Picture.Name;
+        ASSERT_TRUE(peer::RunQuiet(std::string("convert ") + Picture.Making + " '" + Source + "'"));
+        // The program's road: load, one page of the picture's size, close.
+        TVevuzIzIO IO(nullptr);
+        IO.LoadFromFile(Source);
+        ASSERT_FALSE(IO.Aborting);
+        ASSERT_TRUE(IO.IEBitmap->HasAlphaChannel());
+        const std::string File = Dir / (std::string(Picture.Name) + ".pdf");
+        IO.Params->PdfPaperWidth = IO.IEBitmap->GetWidth();
+        IO.Params->PdfPaperHeight = IO.IEBitmap->GetHeight();
+        IO.CreatePdfFile(File);
+        for (const uint8_t Compression : {uint8_t(0), uint8_t(4)}) {
+            IO.Params->PdfCompression = Compression;
+            IO.AddPdfPage();
+            ASSERT_FALSE(IO.Aborting);
+        }
+        IO.ClosePdfFile();
+        // The component's picture keeps its transparency.
+        EXPECT_TRUE(IO.IEBitmap->HasAlphaChannel());
+        for (int32_t PageNo = 1; PageNo <= 2; ++PageNo) {
+            SCOPED_TRACE(PageNo == 1 ? "raw page" : "JPEG page");
+            const Pnm Image = RenderPage("pdftoppm", File, PageNo, false, 72, Dir / "render");
+            ASSERT_EQ(Image.Magic, "P6");
+            ASSERT_EQ(Image.Width, IO.IEBitmap->GetWidth());
+            // The JPEG page may stray by its coding's error.
+            const int Allowed = PageNo == 1 ? 2 : 12;
+            for (const Zone& Z : Picture.Zones) {
+                const size_t At = (size_t(Image.Height / 2) * size_t(Image.Width) + size_t(Z.X)) * 3;
+                for (int C = 0; C < 3; ++C)
+                    EXPECT_NEAR(Image.Samples[At + C], Z.Rgb[C], Allowed) << "column " << Z.X << " channel " << C;
+            }
+        }
+    }
 }

@@ -342,4 +342,26 @@ inline std::vector<uint8_t> RgbSamples(TIEBitmap& B)
     return Out;
 }
 
+// The picture as a page shows it: 24-bit colour, a transparent picture
+// merged over the white paper by its alpha (colour x alpha + white x the
+// rest, rounded), with no alpha left.
+inline std::unique_ptr<TIEBitmap> OnWhitePaper(TIEBitmap& Picture)
+{
+    auto Page = std::make_unique<TIEBitmap>();
+    Page->Assign(&Picture);
+    EXPECT_TRUE(Page->SetPixelFormat(ie24RGB));
+    if (Page->HasAlphaChannel()) {
+        TIEBitmap& Alpha = *Page->GetAlphaChannel();
+        for (int32_t Y = 0; Y < Page->GetHeight(); ++Y)
+            for (int32_t X = 0; X < Page->GetWidth(); ++X) {
+                uint8_t* P = Page->GetScanline(Y) + X * 3;
+                const int A = Alpha.GetScanline(Y)[X];
+                for (int C = 0; C < 3; ++C)
+                    P[C] = uint8_t((P[C] * A + 255 * (255 - A) + 127) / 255);
+            }
+        Page->RemoveAlphaChannel(false, 0);
+    }
+    return Page;
+}
+
 }  // namespace pdftest

@@ -52,10 +52,11 @@ const std::vector<uint8_t> BmpStart = Bytes("BM", 15, 0);
 
 }  // namespace
 
-TEST_F(FormatRegistry, ListsTheBuiltInFormatsInTheirOrderWithoutHdPhoto)
+// HD Photo comes last, registered because its library is built in.
+TEST_F(FormatRegistry, ListsTheBuiltInFormatsInTheirOrderWithHdPhotoLast)
 {
     const std::vector<int32_t> Expected = {1, 2, 3, 4, 5, 21, 6, 7, 8, 28, 9, 10, 11,
-                                           12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+                                           12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27, 29};
     std::vector<int32_t> Ids;
     for (int32_t I = 0; I < FileFormatCount(); ++I) {
         Ids.push_back(FileFormatAt(I)->FileType);
@@ -63,7 +64,8 @@ TEST_F(FormatRegistry, ListsTheBuiltInFormatsInTheirOrderWithoutHdPhoto)
         EXPECT_EQ(FileFormatAt(I)->TryFunction, nullptr);
     }
     EXPECT_EQ(Ids, Expected);
-    EXPECT_EQ(FindFileFormat(ioHDP), nullptr);
+    ASSERT_NE(FindFileFormat(ioHDP), nullptr);
+    EXPECT_EQ(FindFileFormat(ioHDP)->Extensions, "WDP;HDP;JXR");
     EXPECT_EQ(FindFileFormat(ioAVI), nullptr);
     EXPECT_EQ(FileFormatAt(FileFormatCount()), nullptr);
     EXPECT_EQ(FileFormatAt(-1), nullptr);
@@ -118,7 +120,7 @@ TEST_F(FormatRegistry, RegisteredFormatsAreFoundAfterTheBuiltInOnesAndRemovedFir
     RegisterFileFormat(First);
     RegisterFileFormat(Second);
 
-    EXPECT_EQ(FileFormatCount(), 27);
+    EXPECT_EQ(FileFormatCount(), 28);
     EXPECT_EQ(FindFileFormat(fake_format::FileType)->FullName, "Fake picture");
     EXPECT_EQ(FileTypeOfExtension("jpg"), ioJPEG);
     EXPECT_EQ(FileTypeOfExtension(".fake"), fake_format::FileType);
@@ -130,7 +132,7 @@ TEST_F(FormatRegistry, RegisteredFormatsAreFoundAfterTheBuiltInOnesAndRemovedFir
 
     UnregisterFileFormat(fake_format::FileType);
     UnregisterFileFormat(fake_format::FileType);  // none left: nothing happens
-    EXPECT_EQ(FileFormatCount(), 25);
+    EXPECT_EQ(FileFormatCount(), 26);
 }
 
 TEST_F(FormatRegistry, OnlyFormatsWithAReaderCountAsKnownFileExtensions)
@@ -348,7 +350,7 @@ TEST(IOModuleStartup, CleanupEmptiesTheRegistryAndAStartUpFillsItAgain)
     EXPECT_EQ(ParamsFormatDescription(Params), " ver.3");
 
     VevuzIzIOStaticInit();
-    EXPECT_EQ(FileFormatCount(), 25);
+    EXPECT_EQ(FileFormatCount(), 26);  // with HD Photo
     EXPECT_EQ(FindFileFormat(fake_format::FileType), nullptr);
     EXPECT_EQ(ParamsFormatDescription(Params), "Windows Bitmap (BMP) ver.3");
 }

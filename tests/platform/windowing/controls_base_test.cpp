@@ -625,3 +625,30 @@ TEST_F(ControlEvents, FocusMovesBetweenControlsOfAShownForm)
     a->SetEnabled(false);
     EXPECT_FALSE(a->CanFocus());
 }
+
+TEST_F(ControlEvents, DisablingTheFocusedControlLeavesTheFocusOnItsForm)
+{
+    // The focus never jumps to a neighbour, which would then take the keys
+    // meant for the control just disabled; directly or through a panel.
+    for (const bool throughPanel : {false, true}) {
+        auto* panel = new CountingControl(form);
+        panel->SetParent(form);
+        auto* a = new CountingControl(form);
+        a->SetParent(throughPanel ? static_cast<TWinControl*>(panel) : form);
+        a->SetTabStop(true);
+        auto* b = new CountingControl(form);
+        b->SetParent(form);
+        b->SetTabStop(true);
+        form->Show();
+        a->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(a->Focused());
+        (throughPanel ? static_cast<TControl*>(panel) : a)->SetEnabled(false);
+        Application->ProcessMessages();
+        EXPECT_FALSE(b->Focused()) << throughPanel;
+        EXPECT_TRUE(form->Focused()) << throughPanel;
+        delete a;
+        delete b;
+        delete panel;
+    }
+}

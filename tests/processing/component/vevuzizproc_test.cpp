@@ -436,3 +436,20 @@ TEST(VevuzIzProcStartup, PresetKernelsAreReadyAfterStartUp)
     EXPECT_EQ(PresetFilters3x3()[3].Values[4], 1);
     EXPECT_NE(IERawClipboardFormat(), 0u);
 }
+
+TEST(VevuzIzProcAttach, HandedItsOwnWorkBitmapAgainNothingChanges)
+{
+    // The processor's own bitmap, which it owns, handed back to it.
+    TVevuzIzProc P(nullptr);
+    TIEBitmap* Own = P.WorkBitmap();
+    ASSERT_NE(Own, nullptr);
+    Own->Allocate(3, 2, ie24RGB);
+    P.AttachBitmap(Own);
+    EXPECT_EQ(P.WorkBitmap(), Own);
+    EXPECT_EQ(P.WorkBitmap()->GetWidth(), 3);
+    TIEBitmap Given(2, 2, ie8g);
+    P.AttachBitmap(&Given);
+    P.AttachBitmap(&Given);
+    EXPECT_EQ(P.WorkBitmap(), &Given);
+    EXPECT_EQ(Given.GetWidth(), 2);
+}

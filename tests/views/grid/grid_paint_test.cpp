@@ -183,6 +183,43 @@ TEST_F(GridPaint, ProgressAndAllDisplayedNotices)
     EXPECT_EQ(ColorAt(Out, 40, 40), Back);
 }
 
+// A handler that empties the grid while its last cell is drawn ends the
+// paint with nothing visible (the screenful's cache sizing divided by the
+// count left); the next paint shows the empty grid.
+TEST_F(GridPaint, HandlersThatEmptyTheGridMidPaintEndThePaint)
+{
+    for (const bool ByProgress : {true, false}) {
+        SCOPED_TRACE(ByProgress ? "progress handler" : "owner-draw handler");
+        Grid->ClearImages();
+        for (int32_t I = 0; I < 4; ++I) {
+            auto Picture = SolidPicture(8, 8, Red);
+            Grid->StoreImageBitmap(Grid->AppendImage(), Picture.get());
+        }
+        int32_t Cleared = 0;
+        const auto ClearAt = [&](int32_t Index) {
+            if (Index == 3 && Grid->GetImageCount() > 0) {
+                Grid->ClearImages();
+                ++Cleared;
+            }
+        };
+        Grid->OnDrawProgress = nullptr;
+        Grid->OnBeforeImageDrawEx = nullptr;
+        if (ByProgress)
+            Grid->OnDrawProgress = [&](TObject*, int32_t, int32_t Index) { ClearAt(Index); };
+        else
+            Grid->OnBeforeImageDrawEx = [&](TObject*, int32_t Index, int32_t, int32_t, TBitmap*, TRect&) {
+                ClearAt(Index);
+            };
+        Paint();
+        EXPECT_EQ(Cleared, 1);
+        EXPECT_EQ(Grid->GetImageCount(), 0);
+        Paint();
+        EXPECT_EQ(ColorAt(Out, 40, 40), Back);
+    }
+    Grid->OnDrawProgress = nullptr;
+    Grid->OnBeforeImageDrawEx = nullptr;
+}
+
 TEST(GridCaptions, OverLongCaptionsAreCutFromTheirSide)
 {
     TBitmap B;

@@ -426,3 +426,23 @@ TEST(GridRecordsCompanions, TheCurrentPictureIsASharedViewOfTheStoreAndItsChange
     // Image 1 has neither picture nor source: there is nothing to hand out.
     EXPECT_EQ(Grid.GetIEBitmap(), nullptr);
 }
+
+TEST(GridRecordsCompanions, StoringTheCurrentPictureBackKeepsItsPixels)
+{
+    // The picture handed out for the current image, stored back into its
+    // own record (thumbnail and full stores): the record's old images go,
+    // the pixels stay.
+    for (const auto StoreType : {ietNormal, ietThumb}) {
+        TTestGrid Grid;
+        Grid.SetStoreType(StoreType);
+        Grid.AppendImage();
+        Grid.StoreImageBitmap(0, gridtest::Solid(6, 4, TRGB{10, 20, 30}).get());
+        Grid.SetSelectedImage(0);
+        TIEBitmap* Current = Grid.GetIEBitmap();
+        ASSERT_NE(Current, nullptr);
+        Grid.StoreImageBitmap(0, Current);
+        TIEBitmap* After = Grid.GetIEBitmap();
+        ASSERT_NE(After, nullptr);
+        EXPECT_EQ(After->GetPixelRGB(2, 2), (TRGB{10, 20, 30})) << int(StoreType);
+    }
+}

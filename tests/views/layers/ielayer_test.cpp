@@ -282,3 +282,28 @@ TEST(Layer, AssignPropertiesCopiesTheBitmapContentNotTheIdentity)
     EXPECT_EQ(B.PosY, 70000);
     EXPECT_EQ(B.Name, A.Name);
 }
+
+// The layer's own bitmap (or its own platform bitmap) handed back is kept as
+// it is; any other bitmap replaces it. ASan reports a bitmap freed and read.
+TEST(Layer, OwnBitmapHandedBackIsKept)
+{
+    TIELayer L(nullptr, false, Picture(5, 3).get());
+    TIEBitmap* Own = L.Bitmap;
+    Own->Fill(double(0x0A0B0A));
+    L.ReplaceBitmap(Own, false);
+    EXPECT_EQ(L.Bitmap, Own);
+    EXPECT_TRUE(L.OwnsBitmap);
+    EXPECT_EQ(TRGBToPacked(Own->GetPixelRGB(4, 2)), 0x0A0B0Au);
+
+    auto Platform = std::make_unique<TBitmap>();
+    TBitmap* Kept = Platform.get();
+    L.AdoptVclBitmap(std::move(Platform));
+    L.AdoptVclBitmap(std::unique_ptr<TBitmap>(Kept));
+    Kept->SetSize(2, 2);
+    EXPECT_EQ(Kept->Width(), 2);
+
+    TIEBitmap Outside(2, 2, ie24RGB);
+    L.ReplaceBitmap(&Outside, false);
+    EXPECT_EQ(L.Bitmap, &Outside);
+    EXPECT_FALSE(L.OwnsBitmap);
+}

@@ -428,3 +428,48 @@ TEST(LayerStack, OutsideBitmapIsShownButNeverFreedByTheLayer)
     // The view is gone; the bitmap is still whole (ASan reports otherwise).
     EXPECT_EQ(Outside.GetWidth(), 6);
 }
+
+// A layer handed the bitmap it already shows keeps it, pixels and ownership
+// alike: layer 0 (which wraps the view's first platform bitmap, also with the
+// platform bitmap switched on), an added layer, and an outside bitmap handed
+// in twice. ASan reports a bitmap freed and then read.
+TEST(LayerStack, HandingALayerItsOwnBitmapChangesNothing)
+{
+    const struct {
+        const char* Name;
+        bool Legacy;
+        bool Added;
+    } Cases[] = {{"base", false, false}, {"base over a platform bitmap", true, false}, {"added", false, true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        int32_t Changes = 0;
+        auto V = MakeView(6, 4);
+        if (C.Legacy)
+            V->SetLegacyBitmap(true);
+        if (C.Added)
+            V->AddLayer();
+        TIEBitmap* Own = V->GetIEBitmap();
+        Own->Fill(double(0x205020));
+        TBitmap* Platform = V->GetBitmap();
+        V->RegisterBitmapChangeHandler([&](TComponent*, TIEView*, bool Destroying) { Changes += !Destroying; },
+                                       nullptr);
+        V->SetLayerBitmap(Own);
+        EXPECT_EQ(V->GetIEBitmap(), Own);
+        EXPECT_EQ(V->GetCurrentLayerObject()->Bitmap, Own);
+        EXPECT_TRUE(V->GetCurrentLayerObject()->OwnsBitmap);
+        EXPECT_EQ(V->GetBitmap(), Platform);
+        EXPECT_EQ(Changes, 0);
+        EXPECT_EQ(Own->GetWidth(), 6);
+        EXPECT_EQ(Packed(Own, 5, 3), 0x205020u);
+    }
+    TIEBitmap Outside(3, 2, ie24RGB);
+    Outside.Fill(double(0x406040));
+    {
+        auto V = MakeView(6, 4);
+        V->SetLayerBitmap(&Outside);
+        V->SetLayerBitmap(&Outside);
+        EXPECT_EQ(V->GetIEBitmap(), &Outside);
+        EXPECT_FALSE(V->GetCurrentLayerObject()->OwnsBitmap);
+    }
+    EXPECT_EQ(Packed(&Outside, 2, 1), 0x406040u);
+}

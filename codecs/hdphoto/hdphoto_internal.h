@@ -1,0 +1,46 @@
+#pragma once
+
+// libjxr's glue interface, included in one place: its headers bring Windows
+// names and annotation macros that clash with the standard library's own
+// identifiers, so every file includes this after all other headers. The
+// macros that look like ordinary words go again at once. Only the codec's
+// own files include this.
+
+#include <cstdint>
+
+#include "platform/system/streams.h"
+
+#include <JXRGlue.h>
+#undef min
+#undef max
+#undef Failed
+#undef Call
+#undef Test
+#undef FailIf
+#undef Report
+#undef CallIgnoreError
+
+// The library's results: negative values are failures.
+inline bool JxrFailed(ERR Result)
+{
+    return Result < 0;
+}
+
+// libjxr's stream over the caller's TStream from its current position,
+// which the library sees as offset 0. Created and freed by us, never by the
+// library.
+struct TJxrStreamState {
+    TStream* Stream = nullptr;
+    int64_t Start = 0;
+    // Writing: the furthest byte written (from Start).
+    int64_t Written = 0;
+    bool Writing = false;
+    // A stream exception met by a callback; the library only sees an error.
+    bool Failed = false;
+};
+WMPStream* JxrCreateStream(TJxrStreamState& State, bool Writing);
+void JxrFreeStream(WMPStream*& Stream);
+
+// Bytes a pixel of the library's format takes in a row (0 for a format we
+// do not know), and whether its rows pack pixels as bits.
+int32_t JxrBitsPerPixel(const PKPixelFormatGUID& Format);

@@ -1,0 +1,129 @@
+// The PCX header's byte layout and the run-length coding of lines.
+
+#include "codecs/pcx/pcx_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/system/streams.h"
+
+void PcxParseHeader(const uint8_t* Bytes, TPcxHeader& Header)
+{
+    Header.Manufacturer = Bytes[0];
+    Header.Version = Bytes[1];
+    Header.Encoding = Bytes[2];
+    Header.BitsPerPixel = Bytes[3];
+    Header.XMin = PcxGet16(Bytes + 4);
+    Header.YMin = PcxGet16(Bytes + 6);
+    Header.XMax = PcxGet16(Bytes + 8);
+    Header.YMax = PcxGet16(Bytes + 10);
+    Header.HRes = PcxGet16(Bytes + 12);
+    Header.VRes = PcxGet16(Bytes + 14);
+    std::memcpy(Header.Palette.data(), Bytes + 16, Header.Palette.size());
+    Header.Planes = Bytes[65];
+    Header.BytesPerLine = PcxGet16(Bytes + 66);
+    Header.PaletteInfo = PcxGet16(Bytes + 68);
+}
+
+void PcxStoreHeader(const TPcxHeader& Header, uint8_t* Bytes)
+{
+    std::memset(Bytes, 0, PcxHeaderSize);
+    Bytes[0] = Header.Manufacturer;
+    Bytes[1] = Header.Version;
+    Bytes[2] = Header.Encoding;
+    Bytes[3] = Header.BitsPerPixel;
+    PcxPut16(Bytes + 4, Header.XMin);
+    PcxPut16(Bytes + 6, Header.YMin);
+    PcxPut16(Bytes + 8, Header.XMax);
+    PcxPut16(Bytes + 10, Header.YMax);
+    PcxPut16(Bytes + 12, Header.HRes);
+    PcxPut16(Bytes + 14, Header.VRes);
+    std::memcpy(Bytes + 16, Header.Palette.data(), Header.Palette.size());
+    Bytes[65] = Header.Planes;
+    PcxPut16(Bytes + 66, Header.BytesPerLine);
+    PcxPut16(Bytes + 68, Header.PaletteInfo);
+}
+
+namespace {
+
+constexpr int64_t ReadBufferSize = 64 * 1024;
+
+}  // namespace
+
+TPcxLineDecoder::TPcxLineDecoder(const uint8_t* Data, int64_t Size, bool Coded)
+    : FPos(Data), FEnd(Data + (Size > 0 ? Size : 0)), FCoded(Coded)
+{
+}
+
+TPcxLineDecoder::TPcxLineDecoder(TStream* Stream, int64_t Size, bool Coded)
+    : FStream(Stream), FLeft(Size > 0 ? Size : 0), FCoded(Coded)
+{
+}
+
+bool TPcxLineDecoder::Refill()
+{
+    if (FStream == nullptr || FLeft == 0)
+        return false;
+    FBuffer.resize(size_t(std::min(FLeft, ReadBufferSize)));
+    const int64_t Got = FStream->Read(FBuffer.data(), int64_t(FBuffer.size()));
+    if (Got <= 0) {
+        FLeft = 0;
+        return false;
+    }
+    FLeft -= Got;
+    FPos = FBuffer.data();
+    FEnd = FPos + Got;
+    return true;
+}
+
+bool TPcxLineDecoder::Fill(uint8_t* Line, int64_t Count)
+{
+    int64_t At = 0;
+    if (!FCoded) {
+        while (At < Count && (FPos < FEnd || Refill())) {
+            const int64_t N = std::min<int64_t>(Count - At, FEnd - FPos);
+            std::memcpy(Line + At, FPos, size_t(N));
+            FPos += N;
+            At += N;
+        }
+    } else {
+        while (At < Count) {
+            if (FPending == 0) {
+                uint8_t Byte = 0;
+                if (!Next(Byte))
+                    break;
+                if ((Byte & PcxRunFlag) != PcxRunFlag) {
+                    Line[At++] = Byte;
+                    continue;
+                }
+                FPending = Byte & PcxMaxRun;
+                if (!Next(FValue)) {
+                    FPending = 0;
+                    break;
+                }
+            }
+            const int64_t N = std::min<int64_t>(FPending, Count - At);
+            std::memset(Line + At, FValue, size_t(N));
+            At += N;
+            FPending -= int32_t(N);
+        }
+    }
+    if (At < Count)
+        std::memset(Line + At, 0, size_t(Count - At));
+    return At == Count;
+}
+
+void PcxEncodeLine(const uint8_t* Line, int64_t Count, std::vector<uint8_t>& Out)
+{
+    int64_t At = 0;
+    while (At < Count) {
+        const uint8_t Value = Line[At];
+        int64_t Run = 1;
+        while (At + Run < Count && Run < PcxMaxRun && Line[At + Run] == Value)
+            ++Run;
+        if (Run > 1 || (Value & PcxRunFlag) == PcxRunFlag)
+            Out.push_back(uint8_t(PcxRunFlag | Run));
+        Out.push_back(Value);
+        At += Run;
+    }
+}

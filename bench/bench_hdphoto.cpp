@@ -47,11 +47,8 @@ const Inputs& TheInputs()
         TIEProgressRecord Progress;
         Progress.Aborting = &Aborting;
         HdPhotoEncodeStream(&Out, Picture, Params, Progress);
-        const uint8_t* P = static_cast<const uint8_t*>(Out.Memory());
-        R.File.assign(P, P + Out.GetSize());
-        if (const char* Dir = std::getenv("QUIRE_BENCH_INPUTS"))
-            std::ofstream(std::string(Dir) + "/picture.wdp", std::ios::binary)
-                .write(reinterpret_cast<const char*>(R.File.data()), std::streamsize(R.File.size()));
+        R.File = bench::StreamBytes(Out);
+        bench::KeepInput("picture.wdp", R.File);
         return R;
     }();
     return I;
@@ -59,18 +56,10 @@ const Inputs& TheInputs()
 
 bool OurDecode(const Inputs& I)
 {
-    {
-        TIEMemStream In(I.File.data(), int64_t(I.File.size()));
-        TIEBitmap Bitmap;
-        Bitmap.MinFileSize = INT64_MAX;
-        TIOParamsVals Params(nullptr);
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        HdPhotoDecodeStream(&In, &Bitmap, Params, Progress, false);
-        benchmark::DoNotOptimize(Bitmap.GetScanline(0));
-        return !Aborting && Bitmap.GetWidth() == Width;
-    }
+    return bench::DecodeFromMemory(I.File, Width, [](TStream* In, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                                                     TIEProgressRecord& Progress) {
+        HdPhotoDecodeStream(In, Bitmap, Params, Progress, false);
+    });
 }
 
 void BM_HdPhotoDecode(benchmark::State& State)

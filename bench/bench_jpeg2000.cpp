@@ -51,11 +51,8 @@ const Inputs& TheInputs()
         TIEProgressRecord Progress;
         Progress.Aborting = &Aborting;
         Jpeg2000EncodeStream(&Out, R.Picture, Params, Progress, Jpeg2000FormatJp2);
-        const uint8_t* P = static_cast<const uint8_t*>(Out.Memory());
-        R.Jp2.assign(P, P + Out.GetSize());
-        if (const char* Dir = std::getenv("QUIRE_BENCH_INPUTS"))
-            std::ofstream(std::string(Dir) + "/picture.jp2", std::ios::binary)
-                .write(reinterpret_cast<const char*>(R.Jp2.data()), std::streamsize(R.Jp2.size()));
+        R.Jp2 = bench::StreamBytes(Out);
+        bench::KeepInput("picture.jp2", R.Jp2);
         return R;
     }();
     return I;
@@ -130,18 +127,10 @@ OPJ_BOOL SeekOut(OPJ_OFF_T To, void* User)
 
 bool OurDecode(const Inputs& I)
 {
-    {
-        TIEMemStream In(I.Jp2.data(), int64_t(I.Jp2.size()));
-        TIEBitmap Bitmap;
-        Bitmap.MinFileSize = INT64_MAX;
-        TIOParamsVals Params(nullptr);
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        Jpeg2000DecodeStream(&In, &Bitmap, Params, Progress, false);
-        benchmark::DoNotOptimize(Bitmap.GetScanline(0));
-        return !Aborting && Bitmap.GetWidth() == Width;
-    }
+    return bench::DecodeFromMemory(I.Jp2, Width, [](TStream* In, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                                                    TIEProgressRecord& Progress) {
+        Jpeg2000DecodeStream(In, Bitmap, Params, Progress, false);
+    });
 }
 
 void BM_Jpeg2000Decode(benchmark::State& State)

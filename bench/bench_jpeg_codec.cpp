@@ -20,6 +20,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_support.h"
 #include "codecs/jpeg/jpegfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
@@ -62,11 +63,8 @@ const Inputs& TheInputs()
         TMemoryStream Out;
         TIEProgressRecord Progress;
         JpegEncodeStream(&Out, R.Picture.get(), Params, Progress);
-        const uint8_t* P = static_cast<const uint8_t*>(Out.Memory());
-        R.Jpeg.assign(P, P + Out.GetSize());
-        if (const char* Dir = std::getenv("QUIRE_BENCH_INPUTS"))
-            std::ofstream(std::string(Dir) + "/picture.jpg", std::ios::binary)
-                .write(reinterpret_cast<const char*>(R.Jpeg.data()), std::streamsize(R.Jpeg.size()));
+        R.Jpeg = bench::StreamBytes(Out);
+        bench::KeepInput("picture.jpg", R.Jpeg);
         return R;
     }();
     return I;

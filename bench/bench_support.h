@@ -11,13 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "core/bitmap/iebitmap.h"
+#include "core/streams/iestreams.h"
+#include "io/params/ioparams.h"
+#include "io/params/progress_record.h"
+#include "platform/system/streams.h"
 
 namespace bench {
 
@@ -144,6 +149,39 @@ inline int TakePairsOption(int& argc, char** argv, int Default)
 inline void RegisterPairs(const char* Name, void (*Function)(benchmark::State&), int Pairs)
 {
     benchmark::RegisterBenchmark(Name, Function)->Iterations(Pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// An encoded input kept as $QUIRE_BENCH_INPUTS/Name when that variable
+// names a folder, so that the peer tools can be timed on the same bytes.
+inline void KeepInput(const std::string& Name, const std::vector<uint8_t>& Bytes)
+{
+    if (const char* Dir = std::getenv("QUIRE_BENCH_INPUTS"))
+        std::ofstream(std::string(Dir) + "/" + Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+}
+
+// What a memory stream holds.
+inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
+{
+    const auto* P = static_cast<const uint8_t*>(Stream.Memory());
+    return std::vector<uint8_t>(P, P + Stream.GetSize());
+}
+
+// One decode of File by a codec's stream decoder into a bitmap kept in
+// memory; true when it ran through and gave a picture Width wide.
+template <typename TDecode>
+bool DecodeFromMemory(const std::vector<uint8_t>& File, int32_t Width, TDecode Decode)
+{
+    TIEMemStream In(File.data(), int64_t(File.size()));
+    TIEBitmap Bitmap;
+    Bitmap.MinFileSize = INT64_MAX;
+    TIOParamsVals Params(nullptr);
+    bool Aborting = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    Decode(&In, &Bitmap, Params, Progress);
+    benchmark::DoNotOptimize(Bitmap.GetScanline(0));
+    return !Aborting && Bitmap.GetWidth() == Width;
 }
 
 using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
+#include "tests/full_stream.h"
 
 using namespace hdptest;
 
@@ -154,24 +155,6 @@ TEST(HdPhotoMalformed, FailedWritesLeaveTheStreamAsItWas)
     EXPECT_TRUE(Aborting);
     EXPECT_EQ(Stream.GetSize(), 4);
 }
-
-namespace {
-
-// A stream that takes only Room bytes, like a full disk.
-class TFullStream : public TMemoryStream {
-public:
-    explicit TFullStream(int64_t Room) : FRoom(Room) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t Fits = std::max<int64_t>(0, std::min(Count, FRoom - GetPosition()));
-        return TMemoryStream::Write(Buffer, Fits);
-    }
-
-private:
-    int64_t FRoom;
-};
-
-}  // namespace
 
 TEST(HdPhotoMalformed, AStreamThatStopsTakingFailsTheWrite)
 {

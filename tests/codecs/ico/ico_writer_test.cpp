@@ -9,6 +9,7 @@
 
 #include "core/util/numeric_routines.h"
 #include "tests/codecs/ico/ico_test_support.h"
+#include "tests/full_stream.h"
 
 using namespace icotest;
 
@@ -30,20 +31,6 @@ TIcoEntry EntryOf(const std::vector<uint8_t>& File, size_t I)
 {
     return IcoParseEntry(File.data() + IcoHeaderSize + IcoEntrySize * I);
 }
-
-// A memory stream that takes only the first Limit bytes written.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t Room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, std::min(Count, Room));
-    }
-
-private:
-    int64_t FLimit;
-};
 
 }  // namespace
 
@@ -203,7 +190,7 @@ TEST(IcoWriter, ShortWritesAbortAndLeaveTheDirectoryUnwritten)
     const std::vector<uint8_t> Whole = Save(B, {TSize{16, 16}, TSize{32, 32}}, {8, 24});
     for (int64_t Limit : {int64_t(0), int64_t(5), int64_t(30), int64_t(400), int64_t(Whole.size() - 1)}) {
         SCOPED_TRACE(Limit);
-        TShortStream S(Limit);
+        TFullStream S(Limit);
         TIOParamsVals P(nullptr);
         bool Aborted = false;
         TIEProgressRecord Progress;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
+#include "tests/full_stream.h"
 
 using namespace j2ktest;
 
@@ -227,24 +228,6 @@ TEST(Jpeg2000Malformed, SignatureTestsLeaveThePositionAndNeedTheWholeMark)
         EXPECT_EQ(S.GetPosition(), 2);
     }
 }
-
-namespace {
-
-// A stream that takes only Room bytes, like a full disk.
-class TFullStream : public TMemoryStream {
-public:
-    explicit TFullStream(int64_t Room) : FRoom(Room) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t Fits = std::max<int64_t>(0, std::min(Count, FRoom - GetPosition()));
-        return TMemoryStream::Write(Buffer, Fits);
-    }
-
-private:
-    int64_t FRoom;
-};
-
-}  // namespace
 
 TEST(Jpeg2000Malformed, AStreamThatStopsTakingFailsTheWrite)
 {

@@ -17,10 +17,12 @@
 #include "io/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "tests/codecs/codec_test_pixels.h"
+#include "tests/full_stream.h"
 
 namespace pnmtest {
 
 using Bytes = std::vector<uint8_t>;
+using ::TFullStream;
 using codectest::StreamBytes;
 using codectest::RgbBytes;
 using codectest::ColourPicture;
@@ -57,21 +59,6 @@ inline std::unique_ptr<TDecoded> Decode(const Bytes& File, TCodec Codec = TCodec
     D->EndPosition = Stream.GetPosition();
     return D;
 }
-
-// A stream that takes the first Room bytes written to it and refuses the
-// rest, like a full disk.
-class TFullStream : public TMemoryStream {
-public:
-    explicit TFullStream(int64_t Room) : FRoom(Room) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t Take = std::max<int64_t>(0, std::min(Count, FRoom - GetPosition()));
-        return Take > 0 ? TMemoryStream::Write(Buffer, Take) : 0;
-    }
-
-private:
-    int64_t FRoom;
-};
 
 inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, TCodec Codec = TCodec::Pnm, bool* Aborted = nullptr,
                     bool* Cropped = nullptr)

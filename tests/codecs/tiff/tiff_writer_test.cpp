@@ -14,6 +14,7 @@
 #include "codecs/tiff/tiff_write_layout.h"
 #include "io/component/vevuzizio.h"
 #include "tests/codecs/tiff/tiff_writer_test_support.h"
+#include "tests/full_stream.h"
 
 namespace {
 
@@ -367,20 +368,6 @@ TEST(TiffWriterAppend, StreamsThatAreNoSafeLittleEndianTiffAreRefusedUntouched)
 
 // ---- Failures
 
-// A stream that takes only its first Limit bytes.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t Room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, std::min(Count, Room));
-    }
-
-private:
-    int64_t FLimit;
-};
-
 TEST(TiffWriterFailures, ARefusedWriteIsReportedWhateverTheCompression)
 {
     auto B = MakePicture("rgb", 300, 200);
@@ -388,7 +375,7 @@ TEST(TiffWriterFailures, ARefusedWriteIsReportedWhateverTheCompression)
     for (const int32_t Compression : {0, 4, 5, 7, 8, 9}) {
         for (const int64_t Limit : {int64_t(0), int64_t(5), int64_t(1000)}) {
             SCOPED_TRACE(testing::Message() << Compression << " " << Limit);
-            TShortStream S(Limit);
+            TFullStream S(Limit);
             TIOParamsVals P(nullptr);
             if (Compression == 4) {
                 P.BitsPerSample = 1;

@@ -7,6 +7,7 @@
 
 #include "core/util/numeric_routines.h"
 #include "tests/io/bmp/bmp_test_support.h"
+#include "tests/full_stream.h"
 
 namespace {
 
@@ -41,20 +42,6 @@ TSaved Save(TIEBitmap& B, int32_t Bits, int32_t Samples, uint8_t Version, uint8_
     S.Bytes = SaveBmpBytes(B, Params, SaveAlpha, &S.Aborted);
     return S;
 }
-
-// A stream that takes only Room bytes.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int64_t Room) : FRoom(Room) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        const int64_t N = std::min(Count, FRoom - GetPosition());
-        return N > 0 ? TMemoryStream::Write(Buffer, N) : 0;
-    }
-
-private:
-    int64_t FRoom;
-};
 
 }  // namespace
 
@@ -229,7 +216,7 @@ TEST(BmpWriter, AShortWriteStopsAndLeavesTheHeadersIncomplete)
     auto B = Picture(20, 10, 0);
     for (int64_t Room : {int64_t(5), int64_t(54), int64_t(54 + 60 * 3 + 7)}) {
         SCOPED_TRACE(Room);
-        TShortStream Stream(Room);
+        TFullStream Stream(Room);
         TIOParamsVals Params(nullptr);
         bool Aborted = false;
         int32_t Reports = 0;

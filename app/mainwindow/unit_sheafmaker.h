@@ -149,6 +149,11 @@ public:
     bool Busy() const { return busy_ != 0; }
     // The files the last conversion left out (unreadable pictures).
     const std::vector<std::string>& SkippedFiles() const { return skipped_; }
+    // Workers that read the pictures of a conversion or of an adding, at
+    // most the shared pool's size; 0 = all of them. The results are the
+    // same whatever the number.
+    int32_t ConvertWorkers = 0;
+    int32_t AddWorkers = 0;
 
     // ---- Event handlers
     void FormCreate(TObject* Sender);

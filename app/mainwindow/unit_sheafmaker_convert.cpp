@@ -10,6 +10,7 @@
 #include "controls/edits/RzEdit.h"
 #include "controls/edits/RzSpnEdt.h"
 #include "core/bitmap/iebitmap.h"
+#include "io/batch/pdf_batch.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
@@ -17,6 +18,7 @@
 #include "platform/system/rounding.h"
 #include "platform/windowing/forms/message_box.h"
 #include "platform/windowing/forms/save_dialog.h"
+#include "platform/windowing/loop/application.h"
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
 
@@ -123,6 +125,12 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
     skipped_.clear();
     std::exception_ptr failure;
     TVevuzIzIO& io = *EngineView->GetIO();
+    // The list as it stands now is converted; the grid stays usable
+    // meanwhile, and what is done to it changes this document no more.
+    std::vector<std::string> paths;
+    paths.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        paths.push_back(VevuzIzMView->GetImageInfoText(i)->Caption());
     BeginLongWork(uint32_t(n), MessageTexts[MS_Processing]);
     try {
         try {
@@ -140,31 +148,32 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
             // The writer replaces the target only once the document is
             // complete, so an older file is never lost to a failed run.
             io.CreatePdfFile(Target);
-            for (int32_t i = 0; i < n; ++i) {
+            // The pictures are read and coded on the workers and come back
+            // in list order.
+            const int32_t cop = ComboBoxCop->ItemIndex();
+            const uint8_t code = CompressionCodeTable[size_t(cop >= 0 && cop < CompressionItemCount ? cop : 3)];
+            TPdfPictureBatch batch(*io.Params, code, std::move(paths), ConvertWorkers);
+            TPdfBatchPicture picture;
+            while (!batch.Done()) {
+                // A close asked for meanwhile waits for the document.
+                if (!batch.Next(picture, 20)) {
+                    Application->ProcessMessages();
+                    continue;
+                }
                 StepLongWork();
-                // The list may have shrunk meanwhile (its menu stays usable).
-                if (i >= VevuzIzMView->GetImageCount())
+                switch (picture.Outcome) {
+                case TPdfPictureOutcome::Absent:
                     break;
-                const std::string path = VevuzIzMView->GetImageInfoText(i)->Caption();
-                if (!FileExists(path))
-                    continue;
-                // A picture read in part keeps its page; one that could not
-                // be read at all leaves an empty bitmap and gets none, and so
-                // does one whose file cannot even be opened (the load raises
-                // then): the pictures after it still get theirs.
-                bool opened = true;
-                try {
-                    io.LoadFromFile(path);
-                } catch (...) {
-                    opened = false;
+                case TPdfPictureOutcome::Unreadable:
+                    skipped_.push_back(picture.FileName);
+                    break;
+                case TPdfPictureOutcome::Failed:
+                    std::rethrow_exception(picture.Failure ? picture.Failure
+                                                           : std::make_exception_ptr(EOutOfMemory()));
+                case TPdfPictureOutcome::Page:
+                    PdfDocAddCodedPage(io.OpenPdfDocument(), picture.Page, *io.Params);
+                    break;
                 }
-                if (!opened || io.IEBitmap->IsEmpty()) {
-                    skipped_.push_back(path);
-                    continue;
-                }
-                const int32_t cop = ComboBoxCop->ItemIndex();
-                io.Params->PdfCompression = CompressionCodeTable[size_t(cop >= 0 && cop < CompressionItemCount ? cop : 3)];
-                io.AddPdfPage();
             }
         } catch (...) {
             io.ClosePdfFile();

@@ -1,6 +1,8 @@
 // The picture list: adding files and folders, the cells' captions, the
 // reordering by dragging, the context menu and the shell actions.
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "app/properties/unit_pro.h"
 #include "app/texts/interface_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
+#include "core/parallel/ordered_work.h"
 #include "dialogs/open/ieopensavedlg.h"
+#include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/desktop_services.h"
@@ -150,6 +154,21 @@ void TFrmSheafmaker::AddFile(const std::string& Path)
     VevuzIzMView->SetImageFromFile(index, Path, 0);
 }
 
+namespace {
+
+// One file of an adding: taken when it exists and its extension is known;
+// its picture read and shrunk on a worker.
+struct TAddedFile {
+    std::string Path;
+    bool Taken = false;
+    TVevuzIzMView::TPreparedLoad Load;
+};
+
+// How often the grid is laid out and repainted while pictures arrive.
+constexpr auto AddRepaintInterval = std::chrono::milliseconds(250);
+
+}  // namespace
+
 void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
 {
     bool locked = false;
@@ -159,12 +178,55 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
         locked = true;
         if (Replace)
             VevuzIzMView->ClearImages();
-        for (int32_t i = 0; i < List.Count(); ++i) {
+        // The files are read and shrunk on the workers, several at once;
+        // their records are appended here, in the list's order, as they
+        // come.
+        const TVevuzIzMView::TLoadSettings settings = VevuzIzMView->LoadSettings();
+        const int32_t pool = TIEWorkPool::Shared().WorkerCount();
+        const int32_t workers = AddWorkers > 0 ? std::min(AddWorkers, pool) : pool;
+        TIEOrderedWork<TAddedFile> work(
+            size_t(List.Count()), workers == 1 ? 1 : size_t(workers) * 4,
+            [&](size_t i, TAddedFile& file) {
+                file.Path = List.Strings(int32_t(i));
+                file.Taken = FileExists(file.Path) && IsKnownFileExtension(file.Path);
+                if (!file.Taken)
+                    return;
+                file.Load.FileName = file.Path;
+                file.Load.Settings = settings;
+                file.Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
+            },
+            [](TAddedFile& file) {
+                if (file.Taken)
+                    TVevuzIzMView::PrepareLoad(file.Load);
+            });
+        auto repainted = std::chrono::steady_clock::now();
+        TAddedFile file;
+        while (!work.Done()) {
+            if (!work.Next(file, 20)) {
+                Application->ProcessMessages();
+                if (closeRequested_)
+                    break;
+                continue;
+            }
             StepLongWork();
             // A close asked for while pumping ends the adding here.
             if (closeRequested_)
                 break;
-            AddFile(List.Strings(i));
+            if (file.Taken) {
+                const int32_t index = VevuzIzMView->AppendImage();
+                VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(file.Path));
+                VevuzIzMView->GetImageInfoText(index)->SetCaption(file.Path);
+                VevuzIzMView->StorePreparedLoad(index, file.Load);
+                file.Load.IO.reset();
+                file.Load.Thumb.reset();
+            }
+            // The window shows the pictures as they arrive.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - repainted >= AddRepaintInterval) {
+                repainted = now;
+                VevuzIzMView->UnlockPaint();
+                VevuzIzMView->LockPaint();
+            }
         }
     } catch (...) {
         // A picture that fails is the grid's business; the list stays usable.

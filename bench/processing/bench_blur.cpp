@@ -4,9 +4,11 @@
 // to memory, its operation cache off, in integer precision with its kernel
 // cut where ours ends (min_ampl), on the same pixels, interleaved with ours
 // in every iteration; each benchmark reports both medians and the median of
-// the per-pair ratios (ours / vips, below 1 means faster). Our blur runs on
-// the calling thread, so libvips is timed with one thread and with all
-// physical cores. The command-line `vips gaussblur` of libvips-tools is
+// the per-pair ratios (ours / vips, below 1 means faster). Our blur splits
+// its rows over the shared pool's workers (one per physical core), so the
+// pair that compares like with like is libvips on all physical cores
+// (vips_threads = the core count); libvips on one thread is timed too. The
+// command-line `vips gaussblur` of libvips-tools is
 // timed beside ours too, on the same picture in vips's own file format,
 // process start and file I/O included.
 //

@@ -177,7 +177,23 @@ bool TIEBitmap::ClearMemoryInPlace()
 {
     // A palette picture would need its palette rebuilt too; it is small
     // enough to allocate anew.
-    if (Location != ieMemory || MemoryNotOwned || PixelFormat == ie8p)
+    if (PixelFormat == ie8p)
+        return false;
+    if (Location == ieTBitmap && VclBitmap) {
+        // The platform bitmap of the same size and format keeps its memory
+        // (a view's own bitmap, which this one wraps, as well): a fresh one
+        // would be allocated and zero-filled again, page faults and all,
+        // for every picture of a run of like pictures.
+        for (int32_t Row = 0; Row < Height; ++Row)
+            if (uint8_t* Line = VclBitmap->ScanLine(Row))
+                std::memset(Line, 0, size_t(RowLen));
+        BuildRowTable();
+        delete AlphaChannel;
+        AlphaChannel = nullptr;
+        Full = false;
+        return true;
+    }
+    if (Location != ieMemory || MemoryNotOwned)
         return false;
     if (SegmentCount > 0) {
         for (int32_t Row = 0; Row < Height; Row += RowsPerSegment)

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/bitmap/iebitmap.h"
+#include "core/util/bit_helpers.h"
+#include "io/params/progress_record.h"
+#include "platform/system/rounding.h"
 
 void SetGrayPalette(TBitmap* Bitmap)
 {
@@ -67,4 +70,35 @@ void CopyVclBitmap(TBitmap* Source, TBitmap* Dest)
     const int64_t Bytes = std::min(Source->BytesPerLine(), Dest->BytesPerLine());
     for (int32_t Y = 0; Y < Source->Height(); ++Y)
         std::memcpy(Dest->ScanLine(Y), Source->ScanLine(Y), size_t(Bytes));
+}
+
+std::unique_ptr<TBitmap> CloneVclBitmap(TBitmap* Source)
+{
+    auto Copy = std::make_unique<TBitmap>();
+    CopyVclBitmap(Source, Copy.get());
+    return Copy;
+}
+
+void VclBitmap1To24(TBitmap* Source, TBitmap* Dest, TIEProgressRecord& Progress)
+{
+    if (!Source || !Dest || Source == Dest)
+        return;
+    Dest->SetSize(1, 1);
+    Dest->SetPixelFormat(pf24bit);
+    const int32_t W = Source->Width(), H = Source->Height();
+    Dest->SetSize(W, H);
+    if (W < 1 || H < 1 || Source->PixelFormat() != pf1bit || Dest->Width() != W || Dest->Height() != H)
+        return;
+    Progress.PerUnit = 100.0 / (H + 0.5);
+    const int32_t Whole = W / 8, Rest = W % 8;
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const uint8_t* In = Source->ScanLine(Y);
+        uint8_t* Out = Dest->ScanLine(Y);
+        for (int32_t I = 0; I < Whole; ++I, Out += 24)
+            std::memcpy(Out, BitExpandTable[In[I]], 24);
+        if (Rest > 0)
+            std::memcpy(Out, BitExpandTable[In[Whole]], size_t(3 * Rest));
+        if (Progress.OnProgress)
+            Progress.OnProgress(Progress.Sender, Trunc(Progress.PerUnit * (Y + 1)));
+    }
 }

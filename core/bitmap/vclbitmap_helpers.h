@@ -3,6 +3,8 @@
 // Colour tables and copies of platform bitmaps, as the bitmap's
 // platform-bitmap location needs them.
 
+#include <memory>
+
 #include "platform/graphics/bitmap.h"
 
 class TIEBitmap;
@@ -18,3 +20,10 @@ void CopyVclPalette(TBitmap* Source, TIEBitmap* Dest);
 // Source's size, pixel format, colour table and pixels into Dest; an empty
 // Source leaves Dest 1 x 1 in Source's format.
 void CopyVclBitmap(TBitmap* Source, TBitmap* Dest);
+// A new copy of Source (CopyVclBitmap into a fresh bitmap).
+std::unique_ptr<TBitmap> CloneVclBitmap(TBitmap* Source);
+
+struct TIEProgressRecord;
+// A 1-bit Source into Dest as 24 bits: set bits white, clear bits black,
+// whatever Source's colour table. Progress is reported after every row.
+void VclBitmap1To24(TBitmap* Source, TBitmap* Dest, TIEProgressRecord& Progress);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/metadata/ieimaging_annot_dib.h"
+#include "core/dib/dib_conversion.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/rounding.h"
 #include "views/startup/view_defaults.h"
@@ -199,8 +199,11 @@ void TIEImagingAnnot::LoadFromBuffer(const uint8_t* Data, int32_t Length)
         TIEImagingObject& Object = AddObject();
         Object.Attributes = Attributes;
         if (IsPictureMark(Type)) {
-            if (const auto* Dib = Mark.Find("OiDIB"))
-                Object.Image = AnnotBitmapFromDib(Dib->data(), int64_t(Dib->size()));
+            if (const auto* Dib = Mark.Find("OiDIB")) {
+                auto Image = std::make_unique<TIEBitmap>();
+                if (VideoDIBToBitmap(Dib->data(), int64_t(Dib->size()), Image.get()) != 0)
+                    Object.Image = std::move(Image);
+            }
         } else if (IsPointMark(Type)) {
             if (const auto* Points = Mark.Find("OiAnoDat"); Points && Points->size() >= 8) {
                 const int64_t Count =
@@ -275,7 +278,7 @@ std::vector<uint8_t> TIEImagingAnnot::SaveToBytes() const
             Data.resize(56, 0);
             AppendNamed(Out, 6, "OiAnoDat", Data.data(), Data.size());
             if (Object.Image) {
-                const std::vector<uint8_t> Dib = AnnotPackedDib(*Object.Image, 200, 200);
+                const std::vector<uint8_t> Dib = _CopyBitmaptoDIBEx(Object.Image.get(), 0, 0, 0, 0, 200, 200);
                 AppendNamed(Out, 6, "OiDIB", Dib.data(), Dib.size());
             }
         } else if (IsPointMark(Type)) {

@@ -123,7 +123,10 @@ TReadablePatterns ReadablePatterns()
 
 std::string ReadableFormatsFilter(const std::string& CommonName, const std::string& AllName)
 {
-    const TReadablePatterns Parts = ReadablePatterns();
+    TReadablePatterns Parts = ReadablePatterns();
+    // Videos have no registry entry, yet their frames load.
+    Parts.Common += Parts.Common.empty() ? "*.avi;*.mpg;*.mpeg;*.wmv" : ";*.avi;*.mpg;*.mpeg;*.wmv";
+    Parts.Entries += "|Windows video (*.avi)|*.avi|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
     return CommonName + " (" + Parts.Common + ")|" + Parts.Common + "|" + AllName + " (*.*)|*.*" + Parts.Entries;
 }
 

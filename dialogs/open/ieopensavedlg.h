@@ -35,7 +35,9 @@ using TIEFileDlgPreviewEvent =
 // The file-type filter of what the format registry can read, for an open
 // dialog: CommonName with every extension of every readable format, AllName
 // with "*.*", then one "<format> (<patterns>)|<patterns>" entry per readable
-// format in registry order. Formats registered later join by themselves.
+// format in registry order, then the videos (AVI, MPEG, WMV), whose frames
+// load without a registry entry. Formats registered later join by
+// themselves.
 std::string ReadableFormatsFilter(const std::string& CommonName, const std::string& AllName);
 
 class TOpenVevuzIzDialog : public TIECommonDialog {

@@ -5,6 +5,7 @@
 
 #include "io/component/safe_file_stream.h"
 #include "io/pdf/pdf_document.h"
+#include "io/ps/ps_writer.h"
 #include "platform/windowing/controls/image_control.h"
 #include "views/base/ieview.h"
 #include "views/imageview/vevuzizview.h"
@@ -30,6 +31,10 @@ TVevuzIzIO::~TVevuzIzIO()
     WaitIOThreads(false);
     // An open document is written out; a failure to write it must not
     // escape (the unwritten file is simply not put in place).
+    try {
+        ClosePsFile();
+    } catch (...) {
+    }
     try {
         ClosePdfFile();
     } catch (...) {

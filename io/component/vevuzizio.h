@@ -40,6 +40,9 @@
 #include "io/component/io_threads.h"
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
+#include "io/acquire/ietwain.h"
+#include "io/acquire/iewia.h"
+#include "io/url/url_download.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
@@ -51,6 +54,9 @@ class TIEMask;
 class TIESafeFileStream;
 class TImage;
 struct TIEPDFDocument;
+class TIEDirectShow;
+class TVideoFrameSource;
+struct TIEPsDocument;
 // The image views' base class (views/base/ieview.h).
 class TIEView;
 
@@ -90,8 +96,8 @@ public:
     explicit TVevuzIzIO(TComponent* AOwner);
     // A component without owner that works on Bitmap (not owned).
     static std::unique_ptr<TVevuzIzIO> CreateForBitmap(TIEBitmap* Bitmap);
-    // Waits for the I/O threads, writes an open PDF document, then frees
-    // what the component owns.
+    // Waits for the I/O threads, finishes an open PostScript document,
+    // writes an open PDF document, then frees what the component owns.
     ~TVevuzIzIO() override;
 
     // ---- The bitmap and its attachments
@@ -140,6 +146,11 @@ public:
     std::string ProxyAddress;
     std::string ProxyUser;
     std::string ProxyPassword;
+    // https certificates are checked against the system's authorities
+    // unless this is set.
+    bool IgnoreUrlCertificates = false;
+    // A download from an internet address larger than this (bytes) fails.
+    int64_t UrlMaxSize = DefaultUrlMaxSize;
     TIOPrintPreviewParams PrintPreviewParams;
 
     // ---- Published properties
@@ -254,6 +265,18 @@ public:
     virtual void ParamsFromStreamFormat(TStream* Stream, int32_t FileType);
     virtual void ParamsFromBuffer(const void* Buffer, int64_t Size, int32_t FileType);
     virtual void SaveToText(const std::string& FileName, int32_t FileType, uint8_t TextFormat);
+    // An http, https or ftp address: the file is downloaded whole, then read
+    // by its content; a failed download or data of no known format end like
+    // an unreadable file (Aborting, one finish notification, the bitmap
+    // empty). Runs on an I/O thread under the asynchronous rule.
+    virtual void LoadFromUrl(const std::string& Url);
+
+    // ---- Acquisition fronts (no scanner or camera service exists here)
+    // The TWAIN settings, created with the component.
+    std::unique_ptr<TIETWainParams> TWainParams = std::make_unique<TIETWainParams>(this);
+    // The scanner and camera front, created on first use with
+    // ReportProgress as its progress.
+    virtual TIEWia* GetWia();
 
     // ---- The per-format members by file type, for the dispatch. False
     // when the format has no such member at all; True when the member ran.
@@ -297,6 +320,21 @@ public:
     int32_t LoadGifFromStream(TStream* Stream);
     void SaveGifToFile(const std::string& FileName);
     void SaveGifToStream(TStream* Stream);
+    // WMF (file type 9) and EMF (file type 10), drawn at Width x Height (-1:
+    // derived from the other side, or the picture's own size when both are
+    // -1), the larger side held to MetafileMaxSize; Width or Height 0 draws
+    // nothing and leaves Aborting False. WithAlpha: what the drawing leaves
+    // untouched is transparent; else the bitmap has no alpha channel. A
+    // file that cannot be drawn (malformed, a size of 0) sets Aborting. The
+    // stream member always runs on the calling thread.
+    void LoadMetafile(const std::string& FileName, int32_t Width = -1, int32_t Height = -1, bool WithAlpha = true);
+    void LoadMetafileFromStream(TStream* Stream, int32_t Width = -1, int32_t Height = -1, bool WithAlpha = true);
+    // The metafile's parameters without drawing it (its own size); Aborting
+    // when it cannot be read.
+    void ReadMetafileParams(TStream* Stream);
+    // The dispatch's metafile members: the picture's own size, with alpha.
+    void LoadMetafileFile(const std::string& FileName);
+    void LoadMetafileStream(TStream* Stream);
     // JPEG (file type 3). The stream loader recognises a "JFIF" stream
     // header whatever StreamHeaders says; the stream saver writes one when
     // StreamHeaders is set.
@@ -380,6 +418,71 @@ public:
     void LoadWbmpFromStream(TStream* Stream);
     void SaveWbmpToFile(const std::string& FileName);
     void SaveWbmpToStream(TStream* Stream);
+    // DICOM (file type 28): frame Params->ImageIndex (held to the frames
+    // there are); every element of the file lands in Params->DicomTags.
+    // Read only; resolution is left as it was.
+    void LoadDicomFromFile(const std::string& FileName);
+    void LoadDicomFromStream(TStream* Stream);
+
+    // ---- Frames of video files (vevuzizio_formats_video.cpp)
+    // AVI (file type 15): opens the file and its first video stream and
+    // returns its frame count, with Params' AviFrameCount and AviFrameDelay
+    // (0 for a file without a usable frame rate); 0 and Aborting when the
+    // file cannot be read. A file already open is closed first.
+    int32_t OpenAviFile(const std::string& FileName);
+    // Frame Index of the open AVI file into the bitmap (ie24RGB, or ie1g for
+    // a bilevel stream) with its size, depth and the default resolution. An
+    // index outside the frames, no open file or a frame that cannot be read
+    // loads nothing and sets Aborting. Asynchronous like the per-format
+    // loaders; the file stays open until such a load has ended, even when
+    // it is closed meanwhile.
+    void LoadAviFrame(int32_t Index);
+    // Safe when nothing is open.
+    void CloseAviFile();
+    // Media files (any video the platform reads): opens one and returns its
+    // frame count (Params' MediaFileFrameCount, the frame size into Width,
+    // Height and their originals); 0 and Aborting when it cannot be read.
+    int32_t OpenMediaFile(const std::string& FileName);
+    void CloseMediaFile();
+    // Frame Index of the open media file into the bitmap and the frame's
+    // duration in ms into Params' MediaFileFrameDelay; Aborting when the
+    // frame cannot be had.
+    void SeekMediaFrame(int32_t Index);
+    bool IsMediaFileOpen() const { return FMediaFile != nullptr; }
+    // The capture object, created on first use; an attached view becomes its
+    // notify window for the frame and event messages.
+    TIEDirectShow* GetDirectShow();
+    void RefreshDirectShowNotifyWindow();
+    // The load dispatch's road for a video file: frame Params->ImageIndex()
+    // of an AVI file through the AVI members (file type 15), of another video
+    // through the media-file members (file type 0), on the calling thread,
+    // the file closed afterwards. A frame that cannot be had leaves the
+    // bitmap empty with Aborting set. One finish notification.
+    void LoadVideoFileFrame(const std::string& FileName);
+    // The parameters-only read of a video file: frame size, depth, frame
+    // count and delay (file type 15 for AVI, 0 for other videos, unknown
+    // when it cannot be read); no frame is decoded. One finish notification.
+    void ParamsFromVideoFile(const std::string& FileName);
+    // Photoshop PSD (file type 24). With Params->PsdLoadLayers and an
+    // attached TVevuzIzView the loaders put the document's layers into the
+    // view (replacing its layers with Params->PsdReplaceLayers, behind a
+    // transparent background layer when the first layer is not at (0, 0));
+    // otherwise they load the merged picture, and a single layer's
+    // transparency becomes its alpha channel. With such a view the savers
+    // write all of its layers and their composition, else the bitmap alone.
+    void LoadPsdFromFile(const std::string& FileName);
+    void LoadPsdFromStream(TStream* Stream);
+    void SavePsdToFile(const std::string& FileName);
+    void SavePsdToStream(TStream* Stream);
+    // View data (vevuzizio_view_data.cpp): vector objects (25), layers (26),
+    // layers and objects (27). Layers go into an attached TVevuzIzView;
+    // without one the layers are flattened into the bitmap (stream variant
+    // too). A block that cannot be read sets Aborting and, without a view,
+    // leaves the bitmap empty; the view's layers stay as they were. Vector
+    // objects have no view here yet: their loads fail. Always on the calling
+    // thread; Params' FileType becomes Type in every case.
+    void LoadViewDataFromFile(const std::string& FileName, int32_t Type);
+    void LoadViewDataFromStream(TStream* Stream, int32_t Type);
 
     // ---- PDF output
     // Opens a new document for FileName (the file appears when the document
@@ -392,9 +495,29 @@ public:
     // Writes the open document and puts the file in place; safe without one.
     void ClosePdfFile();
     bool PdfFileOpen() const { return FPdfDocument != nullptr; }
+    // The open document (null when none), for pages coded elsewhere
+    // (PdfDocAddCodedPage).
+    TIEPDFDocument* OpenPdfDocument() const { return FPdfDocument.get(); }
     void DoSavePdfToStream(TStream* Stream);
     void SavePdfToStream(TStream* Stream);
     void SavePdfToFile(const std::string& FileName);
+
+    // ---- PostScript output (file type 17)
+    // Opens a new document for FileName and writes its header (the file
+    // appears when the document is closed). Raises EFCreateError when the
+    // folder refuses the file.
+    void CreatePsFile(const std::string& FileName);
+    // Writes the bitmap as the next page (converted to ie24RGB unless ie1g
+    // or ie24RGB). Raises EIEPsError without an open document. An empty
+    // bitmap (a picture that failed to load) adds no page and sets Aborting.
+    void AddPsPage();
+    // Writes the trailer and puts the file in place; safe without a
+    // document.
+    void ClosePsFile();
+    bool PsFileOpen() const { return FPsDocument != nullptr; }
+    void DoSavePsToStream(TStream* Stream);
+    void SavePsToStream(TStream* Stream);
+    void SavePsToFile(const std::string& FileName);
 
 protected:
     // A member whose format cannot be read or written yet: Aborting and one
@@ -444,6 +567,9 @@ private:
     void FrameLoadBody(TStream* Stream, const TIELoadSteps& Steps, const TIEFrameReader& Reader,
                        const std::string& FileName);
     void FrameWriteBody(TStream* Stream, const TIEFrameWriter& Writer);
+    // The PSD members' bodies inside the frame.
+    void ReadPsdBody(TStream* Stream, TIEProgressRecord& Progress);
+    void WritePsdBody(TStream* Stream, TIEProgressRecord& Progress);
     bool ConvertForWriter(TIEPixelFormatSet KeepFormats);
 
     void InstallOwnBitmap();
@@ -464,12 +590,27 @@ private:
 
     std::unique_ptr<TIEPDFDocument> FPdfDocument;
     std::unique_ptr<TIESafeFileStream> FPdfStream;
+    // The open AVI file, the open media file and the capture object (shared
+    // with the I/O threads that read from them).
+    std::shared_ptr<TVideoFrameSource> FAviFile;
+    std::shared_ptr<TIEDirectShow> FMediaFile;
+    std::shared_ptr<TIEDirectShow> FDirectShow;
+    // Position units per frame of the open media file, and a frame's
+    // duration in ms.
+    int64_t FMediaFrameStep = 1;
+    double FMediaFrameDuration = 0.0;
+    std::unique_ptr<TIEPsDocument> FPsDocument;
+    std::unique_ptr<TIESafeFileStream> FPsStream;
 
     // Stop request of WaitIOThreads(True) to running work: the worker itself
     // turns it into Aborting at its next progress report, so that only the
     // thread doing the work writes the flag while it runs.
     std::atomic<bool> FAbortRequest{false};
     TIEIOThreadList IOThreads{Aborting};
+    // The canvas of the last GIF animation composed, to go on from when the
+    // next frame is asked (vevuzizio_gif_compose.cpp).
+    std::shared_ptr<struct TIEGifCanvasCache> FGifCanvasCache;
+    std::unique_ptr<TIEWia> FWia;
 };
 
 // While it lives, the component runs every operation on the calling thread,

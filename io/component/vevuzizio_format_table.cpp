@@ -4,6 +4,7 @@
 // ReportFormatAbsent, never by doing nothing.
 
 #include "io/component/vevuzizio.h"
+#include "io/registry/format_registry.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ const TFormatMembers BuiltFormats[] = {
     {7, &TVevuzIzIO::LoadCurFromFile, &TVevuzIzIO::LoadCurFromStream, nullptr, nullptr},
     {8, &TVevuzIzIO::LoadPngFromFile, &TVevuzIzIO::LoadPngFromStream, &TVevuzIzIO::SavePngToFile,
      &TVevuzIzIO::SavePngToStream},
+    {9, &TVevuzIzIO::LoadMetafileFile, &TVevuzIzIO::LoadMetafileStream, nullptr, nullptr},
+    {10, &TVevuzIzIO::LoadMetafileFile, &TVevuzIzIO::LoadMetafileStream, nullptr, nullptr},
     {11, &TVevuzIzIO::LoadTgaFromFile, &TVevuzIzIO::LoadTgaFromStream, &TVevuzIzIO::SaveTgaToFile,
      &TVevuzIzIO::SaveTgaToStream},
     {12, &TVevuzIzIO::LoadPxmFromFile, &TVevuzIzIO::LoadPxmFromStream, &TVevuzIzIO::SavePxmToFile,
@@ -68,11 +71,15 @@ const TFormatMembers BuiltFormats[] = {
      &TVevuzIzIO::SaveJp2ToStream},
     {14, &TVevuzIzIO::LoadJ2kFromFile, &TVevuzIzIO::LoadJ2kFromStream, &TVevuzIzIO::SaveJ2kToFile,
      &TVevuzIzIO::SaveJ2kToStream},
+    {17, nullptr, nullptr, &TVevuzIzIO::SavePsToFile, &TVevuzIzIO::SavePsToStream},
     {18, nullptr, nullptr, &TVevuzIzIO::SavePdfToFile, &TVevuzIzIO::SavePdfToStream},
     {19, &TVevuzIzIO::LoadDcxFromFile, &TVevuzIzIO::LoadDcxFromStream, &TVevuzIzIO::SaveDcxToFile,
      &TVevuzIzIO::SaveDcxToStream},
     {20, &TVevuzIzIO::LoadRawFromFile, &TVevuzIzIO::LoadRawFromStream, nullptr, nullptr},
     {21, &TVevuzIzIO::LoadRawPixelsFromFile, &TVevuzIzIO::LoadRawPixelsFromStream, nullptr, nullptr},
+    {24, &TVevuzIzIO::LoadPsdFromFile, &TVevuzIzIO::LoadPsdFromStream, &TVevuzIzIO::SavePsdToFile,
+     &TVevuzIzIO::SavePsdToStream},
+    {28, &TVevuzIzIO::LoadDicomFromFile, &TVevuzIzIO::LoadDicomFromStream, nullptr, nullptr},
     {29, &TVevuzIzIO::LoadHdpFromFile, &TVevuzIzIO::LoadHdpFromStream, &TVevuzIzIO::SaveHdpToFile,
      &TVevuzIzIO::SaveHdpToStream},
 };
@@ -124,6 +131,10 @@ bool TVevuzIzIO::RunMember(bool Listed, TMember Member, const TArgument& Argumen
 
 bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
 {
+    if (FileType == ioIEV || FileType == ioLYR || FileType == ioALL) {
+        LoadViewDataFromFile(FileName, FileType);
+        return true;
+    }
     if (const auto Counting = FindCountingLoader(FileType, &TCountingLoaders::LoadFile)) {
         (this->*Counting)(FileName);
         return true;
@@ -138,6 +149,10 @@ bool TVevuzIzIO::RunFileLoader(int32_t FileType, const std::string& FileName)
 
 bool TVevuzIzIO::RunStreamLoader(int32_t FileType, TStream* Stream)
 {
+    if (FileType == ioIEV || FileType == ioLYR || FileType == ioALL) {
+        LoadViewDataFromStream(Stream, FileType);
+        return true;
+    }
     if (const auto Counting = FindCountingLoader(FileType, &TCountingLoaders::LoadStream)) {
         (this->*Counting)(Stream);
         return true;

@@ -9,6 +9,7 @@
 #include "core/streams/iestreams.h"
 #include "core/util/text_helpers.h"
 #include "io/dispatch/dispatch_internal.h"
+#include "io/video/video_files.h"
 
 namespace {
 
@@ -97,10 +98,14 @@ void TVevuzIzIO::LoadFromFile(const std::string& FileName)
         DispatchLoadFail(*this);
         return;
     }
-    // Internet addresses and video files need readers the library does not
-    // have yet: they fail like any file that cannot be read.
-    if (UrlKind(FileName) != 0 || ExtractFileExtLowerW(FileName, true) == ".avi") {
-        DispatchLoadFail(*this);
+    if (UrlKind(FileName) != 0) {
+        LoadFromUrl(FileName);
+        return;
+    }
+    // Frames of video files: an AVI through the AVI members, the other
+    // video extensions through the media-file members.
+    if (IsVideoFileName(FileName)) {
+        LoadVideoFileFrame(FileName);
         return;
     }
     const TIEFileFormatInfo* Entry = FindFileFormatByExtension(ExtractFileExtLowerW(FileName, false));
@@ -136,6 +141,11 @@ void TVevuzIzIO::LoadFromFileAuto(const std::string& FileName)
 
 void TVevuzIzIO::LoadFromFileFormat(const std::string& FileName, int32_t FileType)
 {
+    // AVI content has no registry entry: its frame is read by the AVI members.
+    if (FileType == ioAVI && UrlKind(FileName) == 0) {
+        LoadVideoFileFrame(FileName);
+        return;
+    }
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
     if (Entry == nullptr) {
         DispatchLoadRefused(*this);

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "core/streams/iestreams.h"
+#include "core/util/text_helpers.h"
 #include "io/dispatch/dispatch_internal.h"
 #include "io/registry/io_globals.h"
+#include "io/video/video_files.h"
 
 namespace {
 
@@ -17,6 +19,11 @@ constexpr int32_t ReadAheadSize = 8192;
 // success that would leave the previous picture's size in Params.
 void ReadParamsOnly(TVevuzIzIO& IO, TStream* Stream, int32_t FileType, bool& Aborting)
 {
+    if (FileType == ioWMF || FileType == ioEMF) {
+        IO.ReadMetafileParams(Stream);
+        Aborting = IO.Aborting;
+        return;
+    }
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
     if (Entry == nullptr || Entry->ReadFunction == nullptr) {
         Aborting = true;
@@ -41,6 +48,11 @@ void TVevuzIzIO::ParamsFromFile(const std::string& FileName)
 
 void TVevuzIzIO::ParamsFromFileFormat(const std::string& FileName, int32_t FileType)
 {
+    // Videos have no registry entry: their own parameters-only read.
+    if (FileType == ioAVI || (FileType == ioUnknown && IsVideoFileName(FileName) && UrlKind(FileName) == 0)) {
+        ParamsFromVideoFile(FileName);
+        return;
+    }
     Params->FileType = FileType;
     std::unique_ptr<TIEWideFileStream> File;
     std::unique_ptr<TIEBufferedReadStream> ReadAhead;

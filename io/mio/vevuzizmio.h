@@ -12,13 +12,15 @@
 // its picture however many pictures moved.
 //
 // Acquisition devices (WIA scanners and cameras, TWAIN sources) do not exist
-// on this platform: GetWia answers nullptr.
+// on this platform: the fronts exist without a service behind them.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "io/acquire/ietwain.h"
+#include "io/acquire/iewia.h"
 #include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
 #include "io/params/progress_record.h"
@@ -77,8 +79,11 @@ public:
     virtual void ResetAcquireState() { FAcquireState = 0; }
     // OnProgress(100), then OnFinishWork.
     virtual void DoFinishWork();
-    // Scanners and cameras are not available here: nullptr.
-    virtual TObject* GetWia() { return nullptr; }
+    // The scanner and camera front, created on first use with WiaProgress
+    // as its progress; without a device manager here.
+    virtual TIEWia* GetWia();
+    // The TWAIN settings, created with the companion.
+    std::unique_ptr<TIETWainParams> TWainParams = std::make_unique<TIETWainParams>(this);
     // The acquisition progress callback: OnProgress; False once Aborting.
     bool WiaProgress(int32_t Percent);
     int32_t InsertPosition() const { return FInsertPosition; }
@@ -111,4 +116,5 @@ private:
     int32_t FInsertPosition = 0;
     uint32_t FAcquireState = 0;
     TFont FPreviewFont;
+    std::unique_ptr<TIEWia> FWia;
 };

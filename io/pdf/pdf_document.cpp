@@ -57,20 +57,22 @@ TIEPDFArrayObject* MediaBox(int32_t Width, int32_t Height)
     return Box;
 }
 
-void AddPage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+void CheckPaper(const TIOParamsVals& Params)
 {
     const int32_t PaperWidth = Params.PdfPaperWidth, PaperHeight = Params.PdfPaperHeight;
     if (PaperWidth < 1 || PaperHeight < 1)
         throw EIEPdfError("The PDF page size " + IntText(PaperWidth) + " x " + IntText(PaperHeight) +
                           " is not valid");
+}
 
-    // Everything is built first and only then linked into the document, so a
-    // failure leaves the document as it was (the page's data in the store
-    // are dropped by the caller).
-    std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, Doc->PageData);
-
+// Links a page of an image of ImageWidth x ImageHeight pixels, whose data
+// are in the document's store already, into the document.
+void LinkPage(TIEPDFDocument* Doc, std::unique_ptr<TIEPDFStreamObject> Image, int32_t ImageWidth,
+              int32_t ImageHeight, const TIOParamsVals& Params)
+{
+    const int32_t PaperWidth = Params.PdfPaperWidth, PaperHeight = Params.PdfPaperHeight;
     int32_t W = 0, H = 0;
-    FitKeepingAspect(Bitmap->GetWidth(), Bitmap->GetHeight(), PaperWidth, PaperHeight, W, H);
+    FitKeepingAspect(ImageWidth, ImageHeight, PaperWidth, PaperHeight, W, H);
     const size_t ImageNumber = Doc->Images.size() + 1;
     const std::string Drawing = PageContent(W, H, PaperHeight, ImageNumber);
     auto Content = std::make_unique<TIEPDFStreamObject>(Drawing.data(), int64_t(Drawing.size()));
@@ -100,6 +102,16 @@ void AddPage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEP
     Doc->Images.push_back(std::move(Image));
     Doc->Contents.push_back(std::move(Content));
     Doc->Pages.push_back(std::move(Page));
+}
+
+void AddPage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    CheckPaper(Params);
+    // Everything is built first and only then linked into the document, so a
+    // failure leaves the document as it was (the page's data in the store
+    // are dropped by the caller).
+    std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, Doc->PageData);
+    LinkPage(Doc, std::move(Image), Bitmap->GetWidth(), Bitmap->GetHeight(), Params);
 }
 
 // The page tree (next object number) with every page as a kid.
@@ -208,6 +220,56 @@ void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Param
     const int64_t StoreMark = Doc->PageData.Size();
     try {
         AddPage(Doc, Bitmap, Params, Progress);
+    } catch (const std::bad_alloc&) {
+        Doc->PageData.Rollback(StoreMark);
+        throw EOutOfMemory();
+    } catch (...) {
+        Doc->PageData.Rollback(StoreMark);
+        throw;
+    }
+}
+
+void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    if (!Bitmap)
+        throw EIEPdfError("A PDF page needs a bitmap");
+    CheckPaper(Params);
+    try {
+        auto Store = std::make_unique<TIEPdfPageStore>();
+        std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, *Store);
+        Page.Width = Bitmap->GetWidth();
+        Page.Height = Bitmap->GetHeight();
+        Page.Image = std::move(Image);
+        Page.Store = std::move(Store);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+void PdfDocAddCodedPage(TIEPDFDocument* Doc, TIEPdfCodedPage& Page, const TIOParamsVals& Params)
+{
+    if (!Doc)
+        throw EIEPdfError("No PDF document is open");
+    if (!Page.Image || !Page.Store)
+        throw EIEPdfError("A PDF page needs a bitmap");
+    CheckPaper(Params);
+    const int64_t StoreMark = Doc->PageData.Size();
+    try {
+        // The data move into the document's store; the image then refers
+        // to them there, as if it had been coded into it.
+        TIEPdfStoreWriter Writer(Doc->PageData);
+        try {
+            if (Page.Image->Size > 0)
+                Page.Store->CopyTo(&Writer, Page.Image->SourceOffset, Page.Image->Size);
+        } catch (const EWriteError&) {
+            Writer.CheckFailure();
+            throw;
+        }
+        Writer.Finish();
+        Page.Image->Source = &Doc->PageData;
+        Page.Image->SourceOffset = Writer.Start();
+        LinkPage(Doc, std::move(Page.Image), Page.Width, Page.Height, Params);
+        Page.Store.reset();
     } catch (const std::bad_alloc&) {
         Doc->PageData.Rollback(StoreMark);
         throw EOutOfMemory();

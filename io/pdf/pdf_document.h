@@ -79,6 +79,27 @@ std::unique_ptr<TIEPDFDocument> PdfDocCreate();
 // document is then unchanged.
 void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
+// A page coded away from its document, so that several pages can be coded
+// on several threads at once while the document takes them in its order:
+// the image stream, its data in a page store of its own (a temporary file,
+// so that pages waiting for their turn hold no memory).
+struct TIEPdfCodedPage {
+    std::unique_ptr<TIEPdfPageStore> Store;
+    std::unique_ptr<TIEPDFStreamObject> Image;
+    int32_t Width = 0, Height = 0;
+};
+
+// Codes Bitmap into Page as PdfDocAddImage codes it into a document, with
+// the same changes to Params and the same failures (Page is then left as it
+// was). Touches nothing shared: pages of different bitmaps and parameters
+// may be coded at the same time.
+void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
+
+// Adds a coded page to Doc as the next page: the document becomes, byte for
+// byte, what PdfDocAddImage of the same bitmap and parameters makes. Page
+// is empty afterwards; on a failure the document is unchanged.
+void PdfDocAddCodedPage(TIEPDFDocument* Doc, TIEPdfCodedPage& Page, const TIOParamsVals& Params);
+
 // Completes the document (page tree, information dictionary from the
 // parameters' Pdf* strings), writes it to Stream from its current position,
 // and frees it; Doc is empty afterwards, also when writing raised. A null

@@ -90,7 +90,7 @@ void WriteSettledCodes(std::vector<uint8_t>& Window, std::vector<uint8_t>& Coded
 
 }  // namespace
 
-void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink)
+void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progress)
 {
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
     const int64_t RowBytes = PageRowBytes(Bitmap);
@@ -98,12 +98,16 @@ void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink)
     std::vector<uint8_t> Window, Coded;
     try {
         Window.reserve(size_t(PackBitsWindow + PackBitsLookahead + RowBytes));
+        if (Progress != nullptr)
+            IEProgressBegin(*Progress, Height);
         for (int32_t Y = 0; Y < Height; ++Y) {
             const size_t End = Window.size();
             Window.resize(End + size_t(RowBytes));
             CopyPageRow(Bitmap, Y, Window.data() + End, RowBytes);
             if (int64_t(Window.size()) >= PackBitsWindow + PackBitsLookahead && Y + 1 < Height)
                 WriteSettledCodes(Window, Coded, Sink);
+            if (Progress != nullptr)
+                IEProgressStep(*Progress);
         }
         // The last window is coded whole, with the closing byte.
         Coded.resize(size_t(PackBitsEncodeBound(int64_t(Window.size()))));
@@ -233,12 +237,9 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
     Dictionary.Add("BitsPerComponent", new TIEPDFNumericObject(8));
 }
 
-// A page is white paper: a picture with transparent pixels shows there as
-// a viewer shows it on white, so its colours are merged over white by their
-// alpha (a 1-bit picture's pixels less than half opaque turn white) into a
-// copy that is coded in its place; the caller's bitmap keeps its alpha.
-// Null when there is no alpha or every pixel is opaque.
-std::unique_ptr<TIEBitmap> OnWhitePaper(TIEBitmap* Bitmap)
+}  // namespace
+
+std::unique_ptr<TIEBitmap> PdfOnWhitePaper(TIEBitmap* Bitmap)
 {
     if (!Bitmap->HasAlphaChannel())
         return nullptr;
@@ -286,8 +287,6 @@ std::unique_ptr<TIEBitmap> OnWhitePaper(TIEBitmap* Bitmap)
     return Paper;
 }
 
-}  // namespace
-
 std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParamsVals& Params,
                                                      TIEProgressRecord& Progress, TIEPdfPageStore& Store)
 {
@@ -297,7 +296,7 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
     if (Bitmap->GetWidth() < 1 || Bitmap->GetHeight() < 1)
         throw EIEPdfError("A PDF page needs a bitmap of at least one pixel");
 
-    const std::unique_ptr<TIEBitmap> Paper = OnWhitePaper(Bitmap);
+    const std::unique_ptr<TIEBitmap> Paper = PdfOnWhitePaper(Bitmap);
     if (Paper)
         Bitmap = Paper.get();
 

@@ -39,7 +39,7 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
 void PdfRawRows(TIEBitmap* Bitmap, TStream* Sink);
 // PackBits over the whole of the raw rows (runs may cross row ends), with
 // the same bytes as PackBitsEncode over all rows at once.
-void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink);
+void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progress = nullptr);
 // CCITT Group 4 (G4 true) or Group 3 two-dimensional of a 1-bit bitmap.
 void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStream* Sink);
 // TIFF LZW of the raw rows, row by row, through Params.TiffLzwCompress.
@@ -47,6 +47,13 @@ void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink);
 // A JPEG file of a colour bitmap; Grey tells whether it was written with one
 // grey component (else three).
 void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink);
+
+// A page is white paper: a picture with transparent pixels shows there as
+// a viewer shows it on white, so its colours are merged over white by their
+// alpha (a 1-bit picture's pixels less than half opaque turn white) into a
+// copy that is coded in its place; the caller's bitmap keeps its alpha.
+// Null when there is no alpha or every pixel is opaque.
+std::unique_ptr<TIEBitmap> PdfOnWhitePaper(TIEBitmap* Bitmap);
 
 // A block of Size bytes (at least 1 allocated); EOutOfMemory when there is
 // no memory for it.

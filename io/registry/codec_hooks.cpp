@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/dicom/iedicom.h"
 #include "codecs/gif/giffilter.h"
 #include "codecs/hdphoto/iewic.h"
 #include "codecs/ico/icofilt.h"
@@ -14,6 +15,7 @@
 #include "codecs/png/pngfilt.h"
 #include "codecs/png/pngfiltw.h"
 #include "codecs/pnm/pnmfilt.h"
+#include "codecs/psd/psdfilt.h"
 #include "codecs/raw/ieraw.h"
 #include "codecs/tga/ietgafil.h"
 #include "codecs/tiff/tiffilt.h"
@@ -22,10 +24,12 @@
 #include "core/mask/iemask.h"
 #include "io/bmp/bmpfilt.h"
 #include "io/metafile/metafile_probes.h"
+#include "io/metafile/metafile_reader.h"
 #include "io/params/ioparams.h"
 #include "io/pdf/pdf_document.h"
 #include "io/raw/rawpixels.h"
 #include "io/registry/lzw_slots.h"
+#include "views/imageview/view_layers_file.h"
 
 // Built codecs are connected below; a format without a codec keeps nullptr
 // everywhere and so stays listed but unreadable, unwritable and unrecognised.
@@ -263,11 +267,41 @@ void HdPhotoWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIE
     HdPhotoEncodeStream(Stream, Bitmap, Params, Progress);
 }
 
+// ---- PSD: the merged picture (its transparency channel as alpha); a
+// parameters-only read decodes no pixels. The I/O component's own members
+// move layers to and from a view.
+void PsdRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+             TIEProgressRecord& Progress)
+{
+    PsdDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, false, nullptr);
+}
+
+void PsdWrite(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress)
+{
+    PsdEncodeStream(Stream, Params, Progress, Bitmap, {});
+}
+
 // ---- Camera raw, decoded from the stream's position.
 void CameraRawRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                    TIEProgressRecord& Progress)
 {
     RawDecodeStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+}
+
+// ---- WMF and EMF: drawn at their own size over white, untouched pixels
+// transparent.
+void MetafileRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                  TIEProgressRecord& Progress)
+{
+    if (MetafileDecodeStream(Stream, Bitmap, Params, ParamsOnly, -1, -1, true, 0xFFFFFF) != TIEMetafileRead::Done)
+        IEProgressAbort(Progress);
+}
+
+// ---- DICOM: frame ImageIndex; the parameters come before the bitmap.
+void DicomRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+               TIEProgressRecord& Progress)
+{
+    DicomDecodeStream(Stream, Params, Bitmap, Progress, ParamsOnly);
 }
 
 // ---- PDF: a one-page document. Its pages hold black-and-white or RGB
@@ -320,12 +354,21 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
         return HdPhotoRead;
     case ioRAW:
         return CameraRawRead;
+    case ioDICOM:
+        return DicomRead;
     case ioTGA:
         return TgaRead;
     case ioPXM:
         return PnmRead;
     case ioWBMP:
         return WbmpRead;
+    case ioPSD:
+        return PsdRead;
+    case ioWMF:
+    case ioEMF:
+        return MetafileRead;
+    case ioLYR:
+        return LayersDecodeStream;
     default:
         return nullptr;
     }
@@ -364,6 +407,8 @@ TIEWriteFormatProc CodecWriteProc(int32_t FileType)
         return WbmpWrite;
     case ioPDF:
         return PdfWrite;
+    case ioPSD:
+        return PsdWrite;
     default:
         return nullptr;
     }
@@ -386,10 +431,13 @@ const TIECodecTests& CodecTests()
         T.Targa = TgaIsFormat;
         T.Pnm = PnmIsFormat;
         T.Wbmp = WbmpIsFormat;
+        T.Psd = PsdIsFormat;
         T.Tiff = TiffIsFormat;
         T.TiffIsCameraRaw = TiffIsCameraRaw;
         T.CameraRaw = RawIsFormat;
         T.CameraRawAnyLayout = RawIdentifies;
+        T.Dicom = DicomIsFormat;
+        T.Layers = IsLayersBlock;
         return T;
     }();
     return Tests;
@@ -404,6 +452,7 @@ const TIECodecCounters& CodecCounters()
         C.HdPhotoFrames = HdPhotoFrameCount;
         C.DcxPages = DcxPageCount;
         C.TiffPages = TiffPageCount;
+        C.DicomFrames = DicomFrameCountOfFile;
         return C;
     }();
     return Counters;

@@ -5,6 +5,7 @@
 
 #include "core/util/text_helpers.h"
 #include "io/registry/format_registry_internal.h"
+#include "io/video/video_files.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ int32_t FileFormatExtensionCount(int32_t FileType)
 bool IsKnownFileExtension(const std::string& FileName)
 {
     const TIEFileFormatInfo* Entry = FindFileFormatByExtension(ExtractFileExtLowerW(FileName, false));
-    return Entry != nullptr && Entry->ReadFunction != nullptr;
+    // Videos have no registry entry, yet the load dispatch reads their
+    // frames: a video added to a list shows and converts its first frame.
+    return (Entry != nullptr && Entry->ReadFunction != nullptr) || IsVideoFileName(FileName);
 }
 
 int32_t FileFormatCount()

@@ -4,6 +4,7 @@
 #include "core/util/text_helpers.h"
 #include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
+#include "io/video/video_files.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ int32_t ImageCountOfFile(const std::string& FileName)
 {
     const TIEFileFormatInfo* Entry = FindFileFormatByExtension(ExtractFileExtLowerW(FileName, false));
     if (Entry == nullptr) {
-        // Video files and unknown extensions would be counted as media
-        // files; no media reader is built, so nothing can be counted.
-        return 0;
+        // Video files are counted through the frame source; unknown
+        // extensions are not guessed at.
+        return VideoFrameCountOfFile(FileName);
     }
     const TIECodecCounters& Counters = CodecCounters();
     switch (Entry->FileType) {

@@ -1,6 +1,7 @@
 // Start-up and clean-up of the I/O module, run by the library start-up.
 
 #include "core/convert/iecmykprofile.h"
+#include "core/dib/dib_conversion.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/convert/quantizer.h"
 #include "core/storage/tempfile_storage.h"
@@ -10,11 +11,10 @@
 #include "io/registry/format_registry.h"
 #include "io/registry/format_registry_internal.h"
 #include "io/registry/io_globals.h"
+#include "io/url/url_download.h"
 
-// The AVI frame reader and the internet loader are not built into the
-// library: there is no AVI library to mark as not initialised and no
-// internet library to load or unload, so loads of AVI files and of internet
-// addresses fail (the load dispatch reports them as aborted).
+// AVI and other video frames come from the platform's frame source, which
+// needs no library-wide start-up or shut-down: each open file is its own.
 
 void VevuzIzIOStaticInit()
 {
@@ -29,6 +29,7 @@ void VevuzIzIOStaticInit()
     IEFormatNameLookup = RegistryFormatName;
     IEParamsOwnerBitmapSize = VevuzIzIOOwnerBitmapSize;
     IEParamsOwnerViewDpi = VevuzIzIOOwnerViewDpi;
+    IEDibLog = IOLogWrite;
 
     DefConvertPixelRow = ConvertPixelRow;
     ColorManagement = false;
@@ -40,6 +41,8 @@ void VevuzIzIOStaticInit()
     QuantizerMethod = -1;
     NeuQuantQuality = -1;
     DefRelativeOrigin = false;
+
+    LoadInternetLibrary();
 }
 
 void VevuzIzIOStaticCleanup()
@@ -49,5 +52,7 @@ void VevuzIzIOStaticCleanup()
     IEFormatNameLookup = nullptr;
     IEParamsOwnerBitmapSize = nullptr;
     IEParamsOwnerViewDpi = nullptr;
+    IEDibLog = nullptr;
     ClearFileFormats();
+    UnloadInternetLibrary();
 }

@@ -10,10 +10,13 @@
 // and written one row at a time.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "core/parallel/work_pool.h"
 #include "core/util/cpu_clones.h"
 #include "platform/system/rounding.h"
 #include "processing/filters/filters.h"
@@ -187,6 +190,120 @@ void BlurRegion(TIEBitmap* Bitmap, int32_t Channels, int32_t X1, int32_t Y1, int
     }
 }
 
+// Rows a band of the parallel blur has at least: below this the halo rows
+// every band filters twice cost more than the workers save.
+constexpr int32_t MinBandRows = 64;
+
+// The blur split over the shared pool's workers by bands of rows, with the
+// same result as BlurRegion: first the rows just outside each band (its
+// halo) are filtered across from the untouched picture into the band's own
+// buffers, then, every halo read, each band runs BlurRegion's sweep over its
+// own rows, in place, taking the rows beyond its ends from its halo. Only
+// for pictures in memory, whose rows are plain pointers taken once here.
+// False (nothing done) when the picture is too small to be worth it.
+bool BlurRegionParallel(TIEBitmap* Bitmap, int32_t Channels, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                        const TIEGaussKernel& Kernel, TObject* Sender, const TIEProgressEvent& OnProgress)
+{
+    const TIELocation Location = Bitmap->GetLocation();
+    if (Location != ieMemory && Location != ieTBitmap)
+        return false;
+    const int32_t Count = X2 - X1;
+    const int32_t Rows = Y2 - Y1;
+    const TSymmetricTaps K = Symmetric(Kernel);
+    const int32_t A = K.Half;
+    TIEWorkPool& Pool = TIEWorkPool::Shared();
+    const int32_t Bands =
+        std::min<int32_t>(Pool.WorkerCount() + 1, Rows / std::max(MinBandRows, 4 * A));
+    if (Bands < 2 || Count < 1)
+        return false;
+    const size_t C = size_t(Channels);
+    const size_t Bytes = size_t(Count) * C;
+    const size_t Offset = size_t(X1) * C;
+    std::vector<uint8_t*> RowData(static_cast<size_t>(Rows));
+    for (int32_t y = Y1; y < Y2; ++y)
+        RowData[size_t(y - Y1)] = Bitmap->GetScanline(y);
+
+    struct TBand {
+        int32_t First = 0, Last = 0;          // its rows, First .. Last - 1
+        int32_t AboveFirst = 0, BelowLast = 0;  // its halo: AboveFirst .. First - 1, Last .. BelowLast - 1
+        std::vector<uint8_t> Halo;
+        uint8_t* HaloRow(int32_t Row, size_t Bytes)
+        {
+            const size_t Index = Row < First ? size_t(Row - AboveFirst) : size_t(First - AboveFirst + Row - Last);
+            return Halo.data() + Index * Bytes;
+        }
+    };
+    std::vector<TBand> Band(static_cast<size_t>(Bands));
+    for (int32_t b = 0; b < Bands; ++b) {
+        TBand& B = Band[size_t(b)];
+        B.First = Y1 + int32_t(int64_t(Rows) * b / Bands);
+        B.Last = Y1 + int32_t(int64_t(Rows) * (b + 1) / Bands);
+        B.AboveFirst = std::max(Y1, B.First - A);
+        B.BelowLast = std::min(Y2, B.Last + A);
+    }
+    auto In = [&](int32_t Row) { return RowData[size_t(Row - Y1)] + Offset; };
+
+    // The halos, from the picture as it was.
+    Pool.ParallelFor(Bands, 1, [&](int64_t First, int64_t Last) {
+        std::vector<uint16_t> Padded((size_t(Count) + 2 * size_t(A)) * C);
+        std::vector<int32_t> Sums(std::min(Bytes, SumBlock));
+        for (int64_t b = First; b < Last; ++b) {
+            TBand& B = Band[size_t(b)];
+            const int32_t HaloRows = (B.First - B.AboveFirst) + (B.BelowLast - B.Last);
+            B.Halo.resize(size_t(HaloRows) * Bytes);
+            for (int32_t Row = B.AboveFirst; Row < B.First; ++Row)
+                FilterAcross(In(Row), B.HaloRow(Row, Bytes), Count, Channels, K, Padded, Sums);
+            for (int32_t Row = B.Last; Row < B.BelowLast; ++Row)
+                FilterAcross(In(Row), B.HaloRow(Row, Bytes), Count, Channels, K, Padded, Sums);
+        }
+    });
+
+    // The bands, each in place over its own rows. Progress is told from
+    // the calling thread only, as rows of any band are done.
+    const std::thread::id Caller = std::this_thread::get_id();
+    std::atomic<int64_t> Done{0};
+    int32_t Told = 0;
+    Pool.ParallelFor(Bands, 1, [&](int64_t First, int64_t Last) {
+        std::vector<uint16_t> Padded((size_t(Count) + 2 * size_t(A)) * C);
+        std::vector<int32_t> Sums(std::min(Bytes, SumBlock));
+        std::vector<const uint8_t*> Up(size_t(A) + 1), Down(size_t(A) + 1);
+        for (int64_t b = First; b < Last; ++b) {
+            TBand& B = Band[size_t(b)];
+            const int32_t RingRows = std::min(2 * A + 1, B.Last - B.First);
+            std::vector<uint8_t> Ring(Bytes * size_t(RingRows));
+            auto Slot = [&](int32_t Row) { return Ring.data() + size_t((Row - B.First) % RingRows) * Bytes; };
+            auto Source = [&](int32_t Row) -> const uint8_t* {
+                Row = std::clamp(Row, Y1, Y2 - 1);
+                if (Row < B.First || Row >= B.Last)
+                    return B.HaloRow(Row, Bytes);
+                return Slot(Row);
+            };
+            int32_t Loaded = B.First;
+            for (int32_t y = B.First; y < B.Last; ++y) {
+                const int32_t Needed = std::min(y + A, B.Last - 1);
+                for (; Loaded <= Needed; ++Loaded)
+                    FilterAcross(In(Loaded), Slot(Loaded), Count, Channels, K, Padded, Sums);
+                for (int32_t d = 0; d <= A; ++d) {
+                    Up[size_t(d)] = Source(y - d);
+                    Down[size_t(d)] = Source(y + d);
+                }
+                FilterDown(Up.data(), Down.data(), In(y), Bytes, K, Sums);
+                const int64_t Now = Done.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (OnProgress && std::this_thread::get_id() == Caller) {
+                    const int32_t Percent = int32_t(Now * 100 / Rows);
+                    if (Percent > Told) {
+                        Told = Percent;
+                        OnProgress(Sender, Percent);
+                    }
+                }
+            }
+        }
+    });
+    if (OnProgress && Told < 100)
+        OnProgress(Sender, 100);
+    return true;
+}
+
 bool UsableRadius(double Radius)
 {
     return Radius > 0;  // false for NaN too
@@ -201,8 +318,11 @@ void GaussianBlur(TIEBitmap* Bitmap, double Radius, TObject* Sender, const TIEPr
     const TIEPixelFormat Format = Bitmap->GetPixelFormat();
     if (Format != ie8g && Format != ie24RGB)
         return;
-    BlurRegion(Bitmap, Format == ie8g ? 1 : 3, 0, 0, Bitmap->GetWidth(), Bitmap->GetHeight(), IEGaussKernel(Radius),
-               Sender, OnProgress);
+    const int32_t Channels = Format == ie8g ? 1 : 3;
+    const TIEGaussKernel Kernel = IEGaussKernel(Radius);
+    if (!BlurRegionParallel(Bitmap, Channels, 0, 0, Bitmap->GetWidth(), Bitmap->GetHeight(), Kernel, Sender,
+                            OnProgress))
+        BlurRegion(Bitmap, Channels, 0, 0, Bitmap->GetWidth(), Bitmap->GetHeight(), Kernel, Sender, OnProgress);
 }
 
 void GaussianBlurRect8(TIEBitmap* Plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius)
@@ -218,5 +338,7 @@ void GaussianBlurRect8(TIEBitmap* Plane, int32_t x1, int32_t y1, int32_t x2, int
     y2 = std::min(y2, H - 1);
     if (x1 > x2 || y1 > y2)
         return;
-    BlurRegion(Plane, 1, x1, y1, x2 + 1, y2 + 1, IEGaussKernel(Radius), nullptr, {});
+    const TIEGaussKernel Kernel = IEGaussKernel(Radius);
+    if (!BlurRegionParallel(Plane, 1, x1, y1, x2 + 1, y2 + 1, Kernel, nullptr, {}))
+        BlurRegion(Plane, 1, x1, y1, x2 + 1, y2 + 1, Kernel, nullptr, {});
 }

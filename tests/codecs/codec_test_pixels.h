@@ -31,6 +31,23 @@ inline std::vector<uint8_t> RgbBytes(TIEBitmap& B)
     return Out;
 }
 
+// RGBA bytes of a picture, fully transparent pixels zeroed (their colour is
+// nobody's business), for comparisons with a peer's RGBA output.
+inline std::vector<uint8_t> RgbaBytesZeroedTransparent(TIEBitmap& B)
+{
+    std::vector<uint8_t> Out;
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        for (int32_t x = 0; x < B.GetWidth(); ++x) {
+            const TRGB C = B.GetPixelAsRGB(x, y);
+            const uint8_t A = B.HasAlphaChannel() ? B.GetAlpha(x, y) : 255;
+            if (A == 0)
+                Out.insert(Out.end(), {0, 0, 0, 0});
+            else
+                Out.insert(Out.end(), {C.r, C.g, C.b, A});
+        }
+    return Out;
+}
+
 inline std::vector<uint8_t> AlphaBytes(TIEMask& M)
 {
     std::vector<uint8_t> Out;

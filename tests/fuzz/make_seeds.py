@@ -101,6 +101,160 @@ def camera_raw_ciff(jpeg):
     return b"II" + struct.pack("<I", 26) + b"HEAPCCDR" + bytes(12) + root
 
 
+def metafile_seeds():
+    """Hand-written WMF and EMF files of three filled shapes."""
+    def wrec(fn, *words):
+        return struct.pack("<IH", len(words) + 3, fn) + b"".join(struct.pack("<h", w) for w in words)
+
+    recs = wrec(0x020B, 0, 0) + wrec(0x020C, 100, 200)
+    for i, (color, shape) in enumerate([(0x0000FF, wrec(0x041B, 50, 100, 0, 0)),
+                                        (0x00FF00, wrec(0x0418, 100, 200, 50, 100)),
+                                        (0xFF0000, struct.pack("<IHh", 10, 0x0324, 3) +
+                                         struct.pack("<hhhhhh", 0, 100, 50, 60, 100, 100))]):
+        recs += struct.pack("<IHHIH", 7, 0x02FC, 0, color, 0) + wrec(0x012D, 2 * i)
+        recs += struct.pack("<IHHhhI", 8, 0x02FA, 5, 0, 0, 0) + wrec(0x012D, 2 * i + 1) + shape
+    recs += wrec(0)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(recs) // 2, 6, 16, 0)
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 200, 100, 96, 0)
+    checksum = 0
+    for i in range(0, 20, 2):
+        checksum ^= struct.unpack("<H", placeable[i:i + 2])[0]
+    placeable += struct.pack("<H", checksum)
+    yield "wmf-placeable", placeable + header + recs
+    yield "wmf-bare", header + recs
+
+    def erec(kind, payload):
+        return struct.pack("<II", kind, 8 + len(payload)) + payload
+
+    body = erec(37, struct.pack("<I", 0x80000008))
+    for i, (color, shape) in enumerate([(0x0000FF, erec(43, struct.pack("<iiii", 0, 0, 100, 50))),
+                                        (0x00FF00, erec(42, struct.pack("<iiii", 100, 50, 199, 99))),
+                                        (0xFF0000, erec(86, struct.pack("<iiiiI", 0, 60, 100, 99, 3) +
+                                                        struct.pack("<hhhhhh", 0, 99, 50, 60, 100, 99)))]):
+        body += erec(39, struct.pack("<IIIi", i + 1, 0, color, 0)) + erec(37, struct.pack("<I", i + 1)) + shape
+    body += erec(14, struct.pack("<III", 0, 16, 20))
+    count = 0
+    at = 0
+    while at < len(body):
+        count += 1
+        at += struct.unpack("<I", body[at + 4:at + 8])[0]
+    head = struct.pack("<iiii", 0, 0, 199, 99) + struct.pack("<iiii", 0, 0, 5290, 2645)
+    head += struct.pack("<IIIIHHIII", 0x464D4520, 0x10000, 108 + len(body), count + 1, 4, 0, 0, 0, 0)
+    head += struct.pack("<iiii", 1920, 1080, 508, 286) + struct.pack("<IIIii", 0, 0, 0, 508000, 285750)
+    yield "emf", erec(1, head) + body
+
+
+def lossless_jpeg_seeds():
+    """Small lossless JPEG frames written by dcmcjpeg; none without dcmtk."""
+    import shutil
+    if not shutil.which("dcmcjpeg") or not shutil.which("dump2dcm"):
+        return []
+    out = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for bits, comps, sv in [(8, 1, 1), (8, 3, 7), (12, 1, 4), (16, 1, 6), (16, 3, 5)]:
+            w, h = 13, 9
+            size = 1 if bits == 8 else 2
+            raw = bytearray()
+            for i in range(w * h * comps):
+                v = (i * 37 + (i // w) * 11) % (1 << bits)
+                raw += v.to_bytes(size, "little")
+            raw_path = os.path.join(tmp, "px.raw")
+            with open(raw_path, "wb") as f:
+                f.write(raw)
+            dump = ["(0002,0002) UI =SecondaryCaptureImageStorage", "(0002,0003) UI [1.2.3.4]",
+                    "(0002,0010) UI =LittleEndianExplicit", "(0008,0016) UI =SecondaryCaptureImageStorage",
+                    "(0008,0018) UI [1.2.3.4]", "(0028,0002) US %d" % comps,
+                    "(0028,0004) CS [%s]" % ("RGB" if comps == 3 else "MONOCHROME2"),
+                    "(0028,0006) US 0", "(0028,0010) US %d" % h, "(0028,0011) US %d" % w,
+                    "(0028,0100) US %d" % (8 * size), "(0028,0101) US %d" % bits,
+                    "(0028,0102) US %d" % (bits - 1), "(0028,0103) US 0",
+                    "(7fe0,0010) %s =%s" % ("OB" if size == 1 else "OW", raw_path)]
+            dump_path, dcm, jpg = (os.path.join(tmp, n) for n in ("a.dump", "a.dcm", "c.dcm"))
+            with open(dump_path, "w") as f:
+                f.write("\n".join(dump) + "\n")
+            run("dump2dcm", "+te", dump_path, dcm)
+            run("dcmcjpeg", "+el", "+sv", str(sv), dcm, jpg)
+            data = read(jpg)
+            start = data.find(b"\xff\xd8\xff")
+            end = data.rfind(b"\xff\xd9")
+            if start >= 0 and end > start:
+                out.append(("%dbit-%dc-sv%d" % (bits, comps, sv), data[start:end + 2]))
+    out.append(("restarts", lossless_jpeg_with_restarts()))
+    return out
+
+
+def lossless_jpeg_with_restarts():
+    """An 8-bit 4 x 3 frame, a restart after every row: all 17 categories
+    coded in 5 bits (category c as c), differences of category 2."""
+    def seg(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+    sof = seg(0xC3, bytes([8]) + struct.pack(">HH", 3, 4) + bytes([1, 1, 0x11, 0]))
+    dht = seg(0xC4, bytes([0] + [0, 0, 0, 0, 17] + [0] * 11 + list(range(17))))
+    dri = seg(0xDD, struct.pack(">H", 4))
+    sos = seg(0xDA, bytes([1, 1, 0, 1, 0, 0]))
+    data = b""
+    for row in range(3):
+        bits = "".join("00010" + "1" + str(x & 1) for x in range(4))
+        bits += "1" * (-len(bits) % 8)
+        data += bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+        if row < 2:
+            data += bytes([0xFF, 0xD0 + row])
+    return b"\xff\xd8" + sof + dht + dri + sos + data + b"\xff\xd9"
+
+
+def dib_header(width, height, bits, compression, used=0):
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, 0, 2834, 2834, used, 0)
+
+
+def dib_seeds():
+    """Small packed DIBs of each depth the conversions take."""
+    out = []
+    for bits in (1, 4, 8):
+        table = b"".join(struct.pack("<I", (i * 0x3F1F0F) & 0xFFFFFF) for i in range(1 << bits))
+        row = ((5 * bits + 31) // 32) * 4
+        out.append(("d%d" % bits, dib_header(5, 3, bits, 0) + table + bytes(range(3 * row))))
+    out.append(("d16", dib_header(3, 2, 16, 0) + bytes(range(16))))
+    out.append(("d16-565", dib_header(3, 2, 16, 3) + struct.pack("<III", 0xF800, 0x07E0, 0x001F) + bytes(range(16))))
+    out.append(("d24-topdown", dib_header(3, -2, 24, 0) + bytes(range(24))))
+    out.append(("d32-masks", dib_header(2, 2, 32, 3) + struct.pack("<III", 0xFF, 0xFF00, 0xFF0000) + bytes(range(16))))
+    return out
+
+
+def layers_block(version, codec, sizes):
+    """A layers block of raw 24-bit layers (codec -2, or -1 deflated)."""
+    def raw(w, h):
+        rowlen = (w * 24 + 31) // 32 * 4
+        rows = bytes((x * 7 + y * 13) & 0xFF for y in range(h) for x in range(rowlen))
+        return (b"TIEBITMAPRAW" + struct.pack("<ii", 0, 0)
+                + struct.pack("<iiBBidd4iBii", w, h, 5, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 32) + rows + b"\x00")
+
+    def record(i):
+        r = struct.pack("<BBiiiBBBdB", 1, 0, 255, i, i, 0, 0, 0, 2.0, 0)
+        if version >= 3:
+            r += b"\x01"
+        r += struct.pack("<Bii", 0, 0, 0)
+        if version >= 3:
+            name = b"layer%d" % i
+            r += struct.pack("<BBi", 0, 0, len(name)) + name + struct.pack("<i", 2) + b"xy" + b"\x00"
+        if version >= 4:
+            r += b"\x01"
+        if version >= 6:
+            r += b"\x00"
+        return r
+
+    head = b"VEVUZIZLAYERS" + struct.pack("<iii", version, codec, len(sizes))
+    records = [record(i) for i in range(len(sizes))]
+    at = len(head) + sum(len(r) + 8 for r in records)
+    blocks, body = [], b""
+    for w, h in sizes:
+        data = raw(w, h)
+        if codec == -1:
+            data = zlib.compress(data, 6)
+        blocks.append(at + len(body))
+        body += struct.pack("<i", len(data)) + data
+    return head + b"".join(r + struct.pack("<Q", o) for r, o in zip(records, blocks)) + body
+
+
 def main():
     out = sys.argv[1]
     seeds = {}
@@ -229,6 +383,10 @@ def main():
                 add("format_detect", name, read(path)[:512])
             except subprocess.CalledProcessError:
                 pass
+        for version, codec in [(6, -2), (6, -1), (2, -2), (4, -1)]:
+            block = layers_block(version, codec, [(5, 4), (3, 2)])
+            add("layers_file", "v%d-codec%d" % (version, -codec), b"\x07" + block)
+            add("layers_file", "v%d-codec%d-flat" % (version, -codec), b"\x02" + block)
         add("format_detect", "bmp", bmps[0][1])
         add("format_detect", "jpeg", jpegs[0][1])
         add("format_detect", "jpeg-late", b"\x00" * 40 + jpegs[0][1])
@@ -380,6 +538,21 @@ def main():
         add("pcx_reader", "dcx-page2", bytes([2 | (2 << 3)]) + read(dcx))
         add("pcx_reader", "dcx-insert", bytes([6 | (1 << 3)]) + read(dcx))
 
+        # PSD: layered documents (offsets past the canvas, a translucent
+        # layer), grey, CMYK, 16 bits, raw and PackBits. Option bit 0 loads
+        # the layers, 2 keeps native formats, 4 writes back what was read.
+        layers = ["(", small, ")", "(", small, "-resize", "50%", "-alpha", "set", "-channel", "A", "-fx", "i/w",
+                  "+channel", "-repage", "-2-1", ")", "(", "-clone", "0--1", "-background", "none", "-flatten", ")",
+                  "-insert", "0"]
+        for name, opts in [("rgb", ["-depth", "8"]), ("rle", ["-depth", "8", "-compress", "RLE"]),
+                           ("grey16", ["-colorspace", "gray", "-depth", "16", "-compress", "RLE"]),
+                           ("cmyk", ["-colorspace", "cmyk", "-depth", "8", "-alpha", "off"])]:
+            path = os.path.join(tmp, "p" + name + ".psd")
+            run(CONVERT, *layers, *opts, path)
+            add("psd_reader", name, b"\x00" + read(path))
+            add("psd_reader", name + "-layers", b"\x11" + read(path))
+            add("psd_reader", name + "-native", b"\x05" + read(path))
+
         # JPEG 2000 (opj_compress) and HD Photo (JxrEncApp): option byte 0
         # reads, 1 reads the header only, 2 also writes back.
         for name, opts, ext in [("rgb", ["-n", "3"], ".jp2"), ("lossy", ["-r", "20", "-I", "-n", "3"], ".j2k"),
@@ -408,6 +581,49 @@ def main():
         for opts in (0, 1, 2, 4, 8 | 16):
             add("raw_reader", "%s-%d" % (name, opts), bytes([opts]) + dng)
     add("raw_reader", "crw", b"\x08" + camera_raw_ciff(jpeg))
+
+    # Metafiles: a placeable and a bare WMF, an EMF, each with a rectangle,
+    # an ellipse and a polygon (no option byte).
+    for name, data in metafile_seeds():
+        add("emf" if name.startswith("emf") else "wmf", name, data)
+
+    # Lossless JPEG frames: dcmtk's encoder inside DICOM (8 and 16 bits, one
+    # and three components, a few predictors), the frame taken out of the
+    # encapsulated pixel data; option byte 0 decodes into the frame's own
+    # buffer.
+    for name, data in lossless_jpeg_seeds():
+        add("lossless_jpeg", name, b"\x00" + data)
+
+    # Packed DIBs: every depth, colour masks, a top-down one, and YUV frames
+    # with their header apart (option byte 2, second byte: header size / 4).
+    for name, data in dib_seeds():
+        add("dib", name, bytes([0, 0]) + data)
+        add("dib", name + "-drawn", bytes([1, 0]) + data)
+    for code, bits, size in [(b"YUY2", 16, 4 * 4 * 2), (b"I420", 12, 5 * 3 + 2 * 3 * 2), (b"Y41P", 12, 12 * 2 * 2)]:
+        header = dib_header(5 if code == b"I420" else 4 if code == b"YUY2" else 9, 3 if code == b"I420" else 2,
+                            bits, struct.unpack("<I", code)[0])
+        add("dib", code.decode(), bytes([2, 10]) + header + bytes(range(16, 16 + size)))
+
+    # DICOM: a small grey and a small colour picture through img2dcm, then
+    # dcmtk and GDCM into the other transfer syntaxes (option byte 0 reads
+    # frame 0, 1 the parameters only).
+    with tempfile.TemporaryDirectory() as tmp:
+        for kind, opts in [("grey", ["-colorspace", "Gray", "-type", "Grayscale"]), ("rgb", ["-type", "TrueColor"])]:
+            bmp = os.path.join(tmp, kind + ".bmp")
+            run(CONVERT, "-size", "12x9", "gradient:red-blue", *opts, "BMP3:" + bmp)
+            base = os.path.join(tmp, kind + ".dcm")
+            if subprocess.call(["img2dcm", "-i", "BMP", bmp, base], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL) != 0:
+                continue
+            add("dicom_reader", kind, b"\x00" + read(base))
+            add("dicom_reader", kind + "-params", b"\x01" + read(base))
+            for name, tool in [("implicit", ["dcmconv", "+ti"]), ("big", ["dcmconv", "+tb"]),
+                               ("rle", ["dcmcrle"]), ("lossless", ["dcmcjpeg", "+e1"]),
+                               ("baseline", ["dcmcjpeg", "+eb"]), ("j2k", ["gdcmconv", "--j2k"])]:
+                target = os.path.join(tmp, kind + "-" + name + ".dcm")
+                if subprocess.call(tool + [base, target], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL) == 0:
+                    add("dicom_reader", kind + "-" + name, b"\x00" + read(target))
 
     for target, items in seeds.items():
         folder = os.path.join(out, target)

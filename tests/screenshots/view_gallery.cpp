@@ -1,9 +1,10 @@
 // The single-image view gallery: a picture zoomed to 150 % over the soft
 // shadow background, with a second layer over it (an elliptic, partly
 // transparent picture turned by 12 degrees, its box shown), grabbed to a PNG
-// file.
+// file. With a second file, the same view then shows a rectangle selection
+// with its grips and a three-by-three grid, grabbed to that file.
 //
-//     view_gallery OUTPUT.png
+//     view_gallery OUTPUT.png [SELECTION.png]
 
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,16 @@ int main(int argc, char** argv)
         if (!GrabControlToPng(Form, Output)) {
             std::fprintf(stderr, "view_gallery: cannot write %s\n", Output.c_str());
             Result = 1;
+        }
+        if (Result == 0 && argc > 2) {
+            View->SetSelectionBase(iesbBitmap);
+            View->GridCount = 3;
+            View->Select(150, 30, 280, 150, 0);
+            Application->ProcessMessages();
+            if (!GrabControlToPng(Form, argv[2])) {
+                std::fprintf(stderr, "view_gallery: cannot write %s\n", argv[2]);
+                Result = 1;
+            }
         }
     }
     ReleaseStaticInit();

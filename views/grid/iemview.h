@@ -307,6 +307,29 @@ public:
     // when the load fails (the placeholder is stored then). The file's
     // parameters go to the companion in both cases.
     bool LoadImageSync(int32_t Index, TStream* Stream, const std::string& FileName, int32_t FrameIndex);
+    // The same load split in two, so that many files can be read and shrunk
+    // on workers at once: PrepareLoad (any thread, touching nothing of the
+    // grid) with the settings taken on the GUI thread beforehand, then
+    // StorePreparedLoad on the GUI thread, which gives the record what
+    // SetImageFromFile would have given it, thumbnail and parameters alike.
+    struct TLoadSettings {
+        TIEStoreType StoreType = ietNormal;
+        int32_t ThumbWidth = 0, ThumbHeight = 0;
+        bool AutoAdjustDPI = false;
+        TColor Background = 0;
+    };
+    struct TPreparedLoad {
+        std::string FileName;
+        TLoadSettings Settings;
+        // Made on the GUI thread with the settings; holds the file's
+        // parameters and picture after PrepareLoad.
+        std::unique_ptr<TVevuzIzIO> IO;
+        std::unique_ptr<TIEBitmap> Thumb;  // the shrunk picture, when one was made
+        bool Loaded = false;
+    };
+    TLoadSettings LoadSettings();
+    static void PrepareLoad(TPreparedLoad& Load);
+    bool StorePreparedLoad(int32_t Index, TPreparedLoad& Load);
     // Fetches the picture of Index now: through the id handlers, else from
     // its source name. True when nothing failed.
     bool RequestImage(int32_t Index);

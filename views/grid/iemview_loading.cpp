@@ -14,8 +14,8 @@
 
 namespace {
 
-// Metafiles are drawn at the cell's width; no metafile renderer exists
-// here yet, so such a picture fails like any unreadable file.
+// Metafiles are drawn at the thumbnail's width, the height following the
+// picture's aspect.
 bool IsMetafileName(const std::string& FileName)
 {
     const std::string Ext = ExtractFileExtLower(FileName, true);
@@ -111,7 +111,7 @@ bool TVevuzIzMView::LoadImageSync(int32_t Index, TStream* Stream, const std::str
             if (Stream != nullptr)
                 IO.LoadFromStream(Stream);
             else if (IsMetafileName(FileName))
-                IO.Aborting = true;
+                IO.LoadMetafile(FileName, FThumbWidth, -1, true);
             else
                 IO.LoadFromFileAuto(FileName);
             Loaded = !IO.Aborting;
@@ -145,9 +145,15 @@ bool TVevuzIzMView::LoadFrame(TVevuzIzIO* IO, const std::string& FileName, int32
     const TIEFileFormatInfo* Entry = FindFileFormatByExtension(ExtractFileExtLower(FileName, false));
     const int32_t Type = Entry != nullptr ? Entry->FileType : 0;
     if (Type == 0 || Type == 15 || Type == 22 || Type == 23) {
-        // Media files (video frames) have no reader here.
-        IO->Aborting = true;
-        return false;
+        // A video: the frame loader keeps it open for every frame of the file.
+        IO->Aborting = false;
+        if (!IO->IsMediaFileOpen() && IO->OpenMediaFile(FileName) <= 0) {
+            IO->Aborting = true;
+            return false;
+        }
+        IO->SeekMediaFrame(n);
+        Delay = IO->Params->MediaFileFrameDelay;
+        return !IO->Aborting;
     }
     IO->Params->SetImageIndex(n);
     IO->LoadFromFileAuto(FileName);
@@ -200,7 +206,8 @@ bool TVevuzIzMView::RequestImage(int32_t Index)
                 Loaded = LoadFrame(&IO, FileName, Frame, Delay);
                 Record->DTime = Delay;
             } else if (IsMetafileName(FileName)) {
-                IO.Aborting = true;
+                IO.LoadMetafile(FileName, FThumbWidth, -1, true);
+                Loaded = !IO.Aborting;
             } else {
                 IO.LoadFromFileAuto(FileName);
                 Loaded = !IO.Aborting;

@@ -46,6 +46,7 @@ TVevuzIzView::TVevuzIzView(TComponent* AOwner) : TIEView(AOwner)
     FSelectionMask = std::make_unique<TIEMask>();
     FSelectionMask->Allocate(FImageWidth, FImageHeight, 1);
     FWallPaper = std::make_unique<TPicture>();
+    SetupViewCursors();
 
     UnlockUpdate();
 }

@@ -33,6 +33,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
+#include "platform/system/streams.h"
 #include "platform/windowing/controls/controls_base.h"
 #include "platform/windowing/loop/messages.h"
 #include "processing/component/proc_view_link.h"
@@ -41,6 +42,7 @@
 #include "views/base/ieview.h"
 #include "views/base/view_styles.h"
 #include "views/imageview/view_scroll_params.h"
+#include "views/imageview/view_selection_polygon.h"
 #include "views/layers/ielayer.h"
 
 class TBitmap;
@@ -330,6 +332,108 @@ public:
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // ---- Mouse and keyboard (view_mouse*.cpp, view_keys.cpp,
+    // view_cursors.cpp). MouseInteract says what a press and drag does; the
+    // setter keeps the set consistent (one selection kind at a time, layer
+    // items only with each other, miMovingScroll with anything).
+    virtual void SetMouseInteract(TIEMouseInteract Value);
+    // Panning moves the image by the pointer movement times this.
+    double ScrollFactor = 1.0;
+    // Each step of the moving scroll covers 1/SmoothScrollDivisor of the
+    // way left.
+    int32_t SmoothScrollDivisor = 8;
+    // While a drag is outside the image area, scrolls toward the pointer in
+    // steps of the overflow until the view reaches its limit. True when it
+    // scrolled.
+    bool AutoScrollWhileDragging();
+    bool AutoScrolling() const { return FAutoScrolling; }
+    // The moving scroll: the origin glides toward (X, Y) on a 30 ms timer.
+    void ScrollSmoothlyTo(int32_t X, int32_t Y);
+    void StopSmoothScroll();
+    bool SmoothScrolling() const;
+    // Subtracts (DX, DY) from the rubber-band point and the previous
+    // pointer positions (the view scrolled under a drag).
+    virtual void OffsetDragPoints(int32_t DX, int32_t DY);
+    // Cursors: the ids the view registers in the screen's cursor table.
+    enum : TCursor {
+        crIEZoomOut = 1778, crIEZoomIn = 1779, crIECross = 1780, crIEEraser = 1781, crIEHand = 1782,
+        crIEPen = 1783, crIECross1 = 1784, crIECrossHair = 1785, crIESizeNWSE = 1786, crIESizeNS = 1787,
+        crIESizeNESW = 1788, crIESizeWE = 1789, crIEMove = 1790, crIECrossHairPlus = 1791,
+        crIECrossHairMinus = 1792, crIECross2 = 1793, crIECross2Plus = 1794, crIECross2Minus = 1795,
+        crIERotateLeftBelow = 1811, crIERotateRightAbove = 1812, crIERotateRightBelow = 1813,
+        crIERotateLeftAbove = 1814
+    };
+    static constexpr TCursor FirstViewCursor = 1778, LastViewCursor = 1814;
+    // The published cursor: OnSetCursor may change it; it becomes the
+    // default, the control's and the current cursor.
+    void SetCursor(TCursor Value);
+    // Shown until RestoreCursor (the default unchanged); only for a view
+    // with an owner.
+    void SetTemporaryCursor(TCursor Value);
+    void RestoreCursor();
+    TCursor DefaultCursor() const { return FDefaultCursor; }
+    TCursor CurrentCursor() const { return FCurrentCursor; }
+    std::function<void(TObject* Sender, TCursor& Cursor)> OnSetCursor;
+    // The pointer over a selection grip (0: none).
+    std::function<void(TObject* Sender, int32_t Grip)> OnMouseInResizingGrip;
+    // The pointer over a selected pixel.
+    TNotifyEvent OnMouseInSel;
+    // Asked whether the view wants a key that dialogs would take for
+    // themselves (arrows, tab); Handled claims it.
+    std::function<void(TObject* Sender, uint16_t CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
+    // Every key going down or up, with Alt as the system keys carry it
+    // (KeyData bit 29).
+    std::function<void(TObject* Sender, uint16_t VirtualKey, intptr_t KeyData, bool KeyDown)> OnVirtualKey;
+    // The question whether a control wants a special key: WParam the key,
+    // LParam the mask of the TShiftState held; Result 1 when it does.
+    static constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 30;
+    // Where the rubber band of a polygon being drawn ends (client pixels).
+    TPoint RubberBandPoint() const { return FRubberPoint; }
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char32_t& Key) override;
+    // The special-key question (CM_WANTSPECIALKEY): Result 1 claims it.
+    void CMWantSpecialKey(TMessage& Message);
+    // The cursor table's entries and the view's default cursor (constructor).
+    void SetupViewCursors();
+    // The overlays of mouse work drawn over the window during the paint:
+    // the rubber band of a polygon being drawn.
+    void DrawMouseOverlays(TCanvas& Canvas);
+    // Press, release and moves of the steps above (view_mouse*.cpp).
+    void SelectionPress(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    bool SelectionRelease(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void PointerCursor(TShiftState Shift, int32_t X, int32_t Y);
+    void PanTo(int32_t X, int32_t Y);
+    bool ClickZoom(TMouseButton Button, int32_t X, int32_t Y);
+    void SmoothScrollStep();
+    void NavigatorMarkPress(int32_t X, int32_t Y);
+    void NavigatorMarkDrag(int32_t X, int32_t Y);
+    TPoint ClampToImageArea(int32_t X, int32_t Y) const;
+    TPoint ClampToLayerRect(int32_t X, int32_t Y) const;
+    void SetRubberBand(bool Shown, TPoint To);
+
+    bool FMouseCaptured = false;
+    bool FPointerMoved = false;
+    bool FAutoScrolling = false;
+    bool FHadSelectionAtPress = false;
+    bool FMarkDragging = false;
+    bool FRubberBandShown = false;
+    TPoint FPressRaw{}, FPressImage{}, FPressLayer{};
+    TPoint FPrevRaw{}, FPrevClamped{}, FRubberPoint{};
+    TPoint FPressOrigin{};
+    TPoint FMarkGrab{};
+    int32_t FPressPolyCount = 0;
+    TCursor FDefaultCursor = 1785;
+    TCursor FCurrentCursor = 1785;
+    std::unique_ptr<TTimer> FSmoothTimer;
+    int32_t FSmoothTargetX = 0, FSmoothTargetY = 0;
+
+public:
     // Layers: layer 0 is the base, CurrentLayer's bitmap is IEBitmap.
     int32_t LayersCount() const { return static_cast<int32_t>(FLayers.size()); }
     int32_t CurrentLayerIndex() const { return FCurrentLayer; }
@@ -367,6 +471,19 @@ public:
     void FlattenLayers();
     // Draws every layer at 100% into Bitmap, sized to the layers' union.
     void RenderLayersTo(TIEBitmap* Bitmap);
+    // The layers block (view_layers_file.cpp). Write: False, nothing
+    // written, for a codec that cannot keep every layer (see
+    // LayersCodecWritable). Read: the block goes into new layers that
+    // replace the view's only once all of it was read (the last one
+    // current); False, the layers untouched, for a block that is not one
+    // or is malformed. LoadLayersFile raises EFOpenError for a file that
+    // cannot be opened; SaveLayersFile writes the file whole or not at all.
+    bool WriteLayersBlock(TStream& Stream, int32_t Codec);
+    bool ReadLayersBlock(TStream& Stream);
+    bool LoadLayersFile(const std::string& FileName);
+    bool SaveLayersFile(const std::string& FileName, int32_t Codec);
+    // Takes Layers (emptied) as the view's stack, the last one current.
+    void AdoptLayers(std::vector<std::unique_ptr<TIELayer>>& Layers);
     // Bake explicit sizes / rotations into the bitmaps, or crop them to
     // their opaque part (Index -1: every layer).
     void ApplyLayerSizes(int32_t Index);
@@ -417,6 +534,128 @@ public:
     std::function<void(TObject* Sender, TIEBitmap* Bitmap, int32_t Layer)> OnDrawLayerBox;
     std::function<void(TObject* Sender, TIEBitmap* Bitmap, int32_t Layer, int32_t Grip, const TRect& Rect)>
         OnDrawLayerGrip;
+
+    // ---- Selection (view_selection*.cpp)
+    // One selection on the current layer, kept in two forms that stay in
+    // step: the polygon list of the first outline (what is drawn, with its
+    // grips) and the mask of the layer's size (what processing and saving
+    // use; EndSelect fills the polygons into it). Coordinates given to the
+    // calls are client pixels with iesbClientArea, layer pixels with
+    // iesbBitmap.
+    enum TIESelShape : uint8_t { iessRectangle, iessEllipse, iessPolygon, iessLasso };
+    bool Selected() const { return FSelected; }
+    bool PolySelecting() const { return FPolySelecting; }
+    bool LassoSelecting() const { return FLassoSelecting; }
+    bool RectSelecting() const { return FRectSelecting; }
+    bool CircleSelecting() const { return FCircleSelecting; }
+    int32_t MoveState() const { return FMoveState; }
+    uint8_t DraggedSelectionGrip() const { return FDraggedSelGrip; }
+    TIEMask* SelectionMask() const { return FSelectionMask.get(); }
+    // Rectangle selection; Op 0 replaces, 1 adds a rectangle. Nothing for a
+    // rectangle without width or height.
+    virtual void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Op = 0);
+    // Ellipse round (CX, CY) with radii RX, RY (client or layer pixels as
+    // the base says); Op as Select.
+    void SelectEllipse(int32_t CX, int32_t CY, int32_t RX, int32_t RY, int32_t Op = 0);
+    // Appends a point to the polygon (clamped into the layer); EndSelect
+    // closes the polygons into the mask.
+    virtual void AddSelectionPoint(int32_t X, int32_t Y);
+    // Fills the polygons into the mask with MaskFillValue; an empty result
+    // leaves no selection.
+    void EndSelect();
+    void Deselect();
+    // Magic-wand selection at a point (MagicWandMode: 0 outline, 1 flood
+    // fill, 2 every matching pixel). Nothing outside the layer.
+    void SelectMagicWand(int32_t X, int32_t Y, bool Add);
+    // Moves polygon and mask by (DX, DY) layer pixels (iesoCutBorders lets
+    // the selection leave the layer partly), then EndSelect.
+    void MoveSelection(int32_t DX, int32_t DY);
+    // Bounds in layer pixels: of the polygon while a selection is being
+    // drawn (right and bottom minus 1), else of the mask.
+    int32_t SelectionLeft() const;
+    int32_t SelectionTop() const;
+    int32_t SelectionRight() const;
+    int32_t SelectionBottom() const;
+    const TPoint* GetPolySelPoints() const;
+    int32_t GetPolySelCount() const;
+    void SetSelectionOptions(TIESelectionOptions Value);
+    double SelectionAspect() const { return FSelectionAspect; }
+    // -1 free, 0 fixed size, > 0 fixed height / width.
+    void SetSelectionAspect(double Value);
+    void SetSelectionColor1(TColor Value);
+    void SetSelectionColor2(TColor Value);
+    // The selection record (little-endian): sizes, polygon, box, state,
+    // layer position, mask depth, box, full flag and rows.
+    void SaveSelectionToStream(TStream& Stream);
+    // Reads a record back. Mode 2: the layer changed, the selection keeps
+    // its place in the image; Mode 1: a selection past the layer's edges is
+    // moved inside. A record that does not hold together is refused (False)
+    // and the selection stays as it was.
+    bool LoadSelectionFromStream(TStream& Stream, int32_t Mode);
+    void PushSelection();
+    // False when the stack is empty.
+    bool PopSelection(bool Remove, int32_t Mode);
+    int32_t SavedSelectionCount() const { return static_cast<int32_t>(FSavedSelections.size()); }
+    // Zooms so that the selection fills the control, then deselects.
+    void ZoomToSelection(bool SameAspect, bool Notify);
+
+    // Entry points for the mouse handling. Start a shape at a client point
+    // (a polygon or lasso press adds a point to the one being drawn),
+    // extend it while the pointer moves, finish it on release (a polygon on
+    // its double click; a lasso that never moved deselects).
+    void StartShapeSelect(TIESelShape Shape, int32_t X, int32_t Y, TShiftState Shift);
+    void ExtendShapeSelect(int32_t X, int32_t Y, TShiftState Shift);
+    void FinishShapeSelect(TShiftState Shift, bool DoubleClick = false);
+    // Grip of the selection under a client point: 1 ... 4 the corners
+    // (left-top, right-top, right-bottom, left-bottom), 5 ... 8 the sides
+    // (left, right, top, bottom), 0 none.
+    uint8_t GetSelectionGripAt(int32_t X, int32_t Y, TShiftState Shift = {});
+    // A grip drag: the pointer in client pixels; DragSelectionGrip answers
+    // the grip now dragged (it turns into its mirror when the rectangle
+    // flips).
+    void BeginSelectionGripDrag(uint8_t Grip);
+    uint8_t DragSelectionGrip(int32_t X, int32_t Y, TShiftState Shift);
+    void EndSelectionGripDrag();
+    // 0 when a press at the client point starts moving the selection.
+    int32_t IsInMovableSelection(int32_t X, int32_t Y, TShiftState Shift);
+    // A move of the selection by the pointer (client pixels).
+    void BeginSelectionMove(int32_t X, int32_t Y);
+    void SelectionMoveTo(int32_t X, int32_t Y);
+    void EndSelectionMove();
+    // Outlines, grips and the mask's animated outline over Canvas (the
+    // window's, during Paint). Mode 0 from Paint, 1 a redraw.
+    void DrawSelections(TCanvas& Canvas, int32_t Mode);
+    // GridCount - 1 grey lines each way inside the rectangle.
+    virtual void DrawGrid(TCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    // One tick of the animation: phases advance and the outline's client
+    // rectangle is asked to be painted again. True when anything animates.
+    bool AdvanceSelectionAnimation();
+    // The outline records; the first is the view's own selection.
+    std::vector<TIESelPolygon>& SelectionPolygons() { return FSelPolygons; }
+
+    int32_t FixedSelectionWidth = 100;
+    int32_t FixedSelectionHeight = 100;
+    bool AllowMultiSelect = true;
+    bool ZoomSelectionSameAspect = true;
+    int32_t MaskDepth = 1;
+    int32_t MaskFillValue = 1;
+    uint8_t MagicWandMode = 0;
+    int32_t MagicWandTolerance = 15;
+    bool MagicWandMaxFilter = false;
+    bool ShowSelection = true;
+    int32_t GridCount = 1;
+    int32_t SelectionGripHalfSize = 5;
+    TColor SelectionGripPenColor = clBlack;
+    TColor SelectionGripBrushColor = 0xBAFFFF;
+    TBrushStyle SelectionGripBrushStyle = bsSolid;
+    uint8_t SelectionGripShape = 1;  // 0 square, 1 circle
+    bool SideGrips = true;
+    TColor OutlineColor1 = clBlack;
+    TColor OutlineColor2 = clWhite;
+    // Selection events (fired with the user's SelectionBase in place).
+    TNotifyEvent OnBeforeSelectionChange;
+    TNotifyEvent OnSelectionChanging;
+    TNotifyEvent OnSelectionChange;
 
     // ---- What the processing component asks of the view
     // (view_layers_undo.cpp): the selection mask, the current layer and the
@@ -698,6 +937,52 @@ protected:
     // Set on a navigator: the view it serves (its selection moves that
     // view, its wheel zooms it).
     TVevuzIzView* FNavigatorOf = nullptr;
+
+    // ---- Selection state (view_selection*.cpp)
+    std::vector<TIESelPolygon> FSelPolygons = std::vector<TIESelPolygon>(1);
+    bool FSelected = false;
+    bool FPolySelecting = false;
+    bool FLassoSelecting = false;
+    bool FRectSelecting = false;
+    bool FCircleSelecting = false;
+    bool FRectMoving = false;
+    bool FShapeMoved = false;
+    uint8_t FDraggedSelGrip = 0;
+    int32_t FMoveState = -1;
+    int32_t FPolyCountAtPress = 0;
+    TPoint FSelPress{};
+    TPoint FSelPrevious{};
+    TRect FGripStartRect{};
+    double FSelectionAspect = -1.0;
+    int32_t FSelTick = 0;
+    std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
+    // The user's SelectionBase while a mouse entry point works in client
+    // pixels; events see the user's base again.
+    TIESelectionBase FSavedSelectionBase = iesbClientArea;
+    struct TMouseSelectionBase {
+        TVevuzIzView& View;
+        TIESelectionBase User;
+        explicit TMouseSelectionBase(TVevuzIzView& V) : View(V), User(V.FSelectionBase)
+        {
+            View.FSavedSelectionBase = User;
+            View.FSelectionBase = iesbClientArea;
+        }
+        ~TMouseSelectionBase() { View.FSelectionBase = User; }
+        TMouseSelectionBase(const TMouseSelectionBase&) = delete;
+        TMouseSelectionBase& operator=(const TMouseSelectionBase&) = delete;
+    };
+    // Steps shared by the selection calls.
+    TPoint SelToLayer(int32_t X, int32_t Y) const;
+    int32_t LayerWidth() const;
+    int32_t LayerHeight() const;
+    void RectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool KeepInside, bool Square, bool Add);
+    void EllipseSelection(int32_t CX, int32_t CY, int32_t EX, int32_t EY);
+    // Moves the polygon (and a non-rectangle mask) by (DX, DY).
+    void OffsetSelection(int32_t DX, int32_t DY, bool CutBorders);
+    void FireSelectionEvent(const TNotifyEvent& Event);
+    void SelectionShown();
+    // An outline is shown with moving dashes.
+    bool SelectionAnimates() const;
 
     // ---- Events
     TIEProgressEvent FOnProgress;

@@ -25,6 +25,9 @@ void TVevuzIzView::WndProc(TMessage& Message)
     case IEM_DSHOWNEWFRAME:
     case IEM_DSHOWEVENT:
         return;
+    case CM_WANTSPECIALKEY:
+        CMWantSpecialKey(Message);
+        return;
     case WM_HSCROLL:
     case WM_VSCROLL:
         TIEView::WndProc(Message);

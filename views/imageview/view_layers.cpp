@@ -31,12 +31,18 @@ void TVevuzIzView::SetCurrentLayer(int32_t Index)
         return;
     if (TIELayer* Old = GetCurrentLayerObject())
         Old->Bitmap = FIEBitmap;
+    // The selection keeps its place in the image across the switch.
+    const bool HadSelection = FSelected;
+    if (HadSelection)
+        PushSelection();
     while (HonourPickable && Index > 0 && !FLayers[size_t(Index)]->Pickable)
         --Index;
     FCurrentLayer = Index;
     TIELayer* L = FLayers[size_t(Index)];
     FIEBitmap = L->Bitmap;
     FLegacyVclBitmap = FIEBitmap->GetLocation() == ieTBitmap ? FIEBitmap->GetVclBitmap() : nullptr;
+    if (HadSelection)
+        PopSelection(true, 2);
     CallBitmapChangeHandlers();
     Update();
 }

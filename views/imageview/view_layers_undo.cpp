@@ -1,6 +1,6 @@
 // TVevuzIzView as the processing component sees it: the selection mask,
 // the current layer's identity, and the layer states that the undo kinds
-// ieuLayer and ieuFullLayer keep.
+// ieuLayer and ieuFullLayer keep, and the selection record of ieuSelection.
 
 #include <cstdint>
 
@@ -15,21 +15,19 @@ TIEMask* TVevuzIzView::ProcSelectionMask()
     return FSelectionMask.get();
 }
 
-// The view keeps no selection of its own yet: operations work on the
-// whole bitmap and the selection kind makes no entry.
 bool TVevuzIzView::ProcHasSelection()
 {
-    return false;
+    return FSelected && FSelectionMask && !FSelectionMask->IsEmpty();
 }
 
 const TPoint* TVevuzIzView::ProcPolySelPoints()
 {
-    return nullptr;
+    return GetPolySelPoints();
 }
 
 int32_t TVevuzIzView::ProcPolySelCount()
 {
-    return 0;
+    return GetPolySelCount();
 }
 
 bool TVevuzIzView::ProcCurrentLayer(int32_t& Index, TIELayerKey& Key)
@@ -96,6 +94,13 @@ void TVevuzIzView::RestoreLayerRecords(TStream& Stream)
 
 bool TVevuzIzView::ProcSaveUndoState(TIEUndoSource Kind, TMemoryStream& Stream)
 {
+    // The whole stack, pixels uncompressed: undo wants speed, not size.
+    if (Kind == ieuObjectsAndLayers)
+        return WriteLayersBlock(Stream, -2);
+    if (Kind == ieuSelection) {
+        SaveSelectionToStream(Stream);
+        return true;
+    }
     if (Kind != ieuLayer && Kind != ieuFullLayer)
         return false;
     SaveLayerRecords(Stream, Kind == ieuFullLayer);
@@ -104,6 +109,14 @@ bool TVevuzIzView::ProcSaveUndoState(TIEUndoSource Kind, TMemoryStream& Stream)
 
 void TVevuzIzView::ProcRestoreUndoState(TIEUndoSource Kind, TMemoryStream& Stream)
 {
+    if (Kind == ieuObjectsAndLayers) {
+        ReadLayersBlock(Stream);
+        return;
+    }
+    if (Kind == ieuSelection) {
+        LoadSelectionFromStream(Stream, 1);
+        return;
+    }
     if (Kind != ieuLayer && Kind != ieuFullLayer)
         return;
     RestoreLayerRecords(Stream);

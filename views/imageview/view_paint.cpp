@@ -51,6 +51,8 @@ void TVevuzIzView::Paint()
             PaintBackBuffer(R);
             if (OnDrawCanvas)
                 OnDrawCanvas(this, *Canvas(), Rect(0, 0, DW, DH));
+            DrawSelections(*Canvas(), 0);
+            DrawMouseOverlays(*Canvas());
         }
         FRepaintAll = false;
         EndSelectionDrawingPass();
@@ -342,7 +344,7 @@ void TVevuzIzView::SetInteractionHint(const std::string& Text, const std::string
 void TVevuzIzView::EndSelectionDrawingPass()
 {
     if (FHasOwner || HasParentWindow()) {
-        const bool Wanted = FFilterDelayCount > 0 || FOutlineDelayCount > 0;
+        const bool Wanted = FFilterDelayCount > 0 || FOutlineDelayCount > 0 || SelectionAnimates();
         if (Wanted && !FViewTimer) {
             FViewTimer = std::make_unique<TTimer>(nullptr);
             FViewTimer->SetEnabled(false);
@@ -364,5 +366,6 @@ void TVevuzIzView::EndSelectionDrawingPass()
 
 void TVevuzIzView::ViewTimerTick()
 {
+    AdvanceSelectionAnimation();
     EndSelectionDrawingPass();
 }

@@ -88,7 +88,7 @@ void TVevuzIzView::Update()
                         FSelectionMask->SyncFull();
                         FSelectionMask->SyncBoundingBox();
                     } else {
-                        FSelectionMask->Allocate(W, H, 1);
+                        FSelectionMask->Allocate(W, H, MaskDepth);
                     }
                 } catch (...) {
                     // No room for a mask: no selection rather than a mask

@@ -25,6 +25,8 @@ double TVevuzIzView::WheelZoomStep(const TIEMouseWheelParams& Params, int32_t De
         Z = Z + Dir * double(Params.StepValue);
     else if (Params.StepKind == 1)
         Z = Z + Dir * double(std::max(1, Round(Params.StepValue * Z / 100.0)));
+    // Never past what this image may take.
+    Z = std::min(Z, MaxZoomForImage());
     if (Z > FZoomPercentX && OnZoomIn)
         OnZoomIn(this, Z);
     if (Z < FZoomPercentX && OnZoomOut)

@@ -187,6 +187,7 @@ void TVevuzIzView::SetZoom(double Value)
     Value = std::clamp(Value, ZoomBounds::MinZoom, MaxZoomForImage());
     if (Value == FZoomPercentX && Value == FZoomPercentY)
         return;
+    StopSmoothScroll();
     StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
     ZoomUnderLocks(*this, FNavigator, FChangeKind, [&] { ApplyZoom(Value); });
     FBackBufferDirty = true;
@@ -202,6 +203,7 @@ void TVevuzIzView::SetZoomPercentX(double Value)
     Value = std::clamp(Value, ZoomBounds::MinZoom, MaxZoomForImage());
     if (Value == FZoomPercentX)
         return;
+    StopSmoothScroll();
     StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
     ZoomUnderLocks(*this, FNavigator, FChangeKind, [&] { ApplyZoomX(Value); });
     FBackBufferDirty = true;
@@ -217,6 +219,7 @@ void TVevuzIzView::SetZoomPercentY(double Value)
     Value = std::clamp(Value, ZoomBounds::MinZoom, MaxZoomForImage());
     if (Value == FZoomPercentY)
         return;
+    StopSmoothScroll();
     StartDelayCounts(FZoomPercentX != 100.0 || FZoomPercentY != 100.0);
     ZoomUnderLocks(*this, FNavigator, FChangeKind, [&] { ApplyZoomY(Value); });
     FBackBufferDirty = true;

@@ -16,8 +16,3 @@ void InitImageView()
 
 void DoneImageView() {}
 
-void InitTextControl() {}
-void DoneTextControl() {}
-
-void InitPresetImages() {}
-void DonePresetImages() {}

@@ -1,9 +1,8 @@
 #pragma once
 
 // Start-up and clean-up steps of the view modules, run by the library
-// start-up in its fixed order. The vector-object view, the text control and
-// the preset images are not part of the library yet: their steps have
-// nothing to set up until they are.
+// start-up in its fixed order. The vector-object view is not part of the
+// library yet: its steps have nothing to set up until it is.
 
 // Antialiased canvas (defined with the canvas, views/canvas/iegdiplus.h).
 void InitGdiPlusCanvas();
@@ -17,10 +16,10 @@ void DoneVectorObjects();
 void InitImageView();
 void DoneImageView();
 
-// Text editor control.
+// Text editor control (views/text/ietextc.h).
 void InitTextControl();
 void DoneTextControl();
 
-// Preset images.
+// Preset images (views/presets/iepresetim.h).
 void InitPresetImages();
 void DonePresetImages();

@@ -1,6 +1,9 @@
 #include "platform/windowing/input/cursors.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/controls/control_widget.h"
@@ -65,4 +68,28 @@ QCursor QtCursorOf(TCursor cursor)
 {
     HCURSOR h = Screen->Cursors(cursor);
     return h ? h->cursor : QCursor(Qt::ArrowCursor);
+}
+
+HCURSOR CreatePictureCursor(const std::vector<std::string>& Rows, int32_t HotX, int32_t HotY, int32_t FallbackIdc)
+{
+    const size_t H = Rows.size(), W = H ? Rows[0].size() : 0;
+    bool Usable = qGuiApp != nullptr && H > 0 && H <= 64 && W > 0 && W <= 64;
+    for (const std::string& R : Rows)
+        Usable = Usable && R.size() == W;
+    if (!Usable)
+        return LoadCursor(FallbackIdc);
+    QImage Picture(int(W), int(H), QImage::Format_ARGB32);
+    Picture.fill(Qt::transparent);
+    for (size_t Y = 0; Y < H; ++Y)
+        for (size_t X = 0; X < W; ++X) {
+            const char C = Rows[Y][X];
+            if (C == '#')
+                Picture.setPixel(int(X), int(Y), qRgba(0, 0, 0, 255));
+            else if (C == 'o')
+                Picture.setPixel(int(X), int(Y), qRgba(255, 255, 255, 255));
+        }
+    const QPixmap Pixmap = QPixmap::fromImage(Picture);
+    if (Pixmap.isNull())
+        return LoadCursor(FallbackIdc);
+    return std::make_shared<TCursorShape>(TCursorShape{QCursor(Pixmap, HotX, HotY)});
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Mouse cursors: a TCursor is an index into the screen's cursor table
 // (Screen->Cursors); the negative indexes are the standard shapes, programs
@@ -52,3 +54,9 @@ using HCURSOR = std::shared_ptr<const TCursorShape>;
 
 // The system cursor of an IDC_ identifier (nullptr for an unknown one).
 HCURSOR LoadCursor(int32_t idc);
+
+// A cursor drawn from a small picture of the program's own: Rows all of one
+// length (at most 64 x 64), '#' a black pixel, 'o' a white one, anything
+// else transparent; (HotX, HotY) the hot spot. Without a graphical session,
+// or for a picture that cannot be one, the standard shape FallbackIdc.
+HCURSOR CreatePictureCursor(const std::vector<std::string>& Rows, int32_t HotX, int32_t HotY, int32_t FallbackIdc);

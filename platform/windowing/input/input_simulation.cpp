@@ -1,6 +1,7 @@
 #include "platform/windowing/input/input_simulation.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -142,4 +143,9 @@ void SimulateMouseWheel(TControl& Control, int32_t X, int32_t Y, int32_t Delta, 
     QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), QtButtons(Shift), QtModifiers(Shift),
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+}
+
+void SimulateCursorPos(TControl& Control, int32_t X, int32_t Y)
+{
+    QCursor::setPos(Control.impl().widget->mapToGlobal(QPoint(X, Y)));
 }

@@ -11,6 +11,9 @@
 void SimulateMouseDown(TControl& Control, TMouseButton Button, int32_t X, int32_t Y, TShiftState Shift = {});
 void SimulateMouseUp(TControl& Control, TMouseButton Button, int32_t X, int32_t Y, TShiftState Shift = {});
 void SimulateMouseMove(TControl& Control, int32_t X, int32_t Y, TShiftState Shift = {});
+// Puts the system's pointer at the control's client point (X, Y), where
+// GetCursorPos then finds it (the events above leave the pointer alone).
+void SimulateCursorPos(TControl& Control, int32_t X, int32_t Y);
 // Press and release at the same point.
 void SimulateClick(TControl& Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
 // Press, release, double-click press, release (what a double click sends).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/bitmap.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 
 namespace {
@@ -44,6 +45,36 @@ TEST(BitmapDiscardPixels, TheNextAllocationIsBlankInEveryStorage)
             EXPECT_TRUE(AllZero(B));
             EXPECT_FALSE(B.HasAlphaChannel());
         }
+}
+
+TEST(BitmapDiscardPixels, APlatformBitmapOfTheSameSizeIsClearedInItsOwnMemory)
+{
+    // A run of like pictures read into a view must not allocate and fault
+    // in a new platform bitmap for each.
+    TIEBitmap B;
+    ASSERT_TRUE(AllocateIn(B, TStorage::Platform, 64, 48, ie24RGB));
+    FillPattern(B, 7);
+    const uint8_t* First = B.GetScanline(0);
+    const uint8_t* Last = B.GetScanline(47);
+    B.DiscardPixels();
+    ASSERT_TRUE(B.Allocate(64, 48, ie24RGB));
+    EXPECT_EQ(B.GetScanline(0), First);
+    EXPECT_EQ(B.GetScanline(47), Last);
+    EXPECT_TRUE(AllZero(B));
+
+    // A platform bitmap of its caller's, which the bitmap wraps, the same.
+    TBitmap Theirs;
+    Theirs.SetPixelFormat(pf24bit);
+    Theirs.SetSize(64, 48);
+    TIEBitmap Wrapping;
+    Wrapping.WrapVclBitmap(&Theirs, true);
+    ASSERT_TRUE(Wrapping.Allocate(64, 48, ie24RGB));  // the first picture read into it
+    FillPattern(Wrapping, 9);
+    const uint8_t* Row = Theirs.ScanLine(10);
+    Wrapping.DiscardPixels();
+    ASSERT_TRUE(Wrapping.Allocate(64, 48, ie24RGB));
+    EXPECT_EQ(Theirs.ScanLine(10), Row);
+    EXPECT_TRUE(AllZero(Wrapping));
 }
 
 TEST(BitmapDiscardPixels, WithoutItTheSameAllocationKeepsThePicture)

@@ -310,7 +310,7 @@ TEST(OpenDialogFilter, ThePicturesEntryHoldsEveryExtensionOfTheReadableFormats)
         std::string Filter;
         bool Videos;
     } Filters[] = {
-        {"registry filter", ReadableFormatsFilter("Pictures", "Everything"), false},
+        {"registry filter", ReadableFormatsFilter("Pictures", "Everything"), true},
         {"automatic filter", Dialog.AutomaticFilter(), true},
     };
     UnregisterFileFormat(Extra.FileType);

@@ -256,12 +256,13 @@ TEST(VevuzIzIOFormatTable, FormatsWithoutACodecReportThemselvesAbsent)
     TFinishCounter Counter;
     Counter.Attach(IO);
     TMemoryStream Stream;
-    // PSD, GIF, PNG, PostScript: members exist in the table; where a codec
-    // is missing the member reports it absent.
-    EXPECT_TRUE(IO.RunFileLoader(24, Dir / "a.psd"));
+    // PSD, GIF, PNG, vector objects: members exist in the table; where a
+    // codec is missing the member reports it absent, where the data are
+    // missing the reader fails.
+    EXPECT_TRUE(IO.RunStreamLoader(24, &Stream));
     EXPECT_TRUE(IO.RunStreamLoader(2, &Stream));
     EXPECT_TRUE(IO.RunFileSaver(8, Dir / "a.png"));
-    EXPECT_TRUE(IO.RunStreamSaver(17, &Stream));
+    EXPECT_TRUE(IO.RunStreamLoader(25, &Stream));
     EXPECT_TRUE(IO.Aborting);
     EXPECT_EQ(Counter.Finishes, 4);
     EXPECT_TRUE(Dir.Files().empty());

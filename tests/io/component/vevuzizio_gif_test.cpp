@@ -10,6 +10,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "tests/io/pdf/pdf_test_support.h"
+#include "tests/codecs/codec_test_pixels.h"
 #include "tests/peer_tools.h"
 
 namespace {
@@ -17,21 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using pdftest::ScratchDir;
 
-// The component's picture as RGBA bytes; fully transparent pixels zeroed.
-Bytes Rgba(TIEBitmap& B)
-{
-    Bytes Out;
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        for (int32_t x = 0; x < B.GetWidth(); ++x) {
-            const TRGB C = B.GetPixelAsRGB(x, y);
-            const uint8_t A = B.HasAlphaChannel() ? B.GetAlpha(x, y) : 255;
-            if (A == 0)
-                Out.insert(Out.end(), {0, 0, 0, 0});
-            else
-                Out.insert(Out.end(), {C.r, C.g, C.b, A});
-        }
-    return Out;
-}
+Bytes Rgba(TIEBitmap& B) { return codectest::RgbaBytesZeroedTransparent(B); }
 
 Bytes MagickRgba(const std::string& Command)
 {

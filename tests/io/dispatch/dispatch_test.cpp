@@ -126,8 +126,8 @@ TEST_F(Dispatch, LoadFromFileFailsOpenlyForWhatItCannotRead)
         Dir / "page.ps",                 //
         Dir / "x.unknownext",            // no format has this extension
         Dir / "noext",                   //
-        Dir / "clip.avi",                // no video reader
-        "http://example.com/pic.bmp",    // no internet loader
+        Dir / "clip.avi",                // no video inside
+        "http://user@example.com/a.bmp", // an address refused before any connection
         Dir / "pic.png",                 // listed formats whose codec is not built
         Dir / "pic.tif",                 //
     };
@@ -404,7 +404,6 @@ TEST_F(Dispatch, SavesByExtensionAndType)
     } Failures[] = {
         {Dir / "out.xyz", false},   // no format
         {Dir / "out.cur", false},   // cursors are never written
-        {Dir / "out.psd", true},    // a saver whose codec is not built
     };
     for (const auto& Failure : Failures) {
         SCOPED_TRACE(Failure.Name);
@@ -412,6 +411,18 @@ TEST_F(Dispatch, SavesByExtensionAndType)
         IO.SaveToFile(Failure.Name);
         ExpectOutcome(true, Failure.Notified ? 1 : 0);
         EXPECT_FALSE(std::filesystem::exists(Failure.Name));
+    }
+    // A saver that is reached but refuses the picture (PSD has no mode for
+    // floating-point samples): notified, and no file.
+    {
+        TIEBitmap Kept;
+        Kept.Assign(IO.IEBitmap);
+        IO.IEBitmap->Allocate(3, 3, ie32f);
+        IO.Aborting = false;
+        IO.SaveToFile(Dir / "out.psd");
+        ExpectOutcome(true, 1);
+        EXPECT_FALSE(std::filesystem::exists(Dir / "out.psd"));
+        IO.IEBitmap->Assign(&Kept);
     }
     // Targa by the savers' own extension (.tga) and by the registry's (.pix).
     for (const char* Name : {"out.tga", "out.pix"}) {

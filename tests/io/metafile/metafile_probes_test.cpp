@@ -1,5 +1,4 @@
-// The EMF and WMF probes and what detection and loading make of
-// metafiles while no metafile loader is built.
+// The EMF and WMF probes, and detection handing metafiles to their reader.
 
 #include <gtest/gtest.h>
 
@@ -118,7 +117,7 @@ TEST(MetafileProbes, WmfPlainAndPlaceable)
     EXPECT_FALSE(Probe(WmfIsFormat, EmfHeader()));
 }
 
-TEST(MetafileProbes, DetectionNamesMetafilesWhichNoReaderDraws)
+TEST(MetafileProbes, DetectionNamesMetafilesAndHandsThemToTheirReader)
 {
     const struct {
         std::vector<uint8_t> Bytes;
@@ -130,12 +129,33 @@ TEST(MetafileProbes, DetectionNamesMetafilesWhichNoReaderDraws)
         S.SetPosition(0);
         EXPECT_EQ(DetectStreamFormat(&S), C.FileType);
         EXPECT_EQ(S.GetPosition(), 0);
-        // Drawing metafiles is a later work: the load fails, and the
-        // previous picture does not stand in for it.
+        // Headers that draw nothing: a picture of the size they tell, or a
+        // failure that leaves no previous picture behind.
         TVevuzIzIO IO(nullptr);
         IO.IEBitmap->Allocate(5, 5, ie24RGB);
         IO.LoadFromStream(&S);
-        EXPECT_TRUE(IO.Aborting);
-        EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+        if (IO.Aborting) {
+            EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+        } else {
+            EXPECT_EQ(IO.Params->FileType, C.FileType);
+        }
     }
+    // 1000 x 800 at 1440 per inch, nothing drawn: 67 x 53, all transparent.
+    const std::vector<uint8_t> Empty = Placeable(WmfHeader());
+    TMemoryStream S;
+    S.WriteBuffer(Empty.data(), int64_t(Empty.size()));
+    S.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    IO.LoadFromStream(&S);
+    ASSERT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 67);
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 53);
+    EXPECT_EQ(IO.IEBitmap->GetAlpha(30, 30), 0);
+    // A bare WMF that draws nothing tells no size at all.
+    const std::vector<uint8_t> Bare = WmfHeader();
+    S.SetSize(0);
+    S.WriteBuffer(Bare.data(), int64_t(Bare.size()));
+    S.SetPosition(0);
+    IO.LoadFromStream(&S);
+    EXPECT_TRUE(IO.Aborting);
 }

@@ -164,5 +164,7 @@ TEST(MultiImageIOAcquire, WithoutAGridThePictureIsDropped)
     TIOParamsVals* Params = nullptr;
     MIO.AcquireBitmapArrived(Picture().get(), Params);
     EXPECT_EQ(Params, nullptr);
-    EXPECT_EQ(MIO.GetWia(), nullptr);
+    // No scanner service here: the front exists without a device manager.
+    ASSERT_NE(MIO.GetWia(), nullptr);
+    EXPECT_FALSE(MIO.GetWia()->DeviceManagerAvailable());
 }

@@ -296,7 +296,7 @@ TEST_F(FormatRegistry, CountsImagesByExtension)
 
     EXPECT_EQ(ImageCountOfFile(Dir / "a.bmp"), 1);
     EXPECT_EQ(ImageCountOfFile(Dir / "a.fak"), 1);
-    EXPECT_EQ(ImageCountOfFile(Dir / "clip.avi"), 0);  // no media reader
+    EXPECT_EQ(ImageCountOfFile(Dir / "clip.avi"), 0);  // no such video
     EXPECT_EQ(GifFrameCountOfFile(Dir / "missing.gif"), 0);
     EXPECT_THROW(TiffPageCountOfFile(Dir / "missing.tif"), EFOpenError);
     EXPECT_THROW(DcxPageCountOfFile(Dir / "missing.dcx"), EFOpenError);

@@ -129,6 +129,45 @@ TEST(GaussianBlur, WithinOneOfScipyInMemoryAndInATemporaryFile)
     }
 }
 
+TEST(GaussianBlur, SplitOverTheWorkersItGivesTheBytesOfOneSweep)
+{
+    // A picture in memory is blurred by bands of rows on the workers; one in
+    // a temporary file in one sweep on the calling thread. Tall pictures,
+    // so that there are bands, and radii whose reach spans several rows.
+    const TBlurCase Cases[] = {
+        {ie24RGB, 97, 700, 1.3}, {ie8g, 130, 513, 5.5}, {ie24RGB, 61, 1200, 12.0}, {ie8g, 5, 900, 2.0},
+    };
+    for (const TBlurCase& C : Cases) {
+        TIEBitmap Source;
+        AllocateIn(Source, TStorage::Block, C.W, C.H, C.Format);
+        Paint(Source, uint32_t(C.W * 7 + C.H));
+        TIEBitmap OneSweep;
+        Copy(Source, OneSweep, TStorage::File);
+        GaussianBlur(&OneSweep, C.Radius, nullptr, {});
+        const std::vector<uint8_t> Expected = Samples(OneSweep);
+        for (TStorage S : {TStorage::Block, TStorage::Segments, TStorage::Platform}) {
+            SCOPED_TRACE(testing::Message() << C.W << "x" << C.H << " radius " << C.Radius << " " << StorageName(S));
+            TIEBitmap B;
+            Copy(Source, B, S);
+            std::vector<int32_t> Told;
+            GaussianBlur(&B, C.Radius, nullptr, [&](TObject*, int32_t Percent) { Told.push_back(Percent); });
+            EXPECT_TRUE(Samples(B) == Expected);
+            ASSERT_FALSE(Told.empty());
+            EXPECT_TRUE(std::is_sorted(Told.begin(), Told.end()));
+            EXPECT_EQ(Told.back(), 100);
+        }
+        if (C.Format != ie8g)
+            continue;
+        // A rectangle of the plane, its edges repeated: the same both ways.
+        TIEBitmap Plane, PlaneOneSweep;
+        Copy(Source, Plane, TStorage::Block);
+        Copy(Source, PlaneOneSweep, TStorage::File);
+        GaussianBlurRect8(&Plane, 1, 17, C.W - 2, C.H - 30, C.Radius);
+        GaussianBlurRect8(&PlaneOneSweep, 1, 17, C.W - 2, C.H - 30, C.Radius);
+        EXPECT_TRUE(Samples(Plane) == Samples(PlaneOneSweep)) << C.W << "x" << C.H;
+    }
+}
+
 TEST(GaussianBlur, NothingHappensForNoRadiusOrAnotherFormat)
 {
     struct TCase {

@@ -1,0 +1,54 @@
+#pragma once
+
+// One pool of worker threads for the whole process, one per core (the count
+// the resampler uses), made on first use and joined at exit. Long jobs that
+// are many independent pictures (a conversion's pages, a grid's thumbnails)
+// post them here; loops over rows split themselves over the same workers
+// with ParallelFor, so two kinds of work never oversubscribe the machine.
+//
+// Nothing posted here may touch a widget: results go back to the GUI thread
+// through whatever the poster waits on.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TIEWorkPool {
+public:
+    // Threads workers (at least 1).
+    explicit TIEWorkPool(int32_t Threads);
+    // Waits for the tasks already posted, then joins the workers.
+    ~TIEWorkPool();
+    TIEWorkPool(const TIEWorkPool&) = delete;
+    TIEWorkPool& operator=(const TIEWorkPool&) = delete;
+
+    // The process's pool, ProcessorCoreCount() workers.
+    static TIEWorkPool& Shared();
+
+    int32_t WorkerCount() const { return int32_t(FThreads.size()); }
+
+    // Runs Task on a worker, tasks starting in the order posted. A task
+    // must not let an exception out (it is swallowed).
+    void Post(std::function<void()> Task);
+
+    // Body(First, Last) over [0, Count) in slices of Grain items, run by the
+    // calling thread and up to Helpers workers at once (0: all of them);
+    // returns when every slice is done and raises the first failure. Safe to
+    // call from a worker: the caller takes slices itself, so it finishes even
+    // when every worker is busy.
+    void ParallelFor(int64_t Count, int64_t Grain, const std::function<void(int64_t, int64_t)>& Body,
+                     int32_t Helpers = 0);
+
+private:
+    void Run();
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<std::function<void()>> FTasks;
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+};

@@ -1,0 +1,254 @@
+// The metafile header, the drawing size rules and the drawing of the SVG
+// into a bitmap.
+
+#include "io/metafile/metafile_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/util/untrusted_input.h"
+#include "io/bmp/bmp_layout.h"
+#include "io/params/ioparams.h"
+#include "io/registry/io_globals.h"
+#include "io/params/progress_record.h"
+#include "platform/metafile/svg_raster.h"
+#include "platform/system/streams.h"
+#include "views/startup/view_defaults.h"
+
+namespace {
+
+constexpr uint32_t EmfSignature = 0x464D4520;  // " EMF"
+constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
+constexpr size_t PlaceableHeaderSize = 22;
+constexpr size_t WmfHeaderSize = 18;
+constexpr uint16_t WmfSetWindowExt = 0x020C;
+constexpr int64_t PixelsPerInch = 96;
+// A metafile larger than this is not read into memory.
+constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
+
+int32_t Get32s(const uint8_t* P)
+{
+    return int32_t(BmpGet32(P));
+}
+
+int16_t Get16s(const uint8_t* P)
+{
+    return int16_t(BmpGet16(P));
+}
+
+// The first window extent a WMF sets, walking its records from the header
+// on; false when it sets none or the records run off the data.
+bool FirstWindowExtent(const uint8_t* Data, size_t Size, size_t At, int64_t& X, int64_t& Y)
+{
+    while (At + 6 <= Size) {
+        const uint64_t Words = BmpGet32(Data + At);
+        const uint16_t Function = BmpGet16(Data + At + 4);
+        if (Words < 3 || Words * 2 > Size - At)
+            return false;
+        if (Function == 0)
+            return false;
+        if (Function == WmfSetWindowExt && Words >= 5) {
+            Y = std::abs(int64_t(Get16s(Data + At + 6)));
+            X = std::abs(int64_t(Get16s(Data + At + 8)));
+            return X > 0 && Y > 0;
+        }
+        At += size_t(Words * 2);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Header)
+{
+    Header = TIEMetafileHeader{};
+    if (Data == nullptr)
+        return false;
+    if (Size >= 88 && BmpGet32(Data) == 1 && BmpGet32(Data + 40) == EmfSignature) {
+        Header.Enhanced = true;
+        Header.SizeFromHeader = true;
+        // The frame, in hundredths of a millimetre, is the picture's size;
+        // the bounds in device pixels stand in when the frame is empty.
+        const int64_t FrameW = int64_t(Get32s(Data + 32)) - Get32s(Data + 24);
+        const int64_t FrameH = int64_t(Get32s(Data + 36)) - Get32s(Data + 28);
+        const int64_t BoundsW = int64_t(Get32s(Data + 16)) - Get32s(Data + 8) + 1;
+        const int64_t BoundsH = int64_t(Get32s(Data + 20)) - Get32s(Data + 12) + 1;
+        if (FrameW > 0 && FrameH > 0) {
+            Header.Width = (FrameW * PixelsPerInch + 1270) / 2540;
+            Header.Height = (FrameH * PixelsPerInch + 1270) / 2540;
+        } else if (BoundsW > 0 && BoundsH > 0) {
+            Header.Width = BoundsW;
+            Header.Height = BoundsH;
+        }
+        return true;
+    }
+    size_t At = 0;
+    bool Placeable = false;
+    if (Size >= 4 && BmpGet32(Data) == PlaceableKey) {
+        if (Size < PlaceableHeaderSize)
+            return false;
+        Placeable = true;
+        At = PlaceableHeaderSize;
+    }
+    if (Size < At + WmfHeaderSize)
+        return false;
+    const uint8_t* W = Data + At;
+    if (BmpGet16(W) > 2 || BmpGet16(W + 2) != 9)
+        return false;
+    Header.Enhanced = false;
+    if (Placeable) {
+        const int64_t Inch = BmpGet16(Data + 14);
+        const int64_t BoxW = std::abs(int64_t(Get16s(Data + 10)) - Get16s(Data + 6));
+        const int64_t BoxH = std::abs(int64_t(Get16s(Data + 12)) - Get16s(Data + 8));
+        Header.SizeFromHeader = true;
+        if (Inch > 0) {
+            Header.Width = (BoxW * PixelsPerInch + Inch / 2) / Inch;
+            Header.Height = (BoxH * PixelsPerInch + Inch / 2) / Inch;
+        }
+        return true;
+    }
+    // Without the placeable header one logical unit is one pixel.
+    int64_t X = 0, Y = 0;
+    if (FirstWindowExtent(Data, Size, At + WmfHeaderSize, X, Y)) {
+        Header.Width = X;
+        Header.Height = Y;
+        Header.SizeFromHeader = true;
+    }
+    return true;
+}
+
+bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Width, int32_t Height,
+                         int32_t MaxSize, int32_t& DrawWidth, int32_t& DrawHeight)
+{
+    if (NaturalWidth < 1 || NaturalHeight < 1 || Width == 0 || Height == 0)
+        return false;
+    int64_t W = NaturalWidth, H = NaturalHeight;
+    if (Width >= 1 && Height >= 1) {
+        W = Width;
+        H = Height;
+    } else if (Width < 0 && Height >= 1) {
+        H = Height;
+        W = H * NaturalWidth / NaturalHeight;
+    } else if (Height < 0 && Width >= 1) {
+        W = Width;
+        H = NaturalHeight * W / NaturalWidth;
+    }
+    W = std::max<int64_t>(W, 1);
+    H = std::max<int64_t>(H, 1);
+    const int64_t Max = std::max<int32_t>(MaxSize, 1);
+    if (W > Max || H > Max) {
+        if (W >= H) {
+            H = H * Max / W;
+            W = Max;
+        } else {
+            W = W * Max / H;
+            H = Max;
+        }
+    }
+    DrawWidth = int32_t(std::clamp<int64_t>(W, 1, INT32_MAX));
+    DrawHeight = int32_t(std::clamp<int64_t>(H, 1, INT32_MAX));
+    return true;
+}
+
+bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafileHeader& Header)
+{
+    const int64_t Remaining = IEStreamRemaining(Stream);
+    if (Remaining <= 0 || Remaining > MaxMetafileBytes)
+        return false;
+    if (!IEReadBlockChecked(Stream, Remaining, Data))
+        return false;
+    return MetafileReadHeader(Data.data(), Data.size(), Header);
+}
+
+bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
+                         const std::function<bool(const TMetafileRowsSink&)>& Draw)
+{
+    bool NoRoom = false;
+    TIEProgressRecord Quiet;
+    Quiet.Aborting = &NoRoom;
+    if (!IEAllocateChecked(Bitmap, Width, Height, ie24RGB, Quiet))
+        return false;
+    Bitmap->RemoveAlphaChannel(false, 0);
+    TIEBitmap* Alpha = nullptr;
+    if (WithAlpha) {
+        Alpha = Bitmap->GetAlphaChannel();
+        if (Alpha == nullptr || Alpha->IsEmpty())
+            return false;
+    }
+    const uint32_t Bg = uint32_t(Background);
+    const uint8_t BgR = uint8_t(Bg), BgG = uint8_t(Bg >> 8), BgB = uint8_t(Bg >> 16);
+    const bool Drawn = Draw([&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride) {
+        for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
+            const uint8_t* In = Pixels + int64_t(r) * Stride;
+            uint8_t* Out = Bitmap->GetScanline(Y + r);
+            uint8_t* AlphaOut = Alpha != nullptr ? Alpha->GetScanline(Y + r) : nullptr;
+            for (int32_t x = 0; x < Width; ++x, In += 4, Out += 3) {
+                // Premultiplied colour over the background.
+                const uint32_t A = In[3], Rest = 255 - A;
+                Out[0] = uint8_t(std::min<uint32_t>(255, In[0] + (BgB * Rest + 127) / 255));
+                Out[1] = uint8_t(std::min<uint32_t>(255, In[1] + (BgG * Rest + 127) / 255));
+                Out[2] = uint8_t(std::min<uint32_t>(255, In[2] + (BgR * Rest + 127) / 255));
+                if (AlphaOut != nullptr)
+                    AlphaOut[x] = uint8_t(A);
+            }
+        }
+    });
+    if (!Drawn)
+        return false;
+    if (Alpha != nullptr)
+        Alpha->SyncFull();
+    return true;
+}
+
+bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
+                    TIEBitmap* Bitmap)
+{
+    return MetafileComposeInto(Bitmap, Width, Height, Background, WithAlpha, [&](const TMetafileRowsSink& Sink) {
+        return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
+                              Height, Sink);
+    });
+}
+
+TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background)
+{
+    std::vector<uint8_t> Data;
+    TIEMetafileHeader Header;
+    if (!MetafileReadStream(Stream, Data, Header))
+        return TIEMetafileRead::Failed;
+    if (Header.SizeFromHeader && (Header.Width < 1 || Header.Height < 1))
+        return TIEMetafileRead::Failed;
+    if (!ParamsOnly && (Width == 0 || Height == 0))
+        return TIEMetafileRead::Nothing;
+    // The conversion is needed for the pixels, and for the size of a WMF
+    // whose header does not tell it (it is as large as what it draws).
+    TIEMetafileSvg Svg;
+    if ((!ParamsOnly || !Header.SizeFromHeader) && !MetafileToSvg(Data, Header, Svg))
+        return TIEMetafileRead::Failed;
+    int32_t DrawW = 0, DrawH = 0;
+    if (ParamsOnly) {
+        if (!MetafileDrawingSize(Header.Width, Header.Height, -1, -1, INT32_MAX, DrawW, DrawH))
+            return TIEMetafileRead::Failed;
+    } else if (!MetafileDrawingSize(Header.Width, Header.Height, Width, Height, MetafileMaxSize, DrawW, DrawH)) {
+        return TIEMetafileRead::Failed;
+    }
+    Params.FileName.clear();
+    Params.FileType = Header.Enhanced ? 10 : 9;
+    Params.BitsPerSample = 8;
+    Params.SamplesPerPixel = 3;
+    Params.Width = DrawW;
+    Params.OriginalWidth = DrawW;
+    Params.Height = DrawH;
+    Params.OriginalHeight = DrawH;
+    Params.SetDpiX(DefaultDpiX);
+    Params.SetDpiY(DefaultDpiY);
+    Params.FreeColorMap();
+    if (ParamsOnly)
+        return TIEMetafileRead::Done;
+    if (Bitmap == nullptr)
+        return TIEMetafileRead::Failed;
+    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap))
+        return TIEMetafileRead::Failed;
+    return TIEMetafileRead::Done;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// Reading Windows metafiles: WMF (file type 9, also behind the placeable
+// header) and EMF (file type 10). The file's own header gives the picture's
+// natural size; libwmf or libemf2svg turns the records into SVG, and the
+// platform's SVG renderer draws that at the size asked.
+//
+// Both libraries are C code written for trusted files: they run in a forked
+// child (codecs/common/isolated_decode.h) that hands back only the SVG text,
+// so that a crash or a loop on a hostile file fails the load instead of
+// ending the program. Whatever they print goes nowhere.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/colors.h"
+
+class TIEBitmap;
+class TIOParamsVals;
+class TStream;
+
+// What the file's header says.
+struct TIEMetafileHeader {
+    bool Enhanced = false;  // EMF; else WMF
+    // The natural size in pixels (96 per inch); 0 when the header does not
+    // tell it (a WMF without placeable header and without window extent),
+    // and the drawing then decides.
+    int64_t Width = 0;
+    int64_t Height = 0;
+    // The header tells the size (placeable header, window extent, EMF frame
+    // or bounds); a size of 0 it tells is then the file's, not unknown.
+    bool SizeFromHeader = false;
+};
+
+// Parses the header of the metafile in Data. False when the bytes are no
+// WMF or EMF header.
+bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Header);
+
+// The size a metafile of natural size NaturalWidth x NaturalHeight is drawn
+// at, for the Width and Height asked (below 0: derived from the other side,
+// or the natural size when both are), its larger side held to MaxSize with
+// the other scaled in proportion. Sizes are worked out in 64 bits and are at
+// least 1. False when a natural side is below 1 or Width or Height is 0.
+bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Width, int32_t Height,
+                         int32_t MaxSize, int32_t& DrawWidth, int32_t& DrawHeight);
+
+// A metafile as SVG: the document and the rectangle of its user space that
+// the whole picture covers.
+struct TIEMetafileSvg {
+    std::string Svg;
+    double ViewX = 0, ViewY = 0, ViewW = 0, ViewH = 0;
+};
+
+// Converts the metafile Data (its header already read into Header) to SVG in
+// an isolated child. When the header tells no size, Header receives the
+// extent of what the file draws. False for a file the library refuses,
+// crashes or hangs on.
+bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out);
+
+// Rows of a drawing on a transparent surface: premultiplied blue, green,
+// red, alpha, Rows rows from row Y, Stride bytes apart.
+using TMetafileRowsSink = std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride)>;
+
+// Allocates Bitmap at Width x Height ie24RGB and fills it from the rows
+// Draw hands to its sink, blended over Background; with WithAlpha their
+// coverage becomes the alpha channel (untouched pixels 0), else the bitmap
+// has none. False when the bitmap cannot be had or Draw fails.
+bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
+                         const std::function<bool(const TMetafileRowsSink&)>& Draw);
+
+// Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
+bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
+                    TIEBitmap* Bitmap);
+
+// Reads the metafile from the stream's position to its end. False when the
+// stream holds too much to be a metafile the library draws, or no header.
+bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafileHeader& Header);
+
+// The whole read of a metafile at the stream's position, for the I/O
+// component and the registry. Params receives what the picture is: file
+// type 9 or 10, 8 bits x 3 samples, the drawing size as Width / Height and
+// OriginalWidth / OriginalHeight, DefaultDpiX / DefaultDpiY, no colour map,
+// an empty file name. Unless ParamsOnly, the metafile is drawn into Bitmap
+// at the size the rules of MetafileDrawingSize give (held to
+// MetafileMaxSize) over Background, with its coverage as alpha when
+// WithAlpha. Width or Height 0 asks for nothing: Nothing is answered and
+// nothing changes. Failed: no metafile, a natural size of 0, a file the
+// library refuses, or no room for the bitmap.
+enum class TIEMetafileRead { Done, Nothing, Failed };
+TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background);

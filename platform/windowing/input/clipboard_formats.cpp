@@ -1,0 +1,104 @@
+#include "platform/windowing/input/clipboard_formats.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "platform/windowing/input/clipboard.h"
+
+namespace {
+
+std::mutex RegistryLock;
+std::vector<std::string>& RegisteredNames()
+{
+    static std::vector<std::string> Names;
+    return Names;
+}
+
+constexpr uint32_t FirstRegisteredFormat = 0xC000;
+
+std::string Lower(const std::string& S)
+{
+    std::string Out = S;
+    for (char& C : Out)
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Out;
+}
+
+}  // namespace
+
+uint32_t RegisterClipboardFormat(const std::string& Name)
+{
+    if (Name.empty())
+        return 0;
+    std::lock_guard<std::mutex> Guard(RegistryLock);
+    std::vector<std::string>& Names = RegisteredNames();
+    const std::string Key = Lower(Name);
+    for (size_t I = 0; I < Names.size(); ++I)
+        if (Names[I] == Key)
+            return FirstRegisteredFormat + static_cast<uint32_t>(I);
+    Names.push_back(Key);
+    return FirstRegisteredFormat + static_cast<uint32_t>(Names.size() - 1);
+}
+
+std::string ClipboardFormatMimeType(uint32_t Format)
+{
+    if (Format == CF_TEXT)
+        return "text/plain";
+    std::lock_guard<std::mutex> Guard(RegistryLock);
+    const std::vector<std::string>& Names = RegisteredNames();
+    if (Format < FirstRegisteredFormat || Format - FirstRegisteredFormat >= Names.size())
+        return {};
+    std::string Mime = "application/x-";
+    for (char C : Names[Format - FirstRegisteredFormat])
+        Mime += std::isalnum(static_cast<unsigned char>(C)) ? C : '-';
+    return Mime;
+}
+
+bool SetClipboardBlocks(const std::vector<TClipboardBlock>& Blocks)
+{
+    if (!OpenClipboard())
+        return false;
+    auto Mime = std::make_unique<QMimeData>();
+    for (const TClipboardBlock& Block : Blocks) {
+        if (Block.Format == CF_TEXT) {
+            Mime->setText(QString::fromUtf8(Block.Data.data(), static_cast<qsizetype>(Block.Data.size())));
+            continue;
+        }
+        const std::string Type = ClipboardFormatMimeType(Block.Format);
+        if (Type.empty())
+            return false;
+        Mime->setData(QString::fromStdString(Type),
+                      QByteArray(Block.Data.data(), static_cast<qsizetype>(Block.Data.size())));
+    }
+    QGuiApplication::clipboard()->setMimeData(Mime.release());
+    return true;
+}
+
+bool IsClipboardFormatAvailable(uint32_t Format)
+{
+    if (!OpenClipboard())
+        return false;
+    const QMimeData* Mime = QGuiApplication::clipboard()->mimeData();
+    if (Mime == nullptr)
+        return false;
+    if (Format == CF_TEXT)
+        return Mime->hasText();
+    const std::string Type = ClipboardFormatMimeType(Format);
+    return !Type.empty() && Mime->hasFormat(QString::fromStdString(Type));
+}
+
+std::optional<std::string> GetClipboardBlock(uint32_t Format)
+{
+    if (!IsClipboardFormatAvailable(Format))
+        return std::nullopt;
+    const QMimeData* Mime = QGuiApplication::clipboard()->mimeData();
+    if (Format == CF_TEXT)
+        return Mime->text().toStdString();
+    const QByteArray Bytes = Mime->data(QString::fromStdString(ClipboardFormatMimeType(Format)));
+    return std::string(Bytes.constData(), static_cast<size_t>(Bytes.size()));
+}

@@ -1,0 +1,396 @@
+// Metafiles: the size rules, the natural size the header tells, WMF and
+// EMF drawn like their libraries' own tools draw them (libwmf's wmf2gd,
+// libemf2svg's emf2svg-conv rendered by ImageMagick), alpha from what the
+// drawing covers, the component's members and the dispatch, and broken
+// files that must fail without taking the program down.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "io/metafile/metafile_reader.h"
+#include "io/registry/format_registry.h"
+#include "io/registry/io_globals.h"
+#include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/io/pdf/pdf_test_support.h"
+#include "tests/peer_tools.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using metafile_fixture::Rgb;
+using metafile_fixture::TEmf;
+using metafile_fixture::TWmf;
+using pdftest::ScratchDir;
+
+// Red, green and blue shapes that reach every edge of a 200 x 100 window,
+// so that a tool drawing only what is covered draws the same picture.
+TWmf Shapes()
+{
+    TWmf W;
+    W.Window(0, 0, 200, 100)
+        .Brush(Rgb(255, 0, 0))
+        .Rectangle(0, 0, 100, 50)
+        .Brush(Rgb(0, 255, 0))
+        .Ellipse(100, 50, 200, 100)
+        .Brush(Rgb(0, 0, 255))
+        .Polygon({{0, 100}, {50, 60}, {100, 100}});
+    return W;
+}
+
+TEmf EmfShapes()
+{
+    TEmf E;
+    E.Brush(Rgb(255, 0, 0))
+        .Rectangle(0, 0, 100, 50)
+        .Brush(Rgb(0, 255, 0))
+        .Ellipse(100, 50, 199, 99)
+        .Brush(Rgb(0, 0, 255))
+        .Polygon({{0, 99}, {50, 60}, {100, 99}});
+    return E;
+}
+
+Bytes Rgb24(TIEBitmap& B)
+{
+    Bytes Out;
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        for (int32_t x = 0; x < B.GetWidth(); ++x) {
+            const TRGB C = B.GetPixelAsRGB(x, y);
+            Out.insert(Out.end(), {C.r, C.g, C.b});
+        }
+    return Out;
+}
+
+// The share of pixels of A (Width wide) that no pixel of B within one
+// pixel matches to a quarter of the range: edges drawn a pixel apart or
+// antialiased differently pass, a shape in the wrong place or colour (each
+// covers over a tenth of the picture) not.
+double ShareDiffering(const Bytes& A, const Bytes& B, int32_t Width)
+{
+    EXPECT_EQ(A.size(), B.size());
+    if (A.size() != B.size() || A.empty())
+        return 1.0;
+    const int32_t Height = int32_t(A.size() / 3 / size_t(Width));
+    size_t Off = 0;
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            bool Matched = false;
+            for (int32_t dy = -1; dy <= 1 && !Matched; ++dy)
+                for (int32_t dx = -1; dx <= 1 && !Matched; ++dx) {
+                    const int32_t X = x + dx, Y = y + dy;
+                    if (X < 0 || Y < 0 || X >= Width || Y >= Height)
+                        continue;
+                    const size_t I = (size_t(y) * size_t(Width) + size_t(x)) * 3;
+                    const size_t J = (size_t(Y) * size_t(Width) + size_t(X)) * 3;
+                    Matched = std::abs(int(A[I]) - int(B[J])) <= 64 && std::abs(int(A[I + 1]) - int(B[J + 1])) <= 64 &&
+                              std::abs(int(A[I + 2]) - int(B[J + 2])) <= 64;
+                }
+            Off += Matched ? 0 : 1;
+        }
+    return double(Off) / double(size_t(Width) * size_t(Height));
+}
+
+TMemoryStream* StreamOf(TMemoryStream& S, const Bytes& Data)
+{
+    S.SetSize(0);
+    S.WriteBuffer(Data.data(), int64_t(Data.size()));
+    S.SetPosition(0);
+    return &S;
+}
+
+TEST(MetafileSize, DrawingSizeRules)
+{
+    struct Case {
+        int64_t NatW, NatH;
+        int32_t W, H, Max;
+        bool Ok;
+        int32_t OutW, OutH;
+    };
+    const Case Cases[] = {
+        {400, 100, -1, -1, 8000, true, 400, 100},
+        {400, 100, 200, -1, 8000, true, 200, 50},
+        {400, 100, -1, 50, 8000, true, 200, 50},
+        {400, 100, 30, 70, 8000, true, 30, 70},
+        {20000, 10000, -1, -1, 8000, true, 8000, 4000},
+        {10000, 20000, -1, -1, 8000, true, 4000, 8000},
+        {400, 100, 9000, 100, 8000, true, 8000, 88},
+        {1000, 1, 10, -1, 8000, true, 10, 1},          // never below 1
+        {1, 100000, -1, -1, 8000, true, 1, 8000},
+        {2000000000, 2000000000, -1, 7000, 8000, true, 7000, 7000},  // 64-bit products
+        {400, 100, 0, -1, 8000, false, 0, 0},
+        {400, 100, -1, 0, 8000, false, 0, 0},
+        {0, 100, -1, -1, 8000, false, 0, 0},
+        {400, 0, -1, -1, 8000, false, 0, 0},
+    };
+    for (const Case& C : Cases) {
+        int32_t W = 0, H = 0;
+        EXPECT_EQ(MetafileDrawingSize(C.NatW, C.NatH, C.W, C.H, C.Max, W, H), C.Ok)
+            << C.NatW << "x" << C.NatH << " asked " << C.W << "," << C.H;
+        if (C.Ok) {
+            EXPECT_EQ(W, C.OutW) << C.NatW << "x" << C.NatH << " asked " << C.W << "," << C.H;
+            EXPECT_EQ(H, C.OutH) << C.NatW << "x" << C.NatH << " asked " << C.W << "," << C.H;
+        }
+    }
+}
+
+TEST(MetafileSize, NaturalSizeFromTheHeader)
+{
+    struct Case {
+        const char* Name;
+        Bytes File;
+        bool Enhanced, Known;
+        int64_t W, H;
+    };
+    const Case Cases[] = {
+        {"placeable at 96 per inch", Shapes().File(96, 200, 100), false, true, 200, 100},
+        {"placeable at 1440 per inch", Shapes().File(1440, 1440, 720), false, true, 96, 48},
+        {"bare, window extent", Shapes().File(), false, true, 200, 100},
+        {"bare, no extent", TWmf().Brush(0).Rectangle(5, 5, 50, 30).File(), false, false, 0, 0},
+        {"placeable of width 0", Shapes().File(96, 0, 100), false, true, 0, 100},
+        {"EMF frame", EmfShapes().File(200, 100), true, true, 200, 100},
+    };
+    for (const Case& C : Cases) {
+        TIEMetafileHeader H;
+        ASSERT_TRUE(MetafileReadHeader(C.File.data(), C.File.size(), H)) << C.Name;
+        EXPECT_EQ(H.Enhanced, C.Enhanced) << C.Name;
+        EXPECT_EQ(H.SizeFromHeader, C.Known) << C.Name;
+        EXPECT_EQ(H.Width, C.W) << C.Name;
+        EXPECT_EQ(H.Height, C.H) << C.Name;
+    }
+    const Bytes Junk(64, 0x41);
+    TIEMetafileHeader H;
+    EXPECT_FALSE(MetafileReadHeader(Junk.data(), Junk.size(), H));
+}
+
+class MetafileLoad : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    std::string Write(const std::string& Name, const Bytes& Data)
+    {
+        EXPECT_TRUE(peer::WriteFileBytes(Dir / Name, Data));
+        return Dir / Name;
+    }
+};
+
+TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
+{
+    if (!peer::HaveTool("wmf2svg") || !peer::HaveTool("convert"))
+        GTEST_SKIP() << "libwmf-bin or ImageMagick is not installed";
+    // wmf2svg names each colour by the nearest SVG colour name: the shapes
+    // keep to colours that have exact names.
+    const std::string File = Write("shapes.wmf", Shapes().File(96, 200, 100));
+    ASSERT_TRUE(peer::RunQuiet("wmf2svg -o '" + (Dir / "peer.svg") + "' '" + File + "'"));
+    const Bytes Peer = peer::RunCaptureBytes("convert -background white '" + (Dir / "peer.svg") +
+                                             "' -flatten -depth 8 rgb:-");
+    TVevuzIzIO IO(nullptr);
+    IO.SetBackground(0xFFFFFF);
+    IO.LoadMetafile(File, -1, -1, false);
+    ASSERT_FALSE(IO.Aborting);
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 200);
+    ASSERT_EQ(IO.IEBitmap->GetHeight(), 100);
+    peer::WritePnm(*IO.IEBitmap, Dir / "ours.ppm");  // kept with QUIRE_KEEP_SCRATCH=1
+    EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Peer, 200), 0.02);
+    // Inside each shape, its colour exactly.
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(40, 20), (TRGB{0, 0, 255}));
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(150, 75), (TRGB{0, 255, 0}));
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(50, 87), (TRGB{255, 0, 0}));
+}
+
+TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)
+{
+    if (!peer::HaveTool("emf2svg-conv") || !peer::HaveTool("convert"))
+        GTEST_SKIP() << "emf2svg or ImageMagick is not installed";
+    const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
+    ASSERT_TRUE(peer::RunQuiet("emf2svg-conv -i '" + File + "' -o '" + (Dir / "peer.svg") + "'"));
+    // The tool's SVG is as large as the bounds' span, 199 x 99.
+    const Bytes Peer = peer::RunCaptureBytes("convert -background white '" + (Dir / "peer.svg") +
+                                             "' -flatten -depth 8 rgb:-");
+    TVevuzIzIO IO(nullptr);
+    IO.SetBackground(0xFFFFFF);
+    IO.LoadMetafile(File, 199, 99, false);
+    ASSERT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.Params->FileType, 10);
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 199);
+    ASSERT_EQ(IO.IEBitmap->GetHeight(), 99);
+    peer::WritePnm(*IO.IEBitmap, Dir / "ours.ppm");
+    EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Peer, 199), 0.02);
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(40, 20), (TRGB{0, 0, 255}));
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(150, 75), (TRGB{0, 255, 0}));
+}
+
+TEST_F(MetafileLoad, AlphaIsWhatTheDrawingCovers)
+{
+    // A rectangle of colour 1, 2, 3 in the middle of a window it does not
+    // fill: the colour stays opaque, the rest is transparent and shows the
+    // component's background.
+    TWmf W;
+    W.Window(0, 0, 40, 20).Brush(Rgb(1, 2, 3)).Rectangle(10, 5, 30, 15);
+    const std::string File = Write("middle.wmf", W.File());
+    TVevuzIzIO IO(nullptr);
+    IO.SetBackground(Rgb(200, 100, 50));
+    IO.LoadMetafile(File, -1, -1, true);
+    ASSERT_FALSE(IO.Aborting);
+    TIEBitmap& B = *IO.IEBitmap;
+    ASSERT_EQ(B.GetWidth(), 40);
+    ASSERT_TRUE(B.HasAlphaChannel());
+    EXPECT_EQ(B.GetAlpha(20, 10), 255);
+    EXPECT_EQ(B.GetPixelAsRGB(20, 10), (TRGB{3, 2, 1}));
+    EXPECT_EQ(B.GetAlpha(2, 2), 0);
+    EXPECT_EQ(B.GetPixelAsRGB(2, 2), (TRGB{50, 100, 200}));
+    EXPECT_EQ(B.GetAlpha(38, 18), 0);
+
+    IO.LoadMetafile(File, 80, -1, false);
+    EXPECT_FALSE(IO.IEBitmap->HasAlphaChannel());
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 40);
+}
+
+TEST_F(MetafileLoad, TheComponentsMembers)
+{
+    const std::string Wide = Write("wide.wmf", Shapes().File(24, 100, 25));  // 400 x 100
+    TVevuzIzIO IO(nullptr);
+    int32_t Finishes = 0;
+    IO.OnFinishWork = [&](TObject*) { ++Finishes; };
+    IO.LoadMetafile(Wide, 200, -1, false);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(Finishes, 1);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 200);
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 50);
+    EXPECT_EQ(IO.IEBitmap->GetPixelFormat(), ie24RGB);
+    EXPECT_EQ(IO.Params->FileType, 9);
+    EXPECT_EQ(IO.Params->FileName, Wide);
+    EXPECT_EQ(IO.Params->Width, 200);
+    EXPECT_EQ(IO.Params->OriginalHeight, 50);
+    EXPECT_EQ(IO.Params->BitsPerSample, 8);
+    EXPECT_EQ(IO.Params->SamplesPerPixel, 3);
+
+    // Width 0 asks for nothing: the picture, its parameters and the flag
+    // stay.
+    IO.LoadMetafile(Wide, 0, -1, true);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(Finishes, 2);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 200);
+    EXPECT_EQ(IO.Params->Width, 200);
+
+    // The size cap: 21333 x 10667 drawn at 8000 x 4000, the corner the
+    // shapes leave free transparent.
+    TWmf Big;
+    Big.Window(0, 0, 200, 100).Brush(Rgb(0, 0, 255)).Rectangle(0, 0, 100, 50);
+    TMemoryStream S;
+    IO.LoadMetafileFromStream(StreamOf(S, Big.File(9, 2000, 1000)), -1, -1, true);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), MetafileMaxSize);
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 4000);
+    EXPECT_EQ(IO.IEBitmap->GetAlpha(7990, 3990), 0);
+    EXPECT_EQ(IO.IEBitmap->GetAlpha(100, 100), 255);
+    EXPECT_TRUE(IO.Params->FileName.empty());
+
+    // A metafile of width 0 fails and leaves no picture behind.
+    IO.LoadMetafileFromStream(StreamOf(S, Shapes().File(96, 0, 100)), -1, -1, true);
+    EXPECT_TRUE(IO.Aborting);
+    EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+
+    // The parameters alone, at the picture's own size.
+    IO.ReadMetafileParams(StreamOf(S, EmfShapes().File(120, 80)));
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.Params->FileType, 10);
+    EXPECT_EQ(IO.Params->Width, 120);
+    EXPECT_EQ(IO.Params->Height, 80);
+}
+
+TEST_F(MetafileLoad, TheDispatchAndThePdfRoad)
+{
+    const std::string Wmf = Write("pic.wmf", Shapes().File(96, 200, 100));
+    const std::string Emf = Write("pic.emf", EmfShapes().File(200, 100));
+    EXPECT_EQ(DetectFileFormat(Wmf, true), 9);
+    EXPECT_EQ(DetectFileFormat(Emf, true), 10);
+
+    TVevuzIzIO IO(nullptr);
+    IO.ParamsFromFile(Wmf);
+    EXPECT_EQ(IO.Params->FileType, 9);
+    EXPECT_EQ(IO.Params->Width, 200);
+    IO.LoadFromFile(Emf);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.IEBitmap->GetWidth(), 200);
+    EXPECT_TRUE(IO.IEBitmap->HasAlphaChannel());
+
+    const Bytes Data = peer::ReadFileBytes(Wmf);
+    IO.LoadFromBuffer(Data.data(), int64_t(Data.size()), 0);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.Params->FileType, 9);
+    EXPECT_EQ(IO.IEBitmap->GetHeight(), 100);
+
+    if (!peer::HaveTool("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // As the program converts a list: one page per picture, the metafile's
+    // transparent parts white.
+    const std::string Pdf = Dir / "book.pdf";
+    TVevuzIzIO Writer(nullptr);
+    Writer.Params->PdfPaperWidth = 200;
+    Writer.Params->PdfPaperHeight = 100;
+    Writer.CreatePdfFile(Pdf);
+    Writer.LoadFromFile(Wmf);
+    ASSERT_FALSE(Writer.Aborting);
+    Writer.Params->PdfCompression = 0;
+    Writer.AddPdfPage();
+    Writer.ClosePdfFile();
+    ASSERT_TRUE(peer::RunQuiet("pdftoppm -r 72 -singlefile '" + Pdf + "' '" + (Dir / "page") + "'"));
+    const pdftest::Pnm Page = pdftest::ReadPnm(Dir / "page.ppm");
+    ASSERT_EQ(Page.Width, 200);
+    auto At = [&](int X, int Y) {
+        const size_t I = (size_t(Y) * size_t(Page.Width) + size_t(X)) * 3;
+        return std::vector<int>{Page.Samples[I], Page.Samples[I + 1], Page.Samples[I + 2]};
+    };
+    EXPECT_EQ(At(40, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(190, 5), (std::vector<int>{255, 255, 255}));
+}
+
+TEST_F(MetafileLoad, BrokenFilesFailWithoutHarm)
+{
+    const Bytes Good = Shapes().File(96, 200, 100);
+    const Bytes GoodEmf = EmfShapes().File(200, 100);
+    std::vector<std::pair<std::string, Bytes>> Cases;
+    for (size_t Cut : {size_t(10), size_t(30), size_t(45), Good.size() / 2, Good.size() - 7})
+        Cases.push_back({"WMF cut at " + std::to_string(Cut), Bytes(Good.begin(), Good.begin() + int64_t(Cut))});
+    for (size_t Cut : {size_t(60), size_t(120), GoodEmf.size() / 2, GoodEmf.size() - 4})
+        Cases.push_back({"EMF cut at " + std::to_string(Cut), Bytes(GoodEmf.begin(), GoodEmf.begin() + int64_t(Cut))});
+    // A record claiming more words than the file has, one of zero size,
+    // an EMF record longer than the file, an EMF polygon of a billion points.
+    Bytes Forged = Good;
+    Forged[22 + 18] = 0xFF;
+    Forged[22 + 19] = 0xFF;
+    Forged[22 + 20] = 0xFF;
+    Cases.push_back({"WMF record of huge size", Forged});
+    Bytes ZeroRecord = Good;
+    ZeroRecord[22 + 18] = ZeroRecord[22 + 19] = ZeroRecord[22 + 20] = ZeroRecord[22 + 21] = 0;
+    Cases.push_back({"WMF record of size 0", ZeroRecord});
+    Bytes LongEmf = GoodEmf;
+    LongEmf[108 + 4] = 0xF0;
+    LongEmf[108 + 7] = 0x7F;
+    Cases.push_back({"EMF record longer than the file", LongEmf});
+    TEmf ManyPoints;
+    ManyPoints.Record(86, {0, 0, 10, 10, 1000000000, 0x00050005});
+    Cases.push_back({"EMF polygon of a billion points", ManyPoints.File(50, 50)});
+
+    for (const auto& [Name, Data] : Cases) {
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        IO.LoadMetafileFromStream(StreamOf(S, Data), -1, -1, true);
+        // Either a clean failure, or a picture of the size the header tells.
+        if (!IO.Aborting) {
+            EXPECT_FALSE(IO.IEBitmap->IsEmpty()) << Name;
+        } else {
+            EXPECT_TRUE(IO.IEBitmap->IsEmpty()) << Name;
+        }
+    }
+    // Too short for any header.
+    TVevuzIzIO IO(nullptr);
+    TMemoryStream S;
+    IO.LoadMetafileFromStream(StreamOf(S, Bytes(Good.begin(), Good.begin() + 20)), -1, -1, true);
+    EXPECT_TRUE(IO.Aborting);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Loading split in two: a file read and shrunk away from the GUI thread,
+// then stored into its record on the GUI thread, with the same result as a
+// synchronous load of the same file.
+
+#include "core/bitmap/iebitmap.h"
+#include "core/util/text_helpers.h"
+#include "io/component/vevuzizio.h"
+#include "io/mio/vevuzizmio.h"
+#include "views/grid/iemview.h"
+
+namespace {
+
+// Metafiles have no renderer here yet: such a picture fails like any
+// unreadable file, as in the synchronous load.
+bool IsMetafileName(const std::string& FileName)
+{
+    const std::string Ext = ExtractFileExtLower(FileName, true);
+    return Ext == ".emf" || Ext == ".wmf";
+}
+
+}  // namespace
+
+TVevuzIzMView::TLoadSettings TVevuzIzMView::LoadSettings()
+{
+    TLoadSettings Settings;
+    Settings.StoreType = FStoreType;
+    Settings.ThumbWidth = FThumbWidth;
+    Settings.ThumbHeight = FThumbHeight;
+    Settings.AutoAdjustDPI = GetMIO()->AutoAdjustDPI;
+    // What a new record's background is.
+    Settings.Background = Background();
+    return Settings;
+}
+
+void TVevuzIzMView::PrepareLoad(TPreparedLoad& Load)
+{
+    TVevuzIzIO& IO = *Load.IO;
+    const TLoadSettings& Settings = Load.Settings;
+    IO.Params->SetDefaultParams();
+    IO.SetBackground(Settings.Background);
+    IO.AutoAdjustDPI = Settings.AutoAdjustDPI;
+    IO.Params->SetImageIndex(0);
+    ApplyThumbnailParams(IO.Params, Settings.StoreType, Settings.ThumbWidth, Settings.ThumbHeight);
+    bool Loaded = false;
+    try {
+        const TIESynchronousScope Synchronous(IO);
+        if (IsMetafileName(Load.FileName))
+            IO.Aborting = true;
+        else
+            IO.LoadFromFileAuto(Load.FileName);
+        Loaded = !IO.Aborting;
+    } catch (...) {
+        Loaded = false;
+    }
+    TIEBitmap& Bitmap = *IO.IEBitmap;
+    if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
+        Loaded = false;
+    Load.Loaded = Loaded;
+    // The shrink, the other half of the work; a failed load's placeholder
+    // is drawn on the GUI thread.
+    if (Loaded && Settings.StoreType == ietThumb)
+        Load.Thumb = MakeThumbnail(&Bitmap, Settings.ThumbWidth, Settings.ThumbHeight);
+}
+
+bool TVevuzIzMView::StorePreparedLoad(int32_t Index, TPreparedLoad& Load)
+{
+    if (Index < 0 || Index >= GetImageCount() || !Load.IO)
+        return false;
+    TVevuzIzIO& IO = *Load.IO;
+    TIEBitmap& Bitmap = *IO.IEBitmap;
+    TVevuzIzMViewImage& Record = *FImageList[size_t(Index)];
+    // Settings changed since the file was read: shrunk again as a
+    // synchronous load would have.
+    const TLoadSettings Now = LoadSettings();
+    const bool ThumbStands = Load.Loaded && Now.StoreType == ietThumb && Load.Settings.StoreType == ietThumb &&
+                             Now.ThumbWidth == Load.Settings.ThumbWidth &&
+                             Now.ThumbHeight == Load.Settings.ThumbHeight;
+    if (!Load.Loaded)
+        DrawPlaceholder(&Bitmap, Index, Load.FileName);
+    if (TIOParamsVals* Params = GetMIO()->ParamsOfImage(Index))
+        Params->Assign(IO.Params);
+    Record.Background = IO.GetBackground();
+    if (ThumbStands) {
+        StorePrepared(Record, Load.Thumb ? Load.Thumb.get() : &Bitmap, Bitmap.GetWidth(), Bitmap.GetHeight());
+        if (Index == FCurrentImage) {
+            ReleaseSelectedBitmap(false);
+            CallBitmapChangeHandlers();
+        }
+    } else {
+        StoreImageBitmap(Index, &Bitmap);
+    }
+    SetImageOriginalWidth(Index, IO.Params->OriginalWidth);
+    SetImageOriginalHeight(Index, IO.Params->OriginalHeight);
+    ClearCacheOf(Index);
+    UpdateLayout();
+    return Load.Loaded;
+}

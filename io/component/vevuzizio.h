@@ -52,6 +52,7 @@
 class TGraphic;
 class TIEMask;
 class TIESafeFileStream;
+class TIEWideFileStream;
 class TImage;
 struct TIEPDFDocument;
 class TIEDirectShow;
@@ -220,6 +221,10 @@ public:
     // Empties the bitmap after a load that failed before any reader ran (a
     // file that cannot be opened, a format without a reader).
     void EmptyAfterFailedLoad();
+    // Opens a file to load from (others may read it meanwhile, nobody may
+    // write it). When it cannot be opened: Aborting, the bitmap emptied, the
+    // finish notification sent, and the open error passed on.
+    std::unique_ptr<TIEWideFileStream> OpenFileForLoad(const std::string& FileName);
     // A resolution below 2 becomes DefaultDpiX / DefaultDpiY.
     void ApplyDefaultDpi();
     // Resamples the bitmap to square pixels: the shorter side (by Params)

@@ -87,15 +87,19 @@ void TVevuzIzIO::FrameLoadStream(TStream* Stream, const TIELoadSteps& Steps, con
     FrameLoadBody(Stream, Steps, Reader, std::string());
 }
 
-namespace {
-
-// Others may read the file meanwhile, nobody may write it.
-std::unique_ptr<TIEWideFileStream> OpenForLoad(const std::string& FileName)
+std::unique_ptr<TIEWideFileStream> TVevuzIzIO::OpenFileForLoad(const std::string& FileName)
 {
-    return std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    try {
+        return std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    } catch (...) {
+        // The previous picture must not stand in for a file that is gone.
+        // Whoever waits for the finish notification gets it also now.
+        Aborting = true;
+        EmptyAfterFailedLoad();
+        DoFinishWork();
+        throw;
+    }
 }
-
-}  // namespace
 
 void TVevuzIzIO::FrameLoadFile(const std::string& FileName, bool CheckFirst, const TIELoadSteps& Steps,
                                const TIEFrameReader& Reader)
@@ -108,17 +112,7 @@ void TVevuzIzIO::FrameLoadFile(const std::string& FileName, bool CheckFirst, con
         }
         Params->ResetInfo();
     }
-    std::unique_ptr<TIEWideFileStream> File;
-    try {
-        File = OpenForLoad(FileName);
-    } catch (...) {
-        // The previous picture must not stand in for a file that is gone.
-        // Whoever waits for the finish notification gets it also now.
-        Aborting = true;
-        EmptyAfterFailedLoad();
-        DoFinishWork();
-        throw;
-    }
+    const std::unique_ptr<TIEWideFileStream> File = OpenFileForLoad(FileName);
     if (CheckFirst) {
         Aborting = false;
         FrameLoadBody(File.get(), Steps, Reader, FileName);

@@ -310,16 +310,7 @@ int32_t TVevuzIzIO::LoadGifFromFile(const std::string& FileName)
         RunOnIOThread(2, [this, FileName] { LoadGifFromFile(FileName); });
         return -1;
     }
-    std::unique_ptr<TIEWideFileStream> File;
-    try {
-        File = std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
-    } catch (...) {
-        // The previous picture must not stand in for a file that is gone.
-        Aborting = true;
-        EmptyAfterFailedLoad();
-        DoFinishWork();
-        throw;
-    }
+    const std::unique_ptr<TIEWideFileStream> File = OpenFileForLoad(FileName);
     const int32_t FrameCount = LoadGifFromStream(File.get());
     Params->FileName = FileName;
     return FrameCount;

@@ -51,15 +51,7 @@ void TVevuzIzIO::LoadMetafile(const std::string& FileName, int32_t Width, int32_
         RunOnIOThread(9, [this, FileName, Width, Height, WithAlpha] { LoadMetafile(FileName, Width, Height, WithAlpha); });
         return;
     }
-    std::unique_ptr<TIEWideFileStream> File;
-    try {
-        File = std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
-    } catch (...) {
-        Aborting = true;
-        EmptyAfterFailedLoad();
-        DoFinishWork();
-        throw;
-    }
+    const std::unique_ptr<TIEWideFileStream> File = OpenFileForLoad(FileName);
     LoadMetafileBody(*this, File.get(), Width, Height, WithAlpha);
     Params->FileName = FileName;
 }

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/texts/product_info.h"
+#include "controls/png/pngimage.h"
 #include "core/startup/library_startup.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
     // The interface is Chinese: so are the standard buttons of Qt's dialogs.
     LoadPlatformTranslation("zh_CN");
     EnsureStaticInit();
+    // Pictures the forms load by name (".png") go through our own PNG class.
+    RegisterPngPictureClass();
     {
         auto* form = new TFrmSheafmaker(Application);
         Application->SetMainForm(form);
@@ -58,6 +61,7 @@ int main(int argc, char** argv)
         Application->Run();
         delete form;
     }
+    UnregisterPngPictureClass();
     ReleaseStaticInit();
     return 0;
 }

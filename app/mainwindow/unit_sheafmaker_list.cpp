@@ -66,7 +66,7 @@ void ListFolder(const std::string& Folder, TStrings& List)
     std::error_code error;
     for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (IsKnownFileExtension(name))
+        if (IsReadablePictureFile(name))
             names.push_back(std::move(name));
     }
     SortFileNamesAsListed(names);
@@ -146,7 +146,7 @@ void TFrmSheafmaker::BtnOpenFolderClick(TObject*)
 
 void TFrmSheafmaker::AddFile(const std::string& Path)
 {
-    if (!FileExists(Path) || !IsKnownFileExtension(Path))
+    if (!FileExists(Path) || !IsReadablePictureFile(Path))
         return;
     const int32_t index = VevuzIzMView->AppendImage();
     VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(Path));
@@ -156,8 +156,9 @@ void TFrmSheafmaker::AddFile(const std::string& Path)
 
 namespace {
 
-// One file of an adding: taken when it exists and its extension is known;
-// its picture read and shrunk on a worker.
+// One file of an adding: taken when it exists and is a picture by its name
+// or, whatever its name, by its content; its picture read and shrunk on a
+// worker.
 struct TAddedFile {
     std::string Path;
     bool Taken = false;
@@ -188,7 +189,7 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             size_t(List.Count()), workers == 1 ? 1 : size_t(workers) * 4,
             [&](size_t i, TAddedFile& file) {
                 file.Path = List.Strings(int32_t(i));
-                file.Taken = FileExists(file.Path) && IsKnownFileExtension(file.Path);
+                file.Taken = FileExists(file.Path) && IsReadablePictureFile(file.Path);
                 if (!file.Taken)
                     return;
                 file.Load.FileName = file.Path;

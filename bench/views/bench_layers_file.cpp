@@ -3,7 +3,8 @@
 // block with the deflated raw codec (-1) and, for the floor, the raw codec
 // (-2), into and out of memory. Peer: zlib's own deflate/inflate of the
 // same raw records (what the deflated codec cannot do faster than); the
-// benchmark reports medians and the ratio ours / peer.
+// benchmark reports medians and the ratio ours / peer. Also the stack
+// flattened into one picture without a view.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/layers/ielayer.h"
+#include "views/layers/layer_stack_flatten.h"
 
 namespace {
 
@@ -76,6 +78,19 @@ void BM_ReadLayers(benchmark::State& State)
     }
 }
 
+// The five layers composed into one picture without a view (what reading a
+// layers file in the conversion ends with).
+void BM_FlattenLayers(benchmark::State& State)
+{
+    std::vector<TIELayer*> Layers;
+    for (int32_t I = 0; I < LayerCount; ++I)
+        Layers.push_back(Stack().GetLayer(I));
+    TIEBitmap Flat;
+    for (auto _ : State)
+        if (!FlattenLayerStack(Layers, TLayerFlattenSettings{}, Flat))
+            State.SkipWithError("flatten refused");
+}
+
 // zlib alone over the same five raw records: level 6 (the writer's
 // level), then inflating them back.
 void BM_ZlibPeer(benchmark::State& State)
@@ -126,6 +141,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_ReadLayers", BM_ReadLayers)->Arg(Codec)->ArgName("codec")
             ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark("BM_FlattenLayers", BM_FlattenLayers)
+        ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_ZlibPeer", BM_ZlibPeer)->Arg(0)->Arg(1)->ArgName("inflate")
         ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);

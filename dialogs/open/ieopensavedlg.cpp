@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/util/text_helpers.h"
+#include "dialogs/open/open_preview_panel.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/files.h"
 
@@ -74,6 +75,7 @@ std::string ExtensionOfPattern(const std::string& Pattern)
 TOpenVevuzIzDialog::TOpenVevuzIzDialog(TComponent* AOwner) : TIECommonDialog(AOwner)
 {
     Filter = AutomaticFilter();
+    FPreview = std::make_unique<TOpenPreviewPanel>(*this);
 }
 
 TOpenVevuzIzDialog::~TOpenVevuzIzDialog() = default;
@@ -180,6 +182,8 @@ bool TOpenVevuzIzDialog::Execute()
 {
     CallEvent(OnCreateCustomControls, this);
     FTemplate = "IDD_IETEMPLATE";
+    FPreview->ApplyWords();
+    FPreview->Prepare(FAlwaysAnimate);
     if (AutoSetFilter)
         Filter = AutomaticFilter();
     const bool Result = DoExecute(&GetOpenFileName);
@@ -351,7 +355,49 @@ bool TOpenVevuzIzDialog::DoCanClose()
 
 void TOpenVevuzIzDialog::DoSelectionChange()
 {
+    FPreview->Preview(PreviewFileName());
     CallEvent(OnSelectionChange, this);
+}
+
+std::string TOpenVevuzIzDialog::PreviewFileName() const
+{
+    if (Handle() && Options.Contains(ofAllowMultiSelect)) {
+        // The first name written in double quotes, else the text up to the
+        // first blank outside quotes.
+        const std::string Spec = FileDialogSpec(Handle());
+        std::string Name;
+        const size_t Open = Spec.find('"');
+        if (Open != std::string::npos) {
+            const size_t Close = Spec.find('"', Open + 1);
+            if (Close != std::string::npos)
+                Name = Spec.substr(Open + 1, Close - Open - 1);
+        }
+        if (!Name.empty()) {
+            if (Name.front() == '/')
+                return Name;
+            return IncludeTrailingPathDelimiter(FileDialogFolderPath(Handle())) + Name;
+        }
+    }
+    const std::string Path = FileName();
+    // A folder has nothing to preview.
+    return DirectoryExists(Path) ? std::string() : Path;
+}
+
+void TOpenVevuzIzDialog::ApplyZoom()
+{
+    FPreview->ApplyZoom();
+}
+
+void TOpenVevuzIzDialog::DoShow()
+{
+    FPreview->Place(Handle(), ExtendedDialog);
+    TIECommonDialog::DoShow();
+}
+
+void TOpenVevuzIzDialog::DoClose()
+{
+    TIECommonDialog::DoClose();
+    FPreview->Close();
 }
 
 void TOpenVevuzIzDialog::DoFolderChange()

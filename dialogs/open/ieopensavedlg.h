@@ -7,6 +7,7 @@
 // notifications into events.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/resample/resample_filters.h"
@@ -39,6 +40,8 @@ using TIEFileDlgPreviewEvent =
 // load without a registry entry. Formats registered later join by
 // themselves.
 std::string ReadableFormatsFilter(const std::string& CommonName, const std::string& AllName);
+
+class TOpenPreviewPanel;
 
 class TOpenVevuzIzDialog : public TIECommonDialog {
 public:
@@ -97,13 +100,23 @@ public:
     // client area for old-style dialogs, the placeholder's bounds in the
     // hooked window for explorer-style ones; empty while no dialog is open.
     virtual void GetStaticRect(TRect& Rect);
-    virtual void ApplyZoom() {}
+    // The zoom chosen in the preview panel's zoom list.
+    virtual void ApplyZoom();
+
+    // The preview panel beside the system dialog's controls (its child
+    // controls, state and the preview window).
+    TOpenPreviewPanel& Preview() const { return *FPreview; }
+    // The file to preview now: with multi-selection the first name of the
+    // file-name box inside the folder shown, else the selected path.
+    std::string PreviewFileName() const;
 
     bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
     bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
 
 protected:
     void WndProc(TMessage& Message) override;
+    void DoShow() override;
+    void DoClose() override;
     virtual bool DoCanClose();
     virtual void DoSelectionChange();
     virtual void DoFolderChange();
@@ -124,6 +137,7 @@ private:
     std::string FCurrentFilter;
     std::string FFilterBuffer;  // the filter as the dialog got it
     bool FOldStyle = false;
+    std::unique_ptr<TOpenPreviewPanel> FPreview;
 };
 
 // The extensions of video files (recognised by name only).

@@ -7,6 +7,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
+#include "io/registry/format_registry.h"
 #include "platform/system/files.h"
 
 // A loader and its bitmap, kept from picture to picture so that pictures of
@@ -162,7 +163,13 @@ void TPdfPictureBatch::RunJob(size_t Index)
                 int64_t Bytes = 0;
                 try {
                     Slot->IO->Params->Assign(FTemplate->Params);
-                    Slot->IO->ParamsFromFile(Job->Picture.FileName);
+                    // By content, as the picture is read: a file's name
+                    // need not tell its format.
+                    const int32_t Type = DetectFileFormat(Job->Picture.FileName, false);
+                    if (Type != ioUnknown)
+                        Slot->IO->ParamsFromFileFormat(Job->Picture.FileName, Type);
+                    else
+                        Slot->IO->ParamsFromFile(Job->Picture.FileName);
                     Bytes = PictureBytes(Slot->IO->Params->Width, Slot->IO->Params->Height);
                 } catch (...) {
                     // The load itself tells what is wrong with the file.
@@ -198,7 +205,9 @@ void TPdfPictureBatch::ReadAndCode(TJob& Job, TSlot& Slot)
     // cannot even be opened (the load raises then).
     bool Opened = true;
     try {
-        IO.LoadFromFile(Picture.FileName);
+        // The content decides the format (as in the thumbnail grid), the
+        // extension only when the content tells nothing.
+        IO.LoadFromFileAuto(Picture.FileName);
     } catch (...) {
         Opened = false;
     }

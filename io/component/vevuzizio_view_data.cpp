@@ -1,28 +1,92 @@
 // TVevuzIzIO: the view-data loads. A layers block goes into an attached
 // single-image view as its layers; without such a view it is flattened into
 // the component's bitmap, so a layers file reads like any other picture.
-// Vector objects need the vector view, which the library does not have yet.
+// Vector objects (alone or behind layers) go into an attached vector view;
+// without one they are drawn, with the layers, into the component's bitmap.
+// A block that cannot be read sets Aborting and changes nothing. Drawing
+// objects without a view takes a temporary vector view, a control: off the
+// application's thread (the conversion and the grid's loaders) such a load
+// is refused with Aborting instead.
 
 #include <memory>
 
+#include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
+#include "platform/windowing/loop/application_instance.h"
+#include "processing/component/vevuzizproc.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/imageview/view_layers_file.h"
+#include "views/vector/ievect.h"
+
+namespace {
+
+bool IsViewDataType(int32_t Type) { return Type == ioIEV || Type == ioLYR || Type == ioALL; }
+
+// The picture under a vector file's objects: white, of the objects' extent
+// (the content kept at the top left of a picture the view already had).
+void PictureOfObjectsExtent(TVevuzIzVect& View)
+{
+    TRect Extent;
+    View.GetObjectsExtent(Extent);
+    if (Extent.Right < 1 || Extent.Bottom < 1)
+        return;
+    TVevuzIzProc* Proc = View.GetProc();
+    TIEBitmap* Bitmap = View.GetIEBitmap();
+    if (Bitmap == nullptr)
+        return;
+    if (Bitmap->IsEmpty())
+        Bitmap->Allocate(Extent.Right, Extent.Bottom, ie24RGB);
+    else
+        Proc->ImageResize(Extent.Right, Extent.Bottom, 0, 0, 255);
+    Proc->Fill(TRGB{255, 255, 255});
+}
+
+// Objects (behind their layers for ioALL) read by a view of their own and
+// drawn into Bitmap. False when the block cannot be read or drawn here.
+bool DrawObjectsWithoutView(TStream& Stream, int32_t Type, TIEBitmap& Bitmap)
+{
+    if (!OnApplicationThread())
+        return false;
+    auto Temporary = std::make_unique<TVevuzIzVect>(nullptr);
+    Temporary->SetLegacyBitmap(false);
+    try {
+        if (Type == ioALL) {
+            if (!Temporary->ReadAllBlock(Stream))
+                return false;
+            Temporary->FlattenLayers();
+        } else {
+            if (!Temporary->ReadVectorBlock(Stream))
+                return false;
+            PictureOfObjectsExtent(*Temporary);
+        }
+        Temporary->RenderObjectsToBitmap(true);
+        Bitmap.Assign(Temporary->GetIEBitmap());
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void TVevuzIzIO::LoadViewDataFromFile(const std::string& FileName, int32_t Type)
 {
     Aborting = false;
-    if (Type != ioLYR) {
+    if (!IsViewDataType(Type)) {
         EmptyAfterFailedLoad();
         Params->FileType = Type;
         ReportFormatAbsent();
         return;
     }
-    auto* View = dynamic_cast<TVevuzIzView*>(AttachedVevuzIz());
-    if (View == nullptr && !CheckBitmap()) {
+    TIEView* Attached = AttachedVevuzIz();
+    auto* View = dynamic_cast<TVevuzIzView*>(Attached);
+    auto* Vect = dynamic_cast<TVevuzIzVect*>(Attached);
+    // Objects need a vector view; layers alone any single-image view.
+    const bool IntoView = Type == ioLYR ? View != nullptr : Vect != nullptr;
+    if (!IntoView && !CheckBitmap()) {
         Aborting = true;
         Params->FileType = Type;
         DoFinishWork();
@@ -33,18 +97,35 @@ void TVevuzIzIO::LoadViewDataFromFile(const std::string& FileName, int32_t Type)
         File = std::make_unique<TIEWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
     } catch (...) {
         Aborting = true;
-        if (View == nullptr)
+        if (!IntoView)
             EmptyAfterFailedLoad();
         Params->FileType = Type;
         DoFinishWork();
         throw;
     }
-    if (View != nullptr) {
-        // A block that cannot be read leaves the view's layers as they were.
-        Aborting = !View->ReadLayersBlock(*File);
-    } else {
+    if (IntoView) {
+        // A block that cannot be read leaves the view as it was.
+        if (Type == ioLYR) {
+            Aborting = !View->ReadLayersBlock(*File);
+        } else if (Type == ioALL) {
+            Aborting = !Vect->ReadAllBlock(*File);
+        } else {
+            Aborting = !Vect->ReadVectorBlock(*File);
+            if (!Aborting) {
+                PictureOfObjectsExtent(*Vect);
+                if (TIEBitmap* Bitmap = Vect->GetIEBitmap(); Bitmap != nullptr && Bitmap->HasAlphaChannel())
+                    Bitmap->GetAlphaChannel()->Fill(0);
+                Vect->Update();
+            }
+        }
+    } else if (Type == ioLYR) {
         TIEProgressRecord Progress = MakeProgressRecord();
         RunPictureReader([&] { LayersDecodeStream(File.get(), IEBitmap, *Params, false, Progress); });
+    } else {
+        // A view of its own draws the objects (over the flattened layers).
+        Aborting = !DrawObjectsWithoutView(*File, Type, *IEBitmap);
+        if (Aborting)
+            EmptyAfterFailedLoad();
     }
     File.reset();
     Params->FileName = FileName;
@@ -55,13 +136,29 @@ void TVevuzIzIO::LoadViewDataFromFile(const std::string& FileName, int32_t Type)
 void TVevuzIzIO::LoadViewDataFromStream(TStream* Stream, int32_t Type)
 {
     Aborting = false;
-    if (Type != ioLYR || Stream == nullptr) {
+    if (!IsViewDataType(Type) || Stream == nullptr) {
         EmptyAfterFailedLoad();
         Params->FileType = Type;
         ReportFormatAbsent();
         return;
     }
-    auto* View = dynamic_cast<TVevuzIzView*>(AttachedVevuzIz());
+    TIEView* Attached = AttachedVevuzIz();
+    auto* View = dynamic_cast<TVevuzIzView*>(Attached);
+    auto* Vect = dynamic_cast<TVevuzIzVect*>(Attached);
+    if (Type == ioIEV || Type == ioALL) {
+        // Into an attached vector view; without one drawn into the bitmap,
+        // as a file is.
+        if (Vect != nullptr) {
+            Aborting = Type == ioIEV ? !Vect->ReadVectorBlock(*Stream) : !Vect->ReadAllBlock(*Stream);
+        } else if (!CheckBitmap() || !DrawObjectsWithoutView(*Stream, Type, *IEBitmap)) {
+            Aborting = true;
+            EmptyAfterFailedLoad();
+        }
+        Params->FileName.clear();
+        Params->FileType = Type;
+        DoFinishWork();
+        return;
+    }
     if (View != nullptr) {
         Aborting = !View->ReadLayersBlock(*Stream);
     } else if (!CheckBitmap()) {

@@ -30,6 +30,7 @@
 #include "io/raw/rawpixels.h"
 #include "io/registry/lzw_slots.h"
 #include "views/imageview/view_layers_file.h"
+#include "views/vector/ievect.h"
 
 // Built codecs are connected below; a format without a codec keeps nullptr
 // everywhere and so stays listed but unreadable, unwritable and unrecognised.
@@ -438,6 +439,8 @@ const TIECodecTests& CodecTests()
         T.CameraRawAnyLayout = RawIdentifies;
         T.Dicom = DicomIsFormat;
         T.Layers = IsLayersBlock;
+        T.VectorObjects = IsVectorBlockStream;
+        T.LayersAndObjects = IsAllBlockStream;
         return T;
     }();
     return Tests;

@@ -181,3 +181,14 @@ int32_t DetectFileFormat(const std::string& FileName, bool Verify)
     }
     return Result;
 }
+
+bool IsReadablePictureFile(const std::string& FileName)
+{
+    if (IsKnownFileExtension(FileName))
+        return true;
+    const int32_t FileType = DetectFileFormat(FileName, false);
+    if (FileType == ioUnknown || FileType == ioTGA || FileType == ioWBMP || FileType == ioRAW)
+        return false;
+    const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
+    return Entry != nullptr && Entry->ReadFunction != nullptr;
+}

@@ -105,6 +105,10 @@ std::string FileFormatExtension(int32_t FileType, int32_t N);
 int32_t FileFormatExtensionCount(int32_t FileType);
 // True when the entry of the name's extension can be read.
 bool IsKnownFileExtension(const std::string& FileName);
+// True when the file is a picture the registry reads: by its extension, or,
+// whatever its name, by a content with a signature of its own (not by the
+// weak tests that any binary data may pass: TGA, WBMP, camera raw).
+bool IsReadablePictureFile(const std::string& FileName);
 
 // The registry in registration order, for the dialogs that list it.
 int32_t FileFormatCount();

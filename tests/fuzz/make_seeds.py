@@ -255,6 +255,60 @@ def layers_block(version, codec, sizes):
     return head + b"".join(r + struct.pack("<Q", o) for r, o in zip(records, blocks)) + body
 
 
+def vector_block(version, records, count):
+    """An "IEV" block without pictures: header, empty table, deflated records."""
+    scale = struct.pack("<i", 1) if version == "1" else struct.pack("<d", 1.0)
+    body = zlib.compress(struct.pack("<i", count) + records)
+    head = b"IEV" + version.encode() + struct.pack("<i", 0) + scale + struct.pack("<i", 0)
+    return head + body
+
+
+def vector_records(version):
+    """A box, a text with a font and a polyline in the layout of version."""
+    v = ord(version)
+    def common(kind):
+        out = b""
+        if v >= 0x3C:
+            out += struct.pack("<i", 0)
+        out += struct.pack("<iiiiB", 1, 2, 30, 20, kind)
+        if v >= 0x4D:
+            out += b"\0"
+        if v >= 0x52:
+            out += b"\0"
+        if v >= 0x3D:
+            out += struct.pack("<Bdii", 1, 2.0, 1, 1)
+        if v >= 0x4F:
+            out += struct.pack("<i", 90) + b"\0\0\0"
+        out += struct.pack("<i", 4) + b"name" + struct.pack("<iiBiiBB", 7, 0xFF, 0, 2, 0xFFFFFF, 1, 15)
+        if v >= 0x3D:
+            out += struct.pack("<i", 255)
+        if v >= 0x40:
+            out += b"\0"
+        if v >= 0x51:
+            out += b"\0"
+        if v >= 0x49:
+            out += struct.pack("<i", 2) + b"ud"
+        return out
+    tail = b"\1" if v >= 0x4A else b""
+    box = common(2) + tail
+    text = common(6)
+    if v >= 0x34:
+        text += b"\0"
+    if v >= 0x39:
+        text += b"\0"
+    font = struct.pack("<iiiiiBBBBBBBB", -12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0) + b"Arial".ljust(32, b"\0")
+    text += struct.pack("<i", 2) + b"hi" + b"\1" + font
+    if v >= 0x3F:
+        text += struct.pack("<i", 2) + struct.pack("<dddd", 0, 0, 1, 1) + struct.pack("<i", -10)
+    text += tail
+    poly = common(8) + tail
+    if v >= 0x38:
+        poly += struct.pack("<i", 3) + struct.pack("<iiiiii", 0, 0, 5, 5, 9, 1) + struct.pack("<iiii", 0, 0, 9, 5)
+        if v >= 0x3B:
+            poly += b"\1"
+    return box + text + poly, 3
+
+
 def main():
     out = sys.argv[1]
     seeds = {}
@@ -354,6 +408,10 @@ def main():
             add("png_reader", name + "-native-palette", b"\x0e" + data)
             add("png_reader", name + "-params", b"\x01" + data)
         add("png_reader", "adam7-rewritten", b"\x1c" + pngs[4][1])
+        # The PNG picture class's chunk reader: the same files, the first byte
+        # choosing what is done after a load.
+        for name, data in pngs:
+            add("png_chunks", name, b"\x03" + data)
 
         dataset = lambda rec, ds, payload: bytes([0x1C, rec, ds]) + struct.pack(">H", len(payload)) + payload
         iptc = dataset(2, 0, b"\x00\x04") + dataset(2, 5, b"Title") + dataset(2, 120, b"A caption")
@@ -387,6 +445,14 @@ def main():
             block = layers_block(version, codec, [(5, 4), (3, 2)])
             add("layers_file", "v%d-codec%d" % (version, -codec), b"\x07" + block)
             add("layers_file", "v%d-codec%d-flat" % (version, -codec), b"\x02" + block)
+        for version in ["1", "5", "9", "<", "B", "R"]:
+            records, count = vector_records(version)
+            block = vector_block(version, records, count)
+            add("vector_file", "v" + version, b"\x05" + block)
+        layers = layers_block(6, -2, [(3, 2)])
+        records, count = vector_records("R")
+        add("vector_file", "all", b"\x06" + struct.pack("<i", 4 + len(layers)) + layers +
+            vector_block("R", records, count))
         add("format_detect", "bmp", bmps[0][1])
         add("format_detect", "jpeg", jpegs[0][1])
         add("format_detect", "jpeg-late", b"\x00" * 40 + jpegs[0][1])

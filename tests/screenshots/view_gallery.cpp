@@ -2,9 +2,11 @@
 // shadow background, with a second layer over it (an elliptic, partly
 // transparent picture turned by 12 degrees, its box shown), grabbed to a PNG
 // file. With a second file, the same view then shows a rectangle selection
-// with its grips and a three-by-three grid, grabbed to that file.
+// with its grips and a three-by-three grid, grabbed to that file. With a
+// third, the layer becomes current with a selection of its own and is
+// grabbed while its bottom-right grip is being dragged by the mouse.
 //
-//     view_gallery OUTPUT.png [SELECTION.png]
+//     view_gallery OUTPUT.png [SELECTION.png [RESIZING.png]]
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/window_grab.h"
+#include "platform/windowing/input/input_simulation.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/layers/ielayer.h"
 
@@ -103,6 +106,39 @@ int main(int argc, char** argv)
             Application->ProcessMessages();
             if (!GrabControlToPng(Form, argv[2])) {
                 std::fprintf(stderr, "view_gallery: cannot write %s\n", argv[2]);
+                Result = 1;
+            }
+        }
+        if (Result == 0 && argc > 3) {
+            // The layer current, a selection on it, then a press on its
+            // bottom-right grip and a drag that is not released yet.
+            View->Deselect();
+            View->SetCurrentLayer(Badge);
+            TIEMouseInteract Resize;
+            Resize.Include(miMoveLayers);
+            Resize.Include(miResizeLayers);
+            View->SetMouseInteract(Resize);
+            View->SetSelectionBase(iesbBitmap);
+            View->GridCount = 1;
+            View->Select(20, 18, 80, 62, 0);
+            Application->ProcessMessages();
+            const TRect Box = View->GetLayer(Badge)->ScreenRect;
+            const int32_t Width = View->GetLayer(Badge)->GetWidth();
+            bool Resizing = false;
+            // The grip sits on the box's corner; the first point that takes
+            // the press starts the drag.
+            for (int32_t D = 0; D <= 3 && !Resizing; ++D) {
+                const int32_t X = Box.Right - D, Y = Box.Bottom - D;
+                SimulateMouseDown(*View, mbLeft, X, Y);
+                for (int32_t Step = 1; Step <= 6; ++Step)
+                    SimulateMouseMove(*View, X + Step * 12, Y + Step * 8, TShiftState{ssLeft});
+                Resizing = View->GetLayer(Badge)->GetWidth() != Width;
+                if (!Resizing)
+                    SimulateMouseUp(*View, mbLeft, X + 72, Y + 48);
+            }
+            Application->ProcessMessages();
+            if (!Resizing || !GrabControlToPng(Form, argv[3])) {
+                std::fprintf(stderr, "view_gallery: cannot write %s\n", argv[3]);
                 Result = 1;
             }
         }

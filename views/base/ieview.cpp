@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/themes.h"
 
@@ -175,9 +176,20 @@ int32_t TIEView::FrameWidth() const
     return FWindowParams.Border ? 1 : 0;
 }
 
+void TIEView::ShowTransitionFrame(TBitmap* Frame)
+{
+    FTransitionFrame = Frame;
+    // Taking the frame away leaves the window as it is: whoever ends the
+    // transition decides whether the view repaints.
+    if (Frame != nullptr)
+        Invalidate();
+}
+
 void TIEView::PaintWindow(TCanvas& Canvas)
 {
     TCustomControl::PaintWindow(Canvas);
+    if (FTransitionFrame != nullptr)
+        Canvas.Draw(0, 0, *FTransitionFrame);
     if (FrameWidth() == 0)
         return;
     TRect R{0, 0, Width(), Height()};

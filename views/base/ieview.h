@@ -91,6 +91,12 @@ public:
 
     TCanvas* GetCanvas() { return Canvas(); }
 
+    // A picture drawn over the view's own painting at the client origin
+    // while set (a running transition's frame); nullptr: none. The window
+    // shows a frame on its next paint event, which this asks for.
+    void ShowTransitionFrame(TBitmap* Frame);
+    TBitmap* TransitionFrame() const { return FTransitionFrame; }
+
     bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
     bool GetPublishedOrdinal(const std::string& Name, int64_t& Value) const override;
 
@@ -124,4 +130,5 @@ private:
     bool FCtl3D = true;
     TIEViewWindowParams FWindowParams;
     int32_t FRecreateCount = 0;
+    TBitmap* FTransitionFrame = nullptr;
 };

@@ -104,6 +104,10 @@ constexpr double MinZoom = 0.001;
 constexpr int64_t MaxZoomedExtent = int64_t(1) << 30;
 }  // namespace ZoomBounds
 
+// The animation timer's interval after a mask outline took ElapsedMs to
+// draw: five times that, at least 210 ms (and at most a minute).
+uint32_t AdaptiveOutlineInterval(double ElapsedMs);
+
 class TVevuzIzView : public TIEView, public TIEProcViewLink {
 public:
     explicit TVevuzIzView(TComponent* AOwner);
@@ -386,7 +390,7 @@ public:
     std::function<void(TObject* Sender, uint16_t VirtualKey, intptr_t KeyData, bool KeyDown)> OnVirtualKey;
     // The question whether a control wants a special key: WParam the key,
     // LParam the mask of the TShiftState held; Result 1 when it does.
-    static constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 30;
+    static constexpr uint32_t CM_WANTSPECIALKEY = ::CM_WANTSPECIALKEY;
     // Where the rubber band of a polygon being drawn ends (client pixels).
     TPoint RubberBandPoint() const { return FRubberPoint; }
 
@@ -656,6 +660,17 @@ public:
     TNotifyEvent OnBeforeSelectionChange;
     TNotifyEvent OnSelectionChanging;
     TNotifyEvent OnSelectionChange;
+    // After each dashed segment of an outline: the outline's index, the
+    // index of the point the segment ends at, the canvas and that point in
+    // client pixels.
+    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, TCanvas& Canvas, int32_t X, int32_t Y)>
+        OnDrawPolygon;
+    // Negative: after drawing the mask's outline the animation timer's
+    // interval becomes five times the time the drawing took (at least
+    // 210 ms), so that a large selection cannot keep the GUI thread busy.
+    int32_t AdaptiveTimerDivisor = -20;
+    // The interval of the animation timer in milliseconds.
+    uint32_t ViewTimerInterval() const { return FViewTimerInterval; }
 
     // ---- What the processing component asks of the view
     // (view_layers_undo.cpp): the selection mask, the current layer and the
@@ -955,6 +970,7 @@ protected:
     TRect FGripStartRect{};
     double FSelectionAspect = -1.0;
     int32_t FSelTick = 0;
+    uint32_t FViewTimerInterval = 210;
     std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
     // The user's SelectionBase while a mouse entry point works in client
     // pixels; events see the user's base again.

@@ -18,29 +18,6 @@
 
 namespace {
 
-// Puts the layer fields a rotation changes back when the layer is done.
-struct TKeptGeometry {
-    TIELayer* Layer = nullptr;
-    int32_t Width = 0, Height = 0, PosX = 0, PosY = 0;
-    void Keep(TIELayer* L)
-    {
-        Layer = L;
-        Width = L->Width;
-        Height = L->Height;
-        PosX = L->PosX;
-        PosY = L->PosY;
-    }
-    ~TKeptGeometry()
-    {
-        if (Layer == nullptr)
-            return;
-        Layer->Width = Width;
-        Layer->Height = Height;
-        Layer->PosX = PosX;
-        Layer->PosY = PosY;
-    }
-};
-
 // The layer's own alpha channel set aside while a combined one is drawn.
 struct TAlphaSwap {
     TIEBitmap* Bitmap = nullptr;
@@ -248,33 +225,7 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
 
 std::unique_ptr<TIEBitmap> TVevuzIzView::RotateLayerForDrawing(TIELayer* L)
 {
-    const int32_t W = L->GetWidth(), H = L->GetHeight();
-    if (W < 1 || H < 1)
-        return nullptr;
-    TIEBitmap* B = L->Bitmap;
-    std::unique_ptr<TIEBitmap> Sized;
-    TIEBitmap* Source = B;
-    if (B->GetWidth() != W || B->GetHeight() != H) {
-        Sized = std::make_unique<TIEBitmap>();
-        if (!Sized->Allocate(W, H, B->GetPixelFormat()))
-            return nullptr;
-        StretchNearestWithAlpha(B, Sized.get());
-        Source = Sized.get();
-    }
-    auto Rotated = std::make_unique<TIEBitmap>();
-    if (!RotateInto(Source, Rotated.get(), 0, nullptr, {}, L->Rotate()))
-        return nullptr;
-    // The corners the turn uncovers are transparent.
-    TIEBitmap* SourceAlpha = Source->GetAlphaChannel();
-    auto Alpha = std::make_unique<TIEBitmap>();
-    if (!RotateInto(SourceAlpha, Alpha.get(), 0, nullptr, {}, L->Rotate()))
-        return nullptr;
-    Alpha->IsAlphaChannel = true;
-    // A quarter turn of an opaque layer stays opaque: the renderer then
-    // copies instead of compositing.
-    Alpha->SyncFull();
-    Rotated->AttachAlphaChannel(Alpha.release());
-    return Rotated;
+    return RotateLayerPixels(L->Bitmap, L->GetWidth(), L->GetHeight(), L->Rotate());
 }
 
 void TVevuzIzView::DrawLayerOwnGeometry(TIEBitmap* Dest, std::vector<uint8_t*>& Rows, int32_t Index,

@@ -8,6 +8,8 @@
 
 #include "core/resample/resample_fast.h"
 #include "platform/system/rounding.h"
+#include "processing/geometry/geometry_routines.h"
+#include "views/layers/ielayer.h"
 
 namespace {
 
@@ -147,4 +149,52 @@ void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest)
     TIEBitmap* DA = Dest->GetAlphaChannel();
     StretchNearest(SA, DA);
     DA->Full = SA->Full;
+}
+
+std::unique_ptr<TIEBitmap> RotateLayerPixels(TIEBitmap* B, int32_t W, int32_t H, double Angle)
+{
+    if (B == nullptr || W < 1 || H < 1)
+        return nullptr;
+    std::unique_ptr<TIEBitmap> Sized;
+    TIEBitmap* Source = B;
+    if (B->GetWidth() != W || B->GetHeight() != H) {
+        Sized = std::make_unique<TIEBitmap>();
+        if (!Sized->Allocate(W, H, B->GetPixelFormat()))
+            return nullptr;
+        StretchNearestWithAlpha(B, Sized.get());
+        Source = Sized.get();
+    }
+    auto Rotated = std::make_unique<TIEBitmap>();
+    if (!RotateInto(Source, Rotated.get(), 0, nullptr, {}, Angle))
+        return nullptr;
+    // The corners the turn uncovers are transparent.
+    TIEBitmap* SourceAlpha = Source->GetAlphaChannel();
+    auto Alpha = std::make_unique<TIEBitmap>();
+    if (!RotateInto(SourceAlpha, Alpha.get(), 0, nullptr, {}, Angle))
+        return nullptr;
+    Alpha->IsAlphaChannel = true;
+    // A quarter turn of an opaque layer stays opaque: the renderer then
+    // copies instead of compositing.
+    Alpha->SyncFull();
+    Rotated->AttachAlphaChannel(Alpha.release());
+    return Rotated;
+}
+
+void TKeptGeometry::Keep(TIELayer* L)
+{
+    Layer = L;
+    Width = L->Width;
+    Height = L->Height;
+    PosX = L->PosX;
+    PosY = L->PosY;
+}
+
+TKeptGeometry::~TKeptGeometry()
+{
+    if (Layer == nullptr)
+        return;
+    Layer->Width = Width;
+    Layer->Height = Height;
+    Layer->PosX = PosX;
+    Layer->PosY = PosY;
 }

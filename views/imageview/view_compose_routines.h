@@ -7,11 +7,23 @@
 // of bitmaps whose rows can all be reached (memory or platform bitmap).
 
 #include <cstdint>
+#include <memory>
 
 #include "core/bitmap/iebitmap.h"
 #include "platform/graphics/geometry.h"
 
+class TIELayer;
+
 // Where a layer and its mask lie, in image pixels (layer 0's space).
+// Puts the layer fields a rotation changes (size and position) back when
+// the layer is drawn.
+struct TKeptGeometry {
+    TIELayer* Layer = nullptr;
+    int32_t Width = 0, Height = 0, PosX = 0, PosY = 0;
+    void Keep(TIELayer* L);
+    ~TKeptGeometry();
+};
+
 struct TMaskPlacement {
     int32_t LayerPosX = 0, LayerPosY = 0, LayerWidth = 0, LayerHeight = 0;
     int32_t MaskPosX = 0, MaskPosY = 0, MaskWidth = 0, MaskHeight = 0;
@@ -45,3 +57,7 @@ void FillInscribedEllipse(TIEBitmap* Alpha);
 // Nearest-neighbour copy of Source into Dest (allocated in Source's
 // format), the alpha channel along when Source has one.
 void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest);
+// The layer's pixels at their display size (W x H, nearest neighbour) turned
+// by Angle degrees, with an alpha channel in which the uncovered corners
+// are transparent; nullptr when it cannot be made.
+std::unique_ptr<TIEBitmap> RotateLayerPixels(TIEBitmap* Bitmap, int32_t W, int32_t H, double Angle);

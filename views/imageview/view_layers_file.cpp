@@ -1,6 +1,7 @@
 // The layers block: writing a stack of layers, reading one back into a new
 // list (swapped into a view only when the whole block was read), the
-// content probe, the layers file, and the block flattened into one picture.
+// content probe, the layers file, and the block flattened into one picture
+// (without a view, so on any thread).
 
 #include "views/imageview/view_layers_file.h"
 
@@ -20,6 +21,7 @@
 #include "platform/system/exceptions.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/layers/ielayer.h"
+#include "views/layers/layer_stack_flatten.h"
 
 namespace {
 
@@ -168,8 +170,17 @@ void WriteBitmapBlock(TStream& S, int32_t Codec, TIEBitmap* Bitmap)
             throw EWriteError("layer bitmap too large for the layers block");
         PutI32(S, int32_t(Block.GetSize()));
     } else {
-        auto IO = TVevuzIzIO::CreateForBitmap(Bitmap);
         const TIEPixelFormat Format = Bitmap->GetPixelFormat();
+        // A codec converts what it cannot write as it is (JPEG wants 24-bit
+        // rows), in place: it gets a copy in memory, so that writing never
+        // changes a layer (nor fails on a platform bitmap that cannot be
+        // converted where it lies).
+        TIEBitmap Copy;
+        if (Format != ie24RGB) {
+            Copy.Assign(Bitmap);
+            Bitmap = &Copy;
+        }
+        auto IO = TVevuzIzIO::CreateForBitmap(Bitmap);
         if (Format == ie1g) {
             IO->Params->BitsPerSample = 1;
             IO->Params->SamplesPerPixel = 1;
@@ -466,15 +477,22 @@ void LayersDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Param
         IEProgressAbort(Progress);
         return;
     }
-    TVevuzIzView View(nullptr);
-    View.SetLegacyBitmap(false);
-    View.AdoptLayers(Layers);
-    View.FlattenLayers();
-    TIEBitmap* Flat = View.GetIEBitmap();
-    Params.Width = Params.OriginalWidth = Flat->GetWidth();
-    Params.Height = Params.OriginalHeight = Flat->GetHeight();
+    // Composed without a view: this runs on the workers of the conversion
+    // and of the thumbnail grid, where no widget may be made.
+    std::vector<TIELayer*> Stack;
+    for (auto& L : Layers)
+        Stack.push_back(L.get());
+    int32_t Width = 0, Height = 0;
+    if (!FlattenedLayerSize(Stack, Width, Height)) {
+        IEProgressAbort(Progress);
+        return;
+    }
+    Params.Width = Params.OriginalWidth = Width;
+    Params.Height = Params.OriginalHeight = Height;
     Params.BitsPerSample = 8;
     Params.SamplesPerPixel = 3;
-    if (!ParamsOnly && Bitmap != nullptr)
-        Bitmap->Assign(Flat);
+    if (ParamsOnly || Bitmap == nullptr)
+        return;
+    if (!FlattenLayerStack(Stack, TLayerFlattenSettings{}, *Bitmap))
+        IEProgressAbort(Progress);
 }

@@ -53,8 +53,9 @@ bool WriteLayersList(TStream& Stream, int32_t Codec, const std::vector<TIELayer*
 // raises.
 bool ReadLayersList(TStream& Stream, std::vector<std::unique_ptr<TIELayer>>& Out);
 
-// The block flattened into one ie24RGB picture in Bitmap (through a view of
-// its own), Params taking its size; with ParamsOnly the bitmap is left
-// alone. A block that cannot be read sets the abort flag.
+// The block flattened into one ie24RGB picture in Bitmap, as a new view
+// would show it at 100% (no widget is made: safe on any thread), Params
+// taking its size; with ParamsOnly the bitmap is left alone. A block that
+// cannot be read sets the abort flag.
 void LayersDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                         TIEProgressRecord& Progress);

@@ -23,7 +23,6 @@ namespace {
 
 // Zoom from which the pixel grid is drawn, in percent.
 constexpr double PixelGridZoom = 400;
-constexpr uint32_t ViewTimerInterval = 210;
 
 }  // namespace
 
@@ -348,7 +347,7 @@ void TVevuzIzView::EndSelectionDrawingPass()
         if (Wanted && !FViewTimer) {
             FViewTimer = std::make_unique<TTimer>(nullptr);
             FViewTimer->SetEnabled(false);
-            FViewTimer->SetInterval(ViewTimerInterval);
+            FViewTimer->SetInterval(FViewTimerInterval);
             FViewTimer->SetOnTimer([this](TObject*) { ViewTimerTick(); });
         }
         if (FViewTimer)

@@ -6,6 +6,7 @@
 // picture the back buffer gives.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/mask/iemask.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/rounding.h"
+#include "platform/windowing/loop/timer.h"
 #include "views/canvas/iegdiplus.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/layers/ielayer.h"
@@ -75,9 +77,22 @@ void TVevuzIzView::DrawGrid(TCanvas& C, int32_t X1, int32_t Y1, int32_t X2, int3
     }
 }
 
+uint32_t AdaptiveOutlineInterval(double ElapsedMs)
+{
+    // Five times the drawing time: the outline then takes at most a fifth
+    // of the GUI thread, however large the selection.
+    const double Interval = std::max(0.0, ElapsedMs) * 100.0 / 20.0;
+    return Interval <= 210.0 ? 210u : uint32_t(std::min(Interval, 60000.0));
+}
+
 void TVevuzIzView::DrawSelections(TCanvas& C, int32_t Mode)
 {
     (void)Mode;
+    // OnDrawPolygon after a segment, the point it ends at in client pixels.
+    auto SegmentDrawn = [&](TCanvas& Canvas, size_t Polygon, size_t Point, int32_t X, int32_t Y) {
+        if (OnDrawPolygon)
+            OnDrawPolygon(this, int32_t(Polygon), int32_t(Point), Canvas, X, Y);
+    };
     if (!(HasParentWindow() || FOffscreenRendering) || !ShowSelection || FPaintLockCount > 0)
         return;
     TRect Clip = C.ClipRect();
@@ -131,20 +146,33 @@ void TVevuzIzView::DrawSelections(TCanvas& C, int32_t Mode)
             // The settled selection: the mask's own outline, hidden while a
             // zoom or scroll has just changed the picture.
             if (!(HideOutlineWhileDelayed && FOutlineDelayCount > 0) && Layer != nullptr &&
-                Layer->DrawDestWidth > 0 && Layer->DrawDestHeight > 0)
+                Layer->DrawDestWidth > 0 && Layer->DrawDestHeight > 0) {
+                const auto Start = std::chrono::steady_clock::now();
                 FSelectionMask->DrawOutline(&C, Layer->DrawDestX, Layer->DrawDestY, Layer->DrawDestWidth,
                                             Layer->DrawDestHeight, Layer->DrawSrcX, Layer->DrawSrcY,
                                             Layer->DrawSrcWidth, Layer->DrawSrcHeight, OutlineColor1,
                                             OutlineColor2, FSelTick);
+                if (AdaptiveTimerDivisor < 0 && (FHasOwner || HasParentWindow())) {
+                    const double Ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+                    FViewTimerInterval = AdaptiveOutlineInterval(Ms);
+                    if (FViewTimer)
+                        FViewTimer->SetInterval(FViewTimerInterval);
+                }
+            }
         } else if (Rectangle) {
             int32_t Phase = P.Phase % 8;
             // Right and bottom one pixel in: the last selected column/row.
             const int32_t L = SX(P.Box.Left), T = SY(P.Box.Top);
             const int32_t R = SX(P.Box.Right) - 1, B = SY(P.Box.Bottom) - 1;
             DashedLine(C, L, T, R, T, P.Color1, P.Color2, Phase, Clip);
+            SegmentDrawn(C, Index, 1, R, T);
             DashedLine(C, R, T, R, B, P.Color1, P.Color2, Phase, Clip);
+            SegmentDrawn(C, Index, 2, R, B);
             DashedLine(C, R, B, L, B, P.Color1, P.Color2, Phase, Clip);
+            SegmentDrawn(C, Index, 3, L, B);
             DashedLine(C, L, B, L, T, P.Color1, P.Color2, Phase, Clip);
+            SegmentDrawn(C, Index, 0, L, T);
             if (FRectSelecting || FRectMoving)
                 DrawGrid(C, L, T, R, B);
         } else {
@@ -155,14 +183,19 @@ void TVevuzIzView::DrawSelections(TCanvas& C, int32_t Mode)
                 const bool End = I == P.Points.size() || P.IsSeparator(P.Points[I]);
                 if (!End)
                     continue;
-                for (size_t K = First; K + 1 < I; ++K)
-                    DashedLine(C, SX(P.Points[K].X), SY(P.Points[K].Y), SX(P.Points[K + 1].X),
-                               SY(P.Points[K + 1].Y), P.Color1, P.Color2, Phase, Clip);
+                for (size_t K = First; K + 1 < I; ++K) {
+                    const int32_t EX = SX(P.Points[K + 1].X), EY = SY(P.Points[K + 1].Y);
+                    DashedLine(C, SX(P.Points[K].X), SY(P.Points[K].Y), EX, EY, P.Color1, P.Color2, Phase, Clip);
+                    SegmentDrawn(C, Index, K + 1, EX, EY);
+                }
                 // The last polygon stays open while it is being drawn.
                 const bool Close = I < P.Points.size() || !FPolySelecting;
-                if (Close && I > First + 1)
-                    DashedLine(C, SX(P.Points[I - 1].X), SY(P.Points[I - 1].Y), SX(P.Points[First].X),
-                               SY(P.Points[First].Y), P.Color1, P.Color2, Phase, Clip);
+                if (Close && I > First + 1) {
+                    const int32_t EX = SX(P.Points[First].X), EY = SY(P.Points[First].Y);
+                    DashedLine(C, SX(P.Points[I - 1].X), SY(P.Points[I - 1].Y), EX, EY, P.Color1, P.Color2, Phase,
+                               Clip);
+                    SegmentDrawn(C, Index, First, EX, EY);
+                }
                 First = I + 1;
             }
         }

@@ -2,9 +2,6 @@
 
 #include "views/startup/view_defaults.h"
 
-void InitVectorObjects() {}
-void DoneVectorObjects() {}
-
 void InitImageView()
 {
     DefaultDpiX = 300;

@@ -1,14 +1,13 @@
 #pragma once
 
 // Start-up and clean-up steps of the view modules, run by the library
-// start-up in its fixed order. The vector-object view is not part of the
-// library yet: its steps have nothing to set up until it is.
+// start-up in its fixed order.
 
 // Antialiased canvas (defined with the canvas, views/canvas/iegdiplus.h).
 void InitGdiPlusCanvas();
 void DoneGdiPlusCanvas();
 
-// Vector-object view.
+// Vector-object view (views/vector/ievect_user_objects.cpp).
 void InitVectorObjects();
 void DoneVectorObjects();
 

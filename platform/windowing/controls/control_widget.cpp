@@ -12,6 +12,9 @@
 #include "platform/windowing/forms/forms.h"
 
 namespace {
+// The filter through which every control widget's Tab passes (below).
+QObject* TabClaims();
+
 bool ButtonOf(Qt::MouseButton b, TMouseButton& out)
 {
     switch (b) {
@@ -124,6 +127,7 @@ ControlWidget::ControlWidget(TControl* control) : control_(control)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
+    installEventFilter(TabClaims());
 }
 
 void ControlWidget::paintEvent(QPaintEvent*)
@@ -234,14 +238,17 @@ void ControlWidget::leaveEvent(QEvent*)
         control_->Perform(CM_MOUSELEAVE);
 }
 
-void ControlWidget::keyPressEvent(QKeyEvent* e)
+namespace {
+
+// A key press told to the control behind Widget.
+void DeliverKeyPress(ControlWidget* Widget, QKeyEvent* e)
 {
-    auto* c = dynamic_cast<TWinControl*>(control_);
+    auto* c = dynamic_cast<TWinControl*>(Widget->control());
     if (!c) {
         e->ignore();
         return;
     }
-    QPointer<ControlWidget> guard(this);
+    QPointer<ControlWidget> guard(Widget);
     const TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
     const QString text = e->text();
     // Alt+character: an accelerator offered to the whole form.
@@ -256,7 +263,7 @@ void ControlWidget::keyPressEvent(QKeyEvent* e)
     uint16_t key = VirtualKeyOf(e->key());
     if (key != 0)
         TControlEvents::KeyDown(c, key, shift);
-    if (!guard || !control_)
+    if (!guard || !guard->control())
         return;
     if (key == 0 && VirtualKeyOf(e->key()) != 0)
         return;  // the key was eaten
@@ -264,9 +271,50 @@ void ControlWidget::keyPressEvent(QKeyEvent* e)
         if (ch == 0 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             break;
         TControlEvents::KeyPress(c, ch);
-        if (!guard || !control_)
+        if (!guard || !guard->control())
             return;
     }
+}
+
+// Qt moves the focus on Tab before the widget sees the key; a control that
+// claims Tab (CM_WANTSPECIALKEY) gets it as an ordinary key instead.
+class TabClaimFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(Event);
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        auto* w = static_cast<ControlWidget*>(Watched);
+        if (w->control() == nullptr)
+            return false;
+        const TShiftState shift = ShiftOf(k->modifiers(), Qt::NoButton);
+        if (w->control()->Perform(CM_WANTSPECIALKEY, VK_TAB, static_cast<intptr_t>(shift.Mask())) == 0)
+            return false;
+        DeliverKeyPress(w, k);
+        return true;
+    }
+};
+
+QObject* TabClaims()
+{
+    static QPointer<TabClaimFilter> Filter;
+    if (Filter == nullptr)
+        Filter = new TabClaimFilter(qApp);
+    return Filter;
+}
+
+}  // namespace
+
+void ControlWidget::keyPressEvent(QKeyEvent* e)
+{
+    DeliverKeyPress(this, e);
 }
 
 void ControlWidget::keyReleaseEvent(QKeyEvent* e)

@@ -1,6 +1,7 @@
 #include "platform/windowing/loop/application_instance.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,4 +76,10 @@ void CreateApplicationInstance(int& argc, char** argv)
 bool ApplicationInstanceExists()
 {
     return QCoreApplication::instance() != nullptr;
+}
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* App = QCoreApplication::instance();
+    return App == nullptr || QThread::currentThread() == App->thread();
 }

@@ -12,6 +12,10 @@ void CreateApplicationInstance(int& argc, char** argv);
 // True once CreateApplicationInstance has run.
 bool ApplicationInstanceExists();
 
+// True on the thread that runs the application's windows (and when there is
+// no application yet): only there may a window or control be made.
+bool OnApplicationThread();
+
 // Why the window system cannot be reached, as one line ("" when a display
 // can be expected): the program says so and stops instead of letting the
 // platform abort. Only the environment is read; nothing is opened.

@@ -55,6 +55,9 @@ constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
 constexpr uint32_t CM_SHOWINGCHANGED = CM_BASE + 25;
 constexpr uint32_t CM_ENTER = CM_BASE + 26;
 constexpr uint32_t CM_EXIT = CM_BASE + 27;
+// Whether a focused control takes a key the focus chain would take (Tab):
+// WParam the key, LParam the TShiftState mask; Result 1 when it does.
+constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 30;
 constexpr uint32_t CM_SHOWHINTCHANGED = CM_BASE + 34;
 constexpr uint32_t CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 constexpr uint32_t CM_SYSCOLORCHANGE = CM_BASE + 36;

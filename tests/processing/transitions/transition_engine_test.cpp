@@ -1,6 +1,5 @@
 // The transition engine's frame: what a new engine holds, what Stop undoes
-// and tells, and a tick that finds the time up. No effect is drawn in this
-// build.
+// and tells, and a tick that finds the time up.
 
 #include <gtest/gtest.h>
 
@@ -13,26 +12,11 @@
 #include "processing/transitions/transition_engine.h"
 #include "views/base/ieview.h"
 
+#include "transition_engine_test_support.h"
+
 namespace {
 
-class TCountingView : public TIEView {
-public:
-    TCountingView() : TIEView(nullptr) {}
-    TIEBitmap* GetAlphaChannel() override { return nullptr; }
-    bool HasAlphaChannel() override { return false; }
-    void RemoveAlphaChannel(bool) override {}
-    void LockPaint() override { ++Locks; }
-    int32_t UnlockPaint() override { return --Locks; }
-    int32_t DecPaintLock() override
-    {
-        Calls.push_back("DecPaintLock");
-        return --Locks;
-    }
-    void Update() override { Calls.push_back("Update"); }
-
-    int32_t Locks = 0;
-    std::vector<std::string> Calls;
-};
+using TCountingView = enginetest::TBareView;
 
 // What a start establishes, without drawing anything.
 void Start(TIETransitionEffects& Engine, TCountingView& View, TIETransitionType Type, int32_t Duration)
@@ -68,7 +52,7 @@ TEST(TransitionEngine, ANewEngineIsIdleWithOnePixelPicturesAndADisabledTimerOwne
     EXPECT_FALSE(Engine.Timer()->Enabled());
     EXPECT_EQ(Engine.Timer()->Interval(), 1u);
     EXPECT_EQ(Engine.Timer()->Owner(), &View);
-    EXPECT_FALSE(TIETransitionEffects::EffectsAvailable());
+    EXPECT_TRUE(TIETransitionEffects::EffectsAvailable());
     EXPECT_EQ(int(iettPanZoom), 213);
 }
 
@@ -126,7 +110,9 @@ TEST(TransitionEngine, ATickReportsItsStepAndStopsWhenTheTimeIsUp)
     Engine.TransitionStep(nullptr);
     EXPECT_FALSE(Engine.Running);
     Engine.TransitionStep(nullptr);  // nothing runs: no step reported
-    EXPECT_EQ(Steps, (std::vector<int32_t>{17, 17}));
+    // The first tick set the next step from the elapsed time (none to speak
+    // of in 60 s).
+    EXPECT_EQ(Steps, (std::vector<int32_t>{17, 0}));
     EXPECT_EQ(Engine.FrameCount, 2);
 }
 

@@ -162,7 +162,9 @@ TEST_F(GridLayout, UnlockingAnUnlockedGridStillLaysOut)
 {
     AddImages(2);
     int32_t Layouts = 0;
-    Grid->RegisterBitmapChangeHandler([&](TComponent*, TIEView*, bool) { ++Layouts; }, nullptr);
+    // The grid outlives this body (the fixture owns it): the handler goes
+    // before Layouts does.
+    const auto Handle = Grid->RegisterBitmapChangeHandler([&](TComponent*, TIEView*, bool) { ++Layouts; }, nullptr);
     EXPECT_EQ(Grid->UnlockPaint(), 0);
     EXPECT_EQ(Layouts, 1);
     Grid->LockPaint();
@@ -172,6 +174,7 @@ TEST_F(GridLayout, UnlockingAnUnlockedGridStillLaysOut)
     EXPECT_EQ(Layouts, 1);
     EXPECT_EQ(Grid->UnlockPaint(), 0);
     EXPECT_EQ(Layouts, 2);
+    Grid->UnregisterBitmapChangeHandler(Handle);
 }
 
 TEST_F(GridLayout, ScrollBarCodesWheelAndTouchpadStepsMoveTheOrigin)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codecs/zlib/iezlib.h"
@@ -206,8 +207,9 @@ TEST_P(LayersFileRoundTrip, GivesTheSameLayersBack)
     EXPECT_EQ(I32At(B, 13), 6);
     EXPECT_EQ(I32At(B, 17), C.StoredCodec);
     EXPECT_EQ(I32At(B, 21), 3);
-    // Writing leaves the view as it was.
+    // Writing leaves the view as it was, the grey mask layer grey.
     EXPECT_EQ(Source->CurrentLayerIndex(), 2);
+    EXPECT_EQ(Source->GetLayer(2)->Bitmap->GetPixelFormat(), ie8g);
 
     auto Target = MakeView(4, 4);
     Block.SetPosition(0);
@@ -242,11 +244,12 @@ TEST_P(LayersFileRoundTrip, GivesTheSameLayersBack)
     }
 }
 
+// JPEG is lossy: the sharp 9 x 6 patterns come back within a few levels.
 INSTANTIATE_TEST_SUITE_P(
     Codecs, LayersFileRoundTrip,
     ::testing::Values(TCodecCase{"Deflated", -1, -1, true, 0}, TCodecCase{"Raw", -2, -2, true, 0},
                       TCodecCase{"Png", 8, 8, true, 0}, TCodecCase{"TiffBecomesPng", 1, 8, true, 0},
-                      TCodecCase{"Bmp", 5, 5, false, 0}),
+                      TCodecCase{"Bmp", 5, 5, false, 0}, TCodecCase{"Jpeg", 3, 3, false, 24}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(LayersFile, CodecThatWouldLoseAlphaIsRefusedBeforeAnythingIsWritten)
@@ -612,18 +615,70 @@ TEST(LayersFile, WithoutAViewTheLayersBecomeOneFlatPicture)
     DeleteFile(Broken);
 }
 
-TEST(LayersFile, ConversionMakesOnePageOfALayersFile)
+TEST(LayersFile, ConversionMakesOnePageOfALayersFileWhateverItsName)
 {
     auto Source = ThreeLayerView(true);
-    const std::string File = TempName("page.lyr");
-    ASSERT_TRUE(Source->SaveLayersFile(File, -1));
-    TIOParamsVals Params(nullptr);
-    TPdfPictureBatch Batch(Params, 0, {File}, 1);
-    TPdfBatchPicture Picture;
-    while (!Batch.Next(Picture, 50)) {
-        ASSERT_FALSE(Batch.Done());
+    for (const char* Leaf : {"page.lyr", "page.dat", "page"}) {
+        SCOPED_TRACE(Leaf);
+        const std::string File = TempName(Leaf);
+        ASSERT_TRUE(Source->SaveLayersFile(File, -1));
+        // The program's list takes it, and the conversion makes its page.
+        EXPECT_TRUE(IsReadablePictureFile(File));
+        TIOParamsVals Params(nullptr);
+        TPdfPictureBatch Batch(Params, 0, {File}, 1);
+        TPdfBatchPicture Picture;
+        while (!Batch.Next(Picture, 50)) {
+            ASSERT_FALSE(Batch.Done());
+        }
+        EXPECT_EQ(Picture.Outcome, TPdfPictureOutcome::Page);
+        EXPECT_EQ(Picture.Page.Width, 23);
+        EXPECT_EQ(Picture.Page.Height, 17);
+        DeleteFile(File);
     }
-    EXPECT_EQ(Picture.Outcome, TPdfPictureOutcome::Page);
+    // Data that only look like a picture to a weak test stay out.
+    const std::string Text = TempName("notes.dat");
+    const std::string Words = std::string(2, '\0') + "\x10\x10 not a picture at all, only words\n";
+    ASSERT_TRUE(WriteFileBytes(Text, Words.data(), Words.size()));
+    EXPECT_FALSE(IsReadablePictureFile(Text));
+    DeleteFile(Text);
+}
+
+TEST(LayersFile, FlattenedOnWorkersAsTheViewShowsIt)
+{
+    auto Source = ThreeLayerView(true);
+    const std::string File = TempName("workers.dat");
+    ASSERT_TRUE(Source->SaveLayersFile(File, -1));
+    auto Shown = MakeView(4, 4);
+    ASSERT_TRUE(Shown->LoadLayersFile(File));
+    Shown->FlattenLayers();
+    TIEBitmap* Expected = Shown->GetIEBitmap();
+
+    // Several pictures read at once, each on a thread of its own, by
+    // content (the name says nothing).
+    constexpr int Threads = 4;
+    std::vector<std::unique_ptr<TIEBitmap>> Results;
+    std::vector<bool> Failed(Threads, true);
+    for (int I = 0; I < Threads; ++I)
+        Results.push_back(std::make_unique<TIEBitmap>());
+    std::vector<std::thread> Workers;
+    for (int I = 0; I < Threads; ++I)
+        Workers.emplace_back([&, I] {
+            auto IO = TVevuzIzIO::CreateForBitmap(Results[size_t(I)].get());
+            IO->LoadFromFileAuto(File);
+            Failed[size_t(I)] = IO->Aborting;
+        });
+    for (std::thread& W : Workers)
+        W.join();
+    for (int I = 0; I < Threads; ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_FALSE(Failed[size_t(I)]);
+        TIEBitmap* R = Results[size_t(I)].get();
+        ASSERT_EQ(R->GetWidth(), Expected->GetWidth());
+        ASSERT_EQ(R->GetHeight(), Expected->GetHeight());
+        ASSERT_EQ(R->GetPixelFormat(), ie24RGB);
+        for (int32_t Y = 0; Y < R->GetHeight(); ++Y)
+            ASSERT_EQ(std::memcmp(R->GetScanline(Y), Expected->GetScanline(Y), size_t(R->GetWidth()) * 3), 0) << Y;
+    }
     DeleteFile(File);
 }
 

@@ -486,3 +486,32 @@ TEST(ViewKeys, TheViewClaimsTheSpecialKeysItsHandlerWants)
     EXPECT_EQ(V->Perform(TVevuzIzView::CM_WANTSPECIALKEY, VK_LEFT, 0), 0);
     EXPECT_EQ(V->Perform(TVevuzIzView::CM_WANTSPECIALKEY, VK_TAB, intptr_t(TShiftState{ssCtrl}.Mask())), 0);
 }
+
+TEST(ViewKeys, TabReachesTheViewOnlyWhenItClaimsIt)
+{
+    MouseView V(100, 100, 100, 100);
+    V->SetTabStop(true);
+    auto* Other = new TCustomControl(V.Form.get());
+    Other->SetParent(V.Form.get());
+    Other->SetTabStop(true);
+    Other->SetBounds(120, 0, 20, 20);
+    V.Form->Show();
+    Application->ProcessMessages();
+    std::vector<uint16_t> Keys;
+    V->OnVirtualKey = [&](TObject*, uint16_t K, intptr_t, bool Down) {
+        if (Down)
+            Keys.push_back(K);
+    };
+    // Unclaimed, Tab belongs to the focus chain: the view never hears it.
+    SimulateKeyDown(*V, VK_TAB, {});
+    SimulateKeyDown(*V, VK_TAB, TShiftState{ssShift});
+    EXPECT_TRUE(Keys.empty());
+    // Claimed, it arrives as any key does, with and without Shift; the
+    // arrows arrive either way.
+    V->OnSpecialKey = [](TObject*, uint16_t K, TShiftState, bool& Handled) { Handled = K == VK_TAB; };
+    SimulateKeyDown(*V, VK_TAB, {});
+    SimulateKeyDown(*V, VK_TAB, TShiftState{ssShift});
+    SimulateKeyDown(*V, VK_LEFT, {});
+    SimulateKeyDown(*V, VK_DOWN, {});
+    EXPECT_EQ(Keys, (std::vector<uint16_t>{VK_TAB, VK_TAB, VK_LEFT, VK_DOWN}));
+}

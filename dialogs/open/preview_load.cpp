@@ -1,0 +1,183 @@
+#include "dialogs/open/preview_load.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/util/platform_helpers.h"
+#include "core/util/text_helpers.h"
+#include "dialogs/open/ieopensavedlg.h"
+#include "io/component/vevuzizio.h"
+#include "io/params/ioparams.h"
+#include "io/registry/format_registry.h"
+
+namespace {
+
+bool IsVideoName(const std::string& FileName)
+{
+    const std::string Ext = ExtractFileExtLower(FileName, false);
+    if (Ext.empty())
+        return false;
+    const std::string List = std::string(",") + VideoExtensions + ",";
+    return List.find("," + Ext + ",") != std::string::npos;
+}
+
+// The counters raise for files they cannot open: a file that cannot be
+// counted counts as one picture.
+int32_t SafeCount(int32_t (*Count)(const std::string&), const std::string& FileName)
+{
+    try {
+        return Count(FileName);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The side reduction the JPEG reader will pick for a view of W x H (the
+// largest of 8, 4, 2 that still covers the view).
+int64_t JpegReduction(int64_t Width, int64_t Height, int32_t ViewWidth, int32_t ViewHeight)
+{
+    for (int64_t D : {8, 4, 2})
+        if (Width / D >= ViewWidth && Height / D >= ViewHeight)
+            return D;
+    return 1;
+}
+
+}  // namespace
+
+int32_t MultiFrameCount(const std::string& FileName, int32_t FileType)
+{
+    int32_t Count = 0;
+    switch (FileType) {
+    case ioTIFF:
+        Count = SafeCount(&TiffPageCountOfFile, FileName);
+        break;
+    case ioGIF:
+        Count = SafeCount(&GifFrameCountOfFile, FileName);
+        break;
+    case ioDCX:
+        // A DCX is a pager's file: shown as pages even with one.
+        return std::max(SafeCount(&DcxPageCountOfFile, FileName), 2);
+    case ioAVI:
+    case ioDICOM:
+    case ioHDP:
+        Count = SafeCount(&ImageCountOfFile, FileName);
+        break;
+    default:
+        if (IsVideoName(FileName))
+            Count = SafeCount(&ImageCountOfFile, FileName);
+        break;
+    }
+    return Count > 1 ? Count : 0;
+}
+
+void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome& Outcome,
+                 const std::atomic<bool>* Cancel, const std::function<void(int32_t)>& Progress)
+{
+    const std::string& File = Request.FileName;
+    // The readers poll Aborting after each progress step: that is where a
+    // newer selection stops a read that is no longer wanted.
+    IO.OnProgress = [&IO, Cancel, &Progress](TObject*, int32_t Percent) {
+        if (Cancel && Cancel->load(std::memory_order_relaxed))
+            IO.Aborting = true;
+        if (Progress)
+            Progress(Percent);
+    };
+    auto Cancelled = [&] { return Cancel && Cancel->load(std::memory_order_relaxed); };
+    // The handler refers to this call's arguments: it goes with the call.
+    struct TForgetProgress {
+        TVevuzIzIO& IO;
+        ~TForgetProgress() { IO.OnProgress = nullptr; }
+    } Forget{IO};
+    try {
+        Outcome.FileSize = std::max<int64_t>(FileSizeByName(File), 0);
+        const TIESynchronousScope Synchronous(IO);
+        IO.AutoAdjustDPI = Request.AutoAdjustDPI;
+        IO.FilteredAdjustDPI = Request.FilteredAdjustDPI;
+        IO.Params->SetDefaultParams();
+        IO.Params->SetImageIndex(0);
+        // The header alone first: cheap, and it decides the rest.
+        IO.ParamsFromFile(File);
+        if (IO.Aborting || IO.Params->FileType == ioUnknown) {
+            // A name that misleads (a camera raw under a TIFF-like
+            // extension, a picture without one): its content decides.
+            const int32_t ByContent = DetectFileFormat(File, false);
+            if (ByContent != ioUnknown) {
+                IO.Aborting = false;
+                IO.Params->SetDefaultParams();
+                IO.ParamsFromFileFormat(File, ByContent);
+            }
+        }
+        const bool Known = !IO.Aborting && IO.Params->FileType != ioUnknown;
+        Outcome.Params = std::make_unique<TIOParamsVals>(nullptr);
+        Outcome.Params->Assign(IO.Params);
+        if (Cancelled()) {
+            Outcome.Cancelled = true;
+            return;
+        }
+        const int32_t FileType = Known ? IO.Params->FileType : DetectFileFormat(File, false);
+        Outcome.FileType = Known ? FileType : ioUnknown;
+        if (!Known && !IsVideoName(File)) {
+            Outcome.Params->FileType = ioUnknown;
+            Outcome.Error = "Unknown or unreadable picture format";
+            return;
+        }
+        if (Request.ParamsOnly)
+            return;
+        const int32_t Frames = MultiFrameCount(File, FileType);
+        Outcome.FrameCount = std::max(Frames, 1);
+        if (Frames > 1 && Request.ShowAllFrames) {
+            Outcome.MultiFrame = true;
+            return;
+        }
+        if (!Known) {
+            Outcome.Error = "Unknown or unreadable picture format";
+            return;
+        }
+
+        TIOParamsVals& Params = *IO.Params;
+        const int64_t Width = Params.OriginalWidth > 0 ? Params.OriginalWidth : Params.Width;
+        const int64_t Height = Params.OriginalHeight > 0 ? Params.OriginalHeight : Params.Height;
+        int64_t Reduction = 1;
+        if (FileType == ioJPEG)
+            Reduction = JpegReduction(Width, Height, Request.ViewWidth, Request.ViewHeight);
+        else if (FileType == ioRAW)
+            Reduction = 2;
+        const int64_t Decoded = (Width / Reduction) * (Height / Reduction);
+        if (Width <= 0 || Height <= 0) {
+            Outcome.Error = "The picture has no size";
+            return;
+        }
+        if (Decoded > PreviewPixelCap) {
+            Outcome.Error = "Too large to preview (" + std::to_string(Width) + " x " + std::to_string(Height) + ")";
+            return;
+        }
+
+        // The reduced roads: the JPEG reader decodes at the smallest scale
+        // that still covers the view, camera raw at half size or from its
+        // embedded preview.
+        Params.SetImageIndex(0);
+        Params.Width = Request.ViewWidth;
+        Params.Height = Request.ViewHeight;
+        Params.JpegScale = 0;
+        Params.RawHalfSize = true;
+        Params.SetRawUseEmbeddedPreview(true);
+        IO.LoadFromFileAuto(File);
+        if (Cancelled()) {
+            Outcome.Cancelled = true;
+            return;
+        }
+        TIEBitmap& Bitmap = *IO.IEBitmap;
+        if (IO.Aborting || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) {
+            Outcome.Error = "The picture could not be read";
+        } else {
+            Outcome.Picture = std::make_unique<TIEBitmap>();
+            Outcome.Picture->Assign(&Bitmap);
+        }
+        Outcome.Params->Assign(IO.Params);
+    } catch (const std::exception& E) {
+        Outcome.Error = E.what();
+    } catch (...) {
+        Outcome.Error = "The picture could not be read";
+    }
+}

@@ -1,0 +1,418 @@
+// The open dialog's preview: the facts it tells (against ImageMagick,
+// tiffinfo, giftext, dcmdump and LibRaw's raw-identify), the reads on an
+// I/O thread that a newer selection stops, multi-frame files as a grid,
+// oversized pictures refused without being decoded, and the panel driven
+// through the dialog as a user's selection changes drive it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "core/bitmap/iebitmap.h"
+#include "dialogs/controls/dialog_controls.h"
+#include "dialogs/open/ieopensavedlg.h"
+#include "dialogs/open/open_preview_panel.h"
+#include "dialogs/open/preview_facts.h"
+#include "dialogs/open/preview_load.h"
+#include "io/component/vevuzizio.h"
+#include "io/params/ioparams.h"
+#include "io/registry/format_registry.h"
+#include "platform/windowing/controls/combo_box.h"
+#include "platform/windowing/controls/label.h"
+#include "platform/windowing/controls/panel.h"
+#include "platform/windowing/loop/application.h"
+#include "tests/codecs/dicom/dicom_test_support.h"
+#include "tests/codecs/raw/raw_test_support.h"
+#include "tests/dialogs/dialog_fixture.h"
+#include "tests/peer_tools.h"
+#include "views/grid/iemview.h"
+#include "views/imageview/vevuzizview.h"
+#include "views/vector/ievect.h"
+
+namespace {
+
+// ---- Facts
+
+TEST(OpenPreviewFacts, ColourCountsSizesAndMemoryIn64Bits)
+{
+    struct TColors {
+        int32_t Samples, Bits;
+        const char* Text;
+    };
+    const TColors Colors[] = {{1, 1, "2"},        {1, 4, "16"},   {1, 8, "256"},   {3, 8, "16777216"},
+                              {4, 8, "16777216"}, {1, 16, "65536"}, {3, 16, "2^48"}, {4, 16, "2^64"},
+                              {1, 32, "2^32"},    {1, 31, "2^31"}, {3, 10, "1073741824"}};
+    for (const TColors& C : Colors)
+        EXPECT_EQ(PreviewColorCount(C.Samples, C.Bits), C.Text) << C.Samples << " x " << C.Bits;
+
+    // Rows of whole 32-bit words: 1 bit or 24 bits a pixel.
+    EXPECT_EQ(PreviewMemorySize(100, 10, true), 160);
+    EXPECT_EQ(PreviewMemorySize(100, 10, false), 3000);
+    EXPECT_EQ(PreviewMemorySize(100000, 100000, false), int64_t(30000000000));
+    EXPECT_EQ(PreviewMemorySize(0, 10, false), 0);
+
+    EXPECT_EQ(PreviewByteSize(1023, msEnglish), "1023 byte");
+    EXPECT_EQ(PreviewByteSize(1024, msEnglish), "1 KB");
+    EXPECT_EQ(PreviewByteSize(int64_t(5) << 32, msEnglish), "20971520 KB");
+}
+
+TEST(OpenPreviewFacts, TheFiveLinesOfAParameterRecord)
+{
+    TIOParamsVals Params(nullptr);
+    Params.OriginalWidth = 100;
+    Params.OriginalHeight = 10;
+    Params.SamplesPerPixel = 1;
+    Params.BitsPerSample = 1;
+    Params.SetDpiX(300);
+    Params.SetDpiY(150);
+    Params.FileType = ioTIFF;
+    TPreviewFacts Facts = PreviewFactsOf(&Params, 2048, 3, msEnglish);
+    EXPECT_EQ(Facts.Size, "100 x 10 pixel   3 frames");
+    EXPECT_EQ(Facts.Colors, "2 Colors (1 bit)");
+    EXPECT_EQ(Facts.Resolution, "300 x 150 dpi");
+    EXPECT_EQ(Facts.Sizes, "File: 2 KB   Mem: 160 byte");
+    EXPECT_FALSE(Facts.Format.empty());
+
+    // No size known: only the frames, trimmed.
+    Params.OriginalWidth = 0;
+    Facts = PreviewFactsOf(&Params, 10, 2, msEnglish);
+    EXPECT_EQ(Facts.Size, "2 frames");
+    Facts = PreviewFactsOf(nullptr, 10, 2, msEnglish);
+    EXPECT_TRUE(Facts.Size.empty() && Facts.Colors.empty() && Facts.Sizes.empty() && Facts.Format.empty());
+}
+
+// ---- Fixtures made by the tests
+
+class PreviewFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Dir = std::make_unique<ScratchDir>();
+        const std::string D = Dir->Path();
+        Ok = peer::HaveTool("convert") && peer::HaveTool("tiffcp");
+        if (!Ok)
+            return;
+        // A photo-like JPEG with a resolution, a 3-page TIFF of different
+        // sizes and depths, a 4-frame GIF.
+        Ok = peer::RunQuiet("convert -size 640x480 plasma:fractal -seed 7 -density 72 -units PixelsPerInch -quality 90 " +
+                            D + "photo.jpg") &&
+             peer::RunQuiet("convert -size 120x80 gradient:red-blue -density 200 -units PixelsPerInch " + D +
+                            "p1.tif") &&
+             peer::RunQuiet("convert -size 64x48 xc:gray -depth 8 -colorspace Gray " + D + "p2.tif") &&
+             peer::RunQuiet("convert -size 30x20 pattern:checkerboard -monochrome " + D + "p3.tif") &&
+             peer::RunQuiet("tiffcp " + D + "p1.tif " + D + "p2.tif " + D + "p3.tif " + D + "pages.tif") &&
+             peer::RunQuiet("tiffcp " + D + "p1.tif " + D + "p2.tif " + D + "two.tif") &&
+             peer::RunQuiet("convert -delay 10 -size 50x40 xc:red xc:green xc:blue xc:yellow -loop 0 " + D +
+                            "anim.gif");
+        // A 3-frame DICOM and a camera raw (a colour-filter DNG).
+        dicomtest::TPicture Picture;
+        Picture.Width = 40;
+        Picture.Height = 30;
+        Picture.Frames = 3;
+        dicomtest::FillPattern(Picture);
+        Ok = Ok && peer::WriteFileBytes(D + "series.dcm", dicomtest::PictureFile(Picture)) &&
+             peer::WriteFileBytes(D + "shot.dng", rawtest::MakeDng(rawtest::TDngSpec{}));
+    }
+    static void TearDownTestSuite() { Dir.reset(); }
+    void SetUp() override
+    {
+        if (!Ok)
+            GTEST_SKIP() << "ImageMagick and tiffcp are needed for the fixtures";
+    }
+    static std::string P(const std::string& Name) { return Dir->Path() + Name; }
+
+    static TPreviewOutcome Load(const std::string& File, bool ShowAllFrames = true)
+    {
+        TIEBitmap Bitmap;
+        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+        TPreviewRequest Request;
+        Request.FileName = File;
+        Request.ShowAllFrames = ShowAllFrames;
+        TPreviewOutcome Outcome;
+        LoadPreview(*IO, Request, Outcome);
+        return Outcome;
+    }
+
+    static inline std::unique_ptr<ScratchDir> Dir;
+    static inline bool Ok = false;
+};
+
+int32_t IntAfter(const std::string& Text, const std::string& Key)
+{
+    const size_t At = Text.find(Key);
+    return At == std::string::npos ? -1 : std::atoi(Text.c_str() + At + Key.size());
+}
+
+TEST_F(PreviewFiles, FactsAgreeWithImageMagickAndTheFormatsOwnTools)
+{
+    struct TCase {
+        const char* File;
+        int32_t Frames;  // what the preview counts
+        bool MultiFrame;
+    };
+    const TCase Cases[] = {{"photo.jpg", 1, false}, {"pages.tif", 3, true}, {"anim.gif", 4, true}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.File);
+        const std::string File = P(Case.File);
+        // Width, height, resolution, depth and frame count of the first
+        // frame, as ImageMagick tells them.
+        std::istringstream Peer(peer::RunCapture("identify -format \"%w %h %x %y %z %n\\n\" " + File + "[0]"));
+        int32_t W = 0, H = 0, Depth = 0, Frames = 0;
+        double XRes = 0, YRes = 0;
+        Peer >> W >> H >> XRes >> YRes >> Depth >> Frames;
+        ASSERT_GT(W, 0);
+        const int32_t AllFrames = std::atoi(peer::RunCapture("identify " + File + " | wc -l").c_str());
+
+        const TPreviewOutcome Outcome = Load(File);
+        ASSERT_TRUE(Outcome.Error.empty()) << Outcome.Error;
+        ASSERT_TRUE(Outcome.Params);
+        EXPECT_EQ(Outcome.Params->OriginalWidth, W);
+        EXPECT_EQ(Outcome.Params->OriginalHeight, H);
+        // ImageMagick tells GIFs as 8 bits deep whatever their palette;
+        // giftext's bits per pixel below tell theirs.
+        if (Outcome.FileType != ioGIF)
+            EXPECT_EQ(Outcome.Params->BitsPerSample, Depth);
+        EXPECT_EQ(Outcome.FrameCount, AllFrames);
+        EXPECT_EQ(Outcome.FrameCount, Case.Frames);
+        EXPECT_EQ(Outcome.MultiFrame, Case.MultiFrame);
+        EXPECT_EQ(Outcome.FileSize, int64_t(std::filesystem::file_size(File)));
+        if (Case.File == std::string("photo.jpg")) {
+            EXPECT_EQ(Outcome.Params->DpiX(), int32_t(XRes));
+            EXPECT_EQ(Outcome.Params->DpiY(), int32_t(YRes));
+            // Decoded at a reduced scale that still covers the view.
+            ASSERT_TRUE(Outcome.Picture);
+            EXPECT_LT(Outcome.Picture->GetWidth(), W);
+            EXPECT_GE(Outcome.Picture->GetWidth(), 233 - 4);
+        }
+    }
+
+    // The TIFF's first page resolution as tiffinfo reads it; the GIF's
+    // logical screen as giftext reads it.
+    if (peer::HaveTool("tiffinfo")) {
+        const std::string Info = peer::RunCapture("tiffinfo " + P("pages.tif"));
+        const TPreviewOutcome Tiff = Load(P("pages.tif"));
+        EXPECT_EQ(Tiff.Params->DpiX(), IntAfter(Info, "Resolution: "));
+        EXPECT_EQ(Tiff.Params->OriginalWidth, IntAfter(Info, "Image Width: "));
+    }
+    if (peer::HaveTool("giftext")) {
+        const std::string Info = peer::RunCapture("giftext " + P("anim.gif"));
+        const TPreviewOutcome Gif = Load(P("anim.gif"));
+        EXPECT_EQ(Gif.Params->OriginalWidth, IntAfter(Info, "Width = "));
+        EXPECT_EQ(Gif.Params->BitsPerSample, IntAfter(Info, "BitsPerPixel = "));
+    }
+}
+
+TEST_F(PreviewFiles, DicomSeriesAndCameraRawAgreeWithDcmtkAndLibRaw)
+{
+    if (peer::HaveTool("dcmdump")) {
+        const std::string Dump = peer::RunCapture("dcmdump +L " + P("series.dcm"));
+        const TPreviewOutcome Dicom = Load(P("series.dcm"));
+        ASSERT_TRUE(Dicom.Error.empty()) << Dicom.Error;
+        EXPECT_EQ(Dicom.FileType, ioDICOM);
+        EXPECT_TRUE(Dicom.MultiFrame);
+        const size_t Frames = Dump.find("(0028,0008) IS [");
+        ASSERT_NE(Frames, std::string::npos);
+        EXPECT_EQ(Dicom.FrameCount, std::atoi(Dump.c_str() + Frames + 16));
+        EXPECT_EQ(Dicom.Params->OriginalWidth, IntAfter(Dump, "(0028,0011) US "));
+        EXPECT_EQ(Dicom.Params->OriginalHeight, IntAfter(Dump, "(0028,0010) US "));
+        // One picture of the series when frames are not shown as a grid.
+        const TPreviewOutcome One = Load(P("series.dcm"), false);
+        EXPECT_FALSE(One.MultiFrame);
+        EXPECT_EQ(One.FrameCount, Dicom.FrameCount);
+        EXPECT_TRUE(One.Picture);
+    }
+    if (rawtest::HaveLibRawTools()) {
+        const std::string Info = peer::RunCapture("raw-identify -v " + P("shot.dng"));
+        const TPreviewOutcome Raw = Load(P("shot.dng"));
+        ASSERT_TRUE(Raw.Error.empty()) << Raw.Error;
+        EXPECT_EQ(Raw.FileType, ioRAW);
+        const size_t Size = Info.find("Image size:");
+        ASSERT_NE(Size, std::string::npos);
+        int32_t W = 0, H = 0;
+        std::sscanf(Info.c_str() + Size, "Image size: %d x %d", &W, &H);
+        // LibRaw counts the outer ring of sensor pixels that our decoder
+        // leaves out (as the camera-raw tests establish).
+        EXPECT_EQ(Raw.Params->OriginalWidth, W - 2);
+        EXPECT_EQ(Raw.Params->OriginalHeight, H - 2);
+        // Half-size decoding for the preview.
+        ASSERT_TRUE(Raw.Picture);
+        EXPECT_LE(Raw.Picture->GetWidth(), (W + 1) / 2);
+    }
+}
+
+// A PNG whose header claims a picture far beyond the cap, with a few bytes
+// of data: what a decompression bomb looks like before it explodes.
+std::string WriteBombPng(const std::string& File, uint32_t Side)
+{
+    std::string Png = "\x89PNG\r\n\x1a\n";
+    auto Be = [](uint32_t V) {
+        return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    };
+    auto Chunk = [&](const std::string& Type, const std::string& Data) {
+        uint32_t Crc = 0xFFFFFFFFu;
+        for (unsigned char C : Type + Data) {
+            Crc ^= C;
+            for (int K = 0; K < 8; ++K)
+                Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+        }
+        Png += Be(uint32_t(Data.size())) + Type + Data + Be(~Crc);
+    };
+    Chunk("IHDR", Be(Side) + Be(Side) + std::string{8, 2, 0, 0, 0});
+    Chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    Chunk("IEND", "");
+    peer::WriteFileBytes(File, peer::Bytes(Png.begin(), Png.end()));
+    return File;
+}
+
+TEST_F(PreviewFiles, APictureBeyondTheCapIsToldButNeverDecoded)
+{
+    const std::string Bomb = WriteBombPng(P("bomb.png"), 60000);
+    const TPreviewOutcome Outcome = Load(Bomb);
+    EXPECT_FALSE(Outcome.Picture);
+    EXPECT_NE(Outcome.Error.find("Too large"), std::string::npos) << Outcome.Error;
+    ASSERT_TRUE(Outcome.Params);
+    EXPECT_EQ(Outcome.Params->OriginalWidth, 60000);
+    // Its facts still show, memory in 64 bits.
+    const TPreviewFacts Facts = PreviewFactsOf(Outcome.Params.get(), Outcome.FileSize, 1, msEnglish);
+    EXPECT_EQ(Facts.Size, "60000 x 60000 pixel");
+    EXPECT_NE(Facts.Sizes.find("Mem: 10546875 KB"), std::string::npos) << Facts.Sizes;
+
+    // Not a picture at all.
+    std::ofstream(P("junk.jpg")) << "not a picture";
+    const TPreviewOutcome Junk = Load(P("junk.jpg"));
+    EXPECT_FALSE(Junk.Picture);
+    EXPECT_FALSE(Junk.Error.empty());
+}
+
+// ---- The panel inside the dialog
+
+using OpenPreviewDialog = PreviewFiles;
+
+// Handles the GUI thread's events until the panel has shown its preview.
+void WaitForPreview(TOpenPreviewPanel& Panel)
+{
+    // A safety net against a hang, not a measure of speed.
+    const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (Panel.Loading() && std::chrono::steady_clock::now() < Limit) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Application->ProcessMessages();
+}
+
+TEST_F(OpenPreviewDialog, SelectionChangesPreviewEachFileAndAnOlderReadNeverWins)
+{
+    const std::vector<std::string> Shown = {P("photo.jpg"), P("pages.tif"), P("anim.gif"), P("missing.png"),
+                                            P("photo.jpg")};
+    TOpenVevuzIzDialog Dialog(nullptr);
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    // The user moves through the files; each round the dialog refuses to
+    // close, so the next round selects the next file.
+    size_t Round = 0;
+    std::vector<std::string> Sizes, Formats;
+    std::vector<bool> GridShown;
+    std::vector<int32_t> Cells;
+    Dialog.OnCanClose = [&](TObject*, bool& CanClose) {
+        WaitForPreview(Panel);
+        Sizes.push_back(Panel.PicLabel1->Caption());
+        Formats.push_back(Panel.InfoLabel1->Caption());
+        GridShown.push_back(Panel.Grid->Visible());
+        Cells.push_back(Panel.Grid->GetImageCount());
+        CanClose = ++Round >= Shown.size();
+    };
+    std::vector<TFileDialogAnswer> Answers;
+    for (const std::string& File : Shown)
+        Answers.push_back(TFileDialogAnswer{true, {File}, 0});
+    SetFileDialogSeam([&, Answers](TWinControl* Window, const TOpenFileName&) {
+        // The placed panels: to the right of the standard controls.
+        EXPECT_EQ(Panel.PicturePanel->Parent(), Window);
+        return Answers[std::min(Round, Answers.size() - 1)];
+    });
+    ASSERT_TRUE(Dialog.Execute());
+    SetFileDialogSeam(nullptr);
+
+    ASSERT_EQ(Sizes.size(), Shown.size());
+    EXPECT_EQ(Sizes[0], "640 x 480 pixel");
+    EXPECT_FALSE(GridShown[0]);
+    // The TIFF's pages as a grid, its first page's facts.
+    EXPECT_EQ(Sizes[1], "120 x 80 pixel   3 frames");
+    EXPECT_TRUE(GridShown[1]);
+    EXPECT_EQ(Cells[1], 3);
+    EXPECT_EQ(Sizes[2], "50 x 40 pixel   4 frames");
+    EXPECT_EQ(Cells[2], 4);
+    // A file that is gone: nothing shown, the dialog goes on.
+    EXPECT_EQ(Sizes[3], "");
+    EXPECT_EQ(Formats[3], "");
+    EXPECT_EQ(Cells[3], 0);
+    EXPECT_EQ(Sizes[4], "640 x 480 pixel");
+    // The panels left the dialog window with it.
+    EXPECT_EQ(Panel.PicturePanel->Parent(), nullptr);
+}
+
+TEST_F(OpenPreviewDialog, ANewerSelectionStopsAnOlderReadAndABombLeavesTheDialogUsable)
+{
+    const std::string Bomb = WriteBombPng(P("bomb2.png"), 50000);
+    ASSERT_TRUE(peer::RunQuiet("convert -size 3000x3000 plasma:fractal " + P("big.png")));
+    TOpenVevuzIzDialog Dialog(nullptr);
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+        // Straight after one another: the big picture's read is still
+        // running when the photo is selected.
+        Panel.Preview(P("big.png"));
+        EXPECT_TRUE(Panel.Loading());
+        Panel.Preview(P("photo.jpg"));
+        WaitForPreview(Panel);
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "640 x 480 pixel");
+        EXPECT_EQ(Panel.PreviewedFile(), P("photo.jpg"));
+        EXPECT_TRUE(Panel.PreviewButton->Enabled());
+
+        Panel.Preview(Bomb);
+        WaitForPreview(Panel);
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "50000 x 50000 pixel");
+        EXPECT_NE(Panel.InfoLabel1->Caption().find("Too large"), std::string::npos);
+        EXPECT_FALSE(Panel.PreviewButton->Enabled());
+        EXPECT_LE(Panel.View->GetIEBitmap()->GetWidth(), 1);
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(Dialog.Execute());
+}
+
+TEST_F(OpenPreviewDialog, WithoutAllFramesATiffIsOnePictureAndClearingThePreviewKeepsTheFacts)
+{
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.ShowAllFrames = false;
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    TIEBitmap* Opened = nullptr;
+    Panel.OnShowPreviewWindow = [&](TIEBitmap* Picture) { Opened = Picture; };
+    SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+        Panel.Preview(P("two.tif"));
+        WaitForPreview(Panel);
+        EXPECT_FALSE(Panel.Grid->Visible());
+        EXPECT_EQ(Panel.FrameCount(), 2);
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "120 x 80 pixel   2 frames");
+        EXPECT_EQ(Panel.View->GetIEBitmap()->GetWidth(), 120);
+        // The zoom list: fit and ten zooms.
+        EXPECT_EQ(Panel.ZoomCombo->Items()->Count(), 11);
+        Panel.ZoomCombo->SetItemIndex(4);
+        Panel.ApplyZoom();
+        EXPECT_DOUBLE_EQ(Panel.View->Zoom(), 100.0);
+        EXPECT_FALSE(Panel.View->AutoFit());
+        Panel.PreviewButton->Click();
+        EXPECT_EQ(Opened, Panel.View->GetIEBitmap());
+
+        // Preview switched off: the facts only, the zoom list disabled.
+        Panel.PreviewCheck->SetChecked(false);
+        EXPECT_FALSE(Panel.ZoomCombo->Enabled());
+        EXPECT_FALSE(Panel.PreviewButton->Enabled());
+        Panel.Preview(P("photo.jpg"));
+        WaitForPreview(Panel);
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "640 x 480 pixel");
+        EXPECT_LE(Panel.View->GetIEBitmap()->GetWidth(), 1);
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(Dialog.Execute());
+}
+
+}  // namespace

@@ -76,9 +76,13 @@ struct TOpenPreviewPanel::TJob {
     std::atomic<int32_t> LastPercent{-100};
     TPreviewOutcome Outcome;
 
-    // The load on the I/O thread fills Outcome and reads Cancel: the thread
-    // ends (the component waits for it) before any member goes.
-    ~TJob() { IO.reset(); }
+    // The load on the I/O thread reads IO and Cancel and fills Outcome: it
+    // ends before any member goes (IO itself stays set while it is waited for).
+    ~TJob()
+    {
+        if (IO)
+            IO->WaitIOThreads(false);
+    }
 };
 
 TOpenPreviewPanel::TOpenPreviewPanel(TOpenVevuzIzDialog& Dialog) : FDialog(Dialog)

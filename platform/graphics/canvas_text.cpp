@@ -44,7 +44,8 @@ QFont BaseFont(const TFont& font, int pixelSize)
     f.setStrikeOut(font.Style().Contains(fsStrikeOut));
     if (font.Pitch() == fpFixed)
         f.setFixedPitch(true);
-    f.setStyleStrategy(QFont::NoAntialias);
+    const bool Smooth = font.Quality() >= 4 && font.Quality() <= 6;
+    f.setStyleStrategy(Smooth ? QFont::PreferAntialias : QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setKerning(false);
     return f;

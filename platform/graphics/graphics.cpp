@@ -95,10 +95,19 @@ void TFont::SetOrientation(int32_t value)
     Changed();
 }
 
+void TFont::SetQuality(uint8_t value)
+{
+    if (value == quality_)
+        return;
+    quality_ = value;
+    Changed();
+}
+
 bool TFont::SameAs(const TFont& o) const
 {
     return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
-           charset_ == o.charset_ && pitch_ == o.pitch_ && orientation_ == o.orientation_;
+           charset_ == o.charset_ && pitch_ == o.pitch_ && orientation_ == o.orientation_ &&
+           quality_ == o.quality_;
 }
 
 void TFont::Assign(const TFont& source)
@@ -112,6 +121,7 @@ void TFont::Assign(const TFont& source)
     charset_ = source.charset_;
     pitch_ = source.pitch_;
     orientation_ = source.orientation_;
+    quality_ = source.quality_;
     Changed();
 }
 

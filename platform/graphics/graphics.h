@@ -47,6 +47,11 @@ public:
     void SetPitch(TFontPitch value);
     int32_t Orientation() const { return orientation_; }
     void SetOrientation(int32_t value);
+    // The output quality of a logical font (0 default ... 6): 4, 5 and 6
+    // (antialiased and the ClearType qualities) smooth the glyphs' edges;
+    // the others draw them in whole pixels, as every font did so far.
+    uint8_t Quality() const { return quality_; }
+    void SetQuality(uint8_t value);
     int32_t PixelsPerInch() const { return 96; }
 
     // Copies every attribute, firing OnChange once when anything differs.
@@ -64,6 +69,7 @@ private:
     uint8_t charset_;
     TFontPitch pitch_;
     int32_t orientation_;
+    uint8_t quality_ = 0;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };

@@ -720,7 +720,8 @@ protected:
     void DrawPolylineObject(TIECanvas& Canvas, TVectObject& Obj, const TDestCorners& D, TRect& Bounds);
     void FillGrey(TBitmap* Dest, const TRect& Rect, uint8_t Grey);
     TCanvas* MeasureCanvas();
-    void SelectObjFont(TCanvas& Canvas, const LOGFONTA* Font, double Zoom, int32_t ZeroHeight, TColor Color);
+    void SelectObjFont(TCanvas& Canvas, const LOGFONTA* Font, double Zoom, int32_t ZeroHeight, TColor Color,
+                       uint8_t TextQuality);
     void DrawCurveText(TIECanvas& Canvas, TVectObject& Obj, const TRect& Dest, TRect& Bounds);
     void DrawMemo(TIECanvas& Canvas, TVectObject& Obj, const TRect& Dest, double Zoom, bool DrawingAlpha);
     TRect DestRectToBitmap(const TRect& R) const;

@@ -28,8 +28,11 @@ double EscapementRadians(const LOGFONTA* Font)
 }  // namespace
 
 void TVevuzIzVect::SelectObjFont(TCanvas& Canvas, const LOGFONTA* Font, double Zoom, int32_t ZeroHeight,
-                                 TColor Color)
+                                 TColor Color, uint8_t TextQuality)
 {
+    // An object's text quality indexes the platform's font qualities:
+    // antialiased, the two ClearType ones, default, draft, whole pixels, proof.
+    static constexpr uint8_t FontQualities[7] = {4, 5, 6, 0, 1, 3, 2};
     TFont& F = *Canvas.Font();
     std::string Face;
     if (Font != nullptr)
@@ -43,6 +46,7 @@ void TVevuzIzVect::SelectObjFont(TCanvas& Canvas, const LOGFONTA* Font, double Z
     F.SetStyle(LogFontStyles(Font));
     F.SetOrientation(Font != nullptr ? Font->lfEscapement % 3600 : 0);
     F.SetColor(Color);
+    F.SetQuality(FontQualities[TextQuality < 7 ? TextQuality : 0]);
 }
 
 void TVevuzIzVect::DrawTextObject(TIECanvas& Canvas, TVectObject& Obj, int32_t hobj, const TRect& Dest, double ZoomX,
@@ -65,7 +69,7 @@ void TVevuzIzVect::DrawTextObject(TIECanvas& Canvas, TVectObject& Obj, int32_t h
     TCanvas& C = Canvas.Handle();
     const LOGFONTA* Font = Obj.Font ? &*Obj.Font : nullptr;
     const int32_t BoxW = Dest.Right - Dest.Left, BoxH = Dest.Bottom - Dest.Top;
-    SelectObjFont(C, Font, ZoomY, BoxH, Obj.PenColor);
+    SelectObjFont(C, Font, ZoomY, BoxH, Obj.PenColor, Obj.TextQuality);
     if (Obj.CurveCount() != 0) {
         DrawCurveText(Canvas, Obj, Dest, Bounds);
         return;
@@ -147,7 +151,7 @@ void TVevuzIzVect::DrawLineLabel(TIECanvas& Canvas, TVectObject& Obj, int32_t X1
     const TPoint Q = Obj.LabelPosition == 1 ? TPoint{X1, Y1} : TPoint{X2, Y2};
     TCanvas& C = Canvas.Handle();
     const LOGFONTA* Font = Obj.Font ? &*Obj.Font : nullptr;
-    SelectObjFont(C, Font, Zoom, 13, Obj.PenColor);
+    SelectObjFont(C, Font, Zoom, 13, Obj.PenColor, Obj.TextQuality);
     const std::string Text = U32ToUtf8(Obj.Text);
     const int32_t TW = C.TextWidth(Text), TH = C.TextHeight(Text);
     const double A = EscapementRadians(Font);

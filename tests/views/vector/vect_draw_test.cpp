@@ -386,3 +386,31 @@ TEST(VectDrawParts, RulerLabelsReadUpright)
     EXPECT_NEAR(End.X, 60, 1e-9);
     EXPECT_EQ(PlaceRulerLabel(0, 0, 100, 0, 1, true, "5 cm", 40).Text, " 5 cm");
 }
+
+TEST(VectDraw, TextQualitySmoothsTheGlyphsOrDrawsThemInWholePixels)
+{
+    // Indexes into the font qualities: 0 antialiased, 1 and 2 ClearType,
+    // 3 default, 4 draft, 5 whole pixels, 6 proof.
+    const struct {
+        uint8_t TextQuality;
+        bool Smooth;
+    } Cases[] = {{0, true}, {2, true}, {3, false}, {5, false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(int(C.TextQuality));
+        auto View = OffscreenVect(W, H, W, H);
+        TVectObject Text = TextObj(4, 4, 76, 40, U"Quality");
+        Text.TextQuality = C.TextQuality;
+        View->AddObjectFrom(Text);
+        auto Picture = WhitePicture();
+        View->RenderObjectsTo(Picture.get(), false, hobjAll);
+        std::set<uint8_t> Levels;
+        for (int32_t Y = 0; Y < H; ++Y)
+            for (int32_t X = 0; X < W; ++X)
+                Levels.insert(Picture->GetPixelAsRGB(X, Y).g);
+        ASSERT_GE(Levels.size(), 2u) << "the text is drawn";
+        if (C.Smooth)
+            EXPECT_GT(Levels.size(), 4u);
+        else
+            EXPECT_EQ(Levels, (std::set<uint8_t>{0, 255}));
+    }
+}

@@ -44,3 +44,13 @@ void JxrFreeStream(WMPStream*& Stream);
 // Bytes a pixel of the library's format takes in a row (0 for a format we
 // do not know), and whether its rows pack pixels as bits.
 int32_t JxrBitsPerPixel(const PKPixelFormatGUID& Format);
+
+// The size of the embedded thumbnail (1/16 of the frame's, each side
+// rounded up) of a frame of that pixel format; false when the frame offers
+// none (too small, or CMYK).
+bool JxrThumbnailSize(const PKPixelFormatGUID& Format, int32_t FrameWidth, int32_t FrameHeight, int32_t& Width,
+                      int32_t& Height);
+// Asks the decoder, before its first copy, for the thumbnail of that size
+// instead of the frame; the rectangles then handed to the copy are in
+// thumbnail pixels.
+void JxrDecodeThumbnail(PKImageDecode* Decoder, int32_t Width, int32_t Height);

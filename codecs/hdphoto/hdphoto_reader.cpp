@@ -225,14 +225,19 @@ bool ParseHeaders(WMPStream* Stream)
 // finished, then the frame's rows, RowBytes each, without padding.
 constexpr size_t RowsDoneBytes = 8;
 
-// The frame's bands decoded in the child into the shared buffer. Runs
+// The frame's bands (or, with Thumbnail, the thumbnail's: Width and Height
+// are then its size) decoded in the child into the shared buffer. Runs
 // after fork: the library, malloc and plain copies only. A band the library refuses
 // ends the decode; the rows before it stay, counted in the buffer's head.
 bool DecodeRows(PKImageDecode* Decoder, const TJxrStreamState& State, const PKPixelFormatGUID& Library, bool Cmyk,
-                int32_t Width, int32_t Height, int64_t RowBytes, uint8_t* Shared)
+                bool Thumbnail, int32_t Width, int32_t Height, int64_t RowBytes, uint8_t* Shared)
 {
     auto* RowsDone = reinterpret_cast<volatile uint64_t*>(Shared);
     uint8_t* Pixels = Shared + RowsDoneBytes;
+    // Asked here, in the child, so that the parent's decoder stays set for
+    // the whole frame whatever a read asks.
+    if (Thumbnail)
+        JxrDecodeThumbnail(Decoder, Width, Height);
     PKFormatConverter* Converter = nullptr;
     if (JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
         JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, Library)))
@@ -390,11 +395,17 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     }
     FOriginalWidth = Width;
     FOriginalHeight = Height;
+    const int64_t FramePixels = int64_t(Width) * Height;
+    // Asked for the embedded thumbnail, the read gives the thumbnail when
+    // the frame has one: Width and Height become its size, the frame's
+    // stays the original.
+    const bool Thumbnail =
+        Params != nullptr && Params->HdpUseEmbeddedThumbnail && JxrThumbnailSize(Source, Width, Height, Width, Height);
 
     const bool Native = Params == nullptr || Params->NativePixelFormat;
     const TTarget Target = ChooseTarget(Source);
     if (Bitmap == nullptr) {
-        // The parameters alone: what the frame would become, nothing decoded.
+        // The parameters alone: what the read would give, nothing decoded.
         TIEBitmap Shape;
         Shape.Allocate(1, 1, Native || Target.Bitmap == ie1g ? Target.Bitmap : ie24RGB);
         FillParams(Params, Shape, Width, Height);
@@ -409,10 +420,12 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     }
     const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
     TSharedBuffer Shared(RowsDoneBytes + size_t(RowBytes * Height));
+    // The whole code stream is parsed even for the thumbnail: the time
+    // allowed is the frame's.
     const TIsolatedEnd End =
-        RunIsolatedCall(Shared, IsolatedDecodeLimitMs(int64_t(Width) * Height), [&](uint8_t* Data, size_t) {
-            return DecodeRows(Decoder, FImpl->State, *Target.Library, Target.Bitmap == ieCMYK, Width, Height,
-                              RowBytes, Data);
+        RunIsolatedCall(Shared, IsolatedDecodeLimitMs(FramePixels), [&](uint8_t* Data, size_t) {
+            return DecodeRows(Decoder, FImpl->State, *Target.Library, Target.Bitmap == ieCMYK, Thumbnail, Width,
+                              Height, RowBytes, Data);
         }, &Aborting);
     if (End != TIsolatedEnd::Finished)
         Aborting = true;

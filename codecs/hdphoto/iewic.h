@@ -37,12 +37,18 @@ public:
     int32_t FrameCount();
     // Frame FrameIndex into Bitmap and, when given, Params. A frame index
     // out of range, a size the bitmap cannot take or a decoding failure sets
-    // Aborting.
+    // Aborting. With Params->HdpUseEmbeddedThumbnail the frame's embedded
+    // thumbnail is read instead when it has one (1/16 of the frame's size,
+    // for frames wider or taller than 16 pixels, CMYK frames excepted):
+    // Params->Width and Height
+    // are then the thumbnail's size, OriginalWidth and OriginalHeight the
+    // frame's.
     void ReadFrame(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVals* Params, bool& Aborting);
     // The same; without a bitmap only Params are filled (the frame's size,
     // depth and resolution as a read would give them), nothing is decoded.
     void ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVals* Params, bool& Aborting);
-    // The size of the frame last read.
+    // The size of the frame last read (the frame's, also when its thumbnail
+    // was read).
     int32_t OriginalWidth() const { return FOriginalWidth; }
     int32_t OriginalHeight() const { return FOriginalHeight; }
     // The frame's resolution, DefaultDpiX / DefaultDpiY until one is read.

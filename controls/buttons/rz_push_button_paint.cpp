@@ -3,6 +3,7 @@
 
 #include "controls/buttons/RzButton.h"
 #include "controls/common/RzGrafx.h"
+#include "controls/common/rz_old_props.h"
 #include "platform/graphics/canvas.h"
 
 namespace {
@@ -226,6 +227,8 @@ bool TRzCustomButton::SetPublishedOrdinal(const std::string& Name, int64_t Value
     if (SamePropertyName(Name, "TextShadowColor")) return PutPublished(this, &B::SetTextShadowColor, Value);
     if (SamePropertyName(Name, "TextShadowDepth")) return PutPublished(this, &B::SetTextShadowDepth, Value);
     if (SamePropertyName(Name, "ThemeAware")) return PutPublished(this, &B::SetThemeAware, Value);
+    // Older forms: the flat look is today's hot tracking.
+    if (SamePropertyName(Name, "FrameFlat")) return SetHotTrack(Value != 0), true;
     return TCustomControl::SetPublishedOrdinal(Name, Value);
 }
 

@@ -5,6 +5,7 @@
 
 #include "controls/combo/RzCmboBx.h"
 #include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_old_props.h"
 #include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
 
@@ -272,6 +273,7 @@ bool TRzCustomComboBox::SetPublishedOrdinal(const std::string& Name, int64_t Val
     if (SamePropertyName(Name, "FlatButtons")) return PutPublished(this, &C::SetFlatButtons, Value);
     if (SamePropertyName(Name, "FocusColor")) return SetFocusColor(Col), true;
     if (bool Result; RzSetFramePublished(this, Name, Value, Result)) return Result;
+    if (bool Result; RzReadOldFrameProperty(this, Name, Value, Result)) return Result;
     if (SamePropertyName(Name, "ReadOnlyColor")) return SetReadOnlyColor(Col), true;
     if (SamePropertyName(Name, "ReadOnlyColorOnFocus")) return PutPublished(this, &C::SetReadOnlyColorOnFocus, Value);
     if (SamePropertyName(Name, "ReadOnly")) return PutPublished(this, &C::SetReadOnly, Value);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/common/RzCommon.h"
+#include "controls/common/rz_old_props.h"
 #include "platform/windowing/controls/controls_base.h"
 
 namespace {
@@ -396,4 +397,11 @@ void TRzFrameControllerLink::Notification(TComponent* AComponent, TOperation Ope
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent != nullptr && AComponent == FController)
         FController = nullptr;
+}
+
+bool TRzFrameController::SetPublishedOrdinal(const std::string& Name, int64_t Value)
+{
+    if (bool Result; RzReadOldFrameProperty(this, Name, Value, Result))
+        return Result;
+    return TComponent::SetPublishedOrdinal(Name, Value);
 }

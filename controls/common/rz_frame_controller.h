@@ -22,8 +22,9 @@
 // SetPublishedOrdinal/GetPublishedOrdinal overrides, for the names it
 // publishes and hands the rest to its base class.
 //
-// Forms here are built in code, never read from stored form files, so the
-// readers of obsolete stored properties have no use and do not exist.
+// Forms here are built in code; a form read by name from an older stored
+// form hands its obsolete frame properties to SetPublishedOrdinal, which maps
+// or drops them (rz_old_props.h).
 
 #include <string>
 #include <vector>
@@ -135,6 +136,9 @@ public:
 
     // The ordinal a control receives for Prop (fcpColor..fcpFramingPreference).
     int64_t SettingOrdinal(TRzFrameControllerProperty Prop) const;
+
+    // Reads the obsolete frame properties of older stored forms.
+    bool SetPublishedOrdinal(const std::string& Name, int64_t Value) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_old_props.h"
 #include "controls/common/rz_state_colors.h"
 #include "platform/graphics/themes.h"
 #include "platform/windowing/controls/scroll_bars.h"
@@ -329,6 +330,7 @@ bool TRzCustomEdit::SetPublishedOrdinal(const std::string& Name, int64_t Value)
     }
     if (SamePropertyName(Name, "FlatButtons")) return PutPublished(this, &E::SetFlatButtons, Value != 0);
     if (SamePropertyName(Name, "FlatButtonColor")) return PutPublished(this, &E::SetFlatButtonColor, Value);
+    if (bool Result; RzReadOldFrameProperty(this, Name, Value, Result)) return Result;
     return TCustomEdit::SetPublishedOrdinal(Name, Value);
 }
 

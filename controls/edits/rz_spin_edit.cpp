@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "controls/common/rz_old_props.h"
 #include "controls/edits/RzSpnEdt.h"
 #include "platform/graphics/themes.h"
 #include "platform/system/float_format.h"
@@ -422,6 +423,7 @@ bool TRzSpinEdit::SetPublishedOrdinal(const std::string& Name, int64_t Value)
         return SetEnumOrdinal(Value, orVertical, [this](TOrientation O) { SetOrientation(O); });
     if (SamePropertyName(Name, "Direction"))
         return SetEnumOrdinal(Value, sdLeftRight, [this](TSpinDirection D) { SetDirection(D); });
+    if (SamePropertyName(Name, "FlatButtonParentColor")) return TRzOldPropReader::ReadOldBooleanProp(Value);
     return TRzCustomEdit::SetPublishedOrdinal(Name, Value);
 }
 

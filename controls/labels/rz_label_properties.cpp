@@ -1,5 +1,6 @@
 // The labels' properties by name.
 
+#include "controls/common/rz_old_props.h"
 #include "controls/labels/RzLabel.h"
 
 bool TRzLabel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
@@ -38,6 +39,7 @@ bool TRzLabel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
         SetFrameControllerNotifications(NotificationsFromOrdinal(Value));
         return true;
     }
+    if (SamePropertyName(Name, "FrameSides")) return TRzOldPropReader::ReadOldSetProp(Value);
     return TLabel::SetPublishedOrdinal(Name, Value);
 }
 

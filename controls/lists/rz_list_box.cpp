@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/common/rz_custom_frame.h"
+#include "controls/common/rz_old_props.h"
 #include "controls/common/rz_state_colors.h"
 #include "controls/common/rz_utf8.h"
 #include "controls/lists/RzLstBox.h"
@@ -484,6 +485,7 @@ bool TRzCustomListBox::SetPublishedOrdinal(const std::string& Name, int64_t Valu
     if (SamePropertyName(Name, "DisabledColor")) return SetDisabledColor(C), true;
     if (SamePropertyName(Name, "FocusColor")) return SetFocusColor(C), true;
     if (bool Result; RzSetFramePublished(this, Name, Value, Result)) return Result;
+    if (bool Result; RzReadOldFrameProperty(this, Name, Value, Result)) return Result;
     if (SamePropertyName(Name, "GroupColor")) return SetGroupColor(C), true;
     if (SamePropertyName(Name, "HorzExtent")) return PutPublished(this, &L::SetHorzExtent, Value);
     if (SamePropertyName(Name, "HorzScrollBar")) return PutPublished(this, &L::SetHorzScrollBar, Value);

@@ -3,6 +3,7 @@
 
 #include "controls/common/RzGrafx.h"
 #include "controls/common/rz_border_frame_settings.h"
+#include "controls/common/rz_old_props.h"
 #include "controls/panels/RzPanel.h"
 #include "platform/windowing/loop/application.h"
 
@@ -339,6 +340,15 @@ bool TRzCustomPanel::SetPublishedOrdinal(const std::string& Name, int64_t Value)
     if (Is("Transparent")) return PutPublished(this, &P::SetTransparent, Value);
     if (Is("WordWrap")) return PutPublished(this, &P::SetWordWrap, Value);
     if (Is("ShowDockClientCaptions")) return PutPublished(this, &P::SetShowDockClientCaptions, Value);
+    // Older forms: sides and theme awareness are gone; the gradient flag
+    // became a visual style.
+    if (Is("FrameSides")) return TRzOldPropReader::ReadOldSetProp(Value);
+    if (Is("ThemeAware")) return TRzOldPropReader::ReadOldBooleanProp(Value);
+    if (Is("UseGradients")) {
+        if (Value != 0)
+            SetVisualStyle(vsGradient);
+        return true;
+    }
     return TCustomPanel::SetPublishedOrdinal(Name, Value);
 }
 

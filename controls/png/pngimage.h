@@ -277,6 +277,14 @@ public:
     // Into a platform bitmap (pf24bit; bit transparency carried over).
     void AssignTo(TBitmap& Dest) const;
 
+    // The clipboard's bitmap (Format CF_BITMAP) made the picture, without
+    // transparency; EInvalidGraphic leaves the picture as it was when the
+    // clipboard holds no picture.
+    void LoadFromClipboardFormat(uint32_t Format);
+    // The picture drawn on white into a bitmap of its size, put on the
+    // clipboard; Format becomes CF_BITMAP.
+    void SaveToClipboardFormat(uint32_t& Format);
+
     // The first chunk as the header; EPNGHeaderNotPresent without one.
     TChunkIHDR* Header() const;
     // The stored row Row (0 = top).

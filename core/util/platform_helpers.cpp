@@ -2,6 +2,7 @@
 
 #include "core/startup/library_defaults.h"
 #include "platform/system/files.h"
+#include "platform/system/remote_session.h"
 #include "platform/system/sysinfo.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/input/clipboard.h"
@@ -17,7 +18,7 @@ uint8_t WindowsVersionCode()
 
 bool IsRemoteSession()
 {
-    return false;
+    return RunningInRemoteSession();
 }
 
 int64_t FileSizeByName(const std::string& Name)

@@ -11,7 +11,8 @@
 // 9 any other system. This system is not Windows, so it is 9.
 uint8_t WindowsVersionCode();
 
-// True inside a remote desktop session; this platform has no such notion.
+// True inside a remote session (over SSH, an RDP server, or an X display on
+// another host; platform/system/remote_session.h).
 bool IsRemoteSession();
 
 // Size in bytes of an existing file (64-bit), -1 when it cannot be reached

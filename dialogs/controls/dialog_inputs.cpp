@@ -1,6 +1,8 @@
 #include "dialogs/controls/dialog_inputs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -94,6 +96,116 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift)
         Key = 0;
     }
     TCustomControl::KeyDown(Key, Shift);
+}
+
+// ---- TUpDown
+
+namespace {
+
+constexpr int32_t UpDownWidth = 16;
+
+// The whole text as a number (surrounding blanks allowed), else Fallback.
+int32_t EditNumber(const std::string& Text, int32_t Fallback)
+{
+    const size_t First = Text.find_first_not_of(' ');
+    const size_t Last = Text.find_last_not_of(' ');
+    if (First == std::string::npos)
+        return Fallback;
+    int64_t Value = 0;
+    const char* Begin = Text.data() + First;
+    const char* End = Text.data() + Last + 1;
+    const auto [Stop, Error] = std::from_chars(Begin, End, Value);
+    if (Error != std::errc() || Stop != End)
+        return Fallback;
+    return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+TUpDown::TUpDown(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    SetBounds(0, 0, UpDownWidth, 21);
+}
+
+void TUpDown::SetAssociate(TCustomEdit* Edit)
+{
+    FAssociate = Edit;
+    if (!Edit)
+        return;
+    SetParent(Edit->Parent());
+    const int32_t EditWidth = std::max(Edit->Width() - UpDownWidth, UpDownWidth);
+    Edit->SetWidth(EditWidth);
+    SetBounds(Edit->Left() + EditWidth, Edit->Top(), UpDownWidth, Edit->Height());
+    // The arrow keys in the edit step as the arrows do; whatever handled
+    // the edit's keys before still sees the others.
+    Edit->OnKeyDown = [this, Before = Edit->OnKeyDown](TObject* Sender, uint16_t& Key, TShiftState Shift) {
+        if (Key == VK_UP || Key == VK_DOWN) {
+            if (Enabled())
+                Step(Key == VK_UP);
+            Key = 0;
+            return;
+        }
+        if (Before)
+            Before(Sender, Key, Shift);
+    };
+}
+
+void TUpDown::SetRange(int32_t Min, int32_t Max)
+{
+    FMin = Min;
+    FMax = std::max(Min, Max);
+    FPosition = std::clamp(FPosition, FMin, FMax);
+}
+
+void TUpDown::SetPosition(int32_t Value)
+{
+    FPosition = std::clamp(Value, FMin, FMax);
+    if (FAssociate && FAssociate->Text() != std::to_string(FPosition))
+        FAssociate->SetText(std::to_string(FPosition));
+}
+
+void TUpDown::Step(bool Up)
+{
+    const int32_t Current = FAssociate ? EditNumber(FAssociate->Text(), FPosition) : FPosition;
+    const int64_t Next = int64_t(Current) + (Up ? Increment : -int64_t(Increment));
+    SetPosition(int32_t(std::clamp<int64_t>(Next, FMin, FMax)));
+}
+
+void TUpDown::Paint()
+{
+    TCanvas& C = *Canvas();
+    const TRect R = ClientRect();
+    const int32_t Half = R.Height() / 2;
+    for (int32_t Arrow = 0; Arrow < 2; ++Arrow) {
+        TRect Face{0, Arrow == 0 ? 0 : Half, R.Width(), Arrow == 0 ? Half : R.Height()};
+        const bool Sunken = FPressed == (Arrow == 0 ? 1 : -1);
+        C.Brush()->SetColor(clBtnFace);
+        C.FillRect(Face);
+        DrawEdge(C, Face, Sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        // A small triangle pointing up or down in the middle of the face.
+        const int32_t Cx = (Face.Left + Face.Right) / 2, Cy = (Face.Top + Face.Bottom) / 2;
+        const int32_t Dy = Arrow == 0 ? -1 : 1;
+        C.Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
+        C.Pen()->SetColor(Enabled() ? clWindowText : clGrayText);
+        C.Polygon({{Cx - 3, Cy - Dy}, {Cx + 3, Cy - Dy}, {Cx, Cy + 2 * Dy}});
+    }
+}
+
+void TUpDown::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft || !Enabled())
+        return;
+    FPressed = Y < Height() / 2 ? 1 : -1;
+    Invalidate();
+    Step(FPressed > 0);
+}
+
+void TUpDown::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    FPressed = 0;
+    Invalidate();
+    TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 // ---- TGroupBox

@@ -362,8 +362,9 @@ void TOpenVevuzIzDialog::DoSelectionChange()
 std::string TOpenVevuzIzDialog::PreviewFileName() const
 {
     if (Handle() && Options.Contains(ofAllowMultiSelect)) {
-        // The first name written in double quotes, else the text up to the
-        // first blank outside quotes.
+        // The first name written in double quotes; a name without quotes
+        // is the one selected, whose path the dialog tells whole (blanks
+        // and all).
         const std::string Spec = FileDialogSpec(Handle());
         std::string Name;
         const size_t Open = Spec.find('"');

@@ -19,6 +19,7 @@
 #include "platform/windowing/controls/panel.h"
 #include "platform/windowing/input/cursors.h"
 #include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_hints.h"
 #include "platform/windowing/loop/posted_messages.h"
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
@@ -58,6 +59,15 @@ void DrawPreviewGlyph(TCanvas& Canvas, const TRect& Face, bool Enabled)
         Canvas.LineTo(X + 7 + D, Y + 7);
     }
 }
+
+}  // namespace
+
+int32_t AdvancedButtonLeft(bool PlacesBar)
+{
+    return PlacesBar ? 474 : 333;
+}
+
+namespace {
 
 bool HasExtension(const std::string& File, const char* Ext)
 {
@@ -119,7 +129,7 @@ void TOpenPreviewPanel::CreateControls()
     InfoPanel->SetCaption("");
     InfoPanel->SetBevelOuter(bvNone);
     InfoPanel->SetBorderWidth(6);
-    InfoPanel->SetBounds(204, 5, 169, InfoHeight);
+    InfoPanel->SetBounds(204, 5, 169, 200);
     auto MakeLabel = [Owner](TWinControl* Parent, const char* Name, int32_t Left, int32_t Top) {
         auto* Label = new TLabel(Owner);
         Label->SetName(Name);
@@ -134,12 +144,12 @@ void TOpenPreviewPanel::CreateControls()
     AdvancedButton = new TButton(Owner);
     AdvancedButton->SetName("AdvancedButton");
     AdvancedButton->SetParent(InfoPanel);
-    AdvancedButton->SetBounds(474, 0, 75, 23);
+    AdvancedButton->SetBounds(AdvancedButtonLeft(FDialog.ShowPlacesBar), 0, 75, 23);
     AdvancedButton->SetVisible(false);
     PreviewCheck = new TCheckBox(Owner);
     PreviewCheck->SetName("PreviewCheck");
     PreviewCheck->SetParent(InfoPanel);
-    PreviewCheck->SetBounds(420, 24, 130, 23);
+    PreviewCheck->SetBounds(195, 24, 130, 23);
     PreviewCheck->SetChecked(true);
     PreviewCheck->SetVisible(false);
     PreviewCheck->OnClick = [this](TObject*) { PreviewCheckClick(); };
@@ -149,7 +159,8 @@ void TOpenPreviewPanel::CreateControls()
     PicturePanel->SetCaption("");
     PicturePanel->SetBevelOuter(bvNone);
     PicturePanel->SetBorderWidth(6);
-    PicturePanel->SetBounds(204, 5, PictureWidth, 360);
+    PicturePanel->SetAlign(alLeft);
+    PicturePanel->SetBounds(204, 5, 169, 200);
     PicLabel1 = MakeLabel(PicturePanel, "PicLabel1", 6, 260);
     PicLabel2 = MakeLabel(PicturePanel, "PicLabel2", 6, 283);
     PicLabel3 = MakeLabel(PicturePanel, "PicLabel3", 6, 306);
@@ -187,6 +198,8 @@ void TOpenPreviewPanel::CreateControls()
     View->SetName("VevuzIzView");
     View->SetParent(PicturePanel);
     View->SetBounds(6, 36, 233, 217);
+    View->SetLegacyBitmap(false);
+    View->SetCursor(crDefault);
     View->SetBorderStyle(bsSingle);
     View->SetMouseInteract(TIEMouseInteract{miScroll});
     View->SetCenter(true);
@@ -195,6 +208,9 @@ void TOpenPreviewPanel::CreateControls()
     View->SetEnableAlphaChannel(true);
     View->SetBackground(clBtnFace);
     View->SetChessboardStyle(12, bsSolid);
+    // The preview shows the file's own colours, not ones converted for a
+    // display profile.
+    View->GetIO()->Params->GetOutputIccProfile()->Clear();
     View->OnDblClick = [this](TObject*) { ShowPreviewWindow(); };
     View->SetOnProgress([this](TObject*, int32_t Percent) { ProgressBar->SetPosition(Percent); });
 
@@ -223,7 +239,9 @@ void TOpenPreviewPanel::CreateControls()
     ProgressBar = new TProgressBar(Owner);
     ProgressBar->SetName("ProgressBar");
     ProgressBar->SetParent(PicturePanel);
-    ProgressBar->SetBounds(6, 130, 227, 19);
+    ProgressBar->SetBounds(0, 90, 227, 19);
+    ProgressBar->Min = 0;
+    ProgressBar->Max = 100;
     ProgressBar->SetVisible(false);
 }
 
@@ -268,6 +286,8 @@ void TOpenPreviewPanel::Place(TWinControl* Window, bool Extended)
         Outer = Outer->Parent();
     Outer->SetBounds(Outer->Left(), Outer->Top(), Outer->Width() + PictureWidth,
                      Outer->Height() + (Extended ? InfoHeight : 0));
+    // The system dialog is wider with its places bar.
+    AdvancedButton->SetBounds(AdvancedButtonLeft(FDialog.ShowPlacesBar), 0, 75, 23);
     if (Extended) {
         InfoPanel->SetParent(Window);
         InfoPanel->SetAlign(alBottom);
@@ -327,6 +347,9 @@ void TOpenPreviewPanel::Close()
     StopPlaying();
     Grid->ClearImages();
     View->Blank();
+    // A hint over one of the panel's controls would stay on the screen
+    // after the window under it has gone.
+    CancelApplicationHint();
     // The dialog window takes its children with it: the panels belong to
     // the dialog component and live on for its next run.
     PicturePanel->SetParent(nullptr);
@@ -339,11 +362,16 @@ void TOpenPreviewPanel::StopPlaying()
     PlayButton->SetDown(false);
 }
 
-void TOpenPreviewPanel::ClearPreview()
+void TOpenPreviewPanel::ClearFacts()
 {
     FFacts = TPreviewFacts{};
     for (TLabel* Label : {PicLabel1, PicLabel2, PicLabel3, InfoLabel1, InfoLabel2})
         Label->SetCaption("");
+}
+
+void TOpenPreviewPanel::ClearPreview()
+{
+    ClearFacts();
     PreviewButton->SetEnabled(false);
     PlayButton->SetEnabled(false);
     View->Blank();
@@ -393,25 +421,15 @@ void TOpenPreviewPanel::Preview(const std::string& File)
     const bool ParamsOnly = !PreviewCheck->Checked();
     if (FDialog.OnPreviewFile) {
         // The application previews the file itself.
-        ClearPreview();
-        FFileSize = std::max<int64_t>(FileSizeByName(File), 0);
-        FFrameCount = 1;
-        try {
-            FDialog.OnPreviewFile(&FDialog, View, File, ParamsOnly);
-            View->Update();
-            TIOParamsVals* Params = View->GetIO()->Params;
-            if (Params->FileType != ioUnknown)
-                ShowFacts(Params, FFrameCount);
-            PreviewButton->SetEnabled(!ParamsOnly);
-        } catch (const std::exception& E) {
-            ShowError(E.what(), FFileSize);
-        }
+        PreviewThroughHandler(File, ParamsOnly);
         Done();
         return;
     }
     if (!ParamsOnly) {
-        // A picture of its own: no objects of an earlier one stay over it.
+        // A picture of its own: no objects or layers of an earlier one stay
+        // over it.
         View->RemoveAllObjects();
+        View->ClearLayers();
         ClearPreview();
         ProgressBar->SetPosition(0);
         ProgressBar->SetVisible(true);
@@ -503,32 +521,22 @@ void TOpenPreviewPanel::Finish(TJob& Job)
         else
             ClearPreview();
     } else if (Outcome.MultiFrame) {
-        View->SetVisible(false);
-        Grid->SetVisible(true);
-        PlayButton->SetEnabled(true);
+        ShowGrid();
         Grid->LockPaint();
         Grid->ClearImages();
+        // The frames were counted on the I/O thread: the cells are made
+        // here without reading the file again.
         const int32_t Frames = std::min(Outcome.FrameCount, TVevuzIzMView::MaxFillFrames);
         for (int32_t N = 0; N < Frames; ++N) {
             Grid->InsertImageEx(N);
             Grid->SetImageFileName(N, Job.Request.FileName + "::" + std::to_string(N));
         }
         Grid->UnlockPaint();
-        FFrameCount = Frames;
-        FFrameIndex = 0;
-        Grid->SetSelectedImage(0);
-        PreviewButton->SetEnabled(true);
+        GridFilled(Job.Request.FileName);
         if (Known)
             ShowFacts(Outcome.Params.get(), FFrameCount);
-        const std::string& File = Job.Request.FileName;
-        if (FDialog.AlwaysAnimate() || HasExtension(File, ".avi") || HasExtension(File, ".gif")) {
-            PlayButton->SetDown(true);
-            PlayButtonClick();
-        }
     } else {
-        Grid->SetVisible(false);
-        View->SetVisible(true);
-        PlayButton->SetEnabled(false);
+        ShowSingleView();
         if (Known) {
             View->GetIO()->Params->Assign(Outcome.Params.get());
             ShowFacts(Outcome.Params.get(), FFrameCount);
@@ -548,6 +556,40 @@ void TOpenPreviewPanel::Finish(TJob& Job)
     ApplyZoom();
     Screen->SetCursor(Saved);
     Done();
+}
+
+void TOpenPreviewPanel::ShowGrid()
+{
+    View->SetVisible(false);
+    Grid->SetThumbWidth(175);
+    Grid->SetThumbHeight(189);
+    Grid->SetHorizBorder(4);
+    Grid->SetVertBorder(4);
+    Grid->SetVisible(true);
+    PlayButton->SetEnabled(true);
+    // The grid's own loads of the frames follow the dialog's DPI choice.
+    Grid->GetMIO()->AutoAdjustDPI = FDialog.AutoAdjustDPI;
+    Grid->GetMIO()->FilteredAdjustDPI = FDialog.FilteredAdjustDPI;
+}
+
+void TOpenPreviewPanel::ShowSingleView()
+{
+    Grid->SetVisible(false);
+    View->SetVisible(true);
+    PlayButton->SetEnabled(false);
+}
+
+void TOpenPreviewPanel::GridFilled(const std::string& File)
+{
+    FFrameCount = Grid->GetImageCount();
+    FFrameIndex = 0;
+    if (FFrameCount > 0)
+        Grid->SetSelectedImage(0);
+    PreviewButton->SetEnabled(true);
+    if (FDialog.AlwaysAnimate() || HasExtension(File, ".avi") || (HasExtension(File, ".gif") && GifReadable())) {
+        PlayButton->SetDown(true);
+        PlayButtonClick();
+    }
 }
 
 void TOpenPreviewPanel::Done()
@@ -620,9 +662,10 @@ void TOpenPreviewPanel::PlayButtonClick()
     const bool Playing = PlayButton->Down();
     PreviewButton->SetEnabled(!Playing && Grid->GetImageCount() > 0);
     if (Playing) {
-        // One frame fills the grid while it plays.
-        Grid->SetThumbWidth(std::max(Grid->ClientWidth() - 4, 16));
-        Grid->SetThumbHeight(std::max(Grid->ClientHeight() - 4, 16));
+        // One frame fills the grid while it plays: its size less the two
+        // 3-D edges a single border takes.
+        Grid->SetThumbWidth(std::max(Grid->Width() - 4, 16));
+        Grid->SetThumbHeight(std::max(Grid->Height() - 4, 16));
         Grid->SetHorizBorder(0);
         Grid->SetVertBorder(0);
     } else {

@@ -36,6 +36,10 @@ class TVevuzIzMView;
 class TVevuzIzVect;
 class TWinControl;
 
+// The left edge of "AdvancedButton": the system dialog is wider with its
+// places bar.
+int32_t AdvancedButtonLeft(bool PlacesBar);
+
 class TOpenPreviewPanel {
 public:
     explicit TOpenPreviewPanel(TOpenVevuzIzDialog& Dialog);
@@ -99,11 +103,21 @@ private:
     void CreateControls();
     void LayoutPicturePanel();
     void StartLoad(const std::string& File, bool ParamsOnly);
+    // OnPreviewFile previews the file, in the single view or (for a
+    // multi-frame file shown as frames) in the grid; on the GUI thread.
+    void PreviewThroughHandler(const std::string& File, bool ParamsOnly);
+    // The grid in place of the single view, for the frames of a file.
+    void ShowGrid();
+    void ShowSingleView();
+    // The grid holds its cells: the frame count, the first cell selected,
+    // playback when wanted.
+    void GridFilled(const std::string& File);
     void HandleMessage(TMessage& Message);
     void Finish(TJob& Job);
     void ShowFacts(const TIOParamsVals* Params, int32_t FrameCount);
     void ShowError(const std::string& Error, int64_t FileSize);
     void ClearPreview();
+    void ClearFacts();
     void StopPlaying();
     void FrameSelected(int32_t Index);
     void Done();

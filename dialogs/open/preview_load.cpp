@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "codecs/hdphoto/iewic.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/util/platform_helpers.h"
 #include "core/util/text_helpers.h"
@@ -45,30 +46,68 @@ int64_t JpegReduction(int64_t Width, int64_t Height, int32_t ViewWidth, int32_t 
 
 }  // namespace
 
-int32_t MultiFrameCount(const std::string& FileName, int32_t FileType)
+bool GifReadable()
 {
-    int32_t Count = 0;
+    const TIEFileFormatInfo* Info = FindFileFormat(ioGIF);
+    return Info && Info->ReadFunction;
+}
+
+void AskForPreviewSize(TIOParamsVals& Params, int32_t ViewWidth, int32_t ViewHeight)
+{
+    Params.Width = ViewWidth;
+    Params.Height = ViewHeight;
+    Params.JpegScale = 0;
+    Params.RawHalfSize = true;
+    Params.SetRawUseEmbeddedPreview(true);
+    Params.SetUseEmbeddedThumbnail(true);
+}
+
+TFileFrames FileFramesOf(const std::string& FileName, int32_t FileType)
+{
+    int32_t Count = 1;
+    // The kinds that are a sequence by nature: one frame is still a film.
+    bool Sequence = false;
+    bool Multi = true;
     switch (FileType) {
     case ioTIFF:
         Count = SafeCount(&TiffPageCountOfFile, FileName);
         break;
     case ioGIF:
         Count = SafeCount(&GifFrameCountOfFile, FileName);
+        Multi = GifReadable();
         break;
     case ioDCX:
-        // A DCX is a pager's file: shown as pages even with one.
-        return std::max(SafeCount(&DcxPageCountOfFile, FileName), 2);
+        Count = SafeCount(&DcxPageCountOfFile, FileName);
+        Sequence = true;
+        break;
+    case ioICO:
+        Count = SafeCount(&IcoImageCountOfFile, FileName);
+        Multi = false;
+        break;
     case ioAVI:
+        Count = SafeCount(&ImageCountOfFile, FileName);
+        Sequence = true;
+        break;
     case ioDICOM:
-    case ioHDP:
         Count = SafeCount(&ImageCountOfFile, FileName);
         break;
+    case ioHDP:
+        Count = SafeCount(&ImageCountOfFile, FileName);
+        Multi = WicAvailable();
+        break;
     default:
-        if (IsVideoName(FileName))
-            Count = SafeCount(&ImageCountOfFile, FileName);
+        if (!IsVideoName(FileName))
+            return {};
+        Count = SafeCount(&ImageCountOfFile, FileName);
+        Sequence = true;
         break;
     }
-    return Count > 1 ? Count : 0;
+    TFileFrames Frames;
+    Frames.Count = std::max(Count, 1);
+    // A count of 0 is a file whose frames cannot be read: previewed as one
+    // picture, whose load then tells why it fails.
+    Frames.MultiFrame = Multi && (Count > 1 || (Sequence && Count == 1));
+    return Frames;
 }
 
 void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome& Outcome,
@@ -124,9 +163,9 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         }
         if (Request.ParamsOnly)
             return;
-        const int32_t Frames = MultiFrameCount(File, FileType);
-        Outcome.FrameCount = std::max(Frames, 1);
-        if (Frames > 1 && Request.ShowAllFrames) {
+        const TFileFrames Frames = FileFramesOf(File, FileType);
+        Outcome.FrameCount = Frames.Count;
+        if (Frames.MultiFrame && Request.ShowAllFrames) {
             Outcome.MultiFrame = true;
             return;
         }
@@ -155,13 +194,10 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
 
         // The reduced roads: the JPEG reader decodes at the smallest scale
         // that still covers the view, camera raw at half size or from its
-        // embedded preview.
+        // embedded preview, and a picture that carries a thumbnail of its
+        // own gives that.
         Params.SetImageIndex(0);
-        Params.Width = Request.ViewWidth;
-        Params.Height = Request.ViewHeight;
-        Params.JpegScale = 0;
-        Params.RawHalfSize = true;
-        Params.SetRawUseEmbeddedPreview(true);
+        AskForPreviewSize(Params, Request.ViewWidth, Request.ViewHeight);
         IO.LoadFromFileAuto(File);
         if (Cancelled()) {
             Outcome.Cancelled = true;

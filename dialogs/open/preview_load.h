@@ -52,9 +52,24 @@ struct TPreviewOutcome {
     bool Cancelled = false;
 };
 
-// The file kinds that hold several frames, by detected type and extension,
-// with their count; 0 frames for a single picture.
-int32_t MultiFrameCount(const std::string& FileName, int32_t FileType);
+// How many frames a file holds, by its detected type and extension (1 for
+// a single picture or a count that cannot be read), and whether it is
+// previewed as a grid of frames: AVI, DCX and the video extensions always
+// (when their frames can be counted at all), GIF (while GIF can be read),
+// TIFF and DICOM with more than one frame, HD Photo with more than one
+// while its reader is built in.
+struct TFileFrames {
+    int32_t Count = 1;
+    bool MultiFrame = false;
+};
+TFileFrames FileFramesOf(const std::string& FileName, int32_t FileType);
+// GIF frames can be read only while a GIF decoder is installed.
+bool GifReadable();
+
+// Asks a load for no more than the preview needs: a picture of about
+// ViewWidth x ViewHeight (JPEG decoded at a reduced scale), camera raw at
+// half size or from its embedded preview, and a thumbnail the file carries.
+void AskForPreviewSize(TIOParamsVals& Params, int32_t ViewWidth, int32_t ViewHeight);
 
 // Does the whole read with IO (a component working on its own bitmap,
 // whose picture becomes Outcome.Picture). Cancel is polled through the

@@ -6,11 +6,15 @@
 #include <algorithm>
 
 #include "core/bitmap/iebitmap.h"
+#include "core/startup/library_defaults.h"
 #include "dialogs/controls/dialog_controls.h"
 #include "dialogs/controls/dialog_inputs.h"
 #include "dialogs/controls/dialog_pages.h"
+#include "dialogs/palette/iepaldlg.h"
+#include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
 #include "platform/windowing/controls/combo_box.h"
+#include "platform/windowing/controls/image_control.h"
 #include "platform/system/rounding.h"
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/loop/application.h"
@@ -37,10 +41,21 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner)
     SetClientWidth(FormWidth);
     SetClientHeight(FormHeight);
     CreateControls();
+    // Messages the views' I/O components draw into their pictures use a
+    // small plain font.
+    for (TVevuzIzView* View : {VevuzIz1, VevuzIz2}) {
+        TFont* Font = View->GetIO()->PreviewFont();
+        Font->SetCharset(DEFAULT_CHARSET);
+        Font->SetColor(clWindowText);
+        Font->SetHeight(-11);
+        Font->SetName("MS Sans Serif");
+        Font->SetStyle({});
+    }
     FTrialTimer = std::make_unique<TTimer>(nullptr);
     FTrialTimer->SetEnabled(false);
     FTrialTimer->SetInterval(TrialDelayMs);
     FTrialTimer->SetOnTimer([this](TObject*) { FlushPendingTrial(); });
+    FormResize();
 }
 
 TfIOPreviews::~TfIOPreviews()
@@ -48,13 +63,41 @@ TfIOPreviews::~TfIOPreviews()
     FTrialTimer.reset();
 }
 
+void TfIOPreviews::Resize()
+{
+    TForm::Resize();
+    FormResize();
+}
+
+void TfIOPreviews::FormResize()
+{
+    // Resize also comes while the constructor sets the size, before the
+    // picture exists.
+    if (!Image1)
+        return;
+    auto Background = std::make_unique<TBitmap>();
+    if (PreviewsBackgroundStyle == 1)
+        PaintStripedBackground(*Background, ClientWidth(), ClientHeight());
+    else if (PreviewsBackgroundStyle == 2)
+        PaintBrushedBackground(*Background, ClientWidth(), ClientHeight());
+    else
+        return;
+    Image1->Picture()->SetGraphicOwned(std::move(Background));
+}
+
 void TfIOPreviews::CreateControls()
 {
+    // First, so that every other control lies above it.
+    Image1 = new TImage(this);
+    Image1->SetParent(this);
+    Image1->SetAlign(alClient);
+    // The form's titles show the background through.
     auto MakeLabel = [this](TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text) {
         auto* L = new TLabel(this);
         L->SetParent(Parent);
         L->SetBounds(X, Y, 100, 16);
         L->SetAutoSize(true);
+        L->SetTransparent(true);
         L->SetCaption(Text);
         return L;
     };
@@ -125,12 +168,17 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
 {
     TTabSheet* Sheet = Sheets[size_t(Page)];
     TPageControls& C = Pages[size_t(Page)];
-    auto Label = [this](TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text) {
+    // A label; with a Word it takes that word of the language (and a colon
+    // when Colon).
+    auto Label = [this](TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text, int32_t Word = -1,
+                        bool Colon = true) {
         auto* L = new TLabel(this);
         L->SetParent(Parent);
         L->SetBounds(X, Y + 3, 100, 16);
         L->SetAutoSize(true);
         L->SetCaption(Text);
+        if (Word >= 0)
+            FWordLabels.push_back({L, uint8_t(Word), Colon});
         return L;
     };
     auto Combo = [this](TWinControl* Parent, int32_t X, int32_t Y, int32_t W, const std::vector<std::string>& Items) {
@@ -149,6 +197,13 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
         E->SetBounds(X, Y, W, 21);
         E->OnChange = [this](TObject* Sender) { ControlChanged(Sender, false); };
         return E;
+    };
+    // Arrows that step Edit's number from 0 to Max.
+    auto UpDown = [this](TEdit* Edit, int32_t Max) {
+        auto* Arrows = new TUpDown(this);
+        Arrows->SetRange(0, Max);
+        Arrows->SetAssociate(Edit);
+        return Arrows;
     };
     auto Check = [this](TWinControl* Parent, int32_t X, int32_t Y, const std::string& Text) {
         auto* B = new TCheckBox(this);
@@ -173,9 +228,9 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
         return G;
     };
     auto Sizes = [&](int32_t X, int32_t Y) {
-        C.OriginalTitle = Label(Sheet, X, Y, "Original size:");
+        C.OriginalTitle = Label(Sheet, X, Y, "Original size:", 43);
         C.OriginalValue = Label(Sheet, X + 104, Y, "");
-        C.CompressedTitle = Label(Sheet, X, Y + 18, "Compressed size:");
+        C.CompressedTitle = Label(Sheet, X, Y + 18, "Compressed size:", 44);
         C.CompressedValue = Label(Sheet, X + 104, Y + 18, "");
     };
     auto Quality = [&](int32_t Y, int32_t Max) {
@@ -190,16 +245,17 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
     switch (Page) {
     case ppJPEG1:
     case ppJPEG2:
-        Label(Sheet, Col1, 8, "&Quality:");
+        Label(Sheet, Col1, 8, "&Quality:", 38);
         Quality(8, 100);
         Sizes(Col2, 8);
         if (Page == ppJPEG1) {
             C.Advanced = Group(Sheet, Col1, 40, 490, 112, " Advanced ");
-            Label(C.Advanced, 8, 18, "&DCT method:");
+            Label(C.Advanced, 8, 18, "&DCT method:", 39);
             C.Dct = Combo(C.Advanced, 104, 18, 90, {"ISLOW", "IFAST", "FLOAT"});
-            Label(C.Advanced, 8, 46, "&Smoothing factor:");
+            Label(C.Advanced, 8, 46, "&Smoothing factor:", 40);
             C.Smooth = Edit(C.Advanced, 104, 46, 40);
-            Label(C.Advanced, 8, 74, "P&hotometric:");
+            C.SmoothUpDown = UpDown(C.Smooth, 100);
+            Label(C.Advanced, 8, 74, "P&hotometric:", 49);
             C.Photometric = Combo(C.Advanced, 104, 74, 90, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
             C.Optimal = Check(C.Advanced, 250, 18, "&Optimal Huffman");
             C.Progressive = Check(C.Advanced, 250, 46, "P&rogressive");
@@ -207,32 +263,33 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
         break;
     case ppTIFF1:
     case ppTIFF2:
-        Label(Sheet, Col1, 8, "Compression:");
+        Label(Sheet, Col1, 8, "Compression:", 47);
         C.Compression = Combo(Sheet, Col1Edit, 8, 120, TiffCompressionItems(true));
-        Label(Sheet, Col1, 36, "Colors:");
+        Label(Sheet, Col1, 36, "Colors:", 58);
         C.Colors = Combo(Sheet, Col1Edit, 36, 120, PreviewsColorItems(Page));
         if (Page == ppTIFF1) {
-            Label(Sheet, Col1, 64, "&Image index:");
+            Label(Sheet, Col1, 64, "&Image index:", 48);
             C.ImageIndex = Edit(Sheet, Col1Edit, 64, 50);
-            Label(Sheet, Col1, 92, "P&hotometric:");
+            C.ImageIndexUpDown = UpDown(C.ImageIndex, 1000);
+            Label(Sheet, Col1, 92, "P&hotometric:", 49);
             C.Photometric = Combo(Sheet, Col1Edit, 92, 140,
                                   {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK",
                                    "YCBCR", "CIELAB"});
             Sizes(Col1, 118);
             C.Advanced = Group(Sheet, Col2, 4, 240, 152, " Scanned document info ");
-            Label(C.Advanced, 6, 16, "H&oriz. Position (inch):");
+            Label(C.Advanced, 6, 16, "H&oriz. Position (inch):", 56);
             C.XPos = Edit(C.Advanced, 150, 16, 40);
-            Label(C.Advanced, 6, 40, "&Vert. Position (inch):");
+            Label(C.Advanced, 6, 40, "&Vert. Position (inch):", 57);
             C.YPos = Edit(C.Advanced, 150, 40, 40);
-            Label(C.Advanced, 6, 64, "&Name:");
+            Label(C.Advanced, 6, 64, "&Name:", 51);
             C.Name = Edit(C.Advanced, 80, 64, 150);
-            Label(C.Advanced, 6, 88, "&Description:");
+            Label(C.Advanced, 6, 88, "&Description:", 52);
             C.Description = Edit(C.Advanced, 80, 88, 150);
-            Label(C.Advanced, 6, 112, "P&age name:");
+            Label(C.Advanced, 6, 112, "P&age name:", 53);
             C.PageName = Edit(C.Advanced, 80, 112, 150);
-            Label(C.Advanced, 6, 134, "Page N&umber:");
+            Label(C.Advanced, 6, 134, "Page N&umber:", 54);
             C.PageNumber = Edit(C.Advanced, 80, 132, 40);
-            Label(C.Advanced, 126, 134, "o&f");
+            Label(C.Advanced, 126, 134, "o&f", 55, false);
             C.PageCount = Edit(C.Advanced, 146, 132, 40);
         } else {
             Sizes(Col2, 8);
@@ -240,65 +297,66 @@ void TfIOPreviews::CreatePage(TPreviewsPage Page)
         break;
     case ppGIF1:
     case ppGIF2:
-        Label(Sheet, Col1, 8, "Colors:");
+        Label(Sheet, Col1, 8, "Colors:", 58);
         C.Colors = Combo(Sheet, Col1Edit, 8, 80, PreviewsColorItems(Page));
         Sizes(Col2, 8);
         if (Page == ppGIF1) {
-            Label(Sheet, Col1, 36, "&Image index:");
+            Label(Sheet, Col1, 36, "&Image index:", 48);
             C.ImageIndex = Edit(Sheet, Col1Edit, 36, 50);
+            C.ImageIndexUpDown = UpDown(C.ImageIndex, 1000);
             C.Transparent = Check(Sheet, Col1, 64, "&Transparent:");
-            Label(Sheet, Col1 + 136, 64, "T&ransparent color:");
+            C.TranspColorLabel = Label(Sheet, Col1 + 136, 64, "T&ransparent color:", 60);
             C.TranspColor = Swatch(Sheet, Col1 + 250, 64);
             C.Interlaced = Check(Sheet, Col1, 92, "I&nterlaced:");
-            Label(Sheet, Col1 + 136, 92, "&Background:");
+            Label(Sheet, Col1 + 136, 92, "&Background:", 62);
             C.Background = Swatch(Sheet, Col1 + 250, 92);
             C.Advanced = Group(Sheet, Col2 + 40, 40, 200, 110, " Advanced ");
-            Label(C.Advanced, 6, 18, "&Delay time:");
+            Label(C.Advanced, 6, 18, "&Delay time:", 65);
             C.Delay = Edit(C.Advanced, 100, 18, 40);
             Label(C.Advanced, 144, 21, "1/100 s");
-            Label(C.Advanced, 6, 46, "&Horiz. Position:");
+            Label(C.Advanced, 6, 46, "&Horiz. Position:", 63);
             C.XPos = Edit(C.Advanced, 100, 46, 40);
-            Label(C.Advanced, 6, 74, "&Vert. Position:");
+            Label(C.Advanced, 6, 74, "&Vert. Position:", 64);
             C.YPos = Edit(C.Advanced, 100, 74, 40);
         }
         break;
     case ppBMP:
     case ppPCX:
-        Label(Sheet, Col1, 8, "Compression:");
+        Label(Sheet, Col1, 8, "Compression:", 47);
         C.Compression = Combo(Sheet, Col1Edit, 8, 120, {"UNCOMPRESSED", "RLE"});
-        Label(Sheet, Col1, 36, "Colors:");
+        Label(Sheet, Col1, 36, "Colors:", 58);
         C.Colors = Combo(Sheet, Col1Edit, 36, 120, PreviewsColorItems(Page));
         Sizes(Col2, 8);
         break;
     case ppPNG:
-        Label(Sheet, Col1, 8, "Colors:");
+        Label(Sheet, Col1, 8, "Colors:", 58);
         C.Colors = Combo(Sheet, Col1Edit, 8, 80, PreviewsColorItems(Page));
-        Label(Sheet, Col1, 36, "&Background:");
+        C.BackgroundLabel = Label(Sheet, Col1, 36, "&Background:", 62);
         C.Background = Swatch(Sheet, Col1Edit, 36);
         Sizes(Col2, 8);
         C.Advanced = Group(Sheet, Col1, 66, 490, 86, " Advanced ");
-        Label(C.Advanced, 8, 18, "&Filter:");
+        Label(C.Advanced, 8, 18, "&Filter:", 66);
         C.Filter = Combo(C.Advanced, 104, 18, 90, {"None", "Sub", "Paeth"});
         C.Interlaced = Check(C.Advanced, 250, 18, "I&nterlaced");
-        Label(C.Advanced, 8, 48, "Compression:");
+        Label(C.Advanced, 8, 48, "Compression:", 47);
         C.Compression = Combo(C.Advanced, 104, 48, 90, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
         break;
     case ppTGA:
-        Label(Sheet, Col1, 8, "Colors:");
+        Label(Sheet, Col1, 8, "Colors:", 58);
         C.Colors = Combo(Sheet, Col1Edit, 8, 80, PreviewsColorItems(Page));
-        Label(Sheet, Col1, 36, "&Background:");
+        C.BackgroundLabel = Label(Sheet, Col1, 36, "&Background:", 62);
         C.Background = Swatch(Sheet, Col1Edit, 36);
         C.Compressed = Check(Sheet, Col1, 64, "Compression:");
-        Label(Sheet, Col1, 94, "&Name:");
+        C.NameLabel = Label(Sheet, Col1, 94, "&Name:", 51);
         C.Name = Edit(Sheet, Col1Edit, 94, 140);
-        Label(Sheet, Col1, 122, "&Description:");
+        C.DescriptionLabel = Label(Sheet, Col1, 122, "&Description:", 52);
         C.Description = Edit(Sheet, Col1Edit, 122, 140);
         Sizes(Col2, 8);
         break;
     case ppJ2K:
-        Label(Sheet, Col1, 8, "&Rate:");
+        Label(Sheet, Col1, 8, "&Rate:", 123);
         Quality(8, 1000);
-        Label(Sheet, Col1, 40, "P&hotometric:");
+        C.PhotometricLabel = Label(Sheet, Col1, 40, "P&hotometric:", 49);
         C.Photometric = Combo(Sheet, Col1Edit, 40, 90, {"GrayScale", "RGB", "YCbCr"});
         Sizes(Col2, 8);
         break;
@@ -328,11 +386,9 @@ void TfIOPreviews::ApplyLanguage(TMsgLanguage Language)
     PaletteCancelCaption = "&" + Word(4);
     chkLockPreview->SetCaption(Word(5));
     Button4->SetCaption(Word(120));
+    for (const TWordLabel& W : FWordLabels)
+        W.Label->SetCaption(W.Colon ? Colon(W.Word) : Word(W.Word));
     for (TPageControls& C : Pages) {
-        if (C.OriginalTitle)
-            C.OriginalTitle->SetCaption(Colon(43));
-        if (C.CompressedTitle)
-            C.CompressedTitle->SetCaption(Colon(44));
         if (C.Optimal)
             C.Optimal->SetCaption(Word(42));
         if (C.Progressive)
@@ -365,13 +421,13 @@ void TfIOPreviews::FormActivate()
     const TPreviewsPage Start = PreviewsStartPage(SelectedPages, Simplified, IOParams ? IOParams->FileType : 0);
     if (Simplified) {
         // The simplified pages keep only their colour and compression
-        // choices.
-        Pages[ppPNG].Background->SetVisible(false);
-        Pages[ppPNG].Advanced->SetVisible(false);
-        Pages[ppTGA].Background->SetVisible(false);
-        Pages[ppTGA].Name->SetVisible(false);
-        Pages[ppTGA].Description->SetVisible(false);
-        Pages[ppJ2K].Photometric->SetVisible(false);
+        // choices; the titles of what goes hide with it.
+        for (TControl* Gone : std::initializer_list<TControl*>{
+                 Pages[ppPNG].Background, Pages[ppPNG].BackgroundLabel, Pages[ppPNG].Advanced,
+                 Pages[ppTGA].Background, Pages[ppTGA].BackgroundLabel, Pages[ppTGA].Name, Pages[ppTGA].NameLabel,
+                 Pages[ppTGA].Description, Pages[ppTGA].DescriptionLabel, Pages[ppJ2K].Photometric,
+                 Pages[ppJ2K].PhotometricLabel})
+            Gone->SetVisible(false);
         const int32_t PageHeight = Trunc(Screen->PixelsPerInch() * 1.2708333333333333);
         PageControl1->SetHeight(PageHeight);
         const int32_t FormH = Trunc(Screen->PixelsPerInch() * 3.75);

@@ -7,13 +7,16 @@
 // active page's values back into IOParams.
 //
 // Trials run on the GUI thread (the picture is one the application already
-// holds); changes made by dragging a slider are gathered and tried once the
-// slider rests a moment, so dragging stays smooth.
+// holds); changes made by dragging a slider, and texts and tags that only
+// change the file's size, are gathered and tried once the user rests a
+// moment, so dragging and typing stay smooth and the size shown is always
+// that of a real save.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/util/word_table.h"
 #include "dialogs/previews/previews_model.h"
@@ -25,6 +28,7 @@ class TColorPanel;
 class TComboBox;
 class TEdit;
 class TGroupBox;
+class TImage;
 class TIOParamsVals;
 class TLabel;
 class TPageControl;
@@ -32,6 +36,7 @@ class TProgressBar;
 class TTabSheet;
 class TTimer;
 class TTrackBar;
+class TUpDown;
 class TVevuzIzView;
 
 class TfIOPreviews : public TForm {
@@ -63,13 +68,17 @@ public:
     // Apply: writes the active page back and stays open.
     void Button4Click();
     void PageControl1Change();
+    // Repaints the background picture at the form's size in the library's
+    // background style (nothing in style 0).
+    void FormResize();
 
     TPreviewsPage ActivePage() const;
     const TPreviewsCopy& Copy() const { return FCopy; }
     // The text of the "Compressed size" value of the active page.
     std::string CompressedSizeText() const;
     std::string OriginalSizeText() const;
-    // Slider changes wait this long for the next one before a trial.
+    // Slider and text changes wait this long for the next one before a
+    // trial.
     static constexpr uint32_t TrialDelayMs = 150;
     // Trials run so far (the debounce is seen through it).
     int32_t TrialCount() const { return FTrialCount; }
@@ -77,6 +86,8 @@ public:
     void FlushPendingTrial();
 
     // ---- Controls
+    // The background picture under every other control.
+    TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;
     TVevuzIzView* VevuzIz1 = nullptr;
@@ -103,6 +114,7 @@ public:
         TComboBox* Photometric = nullptr;  // JPEG, TIFF, J2K
         TComboBox* Dct = nullptr;
         TEdit* Smooth = nullptr;
+        TUpDown* SmoothUpDown = nullptr;
         TCheckBox* Optimal = nullptr;
         TCheckBox* Progressive = nullptr;
         TCheckBox* Interlaced = nullptr;
@@ -112,6 +124,7 @@ public:
         TColorPanel* TranspColor = nullptr;
         TColorPanel* Background = nullptr;
         TEdit* ImageIndex = nullptr;
+        TUpDown* ImageIndexUpDown = nullptr;
         TEdit* XPos = nullptr;
         TEdit* YPos = nullptr;
         TEdit* Delay = nullptr;
@@ -121,6 +134,12 @@ public:
         TEdit* PageNumber = nullptr;
         TEdit* PageCount = nullptr;
         TGroupBox* Advanced = nullptr;
+        // Titles that hide or grey out with their control.
+        TLabel* TranspColorLabel = nullptr;
+        TLabel* BackgroundLabel = nullptr;
+        TLabel* NameLabel = nullptr;
+        TLabel* DescriptionLabel = nullptr;
+        TLabel* PhotometricLabel = nullptr;
     };
     std::array<TPageControls, PreviewsPageCount> Pages{};
 
@@ -129,6 +148,9 @@ public:
     void PickColor(TColorPanel* Panel);
     std::string PaletteCancelCaption = "&Cancel";
 
+protected:
+    void Resize() override;
+
 private:
     void CreateControls();
     void CreatePage(TPreviewsPage Page);
@@ -136,9 +158,20 @@ private:
     void ControlChanged(TObject* Sender, bool Slider);
     void ReadPage(TObject* Sender);
     void ShowTiffColors(TPageControls& C);
+    // The change alters the trial's picture, or only the file's size
+    // (texts and tags).
     bool ShapesTrial(const TPreviewsCopy& Before) const;
+    bool ChangesFileOnly(const TPreviewsCopy& Before) const;
     void ReduceResult(TPreviewsPage Page);
     void SyncResultView();
+
+    // The page titles the language names, by word.
+    struct TWordLabel {
+        TLabel* Label;
+        uint8_t Word;
+        bool Colon;
+    };
+    std::vector<TWordLabel> FWordLabels;
 
     TPreviewsCopy FCopy;
     bool FActivated = false;

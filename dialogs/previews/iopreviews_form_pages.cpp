@@ -87,6 +87,15 @@ void TfIOPreviews::ShowParams()
         for (const std::string& Item : TiffCompressionItems(Lzw))
             C.Compression->Items()->Add(Item);
         C.Compression->SetItemIndex(TiffCompressionIndex(P.TiffCompression, Lzw));
+        if (Page == ppTIFF2 && P.TiffCompression >= 1 && P.TiffCompression <= 4) {
+            // Fax compressions are bilevel, JPEG true colour; the list
+            // then shows what the copy now holds.
+            FCopy.TiffSamples = 1;
+            FCopy.TiffBits = 1;
+        } else if (Page == ppTIFF2 && P.TiffCompression == 7) {
+            FCopy.TiffSamples = 3;
+            FCopy.TiffBits = 8;
+        }
         C.Colors->SetItemIndex(PreviewsColorIndex(Page, P.TiffSamples, P.TiffBits));
         if (Page == ppTIFF1) {
             C.ImageIndex->SetText(std::to_string(P.TiffImageIndex));
@@ -99,13 +108,6 @@ void TfIOPreviews::ShowParams()
             C.PageName->SetText(P.TiffPageName);
             C.PageNumber->SetText(std::to_string(P.TiffPageNumber));
             C.PageCount->SetText(std::to_string(P.TiffPageCount));
-        } else if (P.TiffCompression >= 1 && P.TiffCompression <= 4) {
-            // Fax compressions are bilevel, JPEG true colour.
-            FCopy.TiffSamples = 1;
-            FCopy.TiffBits = 1;
-        } else if (P.TiffCompression == 7) {
-            FCopy.TiffSamples = 3;
-            FCopy.TiffBits = 8;
         }
         break;
     }
@@ -117,6 +119,7 @@ void TfIOPreviews::ShowParams()
             C.Transparent->SetChecked(P.GifFlagTranspColor);
             C.TranspColor->SetColor(ToColor(P.GifTranspColor));
             C.TranspColor->SetEnabled(P.GifFlagTranspColor);
+            C.TranspColorLabel->SetEnabled(P.GifFlagTranspColor);
             C.Interlaced->SetChecked(P.GifInterlaced);
             C.Background->SetColor(ToColor(P.GifBackground));
             C.Delay->SetText(std::to_string(P.GifDelayTime));
@@ -289,6 +292,7 @@ void TfIOPreviews::ReadPage(TObject* Sender)
             P.GifDelayTime = Number(C.Delay, 0);
             P.GifFlagTranspColor = C.Transparent->Checked();
             C.TranspColor->SetEnabled(P.GifFlagTranspColor);
+            C.TranspColorLabel->SetEnabled(P.GifFlagTranspColor);
             P.GifTranspColor = ToRgb(C.TranspColor->Color());
             P.GifBackground = ToRgb(C.Background->Color());
         }
@@ -317,22 +321,36 @@ void TfIOPreviews::ReadPage(TObject* Sender)
     }
 }
 
+bool TfIOPreviews::ChangesFileOnly(const TPreviewsCopy& B) const
+{
+    const TPreviewsCopy& A = FCopy;
+    auto Same = [](TRGB X, TRGB Y) { return X.r == Y.r && X.g == Y.g && X.b == Y.b; };
+    return A.TiffXPos != B.TiffXPos || A.TiffYPos != B.TiffYPos || A.TiffDocumentName != B.TiffDocumentName ||
+           A.TiffImageDescription != B.TiffImageDescription || A.TiffPageName != B.TiffPageName ||
+           A.TiffPageNumber != B.TiffPageNumber || A.TiffPageCount != B.TiffPageCount || A.GifXPos != B.GifXPos ||
+           A.GifYPos != B.GifYPos || A.GifDelayTime != B.GifDelayTime ||
+           A.GifFlagTranspColor != B.GifFlagTranspColor || !Same(A.GifTranspColor, B.GifTranspColor) ||
+           !Same(A.GifBackground, B.GifBackground) || !Same(A.PngBackground, B.PngBackground) ||
+           !Same(A.TgaKeyColor, B.TgaKeyColor) || A.TgaJobName != B.TgaJobName || A.TgaImageId != B.TgaImageId;
+}
+
 void TfIOPreviews::ControlChanged(TObject* Sender, bool Slider)
 {
     if (!FHolding)
         return;
     const TPreviewsCopy Before = FCopy;
     ReadPage(Sender);
-    if (ShapesTrial(Before) && FActivated && chkLockPreview->Checked()) {
-        if (Slider) {
-            // Dragging: one trial once the slider rests.
-            FTrialPending = true;
-            FTrialTimer->SetEnabled(false);
-            FTrialTimer->SetEnabled(true);
-        } else {
+    if (FActivated && chkLockPreview->Checked()) {
+        if (ShapesTrial(Before) && !Slider) {
             FTrialPending = false;
             FTrialTimer->SetEnabled(false);
             UpdatePreview();
+        } else if (ShapesTrial(Before) || ChangesFileOnly(Before)) {
+            // A dragged slider, or text and tags that change only the
+            // file's size: one trial once the user rests.
+            FTrialPending = true;
+            FTrialTimer->SetEnabled(false);
+            FTrialTimer->SetEnabled(true);
         }
     }
     Button4->SetEnabled(true);

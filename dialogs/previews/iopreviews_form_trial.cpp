@@ -90,7 +90,6 @@ void TfIOPreviews::UpdatePreview()
     const TCursor Saved = Screen->Cursor();
     Screen->SetCursor(crHourGlass);
     const TPreviewsPage Page = ActivePage();
-    TPageControls& C = Pages[size_t(Page)];
     const bool Decodes = Page == ppJPEG1 || Page == ppJPEG2 || Page == ppJ2K;
     FPhases = Decodes ? 2 : 1;
     FProgressBase = 0;
@@ -108,8 +107,13 @@ void TfIOPreviews::UpdatePreview()
     bool Shown = true;
     try {
         SavePreviewsTrial(Page, FCopy, *IO, Stream);
-        if (C.CompressedValue)
-            C.CompressedValue->SetCaption(std::to_string(Stream.GetSize()) + " bytes");
+        // The full and the simplified page of a format show the same size.
+        const std::string Size = std::to_string(Stream.GetSize()) + " bytes";
+        for (int32_t Other = 0; Other < PreviewsPageCount; ++Other) {
+            TLabel* Value = Pages[size_t(Other)].CompressedValue;
+            if (Value && PreviewsPageFileType(TPreviewsPage(Other)) == PreviewsPageFileType(Page))
+                Value->SetCaption(Size);
+        }
         if (Decodes) {
             FProgressBase = 50;
             Memory.SetPosition(0);
@@ -159,6 +163,5 @@ void TfIOPreviews::PickColor(TColorPanel* Panel)
     if (!Picked)
         return;
     Panel->SetColor(Chosen);
-    ReadPage(Panel);
-    Button4->SetEnabled(true);
+    ControlChanged(Panel, false);
 }

@@ -352,6 +352,14 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.TiffPhotometric = C.TiffPhotometric;
         P.SamplesPerPixel = C.TiffSamples;
         P.BitsPerSample = C.TiffBits;
+        // The texts and positions are tags of the file: its size counts them.
+        P.TiffXPos = C.TiffXPos;
+        P.TiffYPos = C.TiffYPos;
+        P.TiffDocumentName = C.TiffDocumentName;
+        P.TiffImageDescription = C.TiffImageDescription;
+        P.TiffPageName = C.TiffPageName;
+        P.TiffPageNumber = C.TiffPageNumber;
+        P.TiffPageCount = C.TiffPageCount;
         IO.SaveTiffToStream(&Stream);
         break;
     case ppGIF1:
@@ -360,6 +368,12 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.BitsPerSample = C.GifBits;
         P.SamplesPerPixel = 1;
         P.GifInterlaced = C.GifInterlaced;
+        P.GifXPos = C.GifXPos;
+        P.GifYPos = C.GifYPos;
+        P.GifDelayTime = C.GifDelayTime;
+        P.GifFlagTranspColor = C.GifFlagTranspColor;
+        P.GifTranspColor = C.GifTranspColor;
+        P.GifBackground = C.GifBackground;
         IO.SaveGifToStream(&Stream);
         break;
     case ppBMP:
@@ -380,12 +394,16 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.PngInterlaced = C.PngInterlaced;
         P.PngFilter = C.PngFilter;
         P.PngCompression = C.PngCompression;
+        P.PngBackground = C.PngBackground;
         IO.SavePngToStream(&Stream);
         break;
     case ppTGA:
         P.SamplesPerPixel = C.Samples;
         P.BitsPerSample = C.Bits;
         P.TgaCompressed = C.TgaCompressed;
+        P.TgaKeyColor = C.TgaKeyColor;
+        P.TgaJobName = C.TgaJobName;
+        P.TgaImageId = C.TgaImageId;
         IO.SaveTgaToStream(&Stream);
         break;
     default:

@@ -117,7 +117,8 @@ int32_t PreviewsNumber(const std::string& Text, int32_t Fallback);
 
 // Puts the page's values into IO's parameters and saves IO's bitmap as the
 // page's format into Stream (the trial; the same bytes as a real save with
-// these parameters). Raises what the writer raises.
+// these parameters, texts and positions included). Raises what the writer
+// raises.
 void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& Copy, TVevuzIzIO& IO, TStream& Stream);
 // What OK (and Apply) write into Params for the page.
 void WritePreviewsCopy(TPreviewsPage Page, const TPreviewsCopy& Copy, TIOParamsVals& Params);

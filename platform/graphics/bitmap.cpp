@@ -212,58 +212,78 @@ void TBitmap::Impl::Flush()
         }
     } else if (image.format() == QImage::Format_BGR888 && work.size() == image.size()) {
         // Back into the rows in place: no new picture to allocate, and the
-        // row addresses that callers keep stay valid. Only the band that
-        // drawing could reach was taken, so only it comes back.
+        // row addresses that callers keep stay valid. Only the box that
+        // drawing could reach was taken, so only it comes back (and only its
+        // rows' padding can have been touched).
+        const int left = workLeft, right = workRight;
         for (int y = workTop; y < workBottom; ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(work.constScanLine(y));
-            uchar* out = image.scanLine(y);
-            for (int x = 0; x < work.width(); ++x, out += 3) {
+            uchar* out = image.scanLine(y) + int64_t(left) * 3;
+            for (int x = left; x < right; ++x, out += 3) {
                 out[0] = static_cast<uchar>(in[x]);
                 out[1] = static_cast<uchar>(in[x] >> 8);
                 out[2] = static_cast<uchar>(in[x] >> 16);
             }
         }
-        ClearRowPadding(image);
+        const int64_t used = int64_t(image.width()) * 3;
+        const int64_t padding = image.bytesPerLine() - used;
+        if (padding > 0)
+            for (int y = workTop; y < workBottom; ++y)
+                std::memset(image.scanLine(y) + used, 0, static_cast<size_t>(padding));
     } else {
         image = work.convertToFormat(image.format());
         ClearRowPadding(image);
     }
     work = QImage();
     before = QImage();
-    workTop = workBottom = 0;
+    workLeft = workTop = workRight = workBottom = 0;
 }
 
 void TBitmap::Impl::PrepareRows(int top, int bottom)
 {
+    PrepareArea(0, top, width, bottom);
+}
+
+void TBitmap::Impl::PrepareArea(int left, int top, int right, int bottom)
+{
     if (!session || direct || image.format() != QImage::Format_BGR888 || work.size() != image.size())
         return;
+    left = std::max(left, 0);
     top = std::max(top, 0);
+    right = std::min(right, image.width());
     bottom = std::min(bottom, image.height());
-    if (top >= bottom)
+    if (left >= right || top >= bottom)
         return;
-    auto take = [&](int from, int to) {
-        for (int y = from; y < to; ++y) {
-            const uchar* in = image.constScanLine(y);
+    auto take = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* in = image.constScanLine(y) + int64_t(x0) * 3;
             QRgb* out = reinterpret_cast<QRgb*>(work.scanLine(y));
-            for (int x = 0; x < image.width(); ++x, in += 3)
+            for (int x = x0; x < x1; ++x, in += 3)
                 out[x] = 0xFF000000u | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
         }
     };
     if (workTop == workBottom) {
-        take(top, bottom);
+        take(left, right, top, bottom);
+        workLeft = left;
         workTop = top;
+        workRight = right;
         workBottom = bottom;
         return;
     }
-    // One band: whatever lies between it and the new rows comes too.
-    if (top < workTop) {
-        take(top, workTop);
-        workTop = top;
-    }
-    if (bottom > workBottom) {
-        take(workBottom, bottom);
-        workBottom = bottom;
-    }
+    // One box: whatever lies between it and the new pixels comes too. The
+    // box grows to the union; the strips of the union outside the old box
+    // are taken (rows above and below across the union's width, and the
+    // columns beside the old box within its rows).
+    const int newLeft = std::min(left, workLeft), newRight = std::max(right, workRight);
+    const int newTop = std::min(top, workTop), newBottom = std::max(bottom, workBottom);
+    take(newLeft, newRight, newTop, workTop);
+    take(newLeft, newRight, workBottom, newBottom);
+    take(newLeft, workLeft, workTop, workBottom);
+    take(workRight, newRight, workTop, workBottom);
+    workLeft = newLeft;
+    workTop = newTop;
+    workRight = newRight;
+    workBottom = newBottom;
 }
 
 QImage* TBitmap::Impl::DrawingSurface()
@@ -292,11 +312,11 @@ QPainter* TBitmap::Impl::BeginPaint()
                 work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 before = work.copy();
             } else if (f == QImage::Format_BGR888) {
-                // Taken row band by row band as drawing reaches the rows
-                // (PrepareRows): a drawing held to a small clip neither
+                // Taken box by box as drawing reaches the pixels
+                // (PrepareArea): a drawing held to a small clip neither
                 // converts nor writes back the whole picture.
                 work = QImage(image.size(), QImage::Format_RGB32);
-                workTop = workBottom = 0;
+                workLeft = workTop = workRight = workBottom = 0;
             } else {
                 work = image.convertToFormat(QImage::Format_RGB32);
             }

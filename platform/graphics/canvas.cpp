@@ -128,10 +128,11 @@ QPainter* TCanvas::Impl::Begin()
     if (!p)
         return nullptr;
     if (TBitmap::Impl* b = SurfaceBitmap()) {
-        // Drawing reaches no row outside the clip.
+        // Drawing reaches no pixel outside the clip.
         if (state.clip) {
             const QRect box = state.clip->boundingRect();
-            b->PrepareRows(box.top(), box.isEmpty() ? box.top() : box.bottom() + 1);
+            b->PrepareArea(box.left(), box.top(), box.isEmpty() ? box.left() : box.right() + 1,
+                           box.isEmpty() ? box.top() : box.bottom() + 1);
         } else {
             b->PrepareRows(0, b->height);
         }

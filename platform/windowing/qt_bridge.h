@@ -74,10 +74,13 @@ struct TBitmap::Impl {
     bool direct = false;
     QImage work;
     QImage before;  // indexed and alpha formats: the working copy as it started
-    // 24-bit: the working copy holds the picture only in rows
-    // workTop..workBottom - 1 (one band, grown as drawing reaches further);
-    // the other rows are never drawn on nor written back.
+    // 24-bit: the working copy holds the picture only in columns
+    // workLeft..workRight - 1 of rows workTop..workBottom - 1 (one box,
+    // grown as drawing reaches further); the other pixels are never drawn
+    // on nor written back.
+    int workLeft = 0;
     int workTop = 0;
+    int workRight = 0;
     int workBottom = 0;
 
     QImage::Format StorageFormat() const;
@@ -93,6 +96,8 @@ struct TBitmap::Impl {
     // Before drawing that can reach rows top..bottom - 1 and no others (the
     // clip's rows): those rows of the working copy hold the picture.
     void PrepareRows(int top, int bottom);
+    // The same for drawing held to columns left..right - 1 of those rows.
+    void PrepareArea(int left, int top, int right, int bottom);
     // The pixels as 32-bit colour (flushes first).
     QImage ToRgb32();
     // The same for the part of `part` inside the picture: only that part is

@@ -31,26 +31,28 @@ double IntensityDivisor(int32_t Intensity)
     return 3.0 - std::clamp(Intensity, 0, 100) / 100.0 * 2.0;
 }
 
-// A copy of an alpha channel (the object's shape before the blur), in the
-// same kind of storage.
-std::unique_ptr<TIEBitmap> CopyOfPlane(TIEBitmap* Alpha)
+// A copy of columns X1..X2 of rows Y1..Y2 (inclusive, inside the channel)
+// of an alpha channel: the object's shape before the blur, only where the
+// combination will read it, in the same kind of storage.
+std::unique_ptr<TIEBitmap> CopyOfPlane(TIEBitmap* Alpha, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
     auto Copy = std::make_unique<TIEBitmap>();
     Copy->MinFileSize = Alpha->MinFileSize;
-    if (!Copy->Allocate(Alpha->GetWidth(), Alpha->GetHeight(), ie8g))
+    if (!Copy->Allocate(X2 - X1 + 1, Y2 - Y1 + 1, ie8g))
         return nullptr;
     TAccessModeScope ReadOnly(Alpha, ieaRead);
     TAccessModeScope WriteOnly(Copy.get(), ieaWrite);
-    const size_t Bytes = size_t(Alpha->GetWidth());
-    for (int32_t y = 0; y < Alpha->GetHeight(); ++y)
-        std::copy_n(Alpha->GetScanline(y), Bytes, Copy->GetScanline(y));
+    const size_t Bytes = size_t(X2 - X1 + 1);
+    for (int32_t y = Y1; y <= Y2; ++y)
+        std::copy_n(Alpha->GetScanline(y) + X1, Bytes, Copy->GetScanline(y - Y1));
     return Copy;
 }
 
 // Combines the picture with the shadow over columns X1..X2 and rows Y1..Y2
 // (inclusive, inside the bitmap). Shape holds the object's alpha before the
-// blur, the bitmap's alpha channel the shadow. Divisor is the intensity's
-// (1 keeps the shadow alpha as it is); ie1g pictures take no intensity.
+// blur over exactly that area (its pixel (0, 0) is the bitmap's (X1, Y1)),
+// the bitmap's alpha channel the shadow. Divisor is the intensity's (1 keeps
+// the shadow alpha as it is); ie1g pictures take no intensity.
 void Combine(TIEBitmap* Bitmap, TIEBitmap* Shape, TRGB Color, double Divisor, int32_t X1, int32_t Y1, int32_t X2,
              int32_t Y2)
 {
@@ -60,14 +62,14 @@ void Combine(TIEBitmap* Bitmap, TIEBitmap* Shape, TRGB Color, double Divisor, in
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
     const uint8_t ColorBytes[3] = {Color.b, Color.g, Color.r};
     for (int32_t y = Y1; y <= Y2; ++y) {
-        TRowView ShapeRow(Shape, y, ieaRead);
+        TRowView ShapeRow(Shape, y - Y1, ieaRead);
         TRowView AlphaRow(Alpha, y, ieaRead | ieaWrite);
         TRowView PixelRow(Bitmap, y, ieaRead | ieaWrite);
         const uint8_t* O = ShapeRow.Data();
         uint8_t* A = AlphaRow.Data();
         uint8_t* P = PixelRow.Data();
         for (int32_t x = X1; x <= X2; ++x) {
-            const int32_t o = O[x];
+            const int32_t o = O[x - X1];
             const int32_t s = A[x];
             if (o != 0 || o == s) {
                 // The object is here.
@@ -154,10 +156,10 @@ void AddSoftShadow(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TObject*
     }
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
     Alpha->Full = false;
-    std::unique_ptr<TIEBitmap> Shape = CopyOfPlane(Alpha);
+    const int32_t W = Bitmap->GetWidth(), H = Bitmap->GetHeight();
+    std::unique_ptr<TIEBitmap> Shape = CopyOfPlane(Alpha, 0, 0, W - 1, H - 1);
     if (!Shape)
         return;
-    const int32_t W = Bitmap->GetWidth(), H = Bitmap->GetHeight();
     GaussianBlur(Alpha, Radius, Sender, OnProgress);
     if (OffsetX != 0 || OffsetY != 0)
         Alpha->MoveRegion(0, 0, W - 1, H - 1, OffsetX, OffsetY, 0, true);
@@ -176,9 +178,17 @@ int32_t SoftShadowRect(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, doub
     const int64_t Half = Margin / 2;
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
     Alpha->Full = false;
-    std::unique_ptr<TIEBitmap> Shape = CopyOfPlane(Alpha);
-    if (!Shape)
-        return Margin;
+    // Only the area that the combination reads is kept aside: the rest of
+    // a large buffer is neither copied nor allocated for each shadow.
+    int32_t Area[4];
+    const bool HasArea =
+        ClampRect(int64_t(x1) - Margin, int64_t(y1) - Margin, int64_t(x2) + Margin, int64_t(y2) + Margin, W, H, Area);
+    std::unique_ptr<TIEBitmap> Shape;
+    if (HasArea) {
+        Shape = CopyOfPlane(Alpha, Area[0], Area[1], Area[2], Area[3]);
+        if (!Shape)
+            return Margin;
+    }
     int32_t Blur[4];
     if (ClampRect(int64_t(x1) - Half, int64_t(y1) - Half, int64_t(x2) + Half, int64_t(y2) + Half, W, H, Blur)) {
         if (Gaussian)
@@ -194,8 +204,7 @@ int32_t SoftShadowRect(TIEBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, doub
             Alpha->MoveRegion(Blur[0], Blur[1], Blur[2], Blur[3], int32_t(DestX), int32_t(DestY), 0, true);
         }
     }
-    int32_t Area[4];
-    if (ClampRect(int64_t(x1) - Margin, int64_t(y1) - Margin, int64_t(x2) + Margin, int64_t(y2) + Margin, W, H, Area))
+    if (HasArea)
         Combine(Bitmap, Shape.get(), Color,
                 Bitmap->GetPixelFormat() == ie24RGB ? IntensityDivisor(Intensity) : 1.0, Area[0], Area[1], Area[2],
                 Area[3]);

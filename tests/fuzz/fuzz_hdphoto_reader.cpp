@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TFuzzReadTarget T;
     T.Params.NativePixelFormat = (Options & 1) != 0;
     T.Params.SetImageIndex((Options >> 5) & 1);
+    T.Params.HdpUseEmbeddedThumbnail = (Options & 16) != 0;
     // Big pictures are read as headers only (see the JPEG 2000 harness).
     HdPhotoDecodeStream(&Stream, &T.Bitmap, T.Params, T.Progress, true);
     if (T.Aborting || int64_t(T.Params.Width) * T.Params.Height > 512 * 512)

@@ -47,6 +47,7 @@
 
 class TBitmap;
 class TIEBitmap;
+class TIEDirectShow;
 class TIELayer;
 class TIEMask;
 class TPen;
@@ -330,6 +331,10 @@ public:
     TNotifyEvent OnImageChange;
     TIEZoomEvent OnZoomIn;
     TIEZoomEvent OnZoomOut;
+    // A new frame or an event of a connected capture object
+    // (IEM_DSHOWNEWFRAME, IEM_DSHOWEVENT; Sender is the view).
+    TNotifyEvent OnDShowNewFrame;
+    TNotifyEvent OnDShowEvent;
 
     // ---- Messages: the posted I/O notices, WM_SIZE, WM_ERASEBKGND, the
     // scroll bars and the focus.
@@ -750,6 +755,9 @@ protected:
     // test of a destination it covers opaquely), clipped to Clip.
     void PaintLayerBackground(TIEBitmap* Dest, const TRect* Clip, TIELayer* Covering);
     void DrawLayerDecorations(TIEBitmap* Dest, int32_t Index);
+    // iesoFilled / iesoMarkOuter over the composed current layer, inside
+    // Clip (inclusive; nullptr: everywhere).
+    void DrawSelectionFill(TIEBitmap* Dest, const TRect* Clip);
     void DrawPixelGrid(TIEBitmap* Dest);
     void DrawVersionText(TCanvas& Canvas);
     void ViewTimerTick();
@@ -803,6 +811,9 @@ protected:
     void WMSetFocus() override;
     void WMKillFocus() override;
     bool WMEraseBkgnd(TCanvas& Canvas) override;
+    // IEM_DSHOWNEWFRAME: the capture object's frame notices off, the event
+    // when the object is connected, the notices on again.
+    void DShowNewFrameMessage(TIEDirectShow* Capture);
 
     // The layout pass's scroll-bar set-up (step 4).
     void SetupScrollBars(int32_t MaxX, int32_t MaxY);

@@ -217,6 +217,7 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
     if (First && PaintBackground)
         PaintLayerBackground(Dest, Clip, nullptr);
     if (Decorations) {
+        DrawSelectionFill(Dest, Clip);
         DrawPixelGrid(Dest);
         if (Dest->GetLocation() == ieTBitmap)
             Dest->SyncFromVclBitmap();
@@ -344,10 +345,5 @@ void TVevuzIzView::ComposeLens(TIEBitmap* Dest, TIELayer* L, TResampleFilter Fil
             Base->DrawToTIEBitmap(B, 0, 0, BW, BH, X1, Y1, Width, Height, 255, Filter);
         }
     }
-    TIEBitmap* Alpha = B->GetAlphaChannel();
-    if (L->LensShape == 1)
-        FillInscribedEllipse(Alpha);
-    else
-        Alpha->Fill(255);
-    Alpha->Full = L->LensShape != 1;
+    ShapeLensAlpha(B, L->LensShape);
 }

@@ -140,6 +140,16 @@ void FillInscribedEllipse(TIEBitmap* Alpha)
     }
 }
 
+void ShapeLensAlpha(TIEBitmap* Lens, uint8_t Shape)
+{
+    TIEBitmap* Alpha = Lens->GetAlphaChannel();
+    if (Shape == 1)
+        FillInscribedEllipse(Alpha);
+    else
+        Alpha->Fill(255);
+    Alpha->Full = Shape != 1;
+}
+
 void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest)
 {
     StretchNearest(Source, Dest);

@@ -54,6 +54,9 @@ void DimOutsideChecker(TIEBitmap* Dest, const TRect& Inside);
 // Alpha (ie8g) becomes 0 with an opaque ellipse inscribed in
 // (0, 0, width - 1, height - 1).
 void FillInscribedEllipse(TIEBitmap* Alpha);
+// A lens layer's alpha: the ellipse inscribed in Lens when Shape is 1,
+// otherwise opaque everywhere (and marked full, so rendering skips it).
+void ShapeLensAlpha(TIEBitmap* Lens, uint8_t Shape);
 // Nearest-neighbour copy of Source into Dest (allocated in Source's
 // format), the alpha channel along when Source has one.
 void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest);

@@ -1,11 +1,14 @@
 // TVevuzIzView: the messages the view handles itself. The I/O component's
 // threads post IEM_UPDATE, IEM_PROGRESS and IEM_FINISHWORK; they arrive
-// here on the GUI thread. The DirectShow notices have no sender on this
-// platform and are left alone. The scroll-bar notices scroll the view.
+// here on the GUI thread. The capture object's frame and event notices
+// (IEM_DSHOWNEWFRAME, IEM_DSHOWEVENT) carry the object; on Linux there is
+// no video-device side that posts them, so only a caller posting them by
+// hand reaches the events. The scroll-bar notices scroll the view.
 
 #include "views/imageview/vevuzizview.h"
 
 #include "io/component/io_messages.h"
+#include "io/video/ieds.h"
 #include "platform/windowing/controls/scroll_bars.h"
 
 void TVevuzIzView::WndProc(TMessage& Message)
@@ -23,8 +26,14 @@ void TVevuzIzView::WndProc(TMessage& Message)
             FOnFinishWork(this);
         return;
     case IEM_DSHOWNEWFRAME:
-    case IEM_DSHOWEVENT:
+        DShowNewFrameMessage(reinterpret_cast<TIEDirectShow*>(Message.LParam));
         return;
+    case IEM_DSHOWEVENT: {
+        const auto* Capture = reinterpret_cast<const TIEDirectShow*>(Message.LParam);
+        if (Capture && Capture->Connected() && OnDShowEvent)
+            OnDShowEvent(this);
+        return;
+    }
     case CM_WANTSPECIALKEY:
         CMWantSpecialKey(Message);
         return;
@@ -38,6 +47,21 @@ void TVevuzIzView::WndProc(TMessage& Message)
         TIEView::WndProc(Message);
         return;
     }
+}
+
+void TVevuzIzView::DShowNewFrameMessage(TIEDirectShow* Capture)
+{
+    if (!Capture)
+        return;
+    // No new frame notices pile up while the handler takes the frame; they
+    // come back on afterwards also when the handler throws.
+    struct TNoticesBackOn {
+        TIEDirectShow* Capture;
+        ~TNoticesBackOn() { Capture->FrameNotifications = true; }
+    } BackOn{Capture};
+    Capture->FrameNotifications = false;
+    if (Capture->Connected() && OnDShowNewFrame)
+        OnDShowNewFrame(this);
 }
 
 bool TVevuzIzView::WMEraseBkgnd(TCanvas& Canvas)

@@ -241,12 +241,7 @@ void TFlattener::DrawLens(TIELayer* L, TResampleFilter Filter)
             Base->DrawToTIEBitmap(B, 0, 0, BW, BH, X1, Y1, Width, Height, 255, Filter);
         }
     }
-    TIEBitmap* Alpha = B->GetAlphaChannel();
-    if (L->LensShape == 1)
-        FillInscribedEllipse(Alpha);
-    else
-        Alpha->Fill(255);
-    Alpha->Full = L->LensShape != 1;
+    ShapeLensAlpha(B, L->LensShape);
 }
 
 void TFlattener::DrawLayer(TIELayer* L, TIEBitmap* Source, TResampleFilter Filter, bool First)

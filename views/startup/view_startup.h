@@ -11,7 +11,10 @@ void DoneGdiPlusCanvas();
 void InitVectorObjects();
 void DoneVectorObjects();
 
-// Image view: sets DefaultDpiX and DefaultDpiY to 300.
+// Image view: reads the screen (logical resolution, colour depth, remote
+// session, window frames) into views/startup/view_defaults.h, sets
+// DefaultDpiX and DefaultDpiY to 300 and makes the shared dotted pen, which
+// the clean-up frees.
 void InitImageView();
 void DoneImageView();
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/util/platform_helpers.h"
+#include "platform/windowing/forms/color_dialog.h"
+#include "platform/windowing/forms/font_dialog.h"
 #include "platform/windowing/input/clipboard_formats.h"
 
 const char* const IETextMemoClipboardFormatName = "VEVUZIZ TEXTMEMO";
@@ -40,6 +42,8 @@ TIETextControl::TIETextControl(TComponent* AOwner) : TCustomControl(AOwner)
     SetTabStop(true);
     if (AOwner != nullptr)
         SetCursor(crIBeam);
+    FontDialog = ExecuteFontDialog;
+    ColorDialog = ExecuteColorDialog;
 }
 
 TIETextControl::~TIETextControl() = default;

@@ -196,8 +196,8 @@ public:
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
 
-    // Opens the font and colour dialogs of Ctrl+F and Ctrl+G; tests replace
-    // them. Each answers false when cancelled.
+    // Opens the font and colour dialogs of Ctrl+F and Ctrl+G: the platform's
+    // choosers unless replaced. Each answers false when cancelled.
     std::function<bool(TFont& Font)> FontDialog;
     std::function<bool(TColor& Color)> ColorDialog;
 

@@ -307,8 +307,15 @@ void TVevuzIzVect::ComposeObject(TVectObject& Obj, int32_t hobj, int32_t Factor,
     UnionRect(Touched, Touched, Blend);
     // (i) Onto the destination through the alpha; the transparency is in it.
     TRect Src = Blend;
-    if (Factor == 2)
+    if (Factor == 2) {
         InflateRect(Src, -2, -2);
+        // Whole destination pixels only: a source edge on an odd pixel
+        // would shift the shrunk object by half a pixel and stretch it.
+        Src.Left &= ~1;
+        Src.Top &= ~1;
+        Src.Right = std::min((Src.Right + 1) & ~1, BW);
+        Src.Bottom = std::min((Src.Bottom + 1) & ~1, BH);
+    }
     if (Src.Right > Src.Left && Src.Bottom > Src.Top)
         FComposeBuffer->RenderToTBitmap(DestBitmap, FComposeRows, FComposeColumns, FComposeRowTable, nullptr,
                                         Src.Left / Factor, Src.Top / Factor, (Src.Right - Src.Left) / Factor,

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/windowing/input/clipboard.h"
+#include "platform/windowing/input/clipboard_bitmap.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ bool IsClipboardFormatAvailable(uint32_t Format)
         return false;
     if (Format == CF_TEXT)
         return Mime->hasText();
+    if (Format == CF_BITMAP)
+        return Mime->hasImage();
     const std::string Type = ClipboardFormatMimeType(Format);
     return !Type.empty() && Mime->hasFormat(QString::fromStdString(Type));
 }

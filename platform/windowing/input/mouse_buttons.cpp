@@ -2,8 +2,16 @@
 
 #include <QGuiApplication>
 
+namespace {
+
+TMouseButtonsSeam Seam;
+
+}  // namespace
+
 bool MouseButtonIsDown(TMouseButton Button)
 {
+    if (Seam)
+        return Seam(Button);
     if (!QGuiApplication::instance())
         return false;
     const Qt::MouseButtons held = QGuiApplication::mouseButtons();
@@ -21,4 +29,9 @@ bool MouseButtonIsDown(TMouseButton Button)
 bool MouseButtonsSwapped()
 {
     return false;
+}
+
+void SetMouseButtonsSeam(TMouseButtonsSeam NewSeam)
+{
+    Seam = std::move(NewSeam);
 }

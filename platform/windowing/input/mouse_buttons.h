@@ -4,6 +4,8 @@
 // event: what a drag loop asks to learn whether the user still holds the
 // button.
 
+#include <functional>
+
 #include "platform/windowing/loop/messages.h"
 
 // True while Button is held down.
@@ -12,3 +14,8 @@ bool MouseButtonIsDown(TMouseButton Button);
 // applies a left-handed setting before the program sees any button, so the
 // buttons reported here are already the logical ones and this is false.
 bool MouseButtonsSwapped();
+
+// The test seam: while set, the seam answers which buttons are held instead
+// of the system (a headless test cannot hold a real button).
+using TMouseButtonsSeam = std::function<bool(TMouseButton Button)>;
+void SetMouseButtonsSeam(TMouseButtonsSeam Seam);

@@ -91,15 +91,18 @@ struct DecodeResult {
     int32_t OriginalWidth = 0, OriginalHeight = 0;
 };
 
-inline void Decode(const Bytes& Data, DecodeResult& R, bool Native = false, int32_t ImageIndex = 0)
+// Thumbnail: asks for the embedded thumbnail; ParamsOnly: no pixels.
+inline void Decode(const Bytes& Data, DecodeResult& R, bool Native = false, int32_t ImageIndex = 0,
+                   bool Thumbnail = false, bool ParamsOnly = false)
 {
     TIEMemStream Stream(Data.data(), int64_t(Data.size()));
     TIOParamsVals Params(nullptr);
     Params.NativePixelFormat = Native;
     Params.SetImageIndex(ImageIndex);
+    Params.HdpUseEmbeddedThumbnail = Thumbnail;
     TIEProgressRecord Progress;
     Progress.Aborting = &R.Aborting;
-    HdPhotoDecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
+    HdPhotoDecodeStream(&Stream, &R.Bitmap, Params, Progress, ParamsOnly);
     R.Width = Params.Width;
     R.Height = Params.Height;
     R.BitsPerSample = Params.BitsPerSample;

@@ -338,3 +338,78 @@ TEST_F(VirtualImageListTest, AFolderThatCannotBeWrittenFallsBackToMemory)
     EXPECT_NE(List.AddBitmap(Pictures[0].get()), nullptr);
     EXPECT_FALSE(List.UsesFile());
 }
+
+// ------------------------------------------------------------------ empty pictures
+
+TEST_F(VirtualImageListTest, AddImageGivesAZeroPictureEvenInAReusedBlock)
+{
+    const TShape Cases[] = {
+        {9, 4, ie24RGB, 1},  // the alpha comes back as stored: all transparent
+        {16, 3, ie8p, 0},    // the palette is stored zero as well
+        {33, 2, ie1g, 0},
+    };
+    for (const TShape& S : Cases) {
+        SCOPED_TRACE("format " + std::to_string(int(S.Format)));
+        TIEVirtualImageList List("ILIST", true);
+        // A patterned picture first, freed: the empty one takes its block,
+        // and nothing of the old contents may show through.
+        auto Old = MakePicture({S.Width, S.Height, S.Format, S.Alpha}, 11);
+        TIEVirtualImage* OldHandle = List.AddBitmap(Old.get());
+        ASSERT_NE(OldHandle, nullptr);
+        auto Keep = MakePicture({4, 4, ie8g, 0}, 12);  // keeps the store from shrinking
+        ASSERT_NE(List.AddBitmap(Keep.get()), nullptr);
+        const int64_t OldPosition = OldHandle->Position;
+        List.Delete(OldHandle);
+
+        TIEVirtualImage* H = List.AddImage(S.Width, S.Height, S.Format, S.Alpha != 0);
+        ASSERT_NE(H, nullptr);
+        EXPECT_EQ(H->Position, OldPosition);
+        EXPECT_EQ(List.GetImageWidth(H), S.Width);
+        EXPECT_EQ(List.GetImageHeight(H), S.Height);
+        EXPECT_EQ(List.GetImagePixelFormat(H), S.Format);
+        EXPECT_EQ(List.GetOriginalWidth(H), S.Width);
+
+        TIEBitmap Back;
+        ASSERT_TRUE(List.CopyToBitmap(H, &Back));
+        ASSERT_EQ(Back.GetWidth(), S.Width);
+        ASSERT_EQ(Back.GetHeight(), S.Height);
+        ASSERT_EQ(Back.GetPixelFormat(), S.Format);
+        const int64_t Bytes = PixelBytes(Back);
+        for (int32_t Y = 0; Y < S.Height; ++Y) {
+            const uint8_t* Row = Back.GetScanline(Y);
+            EXPECT_TRUE(std::all_of(Row, Row + Bytes, [](uint8_t B) { return B == 0; })) << "row " << Y;
+        }
+        if (S.Format == ie8p) {
+            EXPECT_EQ(Back.GetPaletteEntry(255), (TRGB{0, 0, 0}));
+        }
+        ASSERT_EQ(Back.HasAlphaChannel(), S.Alpha != 0);
+        if (S.Alpha) {
+            for (int32_t Y = 0; Y < S.Height; ++Y)
+                for (int32_t X = 0; X < S.Width; ++X)
+                    ASSERT_EQ(Back.GetAlpha(X, Y), 0) << X << "," << Y;
+        }
+    }
+}
+
+TEST_F(VirtualImageListTest, AddImageRefusesShapesNoBlockCanHold)
+{
+    TIEVirtualImageList List("ILIST", true);
+    const struct {
+        int32_t Width, Height;
+        TIEPixelFormat Format;
+    } Cases[] = {
+        {0, 5, ie24RGB},
+        {5, -1, ie8g},
+        {5, 5, ieEmptyFormat},
+        {5, 5, TIEPixelFormat(IEPixelFormatCount)},
+        {INT32_MAX, INT32_MAX, ie24RGB},  // far past the size limit
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(List.AddImage(C.Width, C.Height, C.Format, false), nullptr)
+            << C.Width << " x " << C.Height << " format " << int(C.Format);
+        EXPECT_EQ(List.AddImage(C.Width, C.Height, C.Format, true), nullptr);
+    }
+    EXPECT_EQ(List.ImageCount(), 0);
+    // The list still works afterwards.
+    EXPECT_NE(List.AddImage(3, 3, ie8g, false), nullptr);
+}

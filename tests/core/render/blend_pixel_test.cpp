@@ -36,6 +36,11 @@ TEST(RenderBlend, ChannelOperationsGiveTheirDefinedValues)
         {ieboOverlay, 100, 200, 189},  // 255 - (55 x 155 shr 7)
         {ieboOverlay, 100, 50, 39},    // 100 x 50 shr 7
         {ieboHardLight, 200, 100, 189},
+        {ieboSoftLight, 200, 100, 133},  // 255 (0.627 x 0.569 + 0.784 x 0.216) = 133.9
+        {ieboSoftLight, 100, 200, 190},  // 255 (0.615 x 0.216 + 0.615 x 0.784) = 190.3
+        {ieboSoftLight, 0, 255, 255},
+        {ieboSoftLightMix, 200, 100, 134},  // m 78, r 203: 78 + (100 x 125 shr 8)
+        {ieboSoftLightMix, 0, 255, 254},    // m 0, r 255: 255 x 255 shr 8
         {ieboColorDodge, 255, 10, 255},
         {ieboColorDodge, 127, 100, 200},
         {ieboColorBurn, 0, 100, 0},
@@ -119,6 +124,24 @@ TEST(RenderBlend, HueOperationsKeepTheOtherComponents)
     EXPECT_GT(Out.r, 250);
     EXPECT_LT(Out.g, 5);
     EXPECT_LT(Out.b, 5);
+
+    // A green-leaning source on a dark-red destination, worked out from the
+    // HSL definitions: the source has saturation 1, hue 0.375 and lightness
+    // 0.392; the destination hue 0, saturation 0.72 and lightness 0.51.
+    const TRGB S{50, 200, 0};  // blue, green, red
+    const TRGB D{40, 40, 220};
+    struct TCase {
+        TIEBlendOperation Op;
+        TRGB Want;
+    } Cases[] = {
+        {ieboSaturation, {5, 5, 255}},      // the destination, fully saturated
+        {ieboHueLightness, {64, 172, 28}},  // the source's hue and lightness, less saturated
+    };
+    for (const TCase& C : Cases) {
+        Out = D;
+        BlendPixel(S, Out, C.Op, 0);
+        EXPECT_EQ(Out, C.Want) << "operation " << int(C.Op);
+    }
 }
 
 TEST(RenderBlend, ContrastFactorFollowsBothBranchesAndNeverWraps)

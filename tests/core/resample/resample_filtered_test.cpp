@@ -339,3 +339,46 @@ TEST(ResamplePeers, ImageMagickAgreesOnSmoothPictures)
         }
     std::remove(In.c_str());
 }
+
+TEST(ResampleFiltered, FillZeroAlphaPixelsPaintsOnlyFullyTransparentColourPixels)
+{
+    TRGB Mark;
+    Mark.b = 10;
+    Mark.g = 128;
+    Mark.r = 200;
+    for (TStorage S : {TStorage::Block, TStorage::File}) {
+        SCOPED_TRACE(StorageName(S));
+        TIEBitmap B;
+        ASSERT_TRUE(AllocateIn(B, S, 7, 5, ie24RGB));
+        FillPattern(B, 3);
+        const auto Before = PixelsOf(B);
+        // Alpha 0 on a diagonal only; 1 (all but transparent) next to it.
+        for (int32_t Y = 0; Y < 5; ++Y)
+            for (int32_t X = 0; X < 7; ++X)
+                B.SetAlpha(X, Y, X == Y ? 0 : X == Y + 1 ? 1 : 255);
+        FillZeroAlphaPixels(&B, Mark);
+        B.RemoveAlphaChannel(false, 0);
+        EXPECT_EQ(B.GetScanline(2)[6], 10);  // blue first, red last
+        EXPECT_EQ(B.GetScanline(2)[8], 200);
+        TIEBitmap Expected;
+        ASSERT_TRUE(Expected.Allocate(7, 5, ie24RGB));
+        FillPattern(Expected, 3);
+        for (int32_t I = 0; I < 5; ++I)
+            *Expected.PixelRGBPtr(I, I) = Mark;
+        EXPECT_EQ(PixelsOf(B), PixelsOf(Expected));
+        EXPECT_NE(PixelsOf(B), Before);
+    }
+    // Without an alpha channel, or in another format, nothing changes.
+    TIEBitmap NoAlpha(6, 4, ie24RGB);
+    FillPattern(NoAlpha, 4);
+    const auto Plain = PixelsOf(NoAlpha);
+    FillZeroAlphaPixels(&NoAlpha, Mark);
+    EXPECT_EQ(PixelsOf(NoAlpha), Plain);
+    TIEBitmap GreyPicture(6, 4, ie8g);
+    FillPattern(GreyPicture, 4);
+    const auto GreyPixels = PixelsOf(GreyPicture);
+    GreyPicture.SetAlpha(0, 0, 0);
+    FillZeroAlphaPixels(&GreyPicture, Mark);
+    EXPECT_EQ(PixelsOf(GreyPicture), GreyPixels);
+    FillZeroAlphaPixels(nullptr, Mark);
+}

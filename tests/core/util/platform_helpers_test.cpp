@@ -3,16 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "platform/system/files.h"
+#include "platform/system/remote_session.h"
 
 TEST(PlatformHelpers, SystemQueries)
 {
     EXPECT_EQ(WindowsVersionCode(), 9);
-    EXPECT_FALSE(IsRemoteSession());
+    // A session entered over SSH is remote (the rule in full is tested with
+    // the platform's session test); the variable is put back afterwards.
+    const char* Was = std::getenv("SSH_CONNECTION");
+    const std::string Saved = Was ? Was : "";
+    setenv("SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22", 1);
+    EXPECT_TRUE(IsRemoteSession());
+    if (Was)
+        setenv("SSH_CONNECTION", Saved.c_str(), 1);
+    else
+        unsetenv("SSH_CONNECTION");
 }
 
 TEST(PlatformHelpers, FileTests)

@@ -23,6 +23,8 @@
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/controls/panel.h"
 #include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/application_hints.h"
+#include "platform/windowing/loop/queued_calls.h"
 #include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/raw/raw_test_support.h"
 #include "tests/dialogs/dialog_fixture.h"
@@ -172,8 +174,9 @@ TEST_F(PreviewFiles, FactsAgreeWithImageMagickAndTheFormatsOwnTools)
         EXPECT_EQ(Outcome.Params->OriginalHeight, H);
         // ImageMagick tells GIFs as 8 bits deep whatever their palette;
         // giftext's bits per pixel below tell theirs.
-        if (Outcome.FileType != ioGIF)
+        if (Outcome.FileType != ioGIF) {
             EXPECT_EQ(Outcome.Params->BitsPerSample, Depth);
+        }
         EXPECT_EQ(Outcome.FrameCount, AllFrames);
         EXPECT_EQ(Outcome.FrameCount, Case.Frames);
         EXPECT_EQ(Outcome.MultiFrame, Case.MultiFrame);
@@ -415,4 +418,193 @@ TEST_F(OpenPreviewDialog, WithoutAllFramesATiffIsOnePictureAndClearingThePreview
     EXPECT_FALSE(Dialog.Execute());
 }
 
+TEST_F(OpenPreviewDialog, AHandlerPreviewsFramesInTheGridAndPicturesInTheView)
+{
+    struct TCase {
+        const char* File;
+        bool AllFrames;
+        bool PreviewOn;
+        bool WantGrid;  // the handler is handed the grid, else the single view
+        const char* Size;
+        int32_t Frames;
+    };
+    const TCase Cases[] = {
+        {"pages.tif", true, true, true, "120 x 80 pixel   3 frames", 3},
+        {"two.tif", true, true, true, "120 x 80 pixel   2 frames", 2},
+        {"two.tif", false, true, false, "120 x 80 pixel   2 frames", 2},
+        {"photo.jpg", true, true, false, "640 x 480 pixel", 1},
+        // Preview switched off: the parameters only, counted as one frame.
+        {"anim.gif", true, false, false, "50 x 40 pixel", 1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.File);
+        TOpenVevuzIzDialog Dialog(nullptr);
+        Dialog.ShowAllFrames = Case.AllFrames;
+        TOpenPreviewPanel& Panel = Dialog.Preview();
+        struct TCall {
+            TObject* Sender;
+            TObject* Viewer;
+            std::string File;
+            bool ParamsOnly;
+        };
+        std::vector<TCall> Calls;
+        Dialog.OnPreviewFile = [&](TObject* Sender, TObject* Viewer, const std::string& File, bool ParamsOnly) {
+            Calls.push_back({Sender, Viewer, File, ParamsOnly});
+            if (Viewer == Panel.Grid) {
+                Panel.Grid->FillFromFile(File);
+                return;
+            }
+            TVevuzIzIO* IO = Panel.View->GetIO();
+            const TIESynchronousScope Synchronous(*IO);
+            if (ParamsOnly)
+                IO->ParamsFromFile(File);
+            else
+                IO->LoadFromFile(File);
+        };
+        SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+            Panel.PreviewCheck->SetChecked(Case.PreviewOn);
+            Panel.Preview(P(Case.File));
+            // The handler ran on the spot: nothing was left to a read.
+            EXPECT_FALSE(Panel.Loading());
+            EXPECT_EQ(Panel.Grid->Visible(), Case.WantGrid);
+            EXPECT_EQ(Panel.Grid->GetImageCount(), Case.WantGrid ? Case.Frames : 0);
+            EXPECT_EQ(Panel.PlayButton->Enabled(), Case.WantGrid);
+            EXPECT_EQ(Panel.PreviewButton->Enabled(), Case.PreviewOn);
+            EXPECT_EQ(Panel.FrameCount(), Case.Frames);
+            EXPECT_EQ(Panel.PicLabel1->Caption(), Case.Size);
+            EXPECT_FALSE(Panel.ProgressBar->Visible());
+            return TFileDialogAnswer{};
+        });
+        EXPECT_FALSE(Dialog.Execute());
+        SetFileDialogSeam(nullptr);
+        ASSERT_EQ(Calls.size(), 1u);
+        EXPECT_EQ(Calls[0].Sender, &Dialog);
+        EXPECT_EQ(Calls[0].Viewer, Case.WantGrid ? static_cast<TObject*>(Panel.Grid) : Panel.View);
+        EXPECT_EQ(Calls[0].File, P(Case.File));
+        EXPECT_EQ(Calls[0].ParamsOnly, !Case.PreviewOn);
+    }
+
+    // A handler that raises: no facts but why, nothing to open, and the
+    // next selection previews again.
+    TOpenVevuzIzDialog Dialog(nullptr);
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    bool Fail = true;
+    Dialog.OnPreviewFile = [&](TObject*, TObject*, const std::string& File, bool) {
+        if (Fail)
+            throw std::runtime_error("no viewer for this");
+        const TIESynchronousScope Synchronous(*Panel.View->GetIO());
+        Panel.View->GetIO()->LoadFromFile(File);
+    };
+    SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+        Panel.Preview(P("photo.jpg"));
+        EXPECT_EQ(Panel.InfoLabel1->Caption(), "no viewer for this");
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "");
+        EXPECT_FALSE(Panel.PreviewButton->Enabled());
+        Fail = false;
+        Panel.Preview(P("photo.jpg"));
+        EXPECT_EQ(Panel.PicLabel1->Caption(), "640 x 480 pixel");
+        EXPECT_TRUE(Panel.PreviewButton->Enabled());
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(Dialog.Execute());
+    SetFileDialogSeam(nullptr);
+}
+
+TEST_F(OpenPreviewDialog, ClosingStopsPlaybackEmptiesThePreviewAndTakesTheHintAway)
+{
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.SetInitialDir(Dir->Path());
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    std::string HintShown;
+    bool PlayingBeforeClose = false;
+    int32_t CellsBeforeClose = 0;
+    TPoint ThumbWhilePlaying{}, GridSize{};
+    int32_t BorderWhilePlaying = -1;
+    std::vector<std::string> Order;
+    Dialog.OnClose = [&](TObject*) {
+        // The event comes first, with the preview still there.
+        Order.push_back("close");
+        PlayingBeforeClose = Panel.Grid->Playing();
+        CellsBeforeClose = Panel.Grid->GetImageCount();
+        ThumbWhilePlaying = TPoint{Panel.Grid->ThumbWidth(), Panel.Grid->ThumbHeight()};
+        GridSize = TPoint{Panel.Grid->Width(), Panel.Grid->Height()};
+        BorderWhilePlaying = Panel.Grid->HorizBorder();
+    };
+    Dialog.OnShow = [&](TObject*) {
+        TWinControl* Window = Dialog.Handle();
+        QueueCall(Window, [&, Window] {
+            Panel.Preview(P("anim.gif"));
+            WaitForPreview(Panel);
+            // The mouse rests on the zoom list: its hint shows.
+            const TPoint Over = Panel.ZoomCombo->ClientToScreen(TPoint{10, 10});
+            ActivateApplicationHint(Over);
+            HintShown = ShownApplicationHint();
+            FileDialogCommand(Window, IDCANCEL);
+        });
+    };
+    EXPECT_FALSE(Dialog.Execute());
+    EXPECT_EQ(HintShown, "Zoom");
+    EXPECT_EQ(ShownApplicationHint(), "");
+    ASSERT_EQ(Order.size(), 1u);
+    // A GIF plays as soon as its frames are shown.
+    EXPECT_TRUE(PlayingBeforeClose);
+    EXPECT_EQ(CellsBeforeClose, 4);
+    // While playing one frame fills the grid.
+    EXPECT_EQ(ThumbWhilePlaying.X, GridSize.X - 4);
+    EXPECT_EQ(ThumbWhilePlaying.Y, GridSize.Y - 4);
+    EXPECT_EQ(BorderWhilePlaying, 0);
+    EXPECT_FALSE(Panel.Grid->Playing());
+    EXPECT_FALSE(Panel.PlayButton->Down());
+    EXPECT_EQ(Panel.Grid->GetImageCount(), 0);
+    EXPECT_LE(Panel.View->GetIEBitmap()->GetWidth(), 1);
+}
+
+TEST(OpenPreviewControls, TheChildControlsAndTheAdvancedButtonBesideThePlacesBar)
+{
+    struct TCase {
+        bool PlacesBar;
+        int32_t Left;
+    };
+    for (const TCase Case : {TCase{true, 474}, TCase{false, 333}}) {
+        SCOPED_TRACE(Case.PlacesBar);
+        TOpenVevuzIzDialog Dialog(nullptr);
+        Dialog.MsgLanguage = msEnglish;
+        TOpenPreviewPanel& Panel = Dialog.Preview();
+        // Before any run: the check box ticked but hidden, nothing to
+        // press, the grid and the progress bar out of sight.
+        EXPECT_TRUE(Panel.PreviewCheck->Checked());
+        EXPECT_FALSE(Panel.PreviewCheck->Visible());
+        EXPECT_FALSE(Panel.PlayButton->Enabled());
+        EXPECT_FALSE(Panel.PreviewButton->Enabled());
+        EXPECT_FALSE(Panel.Grid->Visible());
+        EXPECT_FALSE(Panel.ProgressBar->Visible());
+        EXPECT_FALSE(Panel.View->LegacyBitmap());
+        EXPECT_FALSE(Panel.View->GetIO()->Params->GetOutputIccProfile()->IsValid());
+        EXPECT_EQ(Panel.ZoomCombo->Hint(), "Zoom");
+
+        Dialog.ShowPlacesBar = Case.PlacesBar;
+        bool Asked = false;
+        SetFileDialogSeam([&](TWinControl*, const TOpenFileName& Ofn) {
+            Asked = true;
+            EXPECT_EQ((Ofn.FlagsEx & OFN_EX_NOPLACESBAR) == 0, Case.PlacesBar);
+            EXPECT_EQ(Panel.AdvancedButton->Left(), Case.Left);
+            EXPECT_EQ(Panel.AdvancedButton->Top(), 0);
+            EXPECT_EQ(Panel.AdvancedButton->Width(), 75);
+            EXPECT_EQ(Panel.AdvancedButton->Height(), 23);
+            EXPECT_FALSE(Panel.AdvancedButton->Visible());
+            EXPECT_EQ(Panel.AdvancedButton->Caption(), "Advanced...");
+            EXPECT_TRUE(Panel.PreviewCheck->Visible());
+            EXPECT_EQ(Panel.PreviewCheck->Caption(), "Preview");
+            EXPECT_EQ(Panel.PlayButton->Hint(), "Animate");
+            // Fit, then the zooms in percent, fit chosen.
+            EXPECT_EQ(Panel.ZoomCombo->Items()->Strings(0), "Fit");
+            EXPECT_EQ(Panel.ZoomCombo->Items()->Strings(10), "400%");
+            EXPECT_EQ(Panel.ZoomCombo->ItemIndex(), 0);
+            return TFileDialogAnswer{};
+        });
+        EXPECT_FALSE(Dialog.Execute());
+        SetFileDialogSeam(nullptr);
+        EXPECT_TRUE(Asked);
+    }
+}
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_defaults.h"
 #include "dialogs/controls/dialog_controls.h"
@@ -20,37 +22,10 @@
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/forms/color_dialog.h"
 #include "platform/windowing/loop/queued_calls.h"
+#include "tests/dialogs/previews/previews_form_fixture.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace {
-
-void Fill(TIEBitmap& Bitmap)
-{
-    Bitmap.Allocate(80, 60, ie24RGB);
-    for (int32_t Y = 0; Y < 60; ++Y)
-        for (int32_t X = 0; X < 80; ++X)
-            *Bitmap.PixelRGBPtr(X, Y) = TRGB{uint8_t(X * 3), uint8_t(Y * 4), uint8_t((X ^ Y) * 2)};
-}
-
-// A form as the opener leaves it just before showing it.
-struct TOpenedForm {
-    TIOParamsVals Params{nullptr};
-    TfIOPreviews Form{nullptr};
-    bool Any = false;
-    TOpenedForm(int32_t FileType, uint16_t Pages, bool Simplified, bool Lock = true)
-    {
-        Params.FileType = FileType;
-        Form.IOParams = &Params;
-        Form.Simplified = Simplified;
-        Form.DefaultLockPreview = Lock;
-        Fill(*Form.VevuzIz1->GetIEBitmap());
-        Form.VevuzIz1->Update();
-        Any = Form.SelectPages(Pages);
-        if (Any)
-            Form.FormActivate();
-    }
-    TfIOPreviews::TPageControls& Page() { return Form.Pages[size_t(Form.ActivePage())]; }
-};
 
 TEST(PreviewsForm, AnAutomaticRequestShowsThePageOfTheFileAlone)
 {
@@ -88,12 +63,6 @@ TEST(PreviewsForm, SimplifiedTiffPageKeepsCompressionAndColoursTogether)
     TOpenedForm F(ioTIFF, PreviewsAuto, true);
     ASSERT_EQ(F.Form.ActivePage(), ppTIFF2);
     auto& C = F.Page();
-    auto Choose = [](TComboBox* Box, const std::string& Text) {
-        for (int32_t I = 0; I < Box->Items()->Count(); ++I)
-            if (Box->Items()->Strings(I) == Text)
-                Box->SetItemIndex(I);
-        Box->OnChange(Box);
-    };
     // Fax compressions are bilevel.
     Choose(C.Compression, "G4FAX");
     EXPECT_EQ(C.Colors->Items()->Strings(C.Colors->ItemIndex()), "2");
@@ -160,7 +129,7 @@ TEST(PreviewsForm, TheSizesShownAreThoseOfARealSave)
     F.Form.FlushPendingTrial();
     F.Form.Button1Click();
     TIEBitmap Source;
-    Fill(Source);
+    FillPreviewsPicture(Source);
     auto IO = TVevuzIzIO::CreateForBitmap(&Source);
     IO->Params->Assign(&F.Params);
     TMemoryStream Stream;
@@ -175,6 +144,45 @@ TEST(PreviewsForm, TheSizesShownAreThoseOfARealSave)
     F.Page().Colors->SetItemIndex(2);  // 8 colours
     F.Page().Colors->OnChange(F.Page().Colors);
     EXPECT_EQ(F.Form.VevuzIz2->GetIO()->Params->ColorMapCount, 8);
+}
+
+TEST(PreviewsForm, TextsAndTagsCountInTheSizeShown)
+{
+    struct TCase {
+        int32_t FileType;
+        std::function<void(TfIOPreviews::TPageControls&)> Change;
+        void (TVevuzIzIO::*Save)(TStream*);
+        // GIF writes its control block whatever the delay and transparency
+        // hold, so only the TIFF texts change the size; both must match a
+        // real save with the changed values.
+        bool SizeChanges;
+    };
+    const TCase Cases[] = {
+        {ioTIFF,
+         [](auto& C) {
+             C.Name->SetText("A document with a rather long name");
+             C.PageName->SetText("first");
+             C.XPos->SetText("3");
+         },
+         &TVevuzIzIO::SaveTiffToStream, true},
+        {ioGIF,
+         [](auto& C) {
+             C.Delay->SetText("50");
+             C.Transparent->SetChecked(true);
+         },
+         &TVevuzIzIO::SaveGifToStream, false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.FileType);
+        TOpenedForm F(Case.FileType, PreviewsAll, false);
+        const std::string Loaded = F.Form.CompressedSizeText();
+        Case.Change(F.Page());
+        F.Form.FlushPendingTrial();
+        if (Case.SizeChanges)
+            EXPECT_NE(F.Form.CompressedSizeText(), Loaded);
+        F.Form.Button1Click();
+        EXPECT_EQ(F.Form.CompressedSizeText(), RealSaveSize(F.Params, Case.Save));
+    }
 }
 
 TEST(PreviewsForm, ColourPanelsTakeTheColourChooserWithoutAPalette)
@@ -197,7 +205,7 @@ TEST(PreviewsForm, ColourPanelsTakeTheColourChooserWithoutAPalette)
 TEST(PreviewsForm, TheIOComponentOpensItAndOkKeepsTheChoice)
 {
     TIEBitmap Bitmap;
-    Fill(Bitmap);
+    FillPreviewsPicture(Bitmap);
     auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
     IO->Params->FileType = ioJPEG;
     IO->SimplifiedParamsDialogs = true;

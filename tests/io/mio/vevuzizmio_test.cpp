@@ -168,3 +168,63 @@ TEST(MultiImageIOAcquire, WithoutAGridThePictureIsDropped)
     ASSERT_NE(MIO.GetWia(), nullptr);
     EXPECT_FALSE(MIO.GetWia()->DeviceManagerAvailable());
 }
+
+TEST(MultiImageIOAcquire, AutoAdjustDpiStoresSquarePixelsAndLeavesTheSourcePicture)
+{
+    for (bool Adjust : {false, true}) {
+        SCOPED_TRACE(Adjust ? "adjusted" : "as delivered");
+        TVevuzIzMView Grid(nullptr);
+        TVevuzIzMIO& MIO = *Grid.GetMIO();
+        MIO.AutoAdjustDPI = Adjust;
+        // A source that has told the new image's parameters a resolution of
+        // 100 x 200 dpi before the picture is stored (registered after the
+        // companion, so the parameter object exists by then).
+        const auto Handle = Grid.RegisterBitmapChangeHandler(
+            [&](TComponent*, TIEView*, bool Destroying) {
+                if (Destroying || Grid.GetChangeKind() != IEChangeInserted)
+                    return;
+                TIOParamsVals* P = MIO.ParamsOfImage(Grid.GetChangeIndex());
+                P->SetDpiX(100);
+                P->SetDpiY(200);
+                P->Width = 8;
+                P->Height = 6;
+            },
+            nullptr);
+        auto Source = Picture();
+        TIOParamsVals* Params = nullptr;
+        MIO.AcquireBitmapArrived(Source.get(), Params);
+        ASSERT_NE(Params, nullptr);
+        // Wider than high: the height takes the finer horizontal resolution,
+        // 6 / 200 x 100 = 3 rows.
+        EXPECT_EQ(Grid.GetImageWidth(0), 8);
+        EXPECT_EQ(Grid.GetImageHeight(0), Adjust ? 3 : 6);
+        EXPECT_EQ(Params->DpiY(), Adjust ? 100 : 200);
+        EXPECT_EQ(Params->Height, Adjust ? 3 : 6);
+        EXPECT_EQ(Source->GetWidth(), 8);
+        EXPECT_EQ(Source->GetHeight(), 6);
+        Grid.UnregisterBitmapChangeHandler(Handle);
+    }
+}
+
+TEST(MultiImageIOAcquire, ProgressGoesOnUntilAbortedAndThePreviewFontIsACopy)
+{
+    TVevuzIzMIO MIO(nullptr);
+    EXPECT_TRUE(MIO.WiaProgress(10));  // no progress event: still goes on
+    std::vector<int32_t> Seen;
+    MIO.OnProgress = [&](TObject* Sender, int32_t Percent) {
+        EXPECT_EQ(Sender, &MIO);
+        Seen.push_back(Percent);
+    };
+    EXPECT_TRUE(MIO.WiaProgress(40));
+    MIO.Aborting = true;
+    EXPECT_FALSE(MIO.WiaProgress(60));
+    EXPECT_EQ(Seen, (std::vector<int32_t>{40, 60}));
+
+    TFont Font;
+    Font.SetName("Liberation Serif");
+    Font.SetSize(17);
+    MIO.SetPreviewFont(Font);
+    Font.SetName("Liberation Mono");
+    EXPECT_EQ(MIO.PreviewFont()->Name(), "Liberation Serif");
+    EXPECT_EQ(MIO.PreviewFont()->Size(), 17);
+}

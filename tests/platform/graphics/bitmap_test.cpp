@@ -255,6 +255,54 @@ TEST(Bitmap, DrawingUnderAClipAndThenBeyondItSeesTheWholePicture)
         }
 }
 
+TEST(Bitmap, DrawingUnderClipsInSeveralPlacesKeepsEveryOtherPixel)
+{
+    // Two fills in one drawing, each held to its own clip, the second one
+    // beside, above, below or across the first: both fills arrive, and
+    // every pixel around and between them keeps its bytes.
+    struct Case {
+        const char* name;
+        TRect first, second;
+    };
+    const Case cases[] = {
+        {"right of it", Rect(1, 2, 3, 4), Rect(6, 3, 8, 5)},
+        {"left of it", Rect(6, 3, 8, 5), Rect(1, 2, 3, 4)},
+        {"above it", Rect(3, 6, 5, 8), Rect(4, 1, 7, 2)},
+        {"below and left", Rect(5, 1, 8, 3), Rect(0, 6, 2, 9)},
+        {"across it", Rect(2, 2, 5, 5), Rect(0, 3, 9, 4)},
+    };
+    auto was = [](int x, int y) { return RGB(uint8_t(25 * x + 3), uint8_t(20 * y + 1), uint8_t(x * y + 7)); };
+    auto inside = [](const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TBitmap b;
+        b.SetPixelFormat(pf24bit);
+        b.SetSize(9, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 9; ++x) {
+                uint8_t* p = b.ScanLine(y) + 3 * x;
+                p[0] = GetBValue(was(x, y));
+                p[1] = GetGValue(was(x, y));
+                p[2] = GetRValue(was(x, y));
+            }
+        TCanvas& c = *b.Canvas();
+        const TColor fills[2] = {RGB(200, 100, 50), RGB(10, 220, 140)};
+        const TRect clips[2] = {k.first, k.second};
+        for (int i = 0; i < 2; ++i) {
+            const int32_t saved = c.SaveDC();
+            c.IntersectClipRect(clips[i]);
+            c.Brush()->SetColor(fills[i]);
+            c.FillRect(Rect(0, 0, 9, 10));
+            c.RestoreDC(saved);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const TColor want = inside(k.second, x, y) ? fills[1] : inside(k.first, x, y) ? fills[0] : was(x, y);
+                ASSERT_EQ(c.Pixels(x, y), want) << x << "," << y;
+            }
+    }
+}
+
 TEST(Bitmap, FormatChangeConvertsPixels)
 {
     TBitmap b;

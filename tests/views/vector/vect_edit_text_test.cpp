@@ -165,7 +165,7 @@ TEST_F(VectEditText, AMemoTypedWithFormatsKeepsThemAfterTheEdit)
     TMemoryStream Saved;
     View->WriteVectorBlock(Saved);
     Saved.SetPosition(0);
-    TVectProbe Other(nullptr);
+    TVectMouseProbe Other(nullptr);
     ASSERT_TRUE(Other.ReadVectorBlock(Saved));
     EXPECT_EQ(Other.GetObjRecord(0)->Text, U"abcd\ne");
     SimulateKeyDown(*Memo, VK_ESCAPE);

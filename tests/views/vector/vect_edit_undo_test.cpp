@@ -33,7 +33,7 @@ TEST_F(VectMouseUndo, AReleaseThatChangedNothingWithdrawsTheSnapshot)
     Drag({{40, 40}, {60, 50}});
     ASSERT_EQ(View->ObjUndoCount(), 1);
     // The snapshot holds the objects as they were at the press.
-    TVectProbe Other(nullptr);
+    TVectMouseProbe Other(nullptr);
     TMemoryStream* Snapshot = View->ObjUndoAt(0);
     Snapshot->SetPosition(0);
     ASSERT_TRUE(Other.ReadVectorBlock(*Snapshot));

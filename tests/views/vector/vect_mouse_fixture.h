@@ -15,14 +15,17 @@
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/input/input_simulation.h"
 #include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/timer.h"
 #include "views/vector/ievect.h"
 
-class TVectProbe : public TVevuzIzVect {
+class TVectMouseProbe : public TVevuzIzVect {
 public:
     using TVevuzIzVect::TVevuzIzVect;
     TIEEdit* TextEditor() const { return FTextEditor; }
     TIETextControl* MemoEditor() const { return FMemoEditor; }
     int32_t GripDragged() const { return FGripDragged; }
+    using TVevuzIzVect::FastDrawActive;
+    bool FastDrawTimerRunning() const { return FFastDrawTimer && FFastDrawTimer->Enabled(); }
 };
 
 inline TVectInteract Modes(std::initializer_list<TVectInteractItem> Items)
@@ -45,7 +48,7 @@ protected:
     {
         Form = std::make_unique<TForm>(nullptr);
         Form->SetBounds(0, 0, Side + 60, Side + 60);
-        View = new TVectProbe(Form.get());
+        View = new TVectMouseProbe(Form.get());
         View->LockUpdate();
         View->SetParent(Form.get());
         View->SetBorderStyle(bsNone);
@@ -97,5 +100,5 @@ protected:
     }
 
     std::unique_ptr<TForm> Form;
-    TVectProbe* View = nullptr;
+    TVectMouseProbe* View = nullptr;
 };

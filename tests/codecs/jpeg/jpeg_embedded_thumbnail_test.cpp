@@ -1,0 +1,43 @@
+// A JPEG whose EXIF block carries a thumbnail (planted by exiftool), read
+// with the embedded thumbnail asked for: the thumbnail comes back, decoded
+// as the thumbnail file alone decodes, and the picture is not decoded.
+
+#include <gtest/gtest.h>
+
+#include "tests/codecs/jpeg/jpeg_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
+
+using namespace jpegtest;
+
+TEST(JpegEmbeddedThumbnail, ExifThumbnailIsReturnedInsteadOfThePicture)
+{
+    if (!HaveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    ScratchDir Dir;
+    ASSERT_FALSE(Dir.Path().empty());
+    TIOParamsVals Defaults(nullptr);
+    const Bytes Thumb = Encode(*TestPicture(16, 12), Defaults);
+    const std::string PhotoFile = Dir / "photo.jpg", ThumbFile = Dir / "thumb.jpg";
+    ASSERT_TRUE(WriteFileBytes(PhotoFile, Encode(*TestPicture(64, 48), Defaults)));
+    ASSERT_TRUE(WriteFileBytes(ThumbFile, Thumb));
+    ASSERT_TRUE(RunQuiet("exiftool -q -overwrite_original '-ThumbnailImage<=" + ThumbFile + "' '" + PhotoFile + "'"));
+    const Bytes Photo = ReadFileBytes(PhotoFile);
+
+    Decoded D = Decode(Photo, DecodeOptions(), [](TIOParamsVals& P) { P.JpegUseEmbeddedThumbnail = true; });
+    EXPECT_FALSE(D.Aborting);
+    EXPECT_EQ(D.Rows, 0);  // no row of the picture was decoded
+    EXPECT_TRUE(D.Params->JpegUseEmbeddedThumbnail);
+    ASSERT_EQ(D.Bitmap->GetWidth(), 16);
+    ASSERT_EQ(D.Bitmap->GetHeight(), 12);
+    Decoded Alone = Decode(Thumb);
+    ASSERT_EQ(D.Bitmap->GetPixelFormat(), Alone.Bitmap->GetPixelFormat());
+    for (int32_t Y = 0; Y < 12; ++Y)
+        for (int32_t X = 0; X < 16; ++X)
+            ASSERT_TRUE(D.Bitmap->GetPixelRGB(X, Y) == Alone.Bitmap->GetPixelRGB(X, Y)) << X << "," << Y;
+
+    // Without the option the same file gives the picture.
+    Decoded Whole = Decode(Photo);
+    EXPECT_FALSE(Whole.Aborting);
+    EXPECT_EQ(Whole.Rows, 48);
+    EXPECT_EQ(Whole.Bitmap->GetWidth(), 64);
+}

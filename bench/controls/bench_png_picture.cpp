@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_libpng_memory.h"
 #include "bench/bench_support.h"
 #include "controls/png/pngimage.h"
 
@@ -40,32 +41,10 @@ struct Inputs {
     std::unique_ptr<TPNGObject> Picture;  // the file as the class read it
 };
 
-struct TMemory {
-    const std::vector<uint8_t>* In = nullptr;
-    size_t At = 0;
-    std::vector<uint8_t> Out;
-};
-
-void ReadMemory(png_structp Png, png_bytep Data, size_t Length)
-{
-    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
-    if (Length > M->In->size() - M->At)
-        png_error(Png, "short");
-    std::memcpy(Data, M->In->data() + M->At, Length);
-    M->At += Length;
-}
-
-void WriteMemory(png_structp Png, png_bytep Data, size_t Length)
-{
-    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
-    M->Out.insert(M->Out.end(), Data, Data + Length);
-}
-
-void NoFlush(png_structp) {}
 
 std::vector<uint8_t> PeerEncode(const std::vector<uint8_t>& Bgr)
 {
-    TMemory M;
+    bench::TMemoryPng M;
     M.Out.reserve(Bgr.size() / 2);
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
@@ -74,7 +53,7 @@ std::vector<uint8_t> PeerEncode(const std::vector<uint8_t>& Bgr)
         std::fprintf(stderr, "libpng failed to encode\n");
         return {};
     }
-    png_set_write_fn(Png, &M, WriteMemory, NoFlush);
+    png_set_write_fn(Png, &M, bench::libpng_memory::Write, bench::libpng_memory::NoFlush);
     png_set_IHDR(Png, Info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(Png, Level);
@@ -128,7 +107,7 @@ double PeerDecodeMs(const Inputs& I)
 {
     const auto Start = Clock::now();
     std::unique_ptr<uint8_t[]> Pixels(new uint8_t[size_t(Width) * Height * 3]);
-    TMemory M;
+    bench::TMemoryPng M;
     M.In = &I.File;
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
@@ -137,7 +116,7 @@ double PeerDecodeMs(const Inputs& I)
         std::fprintf(stderr, "libpng failed to decode\n");
         return 0;
     }
-    png_set_read_fn(Png, &M, ReadMemory);
+    png_set_read_fn(Png, &M, bench::libpng_memory::Read);
     png_read_info(Png, Info);
     png_set_bgr(Png);
     png_read_update_info(Png, Info);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "bench/processing/bench_transition_pictures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "processing/transitions/transition_effects.h"
@@ -21,25 +22,11 @@
 
 namespace {
 
-constexpr int32_t W = 1920, H = 1080;
-
-std::unique_ptr<TBitmap> Picture(uint32_t Seed)
-{
-    auto B = std::make_unique<TBitmap>();
-    B->SetPixelFormat(pf24bit);
-    B->SetSize(W, H);
-    for (int32_t Y = 0; Y < H; ++Y) {
-        uint8_t* Row = B->ScanLine(Y);
-        for (int32_t X = 0; X < 3 * W; ++X) {
-            Seed = Seed * 1664525u + 1013904223u;
-            Row[X] = uint8_t(Seed >> 24);
-        }
-    }
-    return B;
-}
+constexpr int32_t W = bench::TransitionWidth, H = bench::TransitionHeight;
 
 struct TPictures {
-    std::unique_ptr<TBitmap> From = Picture(1), To = Picture(2), Frame = Picture(1);
+    std::unique_ptr<TBitmap> From = bench::TransitionPicture(1), To = bench::TransitionPicture(2),
+                             Frame = bench::TransitionPicture(1);
     TTransitionRandom Random{1};
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memo_text.h"
 #include "core/startup/library_startup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/windowing/loop/application_instance.h"
@@ -25,27 +26,11 @@
 
 namespace {
 
-std::u32string Memo(size_t Length, std::vector<int32_t>& Indices)
-{
-    std::u32string Text;
-    Indices.clear();
-    for (int I = 0; Text.size() < Length; ++I) {
-        const std::u32string Word = (I % 12 == 11) ? U"\n" : U"word" + std::u32string(1, char32_t('a' + I % 7)) + U" ";
-        for (char32_t C : Word) {
-            Text += C;
-            Indices.push_back(I % 12 == 3 ? 1 : (I % 12 == 7 ? 2 : 0));
-        }
-    }
-    Text.resize(Length);
-    Indices.resize(Length);
-    return Text;
-}
-
 void BM_TextFirstLayout(benchmark::State& State)
 {
     const size_t Length = size_t(State.range(0));
     std::vector<int32_t> Indices;
-    const std::u32string Text = Memo(Length, Indices);
+    const std::u32string Text = bench::MemoText(Length, Indices);
     TIECharFormat Plain;
     Plain.FontName = "Liberation Sans";
     TIECharFormat Bold = Plain;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memo_text.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/startup/library_startup.h"
 #include "platform/windowing/forms/forms.h"
@@ -27,22 +28,6 @@
 #include "views/vector/ievect.h"
 
 namespace {
-
-std::u32string MemoText(size_t Length, std::vector<int32_t>& Indices)
-{
-    std::u32string Text;
-    Indices.clear();
-    for (int I = 0; Text.size() < Length; ++I) {
-        const std::u32string Word = (I % 12 == 11) ? U"\n" : U"word" + std::u32string(1, char32_t('a' + I % 7)) + U" ";
-        for (char32_t C : Word) {
-            Text += C;
-            Indices.push_back(I % 12 == 3 ? 1 : (I % 12 == 7 ? 2 : 0));
-        }
-    }
-    Text.resize(Length);
-    Indices.resize(Length);
-    return Text;
-}
 
 class TBenchVect : public TVevuzIzVect {
 public:
@@ -71,7 +56,7 @@ void BM_MemoOpenForEditing(benchmark::State& State)
     Record.Y1 = 10;
     Record.X2 = 410;
     Record.Y2 = 10 + Height;
-    Record.Text = MemoText(Length, Record.MemoCharFormat);
+    Record.Text = bench::MemoText(Length, Record.MemoCharFormat);
     TIECharFormat Plain;
     Plain.FontName = "Liberation Sans";
     TIECharFormat Bold = Plain;

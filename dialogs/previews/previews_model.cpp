@@ -324,9 +324,11 @@ int32_t PreviewsNumber(const std::string& Text, int32_t Fallback)
     return int32_t(Value);
 }
 
-void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& IO, TStream& Stream)
+namespace {
+
+// The values of a page that a trial and the written parameters share.
+void StorePageValues(TPreviewsPage Page, const TPreviewsCopy& C, TIOParamsVals& P)
 {
-    TIOParamsVals& P = *IO.Params;
     switch (Page) {
     case ppJPEG1:
     case ppJPEG2:
@@ -336,23 +338,20 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.JpegOptimalHuffman = C.JpegOptimalHuffman;
         P.JpegSmooth = C.JpegSmooth;
         P.JpegProgressive = C.JpegProgressive;
-        IO.SaveJpegToStream(&Stream);
         break;
     case ppJ2K:
         P.J2kRate = C.J2kRate;
         P.J2kColorSpace = C.J2kColorSpace;
         P.BitsPerSample = 8;
-        P.SamplesPerPixel = 3;
-        IO.SaveJ2kToStream(&Stream);
         break;
     case ppTIFF1:
     case ppTIFF2:
-        P.TiffLzwCompress = C.TiffLzwCompress;
         P.TiffCompression = C.TiffCompression;
         P.TiffPhotometric = C.TiffPhotometric;
         P.SamplesPerPixel = C.TiffSamples;
         P.BitsPerSample = C.TiffBits;
-        // The texts and positions are tags of the file: its size counts them.
+        // The texts and positions are tags of the file: a trial's size
+        // counts them too.
         P.TiffXPos = C.TiffXPos;
         P.TiffYPos = C.TiffYPos;
         P.TiffDocumentName = C.TiffDocumentName;
@@ -360,11 +359,9 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.TiffPageName = C.TiffPageName;
         P.TiffPageNumber = C.TiffPageNumber;
         P.TiffPageCount = C.TiffPageCount;
-        IO.SaveTiffToStream(&Stream);
         break;
     case ppGIF1:
     case ppGIF2:
-        P.GifLzwCompress = C.GifLzwCompress;
         P.BitsPerSample = C.GifBits;
         P.SamplesPerPixel = 1;
         P.GifInterlaced = C.GifInterlaced;
@@ -374,19 +371,16 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.GifFlagTranspColor = C.GifFlagTranspColor;
         P.GifTranspColor = C.GifTranspColor;
         P.GifBackground = C.GifBackground;
-        IO.SaveGifToStream(&Stream);
         break;
     case ppBMP:
         P.BmpCompression = C.BmpCompression;
         P.SamplesPerPixel = C.Samples;
         P.BitsPerSample = C.Bits;
-        IO.SaveBmpToStream(&Stream);
         break;
     case ppPCX:
         P.PcxCompression = C.PcxCompression;
         P.SamplesPerPixel = C.Samples;
         P.BitsPerSample = C.Bits;
-        IO.SavePcxToStream(&Stream);
         break;
     case ppPNG:
         P.SamplesPerPixel = C.Samples;
@@ -395,7 +389,6 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.PngFilter = C.PngFilter;
         P.PngCompression = C.PngCompression;
         P.PngBackground = C.PngBackground;
-        IO.SavePngToStream(&Stream);
         break;
     case ppTGA:
         P.SamplesPerPixel = C.Samples;
@@ -404,6 +397,48 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
         P.TgaKeyColor = C.TgaKeyColor;
         P.TgaJobName = C.TgaJobName;
         P.TgaImageId = C.TgaImageId;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& IO, TStream& Stream)
+{
+    TIOParamsVals& P = *IO.Params;
+    StorePageValues(Page, C, P);
+    switch (Page) {
+    case ppJPEG1:
+    case ppJPEG2:
+        IO.SaveJpegToStream(&Stream);
+        break;
+    case ppJ2K:
+        // The trial is always coded from three samples.
+        P.SamplesPerPixel = 3;
+        IO.SaveJ2kToStream(&Stream);
+        break;
+    case ppTIFF1:
+    case ppTIFF2:
+        P.TiffLzwCompress = C.TiffLzwCompress;
+        IO.SaveTiffToStream(&Stream);
+        break;
+    case ppGIF1:
+    case ppGIF2:
+        P.GifLzwCompress = C.GifLzwCompress;
+        IO.SaveGifToStream(&Stream);
+        break;
+    case ppBMP:
+        IO.SaveBmpToStream(&Stream);
+        break;
+    case ppPCX:
+        IO.SavePcxToStream(&Stream);
+        break;
+    case ppPNG:
+        IO.SavePngToStream(&Stream);
+        break;
+    case ppTGA:
         IO.SaveTgaToStream(&Stream);
         break;
     default:
@@ -414,76 +449,19 @@ void SavePreviewsTrial(TPreviewsPage Page, const TPreviewsCopy& C, TVevuzIzIO& I
 void WritePreviewsCopy(TPreviewsPage Page, const TPreviewsCopy& C, TIOParamsVals& P)
 {
     P.FileType = PreviewsPageFileType(Page);
+    StorePageValues(Page, C, P);
     switch (Page) {
-    case ppJPEG1:
-    case ppJPEG2:
-        P.JpegQuality = C.JpegQuality;
-        P.JpegColorSpace = C.JpegColorSpace;
-        P.JpegDctMethod = C.JpegDctMethod;
-        P.JpegOptimalHuffman = C.JpegOptimalHuffman;
-        P.JpegSmooth = C.JpegSmooth;
-        P.JpegProgressive = C.JpegProgressive;
-        break;
     case ppTIFF1:
     case ppTIFF2:
-        P.TiffCompression = C.TiffCompression;
         P.SetImageIndex(C.TiffImageIndex);
-        P.TiffPhotometric = C.TiffPhotometric;
-        P.TiffXPos = C.TiffXPos;
-        P.TiffYPos = C.TiffYPos;
-        P.TiffDocumentName = C.TiffDocumentName;
-        P.TiffImageDescription = C.TiffImageDescription;
-        P.TiffPageName = C.TiffPageName;
-        P.TiffPageNumber = C.TiffPageNumber;
-        P.TiffPageCount = C.TiffPageCount;
-        P.SamplesPerPixel = C.TiffSamples;
-        P.BitsPerSample = C.TiffBits;
         break;
     case ppGIF1:
     case ppGIF2:
         P.SetImageIndex(C.GifImageIndex);
-        P.GifXPos = C.GifXPos;
-        P.GifYPos = C.GifYPos;
-        P.GifDelayTime = C.GifDelayTime;
-        P.GifFlagTranspColor = C.GifFlagTranspColor;
-        P.GifTranspColor = C.GifTranspColor;
-        P.GifInterlaced = C.GifInterlaced;
-        P.GifBackground = C.GifBackground;
-        P.BitsPerSample = C.GifBits;
-        P.SamplesPerPixel = 1;
-        break;
-    case ppBMP:
-        P.BmpCompression = C.BmpCompression;
-        P.SamplesPerPixel = C.Samples;
-        P.BitsPerSample = C.Bits;
-        break;
-    case ppPCX:
-        P.PcxCompression = C.PcxCompression;
-        P.SamplesPerPixel = C.Samples;
-        P.BitsPerSample = C.Bits;
-        break;
-    case ppPNG:
-        P.SamplesPerPixel = C.Samples;
-        P.BitsPerSample = C.Bits;
-        P.PngBackground = C.PngBackground;
-        P.PngInterlaced = C.PngInterlaced;
-        P.PngFilter = C.PngFilter;
-        P.PngCompression = C.PngCompression;
-        break;
-    case ppTGA:
-        P.SamplesPerPixel = C.Samples;
-        P.BitsPerSample = C.Bits;
-        P.TgaKeyColor = C.TgaKeyColor;
-        P.TgaCompressed = C.TgaCompressed;
-        P.TgaJobName = C.TgaJobName;
-        P.TgaImageId = C.TgaImageId;
         break;
     case ppJ2K:
         // Grey is one sample; RGB and YCbCr three.
-        P.J2kColorSpace = C.J2kColorSpace;
         P.SamplesPerPixel = C.J2kColorSpace == 0 ? 1 : 3;
-        P.BitsPerSample = 8;
-        P.J2kRate = C.J2kRate;
         break;
     default:
         break;

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/geometry/vector_geometry.h"
 #include "platform/system/rounding.h"
 #include "processing/geometry/geometry_routines.h"
 #include "views/imageview/vevuzizview.h"
@@ -76,48 +75,15 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
             continue;
 
         // Its mask: the mask layer after it, or the faint-outside mask.
-        TIELayer* Mask = nullptr;
         std::unique_ptr<TIELayer> TempMask;
-        if (I + 1 < LayersCount() && FLayers[size_t(I) + 1]->IsMask && !L->IsMask && L->Rotate() == 0) {
-            Mask = FLayers[size_t(I) + 1];
-        } else if (I > 0 && OutsideBaseMode == 1) {
-            TempMask = std::make_unique<TIELayer>(this, false, nullptr);
-            TempMask->Bitmap->Allocate(L->Bitmap->GetWidth(), L->Bitmap->GetHeight(), ie8g);
-            TempMask->Bitmap->Fill(255);
-            TempMask->PosX = L->PosX;
-            TempMask->PosY = L->PosY;
-            TempMask->Width = L->Width;
-            TempMask->Height = L->Height;
-            Mask = TempMask.get();
-        }
+        TIELayer* Mask = FindLayerMask(FLayers, I, OutsideBaseMode, this, TempMask);
         TAlphaSwap Swap;
         if (Mask != nullptr) {
             if (L->DrawCache != nullptr) {
                 Swap.Swap(L->Bitmap, L->DrawCache);
                 L->DrawCache = nullptr;
-            } else {
-                TIEBitmap* MB = Mask->Bitmap;
-                if (MB->GetPixelFormat() != ie8g)
-                    MB->SetPixelFormat(ie8g);
-                if (MB->HasAlphaChannel())
-                    MB->RemoveAlphaChannel(false, clBlack);
-                TIEBitmap* Own = L->Bitmap->GetAlphaChannel();
-                auto Combined = std::make_unique<TIEBitmap>();
-                TMaskPlacement P;
-                P.LayerPosX = L->PosX;
-                P.LayerPosY = L->PosY;
-                P.LayerWidth = L->GetWidth();
-                P.LayerHeight = L->GetHeight();
-                P.MaskPosX = Mask->PosX;
-                P.MaskPosY = Mask->PosY;
-                P.MaskWidth = Mask->GetWidth();
-                P.MaskHeight = Mask->GetHeight();
-                P.BaseWidth = W0;
-                P.BaseHeight = H0;
-                P.OutsideBase = OutsideBaseMode == 1;
-                P.OutsideValue = uint8_t(std::clamp(OutsideBaseValue, 0, 255));
-                if (CombineMaskAlpha(Own, MB, P, *Combined))
-                    Swap.Swap(L->Bitmap, Combined.release());
+            } else if (auto Combined = CombineLayerMask(L, Mask, W0, H0, OutsideBaseMode, OutsideBaseValue)) {
+                Swap.Swap(L->Bitmap, Combined.release());
             }
         }
 
@@ -141,22 +107,10 @@ void TVevuzIzView::DrawLayers(TIEBitmap* Dest, std::vector<uint8_t*>* DestRows, 
                     Source = Rotated.get();
                     // Corners in client pixels, from the kept position.
                     const double ZX = FZoomPercentX / 100.0, ZY = FZoomPercentY / 100.0;
-                    const int32_t W = Kept.Width != 0 ? Kept.Width : L->Bitmap->GetWidth();
-                    const int32_t H = Kept.Height != 0 ? Kept.Height : L->Bitmap->GetHeight();
-                    TPoint Pts[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
-                    RotatePointsDeg(Pts, 3, Trunc(W * L->PivotX), Trunc(H * L->PivotY), L->Rotate());
-                    int32_t MinX = Pts[0].X, MinY = Pts[0].Y;
-                    for (const TPoint& P : Pts) {
-                        MinX = std::min(MinX, P.X);
-                        MinY = std::min(MinY, P.Y);
-                    }
-                    for (int K = 0; K < 4; ++K)
-                        L->Corners[K] = {Trunc((double(Pts[K].X) + Kept.PosX) * ZX) + FImageLeft - FViewOriginX,
-                                         Trunc((double(Pts[K].Y) + Kept.PosY) * ZY) + FImageTop - FViewOriginY};
-                    L->PosX = Kept.PosX + MinX;
-                    L->PosY = Kept.PosY + MinY;
-                    L->Width = Rotated->GetWidth();
-                    L->Height = Rotated->GetHeight();
+                    PlaceTurnedLayer(L, Kept, *Rotated, [&](int32_t X, int32_t Y) {
+                        return TPoint{Trunc(double(X) * ZX) + FImageLeft - FViewOriginX,
+                                      Trunc(double(Y) * ZY) + FImageTop - FViewOriginY};
+                    });
                 }
             }
             if (I > 0 && L->LensOn && L->LensFactor >= 1)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/geometry/vector_geometry.h"
 #include "core/resample/resample_fast.h"
 #include "platform/system/rounding.h"
 #include "processing/geometry/geometry_routines.h"
@@ -188,6 +189,71 @@ std::unique_ptr<TIEBitmap> RotateLayerPixels(TIEBitmap* B, int32_t W, int32_t H,
     Alpha->SyncFull();
     Rotated->AttachAlphaChannel(Alpha.release());
     return Rotated;
+}
+
+TIELayer* FindLayerMask(const std::vector<TIELayer*>& Layers, int32_t I, int32_t OutsideBaseMode, TVevuzIzView* Owner,
+                        std::unique_ptr<TIELayer>& Temp)
+{
+    TIELayer* L = Layers[size_t(I)];
+    if (size_t(I) + 1 < Layers.size() && Layers[size_t(I) + 1]->IsMask && !L->IsMask && L->Rotate() == 0)
+        return Layers[size_t(I) + 1];
+    if (I == 0 || OutsideBaseMode != 1)
+        return nullptr;
+    Temp = std::make_unique<TIELayer>(Owner, false, nullptr);
+    Temp->Bitmap->Allocate(L->Bitmap->GetWidth(), L->Bitmap->GetHeight(), ie8g);
+    Temp->Bitmap->Fill(255);
+    Temp->PosX = L->PosX;
+    Temp->PosY = L->PosY;
+    Temp->Width = L->Width;
+    Temp->Height = L->Height;
+    return Temp.get();
+}
+
+std::unique_ptr<TIEBitmap> CombineLayerMask(TIELayer* L, TIELayer* Mask, int32_t BaseWidth, int32_t BaseHeight,
+                                            int32_t OutsideBaseMode, int32_t OutsideBaseValue)
+{
+    TIEBitmap* MB = Mask->Bitmap;
+    if (MB->GetPixelFormat() != ie8g)
+        MB->SetPixelFormat(ie8g);
+    if (MB->HasAlphaChannel())
+        MB->RemoveAlphaChannel(false, clBlack);
+    TMaskPlacement P;
+    P.LayerPosX = L->PosX;
+    P.LayerPosY = L->PosY;
+    P.LayerWidth = L->GetWidth();
+    P.LayerHeight = L->GetHeight();
+    P.MaskPosX = Mask->PosX;
+    P.MaskPosY = Mask->PosY;
+    P.MaskWidth = Mask->GetWidth();
+    P.MaskHeight = Mask->GetHeight();
+    P.BaseWidth = BaseWidth;
+    P.BaseHeight = BaseHeight;
+    P.OutsideBase = OutsideBaseMode == 1;
+    P.OutsideValue = uint8_t(std::clamp(OutsideBaseValue, 0, 255));
+    auto Combined = std::make_unique<TIEBitmap>();
+    if (!CombineMaskAlpha(L->Bitmap->GetAlphaChannel(), MB, P, *Combined))
+        return nullptr;
+    return Combined;
+}
+
+void PlaceTurnedLayer(TIELayer* L, const TKeptGeometry& Kept, TIEBitmap& Turned,
+                      const std::function<TPoint(int32_t X, int32_t Y)>& ToClient)
+{
+    const int32_t W = Kept.Width != 0 ? Kept.Width : L->Bitmap->GetWidth();
+    const int32_t H = Kept.Height != 0 ? Kept.Height : L->Bitmap->GetHeight();
+    TPoint Pts[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    RotatePointsDeg(Pts, 3, Trunc(W * L->PivotX), Trunc(H * L->PivotY), L->Rotate());
+    int32_t MinX = Pts[0].X, MinY = Pts[0].Y;
+    for (const TPoint& P : Pts) {
+        MinX = std::min(MinX, P.X);
+        MinY = std::min(MinY, P.Y);
+    }
+    for (int K = 0; K < 4; ++K)
+        L->Corners[K] = ToClient(Pts[K].X + Kept.PosX, Pts[K].Y + Kept.PosY);
+    L->PosX = Kept.PosX + MinX;
+    L->PosY = Kept.PosY + MinY;
+    L->Width = Turned.GetWidth();
+    L->Height = Turned.GetHeight();
 }
 
 void TKeptGeometry::Keep(TIELayer* L)

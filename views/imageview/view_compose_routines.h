@@ -7,12 +7,15 @@
 // of bitmaps whose rows can all be reached (memory or platform bitmap).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "platform/graphics/geometry.h"
 
 class TIELayer;
+class TVevuzIzView;
 
 // Where a layer and its mask lie, in image pixels (layer 0's space).
 // Puts the layer fields a rotation changes (size and position) back when
@@ -40,6 +43,17 @@ struct TMaskPlacement {
 // OutsideValue outright and a column outside it uses OutsideValue as its
 // mask value. False when Combined cannot be allocated.
 bool CombineMaskAlpha(TIEBitmap* Own, TIEBitmap* Mask, const TMaskPlacement& P, TIEBitmap& Combined);
+// The mask of layer I of Layers: the mask layer after it (not for a mask
+// or a turned layer), or, in the faint-outside mode 1 and above the base
+// layer, an opaque mask of the layer's own size made into Temp (owned by
+// Owner, which may be none); nullptr when it has none.
+TIELayer* FindLayerMask(const std::vector<TIELayer*>& Layers, int32_t I, int32_t OutsideBaseMode, TVevuzIzView* Owner,
+                        std::unique_ptr<TIELayer>& Temp);
+// L's alpha combined with Mask (whose bitmap becomes ie8g without alpha
+// first), BaseWidth x BaseHeight being the base layer's size; nullptr when
+// it cannot be made (the layer is then drawn with its own alpha).
+std::unique_ptr<TIEBitmap> CombineLayerMask(TIELayer* L, TIELayer* Mask, int32_t BaseWidth, int32_t BaseHeight,
+                                            int32_t OutsideBaseMode, int32_t OutsideBaseValue);
 
 // Every pixel of Dest (ie24RGB) outside Inside (rows above its top or below
 // its bottom edge, columns likewise, the edges themselves left) whose
@@ -64,3 +78,9 @@ void StretchNearestWithAlpha(TIEBitmap* Source, TIEBitmap* Dest);
 // by Angle degrees, with an alpha channel in which the uncovered corners
 // are transparent; nullptr when it cannot be made.
 std::unique_ptr<TIEBitmap> RotateLayerPixels(TIEBitmap* Bitmap, int32_t W, int32_t H, double Angle);
+// Places a layer turned into Turned: its four corners (the kept box turned
+// about the pivot, each image pixel taken through ToClient) and its
+// position and size as the turned box's (the kept geometry puts them back
+// after the drawing).
+void PlaceTurnedLayer(TIELayer* L, const TKeptGeometry& Kept, TIEBitmap& Turned,
+                      const std::function<TPoint(int32_t X, int32_t Y)>& ToClient);

@@ -13,6 +13,7 @@
 #include "codecs/zlib/iezlib.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
+#include "core/streams/little_endian_fields.h"
 #include "core/util/untrusted_input.h"
 #include "io/component/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
@@ -28,62 +29,10 @@ namespace {
 constexpr char Magic[13] = {'V', 'E', 'V', 'U', 'Z', 'I', 'Z', 'L', 'A', 'Y', 'E', 'R', 'S'};
 constexpr int32_t PngFileType = 8;
 
-// ---- Little-endian output, every write checked by WriteBuffer.
-void PutI32(TStream& S, int32_t V)
-{
-    uint8_t B[4];
-    for (int I = 0; I < 4; ++I)
-        B[I] = uint8_t(uint32_t(V) >> (8 * I));
-    S.WriteBuffer(B, 4);
-}
-
-void PutU8(TStream& S, uint8_t V)
-{
-    S.WriteBuffer(&V, 1);
-}
-
-void PutF64(TStream& S, double V)
-{
-    uint64_t U;
-    std::memcpy(&U, &V, 8);
-    uint8_t B[8];
-    for (int I = 0; I < 8; ++I)
-        B[I] = uint8_t(U >> (8 * I));
-    S.WriteBuffer(B, 8);
-}
-
-// ---- Checked input: each read fails (False) rather than run past the end.
-struct TIn {
-    TStream& S;
-    bool U8(uint8_t& V) { return IEReadChecked(&S, &V, 1); }
-    bool Bool(bool& V)
-    {
-        uint8_t B;
-        if (!U8(B))
-            return false;
-        V = B != 0;
-        return true;
-    }
-    bool I32(int32_t& V)
-    {
-        uint8_t B[4];
-        if (!IEReadChecked(&S, B, 4))
-            return false;
-        V = int32_t(uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24);
-        return true;
-    }
-    bool F64(double& V)
-    {
-        uint8_t B[8];
-        if (!IEReadChecked(&S, B, 8))
-            return false;
-        uint64_t U = 0;
-        for (int I = 0; I < 8; ++I)
-            U |= uint64_t(B[I]) << (8 * I);
-        std::memcpy(&V, &U, 8);
-        return true;
-    }
-};
+using LittleEndian::PutF64;
+using LittleEndian::PutI32;
+using LittleEndian::PutU8;
+using TIn = LittleEndian::TIn;
 
 int32_t EffectiveCodec(int32_t Codec)
 {

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/geometry/vector_geometry.h"
 #include "core/util/untrusted_input.h"
 #include "platform/system/rounding.h"
 #include "views/imageview/view_compose_routines.h"
@@ -125,21 +124,7 @@ void TFlattener::Run()
             Rotated = RotateLayerPixels(L->Bitmap, L->GetWidth(), L->GetHeight(), L->Rotate());
             if (Rotated) {
                 Source = Rotated.get();
-                const int32_t W = Kept.Width != 0 ? Kept.Width : L->Bitmap->GetWidth();
-                const int32_t H = Kept.Height != 0 ? Kept.Height : L->Bitmap->GetHeight();
-                TPoint Pts[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
-                RotatePointsDeg(Pts, 3, Trunc(W * L->PivotX), Trunc(H * L->PivotY), L->Rotate());
-                int32_t MinX = Pts[0].X, MinY = Pts[0].Y;
-                for (const TPoint& P : Pts) {
-                    MinX = std::min(MinX, P.X);
-                    MinY = std::min(MinY, P.Y);
-                }
-                for (int K = 0; K < 4; ++K)
-                    L->Corners[K] = {Pts[K].X + Kept.PosX + FOX, Pts[K].Y + Kept.PosY + FOY};
-                L->PosX = Kept.PosX + MinX;
-                L->PosY = Kept.PosY + MinY;
-                L->Width = Rotated->GetWidth();
-                L->Height = Rotated->GetHeight();
+                PlaceTurnedLayer(L, Kept, *Rotated, [&](int32_t X, int32_t Y) { return TPoint{X + FOX, Y + FOY}; });
             }
         }
         if (I > 0 && L->LensOn && L->LensFactor >= 1)
@@ -162,45 +147,15 @@ void TFlattener::Run()
 // layer cannot be drawn at all.
 bool TFlattener::CombineMask(int32_t I, TIELayer* L, TAlphaSwap& Swap)
 {
-    const int32_t Count = int32_t(FLayers.size());
-    TIELayer* Mask = nullptr;
     std::unique_ptr<TIELayer> TempMask;
-    if (I + 1 < Count && FLayers[size_t(I) + 1]->IsMask && !L->IsMask && L->Rotate() == 0) {
-        Mask = FLayers[size_t(I) + 1];
-    } else if (I > 0 && FS.OutsideBaseMode == 1) {
-        TempMask = std::make_unique<TIELayer>(nullptr, false, nullptr);
-        TempMask->Bitmap->Allocate(L->Bitmap->GetWidth(), L->Bitmap->GetHeight(), ie8g);
-        TempMask->Bitmap->Fill(255);
-        TempMask->PosX = L->PosX;
-        TempMask->PosY = L->PosY;
-        TempMask->Width = L->Width;
-        TempMask->Height = L->Height;
-        Mask = TempMask.get();
-    }
+    TIELayer* Mask = FindLayerMask(FLayers, I, FS.OutsideBaseMode, nullptr, TempMask);
     if (Mask == nullptr)
         return true;
-    TIEBitmap* MB = Mask->Bitmap;
-    if (MB->GetPixelFormat() != ie8g)
-        MB->SetPixelFormat(ie8g);
-    if (MB->HasAlphaChannel())
-        MB->RemoveAlphaChannel(false, clBlack);
-    TMaskPlacement P;
-    P.LayerPosX = L->PosX;
-    P.LayerPosY = L->PosY;
-    P.LayerWidth = L->GetWidth();
-    P.LayerHeight = L->GetHeight();
-    P.MaskPosX = Mask->PosX;
-    P.MaskPosY = Mask->PosY;
-    P.MaskWidth = Mask->GetWidth();
-    P.MaskHeight = Mask->GetHeight();
-    P.BaseWidth = FLayers.front()->Bitmap->GetWidth();
-    P.BaseHeight = FLayers.front()->Bitmap->GetHeight();
-    P.OutsideBase = FS.OutsideBaseMode == 1;
-    P.OutsideValue = uint8_t(std::clamp(FS.OutsideBaseValue, 0, 255));
-    auto Combined = std::make_unique<TIEBitmap>();
     // Without its combined alpha the layer is drawn with its own, as the
     // view draws it.
-    if (CombineMaskAlpha(L->Bitmap->GetAlphaChannel(), MB, P, *Combined))
+    if (auto Combined = CombineLayerMask(L, Mask, FLayers.front()->Bitmap->GetWidth(),
+                                         FLayers.front()->Bitmap->GetHeight(), FS.OutsideBaseMode,
+                                         FS.OutsideBaseValue))
         Swap.Swap(L->Bitmap, std::move(Combined));
     return true;
 }

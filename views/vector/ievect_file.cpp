@@ -16,26 +16,6 @@
 
 namespace VectFile {
 
-void PutI32(TStream& S, int32_t V)
-{
-    uint8_t B[4];
-    for (int I = 0; I < 4; ++I)
-        B[I] = uint8_t(uint32_t(V) >> (8 * I));
-    S.WriteBuffer(B, 4);
-}
-
-void PutU8(TStream& S, uint8_t V) { S.WriteBuffer(&V, 1); }
-
-void PutF64(TStream& S, double V)
-{
-    uint64_t U;
-    std::memcpy(&U, &V, 8);
-    uint8_t B[8];
-    for (int I = 0; I < 8; ++I)
-        B[I] = uint8_t(U >> (8 * I));
-    S.WriteBuffer(B, 8);
-}
-
 void PutString(TStream& S, const std::string& Bytes)
 {
     if (Bytes.size() > size_t(INT32_MAX))

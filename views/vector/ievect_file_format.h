@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/streams/little_endian_fields.h"
 #include "platform/system/streams.h"
 #include "views/vector/ievect.h"
 
@@ -41,9 +42,9 @@ constexpr int32_t MaxFontHeight = 4096;
 inline bool ValidVersion(char V) { return V >= VectBlockOldestVersion && V <= VectBlockVersion; }
 
 // The little-endian writers (each write checked by the stream).
-void PutI32(TStream& S, int32_t V);
-void PutU8(TStream& S, uint8_t V);
-void PutF64(TStream& S, double V);
+using LittleEndian::PutF64;
+using LittleEndian::PutI32;
+using LittleEndian::PutU8;
 // int32 length and the Windows-1252 bytes.
 void PutString(TStream& S, const std::string& Bytes);
 

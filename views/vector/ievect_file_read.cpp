@@ -23,34 +23,13 @@ namespace VectFile {
 namespace {
 
 // Checked little-endian input; every read fails rather than run past the end.
-struct TIn {
-    TStream& S;
-    bool U8(uint8_t& V) { return IEReadChecked(&S, &V, 1); }
-    bool I32(int32_t& V)
-    {
-        uint8_t B[4];
-        if (!IEReadChecked(&S, B, 4))
-            return false;
-        V = int32_t(uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24);
-        return true;
-    }
+struct TIn : LittleEndian::TIn {
     bool Color(TColor& V)
     {
         int32_t I = 0;
         if (!I32(I))
             return false;
         V = TColor(uint32_t(I));
-        return true;
-    }
-    bool F64(double& V)
-    {
-        uint8_t B[8];
-        if (!IEReadChecked(&S, B, 8))
-            return false;
-        uint64_t U = 0;
-        for (int I = 0; I < 8; ++I)
-            U |= uint64_t(B[I]) << (8 * I);
-        std::memcpy(&V, &U, 8);
         return true;
     }
     // A length-prefixed string; the bytes grow with what arrives.

@@ -146,7 +146,8 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
             io.Params->PdfSubject = EditSubject->Text();
             io.Params->PdfCreator = PdfCreatorText;
             // The writer replaces the target only once the document is
-            // complete, so an older file is never lost to a failed run.
+            // complete and written, so an older file is never lost to a
+            // failed run.
             io.CreatePdfFile(Target);
             // The pictures are read and coded on the workers and come back
             // in list order.
@@ -176,7 +177,9 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                 }
             }
         } catch (...) {
-            io.ClosePdfFile();
+            // A document that lacks a page is never written: the target
+            // stays as it was, and a new name gets no file.
+            io.DiscardPdfFile();
             throw;
         }
         io.ClosePdfFile();

@@ -499,6 +499,10 @@ public:
     void AddPdfPage();
     // Writes the open document and puts the file in place; safe without one.
     void ClosePdfFile();
+    // Drops the open document unwritten: a file already at its name stays
+    // as it was and nothing is left beside it. For a run that failed part
+    // way; safe without a document. Never raises.
+    void DiscardPdfFile();
     bool PdfFileOpen() const { return FPdfDocument != nullptr; }
     // The open document (null when none), for pages coded elsewhere
     // (PdfDocAddCodedPage).

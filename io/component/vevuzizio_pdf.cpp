@@ -71,6 +71,14 @@ void TVevuzIzIO::ClosePdfFile()
     }
 }
 
+void TVevuzIzIO::DiscardPdfFile()
+{
+    // The uncommitted file stream takes its temporary file with it, the
+    // document its page store.
+    FPdfDocument.reset();
+    FPdfStream.reset();
+}
+
 void TVevuzIzIO::DoSavePdfToStream(TStream* Stream)
 {
     FrameSaveStream(Stream, PdfPageFormats, [this](TStream* Target, TIEProgressRecord& Progress) {

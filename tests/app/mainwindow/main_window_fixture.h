@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/mainwindow/unit_sheafmaker.h"
+#include "controls/buttons/RzBmpBtn.h"
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
 #include "platform/system/desktop_services.h"

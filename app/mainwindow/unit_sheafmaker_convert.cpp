@@ -164,7 +164,9 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                 StepLongWork();
                 switch (picture.Outcome) {
                 case TPdfPictureOutcome::Absent:
-                    break;
+                    // Removed or renamed since it was added: it gets no
+                    // page, and the user is told, as for a file that
+                    // cannot be read.
                 case TPdfPictureOutcome::Unreadable:
                     skipped_.push_back(picture.FileName);
                     break;

@@ -33,7 +33,7 @@ class TIOParamsVals;
 
 enum class TPdfPictureOutcome {
     Page,        // the page is coded
-    Absent,      // no file of that name: left out silently
+    Absent,      // no file of that name (any more): no page
     Unreadable,  // the file cannot be opened or holds no picture: no page
     Failed,      // the page could not be made (Failure says why)
 };

@@ -330,10 +330,10 @@ TEST_F(MainWindowTest, UnreadablePicturesAddNoPageAndAreNamedAfterwards)
     SimulateClick(*Form->BtnConvert, 50, 40);
     ASSERT_TRUE(fs::exists(Path("out.pdf")));
     EXPECT_EQ(RunCapture("pdfinfo '" + Path("out.pdf") + "' | grep Pages"), "Pages:           1\n");
-    EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{b}));
+    // A file gone since it was added is named among them, in list order.
+    EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{a, b}));
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + b);
-    EXPECT_EQ(Boxes[0].Text.find(a), std::string::npos);  // gone files are left out silently
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + a + "\r\n" + b);
     EXPECT_EQ(SaveRequests.back().Title, MessageTexts[Ms_SaveAs]);
 
     // A JPEG cut short keeps its own page at its own size, after a larger

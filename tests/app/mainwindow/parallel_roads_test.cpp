@@ -151,7 +151,8 @@ TEST_F(ParallelRoadsTest, EveryCompressionAndPaperGivesTheSameDocumentOnOneWorke
     const std::vector<std::string> list = MixedList();
     Fill(list);
     fs::remove(Path("gone.jpg"));
-    const std::string garbage = Path("garbage.jpg"), cut = Path("cut.jpg");
+    const std::string garbage = Path("garbage.jpg"), gone = Path("gone.jpg"), cut = Path("cut.jpg");
+    const std::vector<std::string> skipped = {garbage, gone};
     for (int32_t paper : {4, 12}) {
         for (int32_t cop = 0; cop < 4; ++cop) {
             SCOPED_TRACE(testing::Message() << "paper " << paper << ", compression item " << cop);
@@ -159,15 +160,16 @@ TEST_F(ParallelRoadsTest, EveryCompressionAndPaperGivesTheSameDocumentOnOneWorke
             Form->ComboBoxCop->SetItemIndex(cop);
             const Bytes engine = EngineRoad(Path("engine.pdf"));
             const Bytes one = Convert(Path("one.pdf"), 1);
-            EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{garbage}));
+            EXPECT_EQ(Form->SkippedFiles(), skipped);
             const Bytes many = Convert(Path("many.pdf"), ManyWorkers());
-            EXPECT_EQ(Form->SkippedFiles(), (std::vector<std::string>{garbage}));
+            EXPECT_EQ(Form->SkippedFiles(), skipped);
             ASSERT_FALSE(one.empty());
             EXPECT_TRUE(one == engine);
             EXPECT_TRUE(many == one);
-            // The unreadable file is named once, after the work.
+            // The unreadable file and the one gone are named once, after
+            // the work.
             ASSERT_EQ(Boxes.size(), 1u);
-            EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + garbage);
+            EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + garbage + "\r\n" + gone);
         }
     }
     const std::string pages = RunCapture("pdfinfo '" + Path("many.pdf") + "' | grep Pages");

@@ -11,9 +11,11 @@
 #include "platform/system/files.h"
 
 // A loader and its bitmap, kept from picture to picture so that pictures of
-// one size reuse their memory.
+// one size reuse their memory, and the page store its pages are coded into,
+// one after the other, where the document takes them from.
 struct TPdfPictureBatch::TSlot {
     std::unique_ptr<TVevuzIzIO> IO = std::make_unique<TVevuzIzIO>(nullptr);
+    std::shared_ptr<TIEPdfPageStore> Pages = std::make_shared<TIEPdfPageStore>();
 };
 
 struct TPdfPictureBatch::TJob {
@@ -226,6 +228,7 @@ void TPdfPictureBatch::ReadAndCode(TJob& Job, TSlot& Slot)
         // watch: the page is coded whole all the same.
         IO.Aborting = false;
         TIEProgressRecord Progress = IO.MakeProgressRecord();
+        Picture.Page.Store = Slot.Pages;
         PdfCodePage(Picture.Page, Bitmap, *IO.Params, Progress);
         Picture.Outcome = TPdfPictureOutcome::Page;
     } catch (...) {

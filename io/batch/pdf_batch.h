@@ -5,9 +5,10 @@
 // document receives them as one loop over the list would add them.
 //
 // Each picture is read by a loader of its own, starting from a copy of the
-// conversion's parameters, and its page is coded into a page store of its
-// own (PdfCodePage); the caller adds the page to the document
-// (PdfDocAddCodedPage). Pictures under way are bounded by count (twice the
+// conversion's parameters, and its page is coded (PdfCodePage) into the
+// page store of the worker's slot, where it stays: the caller adds the page
+// to the document (PdfDocAddCodedPage), which keeps the store, and nothing
+// is copied on the caller's thread. Pictures under way are bounded by count (twice the
 // workers) and by memory: before a picture is read its size is taken from
 // its file and reserved against a budget; only the oldest picture under way
 // may pass the budget, so one picture larger than it still gets through,

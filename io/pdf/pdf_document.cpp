@@ -1,5 +1,6 @@
 #include "io/pdf/pdf_document.h"
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -235,7 +236,7 @@ void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params
         throw EIEPdfError("A PDF page needs a bitmap");
     CheckPaper(Params);
     try {
-        auto Store = std::make_unique<TIEPdfPageStore>();
+        std::shared_ptr<TIEPdfPageStore> Store = Page.Store ? Page.Store : std::make_shared<TIEPdfPageStore>();
         std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, *Store);
         Page.Width = Bitmap->GetWidth();
         Page.Height = Bitmap->GetHeight();
@@ -253,29 +254,19 @@ void PdfDocAddCodedPage(TIEPDFDocument* Doc, TIEPdfCodedPage& Page, const TIOPar
     if (!Page.Image || !Page.Store)
         throw EIEPdfError("A PDF page needs a bitmap");
     CheckPaper(Params);
-    const int64_t StoreMark = Doc->PageData.Size();
     try {
-        // The data move into the document's store; the image then refers
-        // to them there, as if it had been coded into it.
-        TIEPdfStoreWriter Writer(Doc->PageData);
-        try {
-            if (Page.Image->Size > 0)
-                Page.Store->CopyTo(&Writer, Page.Image->SourceOffset, Page.Image->Size);
-        } catch (const EWriteError&) {
-            Writer.CheckFailure();
-            throw;
-        }
-        Writer.Finish();
-        Page.Image->Source = &Doc->PageData;
-        Page.Image->SourceOffset = Writer.Start();
+        // The image refers to its data where they were coded: the document
+        // keeps their store instead of copying them.
+        auto& Stores = Doc->CodedPageData;
+        const bool Known = std::find(Stores.begin(), Stores.end(), Page.Store) != Stores.end();
+        if (!Known)
+            Stores.reserve(Stores.size() + 1);
         LinkPage(Doc, std::move(Page.Image), Page.Width, Page.Height, Params);
+        if (!Known)
+            Stores.push_back(std::move(Page.Store));
         Page.Store.reset();
     } catch (const std::bad_alloc&) {
-        Doc->PageData.Rollback(StoreMark);
         throw EOutOfMemory();
-    } catch (...) {
-        Doc->PageData.Rollback(StoreMark);
-        throw;
     }
 }
 

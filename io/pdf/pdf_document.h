@@ -49,8 +49,11 @@ struct TIEPDFDocument {
     TIEPDFDocument(const TIEPDFDocument&) = delete;
     TIEPDFDocument& operator=(const TIEPDFDocument&) = delete;
 
-    // The page images' data, which the image streams refer to.
+    // The page images' data, which the image streams refer to: those coded
+    // into the document, and the stores of pages coded away from it (each
+    // kept once, however many of its pages the document takes).
     TIEPdfPageStore PageData;
+    std::vector<std::shared_ptr<TIEPdfPageStore>> CodedPageData;
     // Every indirect object in numbering order (not owning).
     std::vector<TIEPDFObject*> Objects;
     // Page dictionaries, page images and content streams, in page order.
@@ -81,23 +84,29 @@ void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Param
 
 // A page coded away from its document, so that several pages can be coded
 // on several threads at once while the document takes them in its order:
-// the image stream, its data in a page store of its own (a temporary file,
-// so that pages waiting for their turn hold no memory).
+// the image stream and the page store its data are in (a temporary file, so
+// that pages waiting for their turn hold no memory). The store may be the
+// page's own or one that several pages share, one after the other (a
+// worker's); the document keeps it, and the data stay where they were
+// coded until the document is written.
 struct TIEPdfCodedPage {
-    std::unique_ptr<TIEPdfPageStore> Store;
+    std::shared_ptr<TIEPdfPageStore> Store;
     std::unique_ptr<TIEPDFStreamObject> Image;
     int32_t Width = 0, Height = 0;
 };
 
 // Codes Bitmap into Page as PdfDocAddImage codes it into a document, with
-// the same changes to Params and the same failures (Page is then left as it
-// was). Touches nothing shared: pages of different bitmaps and parameters
-// may be coded at the same time.
+// the same changes to Params and the same failures (Page and its store are
+// then left as they were). The data go after what Page.Store holds, into a
+// new store when Page has none. Touches nothing shared: pages of different
+// bitmaps, parameters and stores may be coded at the same time.
 void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // Adds a coded page to Doc as the next page: the document becomes, byte for
-// byte, what PdfDocAddImage of the same bitmap and parameters makes. Page
-// is empty afterwards; on a failure the document is unchanged.
+// byte, what PdfDocAddImage of the same bitmap and parameters makes. The
+// page's data are not copied: the document keeps its store. Page is empty
+// afterwards; on a failure the document is unchanged. The store may take
+// more pages meanwhile, but not from two threads at once.
 void PdfDocAddCodedPage(TIEPDFDocument* Doc, TIEPdfCodedPage& Page, const TIOParamsVals& Params);
 
 // Completes the document (page tree, information dictionary from the

@@ -21,6 +21,14 @@ public:
     // EStreamError.
     int64_t Seek(int64_t Offset, int Origin) override;
 
+    // Writes up to Count bytes of the file Handle, from Offset on, after
+    // what was written so far, from file to file in the system (no copy
+    // through the process) when the target is a file; returns how many
+    // were written: fewer (0 included) where the system cannot copy so,
+    // for the caller to write the rest. A write the system refused (a full
+    // disk) raises EWriteError.
+    int64_t CopyFromFile(int Handle, int64_t Offset, int64_t Count);
+
     // Hands the gathered bytes to the target; a short write raises
     // EWriteError. Call once at the end: the destructor does not flush.
     void Flush();

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "io/pdf/pdf_output_buffer.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 
@@ -91,6 +92,14 @@ void TIEPdfPageStore::CopyTo(TStream* Stream, int64_t Offset, int64_t Size)
         return;
     if (!FFile || Offset < 0 || Offset + Size > FSize)
         throw EInOutError("The PDF page data are not in the store", EINVAL);
+    // Into a document's file: from file to file in the system, where it can.
+    if (auto* Output = dynamic_cast<TPdfOutputBuffer*>(Stream)) {
+        const int64_t Copied = Output->CopyFromFile(FFile->Handle(), Offset, Size);
+        Offset += Copied;
+        Size -= Copied;
+        if (Size == 0)
+            return;
+    }
     auto Block = NewBlock(std::min(Size, BlockSize));
     while (Size > 0) {
         const int64_t Count = std::min(Size, BlockSize);

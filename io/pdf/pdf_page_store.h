@@ -1,14 +1,19 @@
 #pragma once
 
-// Where a PDF document keeps its page images until it is written: one
-// self-deleting temporary file per document (in IETempDirectory, else the
-// system's temporary folder), made when the first page arrives. The process
-// holds only its descriptor, so memory stays flat however many pages a
-// document gets, and the file goes with the document (or with the process).
+// Where a PDF document keeps its page images until it is written: a
+// self-deleting temporary file (in IETempDirectory, else the system's
+// temporary folder), made when the first page arrives: one for the pages
+// coded into the document, and one per worker for pages coded away from it
+// (kept as they are, the document refers to them there). The process holds
+// only its descriptor, so memory stays flat however many pages a document
+// gets, and the file goes with the last of its users (or with the process).
 //
 // A page's data go in through a TIEPdfStoreWriter while the page is coded,
-// and come out again, in large blocks, when the document is written.
+// and come out again when the document is written: from file to file in
+// the system where it can (the bytes never pass through the process), else
+// in large blocks. One writer at a time; Size may be read from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,7 +36,8 @@ public:
     void Rollback(int64_t Mark);
 
     // Writes the Size bytes kept at Offset to Stream. Raises EInOutError
-    // when the store cannot be read, and what Stream raises.
+    // when the store cannot be read, and what Stream raises (EWriteError
+    // for a write the system refused).
     void CopyTo(TStream* Stream, int64_t Offset, int64_t Size) override;
 
 private:
@@ -43,7 +49,7 @@ private:
     bool WriteAt(int64_t Position, const uint8_t* Data, int64_t Count);
 
     std::unique_ptr<TIETemporaryFileStream> FFile;
-    int64_t FSize = 0;
+    std::atomic<int64_t> FSize{0};
 };
 
 // One page's data on their way into the store: a forward-only stream whose

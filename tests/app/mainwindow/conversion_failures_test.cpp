@@ -102,7 +102,7 @@ TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothing
                                  Noise("s4.png", 20, 40, 4)};
     // Third of five each time: a page too large for the store's folder,
     // a picture wider than a JPEG page can be, or a plain one.
-    const std::string big = Noise("big.png", 400, 300, 5);
+    const std::string big = Noise("big.png", 800, 600, 5);
     const std::string wide = Picture("wide.png", 70000, 1);
     const std::string plain = Noise("plain.png", 60, 40, 7);
     const std::string store = Path("store");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "io/batch/pdf_batch.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
+#include "platform/system/files.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
 namespace {
@@ -68,19 +71,37 @@ TEST_F(PdfBatchTest, ACodedPageMakesTheBytesOfAPageAddedInPlace)
         IO.Params->PdfPaperWidth = 595;
         IO.Params->PdfPaperHeight = 842;
         auto InPlace = PdfDocCreate(), Coded = PdfDocCreate();
-        for (TIEBitmap* B : {&Colour, &Bilevel, &Colour}) {
+        // Every other page into one store, one after the other, as a
+        // worker codes them; the rest into stores of their own.
+        const auto Shared = std::make_shared<TIEPdfPageStore>();
+        const TIEBitmap* Pages[] = {&Colour, &Bilevel, &Colour, &Bilevel, &Colour};
+        for (size_t I = 0; I < std::size(Pages); ++I) {
+            TIEBitmap* B = const_cast<TIEBitmap*>(Pages[I]);
             IO.Params->PdfCompression = Code;
             TIEProgressRecord Progress = IO.MakeProgressRecord();
             PdfDocAddImage(InPlace.get(), B, *IO.Params, Progress);
             IO.Params->PdfCompression = Code;
             TIEPdfCodedPage Page;
+            if (I % 2 == 0)
+                Page.Store = Shared;
             PdfCodePage(Page, B, *IO.Params, Progress);
             PdfDocAddCodedPage(Coded.get(), Page, *IO.Params);
+            EXPECT_EQ(Page.Store, nullptr);
         }
-        TMemoryStream A, B;
+        // Nothing was copied into the document: it keeps the stores, the
+        // shared one once.
+        EXPECT_EQ(Coded->PageData.Size(), 0);
+        EXPECT_EQ(Coded->CodedPageData.size(), size_t(3));
+        // Written to a file, the data go from file to file in the system;
+        // the bytes are the same.
+        TMemoryStream A;
         PdfDocClose(InPlace, &A, *IO.Params);
-        PdfDocClose(Coded, &B, *IO.Params);
-        EXPECT_EQ(pdftest::ToString(A), pdftest::ToString(B));
+        const std::string File = (Dir / "coded.pdf").string();
+        {
+            TFileStream B(File, fmCreate);
+            PdfDocClose(Coded, &B, *IO.Params);
+        }
+        EXPECT_TRUE(pdftest::ToString(A) == pdftest::ReadFileText(File));
     }
 }
 

@@ -152,6 +152,9 @@ public:
     bool IgnoreUrlCertificates = false;
     // A download from an internet address larger than this (bytes) fails.
     int64_t UrlMaxSize = DefaultUrlMaxSize;
+    // So does one not done within this many seconds (0: no limit), however
+    // steadily its bytes arrive.
+    int32_t UrlTimeoutSeconds = DefaultUrlTimeoutSeconds;
     TIOPrintPreviewParams PrintPreviewParams;
 
     // ---- Published properties

@@ -8,9 +8,11 @@ namespace {
 constexpr const char* SectionOption = "OPTION";
 constexpr const char* SectionLanguage = "LANGUAGE";
 
-int32_t InRangeOr(int32_t Value, int32_t Count, int32_t Default)
+// Key's value when it lies in Min..Max, else Default.
+int32_t ReadInRange(const TIniFile& Ini, const char* Key, int32_t Min, int32_t Max, int32_t Default)
 {
-    return Value >= 0 && Value < Count ? Value : Default;
+    const int32_t Value = Ini.ReadInteger(SectionOption, Key, Default);
+    return Value >= Min && Value <= Max ? Value : Default;
 }
 
 }  // namespace
@@ -26,11 +28,11 @@ TAppOptions LoadOptionsFile(const std::string& FileName)
     const TAppOptions Defaults;
     TAppOptions Options;
     Options.CurPath = Ini.ReadString(SectionOption, "CurPath", Defaults.CurPath);
-    Options.Cop = InRangeOr(Ini.ReadInteger(SectionOption, "Cop", Defaults.Cop), CompressionItemCount, Defaults.Cop);
-    Options.Size = InRangeOr(Ini.ReadInteger(SectionOption, "Size", Defaults.Size), PaperSizeItemCount, Defaults.Size);
-    Options.Scale = Ini.ReadInteger(SectionOption, "Scale", Defaults.Scale);
-    Options.Width = Ini.ReadInteger(SectionOption, "Width", Defaults.Width);
-    Options.Height = Ini.ReadInteger(SectionOption, "Height", Defaults.Height);
+    Options.Cop = ReadInRange(Ini, "Cop", 0, CompressionItemCount - 1, Defaults.Cop);
+    Options.Size = ReadInRange(Ini, "Size", 0, PaperSizeItemCount - 1, Defaults.Size);
+    Options.Scale = ReadInRange(Ini, "Scale", ScaleMin, ScaleMax, Defaults.Scale);
+    Options.Width = ReadInRange(Ini, "Width", PageSideMin, PageSideMax, Defaults.Width);
+    Options.Height = ReadInRange(Ini, "Height", PageSideMin, PageSideMax, Defaults.Height);
     return Options;
 }
 

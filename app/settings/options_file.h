@@ -14,6 +14,12 @@
 constexpr int32_t CompressionItemCount = 4;
 // Paper-size items 0..13 (4 is A4, 12 the first picture's size, 13 custom).
 constexpr int32_t PaperSizeItemCount = 14;
+// What the main window's edits take: the scale in percent, the custom page
+// sides in points.
+constexpr int32_t ScaleMin = 1;
+constexpr int32_t ScaleMax = 10000;
+constexpr int32_t PageSideMin = 1;
+constexpr int32_t PageSideMax = 1000000;
 
 struct TAppOptions {
     std::string CurPath;  // last folder pictures were added from
@@ -29,9 +35,10 @@ std::string OptionsFileName();
 
 // Reads the file; never fails. A missing file, section or key, or a value
 // that is not a number (decimal, "$" or "0x" hexadecimal) gives the
-// default. A Cop or Size outside its items also gives the default, so the
-// window always starts with a usable compression and paper size. Scale,
-// Width and Height are passed on as read: their edits keep them in range.
+// default. A value outside what its control takes (a Cop or Size outside
+// its items, a Scale, Width or Height outside the ranges above) also gives
+// the default, so the window always starts with a usable compression and
+// page: a hand-edited negative width never becomes a 1-point page.
 TAppOptions LoadOptionsFile(const std::string& FileName);
 
 // Writes every key, changed or not, and LANGUAGE/Default := LanguageMode,

@@ -143,11 +143,10 @@ void DecodeFromDirectory(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Para
                 Params.IcoBitCounts[i] = EntryBitCount(E);
             }
         }
-        // The entry asked for when both its size bytes are set; otherwise
-        // the scan runs on to the last entry, which is read.
-        Chosen = Entries.size() - 1;
-        if (Entries[size_t(Index)].Width != 0 && Entries[size_t(Index)].Height != 0)
-            Chosen = size_t(Index);
+        // The entry asked for, whatever its size bytes say: 0 stands for
+        // 256, which is how a 256-pixel image (most often kept as PNG) is
+        // listed, and it must be reachable where it stands.
+        Chosen = size_t(Index);
     }
     Source.Entry = Entries[Chosen];
     if (!IESeekChecked(Stream, Start + int64_t(Source.Entry.Offset)))

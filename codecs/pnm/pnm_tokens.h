@@ -4,6 +4,10 @@
 // source that offers bool Next(uint8_t&) and Back() (which gives back the
 // byte just taken): a run of ASCII letters and digits, or a "#" comment
 // line. Shared by the reader, the probe and PnmReadToken.
+//
+// A loose read skips every other byte between tokens; a strict one, the
+// header's, takes only blanks there: "P6 -4 4" or a stray byte between the
+// numbers is a broken header, not a 4 x 4 picture.
 
 #include <cstdint>
 #include <string>
@@ -19,9 +23,19 @@ inline bool PnmIsAlnum(uint8_t c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-template <typename TSource>
-bool PnmNextToken(TSource& Source, std::string& Token)
+inline bool PnmIsBlank(uint8_t c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+enum class TPnmTokens { Loose, Strict };
+
+// False at the end of the bytes, and in a strict read at a byte that may
+// not stand between tokens.
+template <typename TSource>
+bool PnmNextToken(TSource& Source, std::string& Token, TPnmTokens Mode = TPnmTokens::Loose)
+{
+    const bool Strict = Mode == TPnmTokens::Strict;
     Token.clear();
     uint8_t c = 0;
     for (;;) {
@@ -41,6 +55,8 @@ bool PnmNextToken(TSource& Source, std::string& Token)
         }
         if (PnmIsAlnum(c))
             break;
+        if (Strict && !PnmIsBlank(c))
+            return false;
     }
     Token.push_back(char(c));
     while (Source.Next(c)) {
@@ -50,6 +66,8 @@ bool PnmNextToken(TSource& Source, std::string& Token)
             // comment ("255#made by hand") and is left for the next token.
             if (c == '#')
                 Source.Back();
+            else if (Strict && !PnmIsBlank(c))
+                return false;
             break;
         }
         if (Token.size() < PnmMaxTokenLength)

@@ -152,6 +152,9 @@ public:
     bool IgnoreUrlCertificates = false;
     // A download from an internet address larger than this (bytes) fails.
     int64_t UrlMaxSize = DefaultUrlMaxSize;
+    // So does one not done within this many seconds (0: no limit), however
+    // steadily its bytes arrive.
+    int32_t UrlTimeoutSeconds = DefaultUrlTimeoutSeconds;
     TIOPrintPreviewParams PrintPreviewParams;
 
     // ---- Published properties
@@ -451,8 +454,10 @@ public:
     void CloseMediaFile();
     // Frame Index of the open media file into the bitmap and the frame's
     // duration in ms into Params' MediaFileFrameDelay; Aborting when the
-    // frame cannot be had.
-    void SeekMediaFrame(int32_t Index);
+    // frame cannot be had. A frame the decoder reports damaged is delivered
+    // with Aborting set, as a picture read in part is. True when the bitmap
+    // holds the frame, whole or damaged.
+    bool SeekMediaFrame(int32_t Index);
     bool IsMediaFileOpen() const { return FMediaFile != nullptr; }
     // The capture object, created on first use; an attached view becomes its
     // notify window for the frame and event messages.

@@ -70,11 +70,20 @@ void SetDepth(TIOParamsVals& Params, int32_t BitCount)
     }
 }
 
+// A frame the decoder reported damaged keeps its page, as a picture read
+// in part does; the log names it.
+void LogDamagedFrame(const std::string& FileName, int32_t Index)
+{
+    IOLogWrite("video frame " + std::to_string(Index) + " of " + FileName +
+               " is damaged: its missing parts are concealed");
+}
+
 // The frame load itself, on Source as the load started with it (the
 // component may have closed or replaced its file meanwhile). A load that
 // fails leaves the picture as it was, or with EmptyOnFailure (a load by file
 // name, after which the bitmap must not pass for this file's) empties it.
-void ReadAviFrame(TVevuzIzIO& IO, const std::shared_ptr<TVideoFrameSource>& Source, int32_t Index,
+// True when the bitmap holds the frame (a damaged one with Aborting set).
+bool ReadAviFrame(TVevuzIzIO& IO, const std::shared_ptr<TVideoFrameSource>& Source, int32_t Index,
                   bool EmptyOnFailure)
 {
     const TFinishOnExit Finish{IO};
@@ -82,24 +91,26 @@ void ReadAviFrame(TVevuzIzIO& IO, const std::shared_ptr<TVideoFrameSource>& Sour
         if (EmptyOnFailure)
             IO.EmptyAfterFailedLoad();
         IO.Aborting = true;
+        return false;
     };
     IO.Aborting = false;
     if (!IO.CheckBitmap())
-        return;
-    if (!Source || Index < 0 || Index >= Source->FrameCount()) {
-        Fail();
-        return;
-    }
+        return false;
+    if (!Source || Index < 0 || Index >= Source->FrameCount())
+        return Fail();
     std::vector<uint8_t> Dib;
-    const bool Read = Source->ReadFrame(Index, true, Dib);
+    bool Damaged = false;
+    const bool Read = Source->ReadFrame(Index, true, Dib, &Damaged);
     IO.Params->AviFrameCount = FrameCountOf(*Source);
     IO.Params->AviFrameDelay = AviFrameDelayOf(*Source);
     TIEDibbitmap Frame;
+    if (!Read)
+        IOLogWrite("LoadAviFrame: " + Source->LastError());
     if (!Read || DIBToDibbitmap(Dib.data(), int64_t(Dib.size()), &Frame) == 0 ||
-        !CopyDibbitmapIntoBitmap(&Frame, IO.IEBitmap)) {
-        Fail();
-        return;
-    }
+        !CopyDibbitmapIntoBitmap(&Frame, IO.IEBitmap))
+        return Fail();
+    // The packed frame is no longer needed beside the bitmap.
+    std::vector<uint8_t>().swap(Dib);
     IO.IEBitmap->RemoveAlphaChannel(false, 0);
     SetDepth(*IO.Params, Source->SourceBitCount());
     IO.Params->SetDpiX(DefaultDpiX);
@@ -108,6 +119,11 @@ void ReadAviFrame(TVevuzIzIO& IO, const std::shared_ptr<TVideoFrameSource>& Sour
     IO.Params->Height = IO.Params->OriginalHeight = Frame.GetHeight();
     IO.Params->FreeColorMap();
     IO.UpdateView();
+    if (Damaged) {
+        LogDamagedFrame(IO.Params->FileName, Index);
+        IO.Aborting = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -121,6 +137,7 @@ int32_t TVevuzIzIO::OpenAviFile(const std::string& FileName)
     Params->FileType = 0;
     auto Source = std::make_shared<TVideoFrameSource>();
     if (!Source->Open(FileName, TVideoFrameSource::TContainer::Avi)) {
+        IOLogWrite("OpenAviFile: " + FileName + ": " + Source->LastError());
         Aborting = true;
         return 0;
     }
@@ -163,8 +180,10 @@ int32_t TVevuzIzIO::OpenMediaFile(const std::string& FileName)
     const int64_t FrameTime = FMediaFile->GetAvgFrameTime();
     // A file without frames cannot be played. One with frames but no usable
     // rate still shows them, with a frame duration of 0.
-    if (Frames <= 0 && Duration <= 0)
+    if (Frames <= 0 && Duration <= 0) {
+        IOLogWrite("OpenMediaFile: " + FileName + ": " + FMediaFile->SourceError());
         return 0;
+    }
     FMediaFrameStep = 1;
     if (Frames == Duration && FrameTime > 0) {
         // The frame format was refused: the position stays in 100 ns.
@@ -197,24 +216,31 @@ void TVevuzIzIO::CloseMediaFile()
     FMediaFrameDuration = 0.0;
 }
 
-void TVevuzIzIO::SeekMediaFrame(int32_t Index)
+bool TVevuzIzIO::SeekMediaFrame(int32_t Index)
 {
     if (!FMediaFile)
-        return;
+        return false;
     Params->SetImageIndex(Index);
     Aborting = false;
     if (Index < 0 || Index >= Params->MediaFileFrameCount || !CheckBitmap()) {
         Aborting = true;
-        return;
+        return false;
     }
     FMediaFile->SetPosition(int64_t(Index) * FMediaFrameStep);
-    if (!FMediaFile->GetFrame(IEBitmap, true)) {
+    bool Damaged = false;
+    if (!FMediaFile->GetFrame(IEBitmap, true, &Damaged)) {
+        IOLogWrite("SeekMediaFrame: " + FMediaFile->SourceError());
         Aborting = true;
-        return;
+        return false;
     }
     IEBitmap->RemoveAlphaChannel(false, 0);
     Params->MediaFileFrameDelay = Round(FMediaFrameDuration);
     UpdateView();
+    if (Damaged) {
+        LogDamagedFrame(FMediaFile->SourceFileName, Index);
+        Aborting = true;
+    }
+    return true;
 }
 
 TIEDirectShow* TVevuzIzIO::GetDirectShow()
@@ -250,9 +276,9 @@ void TVevuzIzIO::LoadVideoFileFrame(const std::string& FileName)
             DoFinishWork();
             return;
         }
-        ReadAviFrame(*this, FAviFile, Index, true);
+        const bool Read = ReadAviFrame(*this, FAviFile, Index, true);
         CloseAviFile();
-        if (Aborting)
+        if (!Read)
             return;
         Params->FileName = FileName;
         Params->FileType = AviFileType;
@@ -260,11 +286,10 @@ void TVevuzIzIO::LoadVideoFileFrame(const std::string& FileName)
     }
     const TFinishOnExit Finish{*this};
     OpenMediaFile(FileName);
-    if (!Aborting)
-        SeekMediaFrame(Index);
-    const bool Failed = Aborting;
+    // A damaged frame is kept with the abort flag set.
+    const bool Read = !Aborting && SeekMediaFrame(Index);
     CloseMediaFile();
-    if (Failed) {
+    if (!Read) {
         EmptyAfterFailedLoad();
         Aborting = true;
         return;
@@ -282,8 +307,10 @@ void TVevuzIzIO::ParamsFromVideoFile(const std::string& FileName)
     const bool Avi = IsAviFileName(FileName) || !IsVideoFileName(FileName);
     TVideoFrameSource Source;
     Aborting = !Source.Open(FileName, Avi ? TVideoFrameSource::TContainer::Avi : TVideoFrameSource::TContainer::Any);
-    if (Aborting)
+    if (Aborting) {
+        IOLogWrite("ParamsFromVideoFile: " + FileName + ": " + Source.LastError());
         return;
+    }
     Params->Width = Params->OriginalWidth = Source.Width();
     Params->Height = Params->OriginalHeight = Source.Height();
     SetDepth(*Params, Source.SourceBitCount());

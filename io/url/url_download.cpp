@@ -73,8 +73,11 @@ const char* ReasonOf(TUrlTransferStatus Status)
     case TUrlTransferStatus::Certificate: return "certificate not trusted";
     case TUrlTransferStatus::Incomplete: return "transfer incomplete";
     case TUrlTransferStatus::TooLarge: return "file too large";
+    case TUrlTransferStatus::TimedOut: return "took too long";
+    case TUrlTransferStatus::Downgrade: return "insecure redirect refused";
     case TUrlTransferStatus::Stopped: return "stopped";
     case TUrlTransferStatus::Refused: return "could not be stored";
+    case TUrlTransferStatus::OptionRefused: return "the internet library refused a setting";
     case TUrlTransferStatus::Failed: return "transfer failed";
     }
     return "transfer failed";
@@ -113,6 +116,7 @@ bool DownloadUrl(const std::string& Url, TStream* Stream, const TIEDownloadOptio
     Request.VerifyCertificates = !Options.IgnoreCertificates;
     Request.UserAgent = "Mozilla/4.0 (compatible; Quirebind)";
     Request.MaxSize = Options.MaxSize;
+    Request.TotalSeconds = Options.TimeoutSeconds;
     Request.StopRequested = StopRequested;
     Request.OnData = [&](const char* Data, size_t Size, int64_t Length) {
         if (Stream->Write(Data, int64_t(Size)) != int64_t(Size))

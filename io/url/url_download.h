@@ -12,9 +12,10 @@
 //
 // A download delivers the whole file or fails: an http status of 400 and
 // above, a transfer cut short of its announced length, a file larger than
-// the size cap, a certificate that is not trusted (unless the caller says to
-// skip the check) and a stop request all fail it, and the stream then holds
-// nothing that passes for the picture.
+// the size cap, one that takes longer than the time limit, a certificate
+// that is not trusted (unless the caller says to skip the check), a
+// redirect from https to plain http and a stop request all fail it, and the
+// stream then holds nothing that passes for the picture.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,10 @@ bool SplitUrl(const std::string& Url, TIEUrlParts& Parts);
 
 // The largest download taken, unless the caller sets another.
 constexpr int64_t DefaultUrlMaxSize = int64_t(512) << 20;
+// The longest a download may take, in seconds, unless the caller sets
+// another: a server that trickles a few bytes a second never trips the
+// stall rule, and must not hold a load for ever.
+constexpr int32_t DefaultUrlTimeoutSeconds = 120;
 
 struct TIEDownloadOptions {
     // host[:port] of an http proxy; empty: direct. Its credentials go to the
@@ -49,6 +54,8 @@ struct TIEDownloadOptions {
     std::string ProxyPassword;
     bool IgnoreCertificates = false;
     int64_t MaxSize = DefaultUrlMaxSize;
+    // 0: no total limit.
+    int32_t TimeoutSeconds = DefaultUrlTimeoutSeconds;
 };
 
 // Downloads the file at Url and appends it to Stream. OnProgress (may be

@@ -37,6 +37,7 @@ void TVevuzIzIO::LoadFromUrl(const std::string& Url)
     Options.ProxyPassword = ProxyPassword;
     Options.IgnoreCertificates = IgnoreUrlCertificates;
     Options.MaxSize = UrlMaxSize;
+    Options.TimeoutSeconds = UrlTimeoutSeconds;
     // WaitIOThreads(True) reaches a download here, between pieces and while
     // it waits for the server.
     const auto StopRequested = [this] {

@@ -42,12 +42,15 @@ void TIEDirectShow::Connect()
         auto Source = std::make_shared<TVideoFrameSource>();
         if (Source->Open(SourceFileName))
             FSource = std::move(Source);
+        else
+            FSourceError = Source->LastError();
     }
 }
 
 void TIEDirectShow::Disconnect()
 {
     FSource.reset();
+    FSourceError.clear();
     FGraph = FControl = false;
     FState = 0;
     FPosition = 0;
@@ -148,14 +151,23 @@ bool TIEDirectShow::GetVideoFormat(int32_t& Width, int32_t& Height, std::string&
     return true;
 }
 
-bool TIEDirectShow::GetFrame(TIEBitmap* Bitmap, bool Resize)
+std::string TIEDirectShow::SourceError() const
+{
+    return FSourceError;
+}
+
+bool TIEDirectShow::GetFrame(TIEBitmap* Bitmap, bool Resize, bool* Damaged)
 {
     (void)Resize;  // only the windowless renderer's image is resized
+    if (Damaged != nullptr)
+        *Damaged = false;
     if (Bitmap == nullptr || !FSource || !GrabFrames)
         return false;
     std::vector<uint8_t> Dib;
-    if (!FSource->ReadFrame(PositionFrame(), false, Dib) || Dib.size() < 40)
+    if (!FSource->ReadFrame(PositionFrame(), false, Dib, Damaged) || Dib.size() < 40) {
+        FSourceError = FSource->LastError();
         return false;
+    }
     const int32_t W = int32_t(Le32(Dib.data() + 4)), H = int32_t(Le32(Dib.data() + 8));
     if (Bitmap->GetLocation() == ieFile)
         Bitmap->SetLocation(ieMemory);

@@ -90,7 +90,12 @@ public:
     // bitmap in a temporary file moved to memory first. Without a grabber,
     // or for a position without a frame, Bitmap stays as it was and the
     // result is false. Resize matters only to the windowless renderer.
-    bool GetFrame(TIEBitmap* Bitmap, bool Resize);
+    // Damaged (when given) tells a frame the decoder reported damaged: it is
+    // delivered all the same, its missing parts concealed.
+    bool GetFrame(TIEBitmap* Bitmap, bool Resize, bool* Damaged = nullptr);
+    // Why the source file could not be opened or its last frame read;
+    // empty when nothing failed.
+    std::string SourceError() const;
 
     void SetNotifyWindow(TControl* Window, uint32_t FrameMessage, uint32_t EventMessage);
     TControl* NotifyWindow() const { return FNotifyWindow; }
@@ -114,6 +119,7 @@ private:
     int32_t FTimeFormat = tfMediaTime;
     int64_t FPosition = 0;  // in frames
     std::shared_ptr<TVideoFrameSource> FSource;
+    std::string FSourceError;
     std::vector<TIEVideoFormat> FVideoFormats;
     std::vector<std::string> FCrossbarInputs;
     TControl* FNotifyWindow = nullptr;

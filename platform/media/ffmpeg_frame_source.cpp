@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "platform/media/video_frame_source.h"
+#include "platform/system/sysinfo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,9 +24,9 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// More frames than any real file holds; an index beyond it is a hostile
-// file's invention and only costs memory.
-constexpr size_t MaxFrames = 50'000'000;
+// More frames than any real file holds (46 hours at 60 a second); an
+// index beyond it is a hostile file's invention and only costs memory.
+constexpr size_t MaxFrames = 10'000'000;
 
 struct TPacketEntry {
     int64_t Ts;   // presentation time (decode time when the file gives none)
@@ -32,16 +34,53 @@ struct TPacketEntry {
     bool Key;
 };
 
+// What one indexed packet costs: its entry, and its places in the time
+// order and among the key frames.
+constexpr int64_t IndexBytesPerPacket = sizeof(TPacketEntry) + 2 * sizeof(std::pair<int64_t, size_t>);
+// What one frame costs a pixel: the decoder's pictures (the one decoded
+// and those it refers to) and the 24-bit copy handed out.
+constexpr int64_t FrameBytesPerPixel = 12;
+
+int64_t FrameBytes(int64_t Width, int64_t Height)
+{
+    return Width * Height * FrameBytesPerPixel;
+}
+
+std::string Megabytes(int64_t Bytes)
+{
+    return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
 // The demuxers a video file may be read with.
 constexpr const char* VideoDemuxers =
     "avi,mpeg,mpegts,mpegvideo,m4v,asf,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,flv,ogg,h261,h263,h264,hevc,"
     "mjpeg,mpjpeg,dv,nut,rm,swf,ivf";
 
+// The errors the library reports while a frame read runs on this thread
+// are counted here (the decoder runs on the caller's thread): a decoder
+// that conceals damaged blocks says so only in its log.
+thread_local int64_t* CountedErrors = nullptr;
+
+void CountErrors(void*, int Level, const char*, va_list)
+{
+    if (Level <= AV_LOG_ERROR && CountedErrors != nullptr)
+        ++*CountedErrors;
+}
+
+// Nothing of the library's log is printed.
 void SilenceLibraryLog()
 {
     static std::once_flag Once;
-    std::call_once(Once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(Once, [] { av_log_set_callback(CountErrors); });
 }
+
+class TErrorCount {
+public:
+    explicit TErrorCount(int64_t* Counter) { CountedErrors = Counter; }
+    ~TErrorCount() { CountedErrors = nullptr; }
+    TErrorCount(const TErrorCount&) = delete;
+    TErrorCount& operator=(const TErrorCount&) = delete;
+};
 
 void PutLe32(uint8_t* P, uint32_t V)
 {
@@ -54,6 +93,12 @@ void PutLe32(uint8_t* P, uint32_t V)
 struct TVideoFrameSource::TState {
     std::string Url;
     bool AviOnly = false;
+    // Bytes the index and one frame may take.
+    int64_t Budget = 0;
+    // Why the open failed, when it was a limit of ours.
+    std::string Error;
+    // Errors the library reported since the last seek.
+    int64_t RunErrors = 0;
     AVFormatContext* Format = nullptr;
     AVCodecContext* Codec = nullptr;
     SwsContext* Scaler = nullptr;
@@ -175,6 +220,12 @@ bool TVideoFrameSource::TState::OpenDemuxer()
     if (StreamIndex < 0)
         return false;
     AVStream* Stream = Format->streams[StreamIndex];
+    const int64_t Width = Stream->codecpar->width, Height = Stream->codecpar->height;
+    if (Width > 0 && Height > 0 && FrameBytes(Width, Height) > Budget) {
+        Error = "a frame of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                " pixels needs more memory than the budget of " + Megabytes(Budget);
+        return false;
+    }
     const AVCodec* Decoder = avcodec_find_decoder(Stream->codecpar->codec_id);
     if (Decoder == nullptr)
         return false;
@@ -182,6 +233,8 @@ bool TVideoFrameSource::TState::OpenDemuxer()
     if (Codec == nullptr || avcodec_parameters_to_context(Codec, Stream->codecpar) < 0)
         return false;
     Codec->thread_count = 1;
+    // Nor may a frame grow beyond it later in the stream.
+    Codec->max_pixels = std::max<int64_t>(1, Budget / FrameBytesPerPixel);
     Codec->pkt_timebase = Stream->time_base;
     if (avcodec_open2(Codec, Decoder, nullptr) < 0)
         return false;
@@ -196,9 +249,19 @@ bool TVideoFrameSource::TState::BuildIndex()
 {
     AVStream* Stream = Format->streams[StreamIndex];
     Packets.clear();
+    // The packets the budget leaves room for beside one frame.
+    const int64_t Room = (Budget - FrameBytes(Width, Height)) / IndexBytesPerPacket;
+    const size_t Limit = size_t(std::clamp<int64_t>(Room, 0, int64_t(MaxFrames)));
+    const auto TooMany = [&] {
+        Error = "the file holds more than " + std::to_string(Limit) + " packets, " +
+                (Limit == MaxFrames ? std::string("more than any video") : "beyond the memory budget of " + Megabytes(Budget));
+        return false;
+    };
     const int Indexed = avformat_index_get_entries_count(Stream);
     Avi = std::strcmp(Format->iformat->name, "avi") == 0;
     if (Avi && Stream->nb_frames > 0 && Indexed == Stream->nb_frames) {
+        if (size_t(Indexed) > Limit)
+            return TooMany();
         // The AVI index has one entry per frame: no need to read the file.
         for (int I = 0; I < Indexed; ++I) {
             const AVIndexEntry* E = avformat_index_get_entry(Stream, I);
@@ -219,8 +282,8 @@ bool TVideoFrameSource::TState::BuildIndex()
                 Packets.push_back({Ts, Packet->dts, (Packet->flags & AV_PKT_FLAG_KEY) != 0});
             }
             av_packet_unref(Packet);
-            if (Packets.size() > MaxFrames)
-                return false;
+            if (Packets.size() > Limit)
+                return TooMany();
         }
         Decoding = true;  // the demuxer stands at the end: the next read seeks
         Drained = true;
@@ -300,6 +363,7 @@ bool TVideoFrameSource::TState::SeekTo(size_t KeyPos)
     LastTs = AV_NOPTS_VALUE;
     Output = 0;
     Base = -1;
+    RunErrors = 0;
     return true;
 }
 
@@ -358,7 +422,8 @@ bool TVideoFrameSource::TState::SendPacket()
 bool TVideoFrameSource::TState::ToDib(bool AllowPalette, std::vector<uint8_t>& Dib)
 {
     const int W = Frame->width, H = Frame->height;
-    if (W <= 0 || H <= 0 || av_image_check_size(unsigned(W), unsigned(H), 0, nullptr) < 0)
+    if (W <= 0 || H <= 0 || av_image_check_size(unsigned(W), unsigned(H), 0, nullptr) < 0 ||
+        FrameBytes(W, H) > Budget)
         return false;
     const bool Paletted = AllowPalette && Frame->format == AV_PIX_FMT_PAL8 && Frame->data[1] != nullptr;
     const int32_t Bits = Paletted ? 8 : 24;
@@ -389,43 +454,67 @@ bool TVideoFrameSource::TState::ToDib(bool AllowPalette, std::vector<uint8_t>& D
                                   nullptr, nullptr, nullptr);
     if (Scaler == nullptr)
         return false;
-    std::vector<uint8_t> TopDown(size_t(RowBytes * H));
-    uint8_t* Planes[4] = {TopDown.data(), nullptr, nullptr, nullptr};
-    int Strides[4] = {int(RowBytes), 0, 0, 0};
-    if (sws_scale(Scaler, Frame->data, Frame->linesize, 0, H, Planes, Strides) != H)
-        return false;
-    for (int Y = 0; Y < H; ++Y)
-        std::memcpy(Rows + (H - 1 - Y) * RowBytes, TopDown.data() + Y * RowBytes, size_t(RowBytes));
-    return true;
+    // Straight into the rows, last row first (a negative stride), with no
+    // second copy of the picture.
+    uint8_t* Planes[4] = {Rows + (H - 1) * RowBytes, nullptr, nullptr, nullptr};
+    int Strides[4] = {-int(RowBytes), 0, 0, 0};
+    return sws_scale(Scaler, Frame->data, Frame->linesize, 0, H, Planes, Strides) == H;
 }
 
 TVideoFrameSource::TVideoFrameSource() = default;
 
 TVideoFrameSource::~TVideoFrameSource() = default;
 
+void TVideoFrameSource::SetMemoryBudget(int64_t Bytes)
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    FBudget = Bytes;
+}
+
+int64_t TVideoFrameSource::DefaultMemoryBudget()
+{
+    const uint64_t Memory = PhysicalMemoryBytes();
+    return Memory > 0 ? int64_t(Memory / 4) : int64_t(1) << 30;
+}
+
+std::string TVideoFrameSource::LastError() const
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    return FError;
+}
+
 bool TVideoFrameSource::Open(const std::string& FileName, TContainer Container)
 {
     SilenceLibraryLog();
     std::lock_guard<std::mutex> Guard(FLock);
     F.reset();
+    FError = "not a video that can be read";
     if (FileName.empty())
         return false;
     auto S = std::make_unique<TState>();
     S->Url = "file:" + FileName;
     S->AviOnly = Container == TContainer::Avi;
+    S->Budget = FBudget > 0 ? FBudget : DefaultMemoryBudget();
     S->Packet = av_packet_alloc();
     S->Frame = av_frame_alloc();
     S->StartClock();
-    if (S->Packet == nullptr || S->Frame == nullptr || !S->OpenDemuxer())
+    const auto Failed = [&] {
+        if (!S->Error.empty())
+            FError = S->Error;
+        else if (S->OutOfTime())
+            FError = "not read within the time limit";
         return false;
+    };
+    if (S->Packet == nullptr || S->Frame == nullptr || !S->OpenDemuxer())
+        return Failed();
     AVStream* Stream = S->Format->streams[S->StreamIndex];
     const AVCodecParameters* Par = Stream->codecpar;
     S->Width = Par->width;
     S->Height = Par->height;
     if (S->Width <= 0 || S->Height <= 0 || av_image_check_size(unsigned(S->Width), unsigned(S->Height), 0, nullptr) < 0)
-        return false;
+        return Failed();
     if (!S->BuildIndex())
-        return false;
+        return Failed();
     AVRational Fps = Stream->avg_frame_rate;
     if (Fps.num <= 0 || Fps.den <= 0)
         Fps = Stream->r_frame_rate;
@@ -447,6 +536,7 @@ bool TVideoFrameSource::Open(const std::string& FileName, TContainer Container)
         }
     }
     F = std::move(S);
+    FError.clear();
     return true;
 }
 
@@ -504,14 +594,18 @@ std::string TVideoFrameSource::CodecName() const
     return F ? F->CodecName : std::string();
 }
 
-bool TVideoFrameSource::ReadFrame(int64_t Index, bool AllowPalette, std::vector<uint8_t>& Dib)
+bool TVideoFrameSource::ReadFrame(int64_t Index, bool AllowPalette, std::vector<uint8_t>& Dib, bool* Damaged)
 {
     std::lock_guard<std::mutex> Guard(FLock);
     Dib.clear();
+    if (Damaged != nullptr)
+        *Damaged = false;
+    FError = "frame " + std::to_string(Index) + " cannot be read";
     if (!F || Index < 0 || Index >= int64_t(F->Packets.size()))
         return false;
     TState& S = *F;
     S.StartClock();
+    const TErrorCount Counting(&S.RunErrors);
     if (S.Format == nullptr && !S.SeekTo(0))
         return false;  // a failed start-over earlier left no demuxer
 
@@ -598,12 +692,20 @@ bool TVideoFrameSource::ReadFrame(int64_t Index, bool AllowPalette, std::vector<
                 Found = S.Base + Number == Index;
             }
             bool Done = false;
-            if (Found)
+            if (Found) {
                 Done = S.ToDib(AllowPalette, Dib);
+                // Damage on the way to the frame (its references included)
+                // shows in it, concealed as well as the decoder could.
+                if (Damaged != nullptr)
+                    *Damaged = S.RunErrors > 0 || S.Frame->decode_error_flags != 0 ||
+                               (S.Frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+            }
             av_frame_unref(S.Frame);
             if (Found) {
                 if (!Done)
                     Dib.clear();
+                else
+                    FError.clear();
                 return Done;
             }
             if (S.OutOfTime())

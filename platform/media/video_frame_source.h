@@ -16,7 +16,12 @@
 //
 // A file whose data cannot be read, decoded or that takes too long (a
 // hostile file that makes the demuxer spin) fails the open or the read,
-// never ends or hangs the program. Only local files are opened: no network
+// never ends or hangs the program. Memory is bounded as well: the packet
+// index and one frame together stay within the source's memory budget, so
+// a file claiming millions of packets or a giant frame is refused at open
+// (LastError says why). A frame the decoder reports damaged (a cut or
+// corrupt file whose missing blocks it concealed) is still delivered, and
+// marked as damaged. Only local files are opened: no network
 // protocol, whatever the name looks like. The library's own log output is
 // silenced.
 //
@@ -41,9 +46,17 @@ public:
 
     // Opens FileName (UTF-8) and its first video stream; closes what was
     // open before. False when the file cannot be read, has no video stream,
-    // no decoder for it, no frame, or a frame size beyond what a bitmap
-    // holds.
+    // no decoder for it, no frame, or a frame size or packet index beyond
+    // the memory budget.
     bool Open(const std::string& FileName, TContainer Container = TContainer::Any);
+    // Bytes the index and one frame of a file opened later may take;
+    // DefaultMemoryBudget() until set.
+    void SetMemoryBudget(int64_t Bytes);
+    // A quarter of the machine's memory, as the conversion's budget.
+    static int64_t DefaultMemoryBudget();
+    // Why the last Open or ReadFrame failed, in one line; empty after a
+    // success.
+    std::string LastError() const;
     void Close();
     bool IsOpen() const;
 
@@ -64,8 +77,10 @@ public:
     // Frame Index into Dib: 8 bits with its 256-entry colour table when the
     // frame is paletted and AllowPalette is set, else 24 bits (blue, green,
     // red). False, Dib empty, for an index outside 0..FrameCount-1, no open
-    // file, or a frame that cannot be read or decoded.
-    bool ReadFrame(int64_t Index, bool AllowPalette, std::vector<uint8_t>& Dib);
+    // file, or a frame that cannot be read or decoded. Damaged (when given)
+    // tells whether the decoder reported errors on the way to the frame:
+    // its picture is then partly concealed guesswork.
+    bool ReadFrame(int64_t Index, bool AllowPalette, std::vector<uint8_t>& Dib, bool* Damaged = nullptr);
 
     // Time allowed to one open or one frame read before it is given up.
     static constexpr int64_t TimeLimitMs = 30000;
@@ -74,4 +89,6 @@ private:
     struct TState;
     mutable std::mutex FLock;
     std::unique_ptr<TState> F;
+    int64_t FBudget = 0;  // 0: the default
+    std::string FError;
 };

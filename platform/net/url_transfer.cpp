@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -18,6 +20,10 @@ struct TTransferState {
     int64_t Received = 0;
     bool OverCap = false;
     bool ReceiverRefused = false;
+    // Set for an https address: every place the transfer is led to must be
+    // https as well.
+    bool SecureOnly = false;
+    bool Downgraded = false;
     // An exception of the caller's callbacks waits here: it must not cross
     // the library's C frames, and is raised again once the transfer ended.
     std::exception_ptr Raised;
@@ -31,10 +37,34 @@ int64_t AnnouncedLength(CURL* Handle)
     return Length < 0 ? -1 : int64_t(Length);
 }
 
+bool StartsWithNoCase(const char* Text, const char* Prefix)
+{
+    for (; *Prefix != 0; ++Text, ++Prefix)
+        if (*Text == 0 || std::tolower(static_cast<unsigned char>(*Text)) != *Prefix)
+            return false;
+    return true;
+}
+
+// A second guard beside the redirect protocols: the bytes of an https
+// transfer are taken only while its current address is https.
+bool LedAwayFromHttps(TTransferState& State)
+{
+    if (!State.SecureOnly)
+        return false;
+    char* Effective = nullptr;
+    if (curl_easy_getinfo(State.Handle, CURLINFO_EFFECTIVE_URL, &Effective) == CURLE_OK && Effective != nullptr &&
+        StartsWithNoCase(Effective, "https:"))
+        return false;
+    State.Downgraded = true;
+    return true;
+}
+
 size_t WriteData(char* Data, size_t Size, size_t Count, void* User)
 {
     auto& State = *static_cast<TTransferState*>(User);
     const size_t Bytes = Size * Count;
+    if (LedAwayFromHttps(State))
+        return 0;
     // A body without announced length (chunked, ftp without SIZE) is held to
     // the cap here; an announced one was refused before its first byte.
     if (int64_t(Bytes) > State.Request->MaxSize - State.Received) {
@@ -67,12 +97,26 @@ int TransferInfo(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     }
 }
 
+long RedirectCount(CURL* Handle)
+{
+    long Count = 0;
+    return curl_easy_getinfo(Handle, CURLINFO_REDIRECT_COUNT, &Count) == CURLE_OK ? Count : 0;
+}
+
+// The whole time the transfer took, in seconds.
+double ElapsedSeconds(CURL* Handle)
+{
+    curl_off_t Micro = 0;
+    return curl_easy_getinfo(Handle, CURLINFO_TOTAL_TIME_T, &Micro) == CURLE_OK ? double(Micro) / 1e6 : 0.0;
+}
+
 TUrlTransferStatus StatusOf(CURLcode Code, const TTransferState& State)
 {
+    if (State.Downgraded)
+        return TUrlTransferStatus::Downgrade;
     switch (Code) {
     case CURLE_OK:
         return TUrlTransferStatus::Done;
-    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
         return TUrlTransferStatus::BadAddress;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -85,7 +129,14 @@ TUrlTransferStatus StatusOf(CURLcode Code, const TTransferState& State)
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return TUrlTransferStatus::NotFound;
     case CURLE_OPERATION_TIMEDOUT:
+        if (State.Request->TotalSeconds > 0 && ElapsedSeconds(State.Handle) >= State.Request->TotalSeconds)
+            return TUrlTransferStatus::TimedOut;
         return State.Received > 0 ? TUrlTransferStatus::Incomplete : TUrlTransferStatus::ConnectFailed;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Only a redirect can lead an accepted address to a refused scheme.
+        if (State.SecureOnly && RedirectCount(State.Handle) > 0)
+            return TUrlTransferStatus::Downgrade;
+        return TUrlTransferStatus::BadAddress;
     case CURLE_HTTP_RETURNED_ERROR:
         return TUrlTransferStatus::HttpError;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -114,6 +165,77 @@ TUrlTransferStatus StatusOf(CURLcode Code, const TTransferState& State)
 struct TCurlDeleter {
     void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
 };
+
+// Gives the transfer its settings, checking each: the first the library
+// refuses is kept, and the later ones are not tried.
+class TOptionSetter {
+public:
+    explicit TOptionSetter(CURL* Handle) : FHandle(Handle) {}
+
+    template <typename T>
+    void operator()(CURLoption Option, const char* Name, T Value)
+    {
+        if (FRefused != nullptr)
+            return;
+        const CURLcode Code = curl_easy_setopt(FHandle, Option, Value);
+        if (Code != CURLE_OK) {
+            FRefused = Name;
+            FCode = Code;
+        }
+    }
+    // Empty while every setting was taken.
+    std::string Refusal() const
+    {
+        return FRefused == nullptr ? std::string()
+                                   : std::string(FRefused) + " refused: " + curl_easy_strerror(FCode);
+    }
+
+private:
+    CURL* FHandle;
+    const char* FRefused = nullptr;
+    CURLcode FCode = CURLE_OK;
+};
+
+// The option's name goes with it into a refusal.
+#define QUIRE_SET(Option, Value) Set(Option, #Option, Value)
+
+void SetOptions(TOptionSetter& Set, const TUrlTransferRequest& Request, TTransferState& State, char* ErrorText)
+{
+    QUIRE_SET(CURLOPT_ERRORBUFFER, ErrorText);
+    QUIRE_SET(CURLOPT_URL, Request.Url.c_str());
+    QUIRE_SET(CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    QUIRE_SET(CURLOPT_FOLLOWLOCATION, 1L);
+    QUIRE_SET(CURLOPT_MAXREDIRS, 5L);
+    QUIRE_SET(CURLOPT_REDIR_PROTOCOLS_STR, State.SecureOnly ? "https" : "http,https");
+    QUIRE_SET(CURLOPT_NOSIGNAL, 1L);
+    QUIRE_SET(CURLOPT_FAILONERROR, 1L);
+    QUIRE_SET(CURLOPT_CONNECTTIMEOUT, long(Request.ConnectSeconds));
+    QUIRE_SET(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    QUIRE_SET(CURLOPT_LOW_SPEED_TIME, long(Request.StallSeconds));
+    QUIRE_SET(CURLOPT_TIMEOUT, long(Request.TotalSeconds));
+    QUIRE_SET(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Request.MaxSize));
+    if (!Request.UserAgent.empty())
+        QUIRE_SET(CURLOPT_USERAGENT, Request.UserAgent.c_str());
+    if (!Request.User.empty() || !Request.Password.empty()) {
+        QUIRE_SET(CURLOPT_USERNAME, Request.User.c_str());
+        QUIRE_SET(CURLOPT_PASSWORD, Request.Password.c_str());
+    }
+    // An empty proxy switches off the environment's proxy variables too.
+    QUIRE_SET(CURLOPT_PROXY, Request.Proxy.c_str());
+    if (!Request.Proxy.empty() && (!Request.ProxyUser.empty() || !Request.ProxyPassword.empty())) {
+        QUIRE_SET(CURLOPT_PROXYUSERNAME, Request.ProxyUser.c_str());
+        QUIRE_SET(CURLOPT_PROXYPASSWORD, Request.ProxyPassword.c_str());
+    }
+    QUIRE_SET(CURLOPT_SSL_VERIFYPEER, Request.VerifyCertificates ? 1L : 0L);
+    QUIRE_SET(CURLOPT_SSL_VERIFYHOST, Request.VerifyCertificates ? 2L : 0L);
+    QUIRE_SET(CURLOPT_WRITEFUNCTION, WriteData);
+    QUIRE_SET(CURLOPT_WRITEDATA, &State);
+    QUIRE_SET(CURLOPT_NOPROGRESS, 0L);
+    QUIRE_SET(CURLOPT_XFERINFOFUNCTION, TransferInfo);
+    QUIRE_SET(CURLOPT_XFERINFODATA, &State);
+}
+
+#undef QUIRE_SET
 
 }  // namespace
 
@@ -162,37 +284,14 @@ TUrlTransferResult UrlTransfer(const TUrlTransferRequest& Request)
     State.Handle = H;
     char ErrorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(H, CURLOPT_ERRORBUFFER, ErrorText);
-    curl_easy_setopt(H, CURLOPT_URL, Request.Url.c_str());
-    curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(H, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(H, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(H, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT, long(Request.ConnectSeconds));
-    curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(H, CURLOPT_LOW_SPEED_TIME, long(Request.StallSeconds));
-    curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Request.MaxSize));
-    if (!Request.UserAgent.empty())
-        curl_easy_setopt(H, CURLOPT_USERAGENT, Request.UserAgent.c_str());
-    if (!Request.User.empty() || !Request.Password.empty()) {
-        curl_easy_setopt(H, CURLOPT_USERNAME, Request.User.c_str());
-        curl_easy_setopt(H, CURLOPT_PASSWORD, Request.Password.c_str());
+    State.SecureOnly = StartsWithNoCase(Request.Url.c_str(), "https:");
+    TOptionSetter Set(H);
+    SetOptions(Set, Request, State, ErrorText);
+    if (const std::string Refusal = Set.Refusal(); !Refusal.empty()) {
+        Result.Status = TUrlTransferStatus::OptionRefused;
+        Result.Message = Refusal;
+        return Result;
     }
-    // An empty proxy switches off the environment's proxy variables too.
-    curl_easy_setopt(H, CURLOPT_PROXY, Request.Proxy.c_str());
-    if (!Request.Proxy.empty() && (!Request.ProxyUser.empty() || !Request.ProxyPassword.empty())) {
-        curl_easy_setopt(H, CURLOPT_PROXYUSERNAME, Request.ProxyUser.c_str());
-        curl_easy_setopt(H, CURLOPT_PROXYPASSWORD, Request.ProxyPassword.c_str());
-    }
-    curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, Request.VerifyCertificates ? 1L : 0L);
-    curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, Request.VerifyCertificates ? 2L : 0L);
-    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteData);
-    curl_easy_setopt(H, CURLOPT_WRITEDATA, &State);
-    curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, TransferInfo);
-    curl_easy_setopt(H, CURLOPT_XFERINFODATA, &State);
 
     const CURLcode Code = curl_easy_perform(H);
     if (State.Raised)
@@ -217,6 +316,10 @@ TUrlTransferResult UrlTransfer(const TUrlTransferRequest& Request)
     } else if (Result.Status != TUrlTransferStatus::Done) {
         if (Result.Status == TUrlTransferStatus::TooLarge)
             Result.Message = "larger than " + std::to_string(Request.MaxSize) + " bytes";
+        else if (Result.Status == TUrlTransferStatus::TimedOut)
+            Result.Message = "not done within " + std::to_string(Request.TotalSeconds) + " s";
+        else if (Result.Status == TUrlTransferStatus::Downgrade)
+            Result.Message = "redirected from https to an address that is not https";
         else if (Result.Status == TUrlTransferStatus::HttpError)
             Result.Message = "status " + std::to_string(Result.ResponseCode);
         else

@@ -10,6 +10,12 @@
 // - a transfer that ends short of its announced length, or is cut off, is a
 //   failure; so is one that passes the size cap (an announced length beyond
 //   it fails before any byte is taken);
+// - a transfer is held to a total time limit besides the stall rule, and
+//   stops at the caller's request while it waits;
+// - a redirect never leads from https to plain http;
+// - every setting is checked as it is given: a library that refuses one
+//   (an option it lacks, a value out of its range) fails the transfer
+//   before it starts, so no restriction is silently dropped;
 // - proxy settings of the environment are never used: a request goes
 //   through the proxy it names or goes direct;
 // - no credentials travel in the address: the server's go to the server,
@@ -31,8 +37,11 @@ enum class TUrlTransferStatus {
     Certificate,    // the server's certificate was not accepted
     Incomplete,     // fewer bytes than announced, or the connection broke
     TooLarge,       // more bytes than MaxSize
+    TimedOut,       // not done within TotalSeconds
+    Downgrade,      // an https address redirected to plain http
     Stopped,        // StopRequested answered true
     Refused,        // OnData answered false
+    OptionRefused,  // the library refused a setting (Message names it)
     Failed          // any other failure of the transfer
 };
 
@@ -51,9 +60,11 @@ struct TUrlTransferRequest {
     // Largest number of bytes taken.
     int64_t MaxSize = int64_t(512) << 20;
     // A connection not made within this time fails; so does a transfer that
-    // receives nothing for StallSeconds.
+    // receives nothing for StallSeconds, and one not done within
+    // TotalSeconds (0: no total limit), however steadily bytes trickle in.
     int32_t ConnectSeconds = 30;
     int32_t StallSeconds = 60;
+    int32_t TotalSeconds = 120;
     // Each piece as it arrives, with the announced length of the whole file
     // (-1 when the server did not announce one). False stops the transfer.
     std::function<bool(const char* Data, size_t Size, int64_t AnnouncedLength)> OnData;

@@ -1,31 +1,27 @@
 #include "platform/system/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/system/files.h"
 
 namespace {
 
-bool SameText(const std::string& A, const std::string& B)
+// The key of a name in the indexes: ASCII letters upper case, other bytes
+// as they are.
+std::string IndexKey(const std::string& Name)
 {
-    if (A.size() != B.size())
-        return false;
-    for (size_t I = 0; I < A.size(); ++I) {
-        unsigned char X = static_cast<unsigned char>(A[I]);
-        unsigned char Y = static_cast<unsigned char>(B[I]);
-        if (X >= 'a' && X <= 'z')
-            X = static_cast<unsigned char>(X - 32);
-        if (Y >= 'a' && Y <= 'z')
-            Y = static_cast<unsigned char>(Y - 32);
-        if (X != Y)
-            return false;
-    }
-    return true;
+    std::string Key = Name;
+    for (char& C : Key)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 32);
+    return Key;
 }
 
 std::string Trim(const std::string& S)
@@ -108,51 +104,96 @@ bool StrToIniInt(const std::string& Text, int32_t& Value)
     return true;
 }
 
+namespace {
+
+void WarnNotRegular(const std::string& FileName)
+{
+    std::fprintf(stderr, "%s is not a regular file; its settings are ignored\n", FileName.c_str());
+}
+
+// The whole of a regular file; empty for a missing or unreadable one. Any
+// other kind of file is named on standard error and not read: the open
+// does not wait for a FIFO's writer, and nothing is read from a device.
+std::string ReadRegularFile(const std::string& FileName)
+{
+    int Fd;
+    do
+        Fd = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0) {
+        // A socket, or a device that refuses, cannot even be opened.
+        struct stat Info {};
+        if (errno != ENOENT && stat(FileName.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
+            WarnNotRegular(FileName);
+        return std::string();
+    }
+    std::string Text;
+    struct stat Info {};
+    if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        WarnNotRegular(FileName);
+    } else {
+        char Buffer[65536];
+        int64_t Offset = 0;
+        for (int64_t Got; (Got = FileReadAt(Fd, Buffer, sizeof Buffer, Offset)) > 0; Offset += Got)
+            Text.append(Buffer, size_t(Got));
+    }
+    FileClose(Fd);
+    return Text;
+}
+
+}  // namespace
+
 TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName))
 {
-    std::ifstream In(FFileName, std::ios::binary);
-    if (!In)
-        return;
-    std::string Line;
+    Parse(ReadRegularFile(FFileName));
+}
+
+void TIniFile::Parse(const std::string& Text)
+{
+    // Editors that save UTF-8 may put a byte-order mark first; it belongs
+    // to no section name.
+    static const std::string ByteOrderMark = "\xEF\xBB\xBF";
+    size_t Start = Text.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0 ? ByteOrderMark.size() : 0;
     TSection* Current = nullptr;
-    while (std::getline(In, Line)) {
-        const std::string T = Trim(Line);
+    while (Start < Text.size()) {
+        size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        const std::string T = Trim(Text.substr(Start, End - Start));
+        Start = End + 1;
         if (T.empty() || T[0] == ';')
             continue;
         if (T[0] == '[') {
             const size_t Close = T.find(']');
-            const std::string Name = Trim(T.substr(1, Close == std::string::npos ? std::string::npos : Close - 1));
-            Current = nullptr;
-            for (TSection& Section : FSections)
-                if (SameText(Section.Name, Name))
-                    Current = &Section;
-            if (!Current) {
-                FSections.push_back({Name, {}});
-                Current = &FSections.back();
-            }
+            Current = &SectionFor(Trim(T.substr(1, Close == std::string::npos ? std::string::npos : Close - 1)));
             continue;
         }
         const size_t Eq = T.find('=');
         if (!Current || Eq == std::string::npos)
             continue;
         const std::string Name = Trim(T.substr(0, Eq));
-        bool Known = false;
-        for (const TKey& Key : Current->Keys)
-            Known = Known || SameText(Key.Name, Name);
         // The first of two equal keys wins, as the profile functions read.
-        if (!Known)
+        if (Current->KeyIndex.emplace(IndexKey(Name), Current->Keys.size()).second)
             Current->Keys.push_back({Name, Unquote(Trim(T.substr(Eq + 1)))});
     }
 }
 
+TIniFile::TSection& TIniFile::SectionFor(const std::string& Section)
+{
+    const auto [Where, Added] = FSectionIndex.emplace(IndexKey(Section), FSections.size());
+    if (Added)
+        FSections.push_back({Section, {}, {}});
+    return FSections[Where->second];
+}
+
 const TIniFile::TKey* TIniFile::Find(const std::string& Section, const std::string& Ident) const
 {
-    for (const TSection& S : FSections)
-        if (SameText(S.Name, Section))
-            for (const TKey& Key : S.Keys)
-                if (SameText(Key.Name, Ident))
-                    return &Key;
-    return nullptr;
+    const auto S = FSectionIndex.find(IndexKey(Section));
+    if (S == FSectionIndex.end())
+        return nullptr;
+    const TSection& Found = FSections[S->second];
+    const auto K = Found.KeyIndex.find(IndexKey(Ident));
+    return K == Found.KeyIndex.end() ? nullptr : &Found.Keys[K->second];
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
@@ -176,20 +217,12 @@ bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident)
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
-    TSection* Target = nullptr;
-    for (TSection& S : FSections)
-        if (SameText(S.Name, Section))
-            Target = &S;
-    if (!Target) {
-        FSections.push_back({Section, {}});
-        Target = &FSections.back();
-    }
-    for (TKey& Key : Target->Keys)
-        if (SameText(Key.Name, Ident)) {
-            Key.Value = Value;
-            return;
-        }
-    Target->Keys.push_back({Ident, Value});
+    TSection& Target = SectionFor(Section);
+    const auto [Where, Added] = Target.KeyIndex.emplace(IndexKey(Ident), Target.Keys.size());
+    if (Added)
+        Target.Keys.push_back({Ident, Value});
+    else
+        Target.Keys[Where->second].Value = Value;
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value)

@@ -5,13 +5,17 @@
 // names and values are dropped, a value in matching quotes loses them, and
 // integers are read in decimal or, after "$" or "0x", in hexadecimal.
 //
-// The file is read once when the object is made; writes change the copy in
+// The file is read once when the object is made, in time linear in its size
+// (sections and keys are found through hash indexes, so a file of many
+// thousand sections opens as fast as its bytes are read); a UTF-8
+// byte-order mark at its start is read past. Writes change the copy in
 // memory and UpdateFile puts the whole file in place at once (a temporary
 // file beside it renamed over it), so a failed write never leaves half a
 // file behind.
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/system/exceptions.h"
@@ -25,6 +29,8 @@ public:
 class TIniFile {
 public:
     // Reads FileName when it exists; a missing or unreadable file is empty.
+    // A name that is no regular file (a folder, a FIFO, a device) is not
+    // read, never waited on, and named on standard error.
     explicit TIniFile(std::string FileName);
 
     const std::string& FileName() const { return FFileName; }
@@ -48,14 +54,21 @@ private:
         std::string Name;
         std::string Value;
     };
+    // Names are indexed by their upper-case form, so that the lookups ignore
+    // ASCII case as the names' comparisons do.
+    using TIndex = std::unordered_map<std::string, size_t>;
     struct TSection {
         std::string Name;
         std::vector<TKey> Keys;
+        TIndex KeyIndex;
     };
+    void Parse(const std::string& Text);
+    TSection& SectionFor(const std::string& Section);
     const TKey* Find(const std::string& Section, const std::string& Ident) const;
 
     std::string FFileName;
     std::vector<TSection> FSections;
+    TIndex FSectionIndex;
 };
 
 // A value as the INI class reads integers: blanks around it ignored, an

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/settings/app_folders.h"
@@ -122,6 +123,74 @@ TEST_F(OptionsFileTest, SavedOptionsComeBackAndOtherKeysStay)
     const TIniFile Written(OptionsFileName());
     EXPECT_EQ(Written.ReadString("OPTION", "Kept", ""), "yes");
     EXPECT_EQ(Written.ReadInteger("LANGUAGE", "Default", 0), 5);
+}
+
+TEST_F(OptionsFileTest, ValuesTheControlsCannotTakeGiveTheirDefaults)
+{
+    struct TCase {
+        const char* Text;
+        TAppOptions Expected;
+    };
+    TAppOptions Extremes;
+    Extremes.Scale = 10000;
+    Extremes.Width = 1;
+    Extremes.Height = 1000000;
+    TAppOptions Kept;
+    Kept.Scale = 1;
+    Kept.Width = 1000000;
+    Kept.Height = 1;
+    const TCase Cases[] = {
+        {"Scale=-5\nWidth=-800\nHeight=-600\n", TAppOptions{}},
+        {"Scale=0\nWidth=0\nHeight=0\n", TAppOptions{}},
+        {"Scale=10001\nWidth=1000001\nHeight=$FFFFFFFF\n", TAppOptions{}},
+        {"Scale=10000\nWidth=1\nHeight=1000000\n", Extremes},
+        {"Scale=1\nWidth=1000000\nHeight=1\n", Kept},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        WriteSettings(std::string("[OPTION]\n") + Case.Text);
+        const TAppOptions Read = LoadOptionsFile(OptionsFileName());
+        EXPECT_EQ(Read.Scale, Case.Expected.Scale);
+        EXPECT_EQ(Read.Width, Case.Expected.Width);
+        EXPECT_EQ(Read.Height, Case.Expected.Height);
+    }
+}
+
+TEST_F(OptionsFileTest, AByteOrderMarkKeepsTheOptions)
+{
+    WriteSettings("\xEF\xBB\xBF[OPTION]\r\nCop=1\r\nSize=13\r\nWidth=420\r\n");
+    const TAppOptions Read = LoadOptionsFile(OptionsFileName());
+    EXPECT_EQ(Read.Cop, 1);
+    EXPECT_EQ(Read.Size, 13);
+    EXPECT_EQ(Read.Width, 420);
+}
+
+TEST_F(OptionsFileTest, AFifoOrAFolderIsNamedAndIgnored)
+{
+    const std::string Name = OptionsFileName();
+    std::filesystem::create_directories(Dir + "/quirebind");
+    for (const char* Kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(Kind);
+        std::filesystem::remove_all(Name);
+        if (std::string(Kind) == "fifo")
+            ASSERT_EQ(mkfifo(Name.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(Name);
+        // A FIFO without a writer would hold a plain open forever.
+        testing::internal::CaptureStderr();
+        const TAppOptions Read = LoadOptionsFile(Name);
+        const std::string Warning = testing::internal::GetCapturedStderr();
+        EXPECT_NE(Warning.find(Name), std::string::npos) << Warning;
+        EXPECT_NE(Warning.find("not a regular file"), std::string::npos) << Warning;
+        EXPECT_EQ(Read.Cop, TAppOptions{}.Cop);
+        EXPECT_EQ(Read.Width, TAppOptions{}.Width);
+    }
+    // A plain file says nothing.
+    std::filesystem::remove_all(Name);
+    WriteSettings("[OPTION]\nCop=2\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadOptionsFile(Name).Cop, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AppDir, IsTheExecutablesFolderWithASlash)

@@ -229,15 +229,40 @@ TEST_F(IcoPeer, ReadsImageMagickMultiSizeIcons)
             << "against ImageMagick";
         EXPECT_EQ(RgbaDifferences(Ours, IcotoolRgba(Icon, i + 1)), 0u) << "against icotool";
     }
-    // With its 256-pixel image (stored as PNG, both size bytes 0) first,
-    // index 0 reads the directory's last image (a zero-sized entry is read
-    // as the last one).
-    const std::string First = Dir / "first.ico";
-    Convert("'" + (Dir / "source.pam") + "' -define icon:auto-resize=256,48,32,16 '" + First + "'");
-    auto L = LoadFile(First, 0);
-    ASSERT_FALSE(L->Aborted);
-    ASSERT_EQ(L->Bitmap.GetWidth(), 16);
-    EXPECT_EQ(RgbaDifferences(RgbaBytes(L->Bitmap, L->Mask.get()), MagickRgba(First + "[3]")), 0u);
+}
+
+TEST_F(IcoPeer, ReachesA256PixelImageWhereverItStands)
+{
+    // The 256-pixel image, kept as PNG with both size bytes 0, first in
+    // the directory: each index reads its own entry, as the peers do.
+    const std::string P256 = Png(256, 256, "", "big");
+    const std::string P32 = Png(32, 32, "", "small");
+    const std::string Icotool = Dir / "first_icotool.ico";
+    Run("icotool -c -o '" + Icotool + "' -r '" + P256 + "' -b 32 '" + P32 + "'");
+    const std::string Magick = Dir / "first_magick.ico";
+    Convert("'" + (Dir / "source.pam") + "' -define icon:auto-resize=256,48,32,16 '" + Magick + "'");
+    struct TCase {
+        std::string File;
+        int32_t Index, Width;
+        bool Icotool;
+    };
+    // icotool 0.32 refuses to extract the second image of its own file here
+    // ("incorrect total size of bitmap"): ImageMagick judges that one.
+    const TCase Cases[] = {
+        {Icotool, 0, 256, true}, {Icotool, 1, 32, false}, {Magick, 0, 256, false}, {Magick, 3, 16, false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File + " image " + std::to_string(C.Index));
+        auto L = LoadFile(C.File, C.Index);
+        ASSERT_FALSE(L->Aborted);
+        ASSERT_EQ(L->Bitmap.GetWidth(), C.Width);
+        ASSERT_EQ(L->Bitmap.GetHeight(), C.Width);
+        const std::vector<uint8_t> Ours = RgbaBytes(L->Bitmap, L->Mask.get());
+        EXPECT_EQ(RgbaDifferences(Ours, MagickRgba(C.File + "[" + std::to_string(C.Index) + "]")), 0u)
+            << "against ImageMagick";
+        if (C.Icotool) {
+            EXPECT_EQ(RgbaDifferences(Ours, IcotoolRgba(C.File, C.Index + 1)), 0u) << "against icotool";
+        }
+    }
 }
 
 TEST_F(IcoPeer, ReadsIcotoolCursorsWithTheirHotSpots)

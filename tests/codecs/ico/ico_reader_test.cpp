@@ -257,8 +257,8 @@ TEST(IcoReader, PngImageGoesThroughThePngReader)
     const auto* Data = static_cast<const uint8_t*>(S.Memory());
     Png.Bytes.assign(Data, Data + S.GetSize());
     Png.Entry.BitCount = 32;
-    Png.Entry.Planes = 1;  // both size bytes 0: the file's last image
-    auto L = Load(IconFile({DibImage(Rgb24()), Png}), TLoadOptions{false, 1});
+    Png.Entry.Planes = 1;  // both size bytes 0, as a PNG entry of 256 pixels or more has them
+    auto L = Load(IconFile({Png, DibImage(Rgb24())}), TLoadOptions{false, 0});
     ASSERT_FALSE(L->Aborted);
     ASSERT_EQ(L->Bitmap.GetWidth(), 5);
     ASSERT_EQ(L->Bitmap.GetHeight(), 4);
@@ -267,12 +267,20 @@ TEST(IcoReader, PngImageGoesThroughThePngReader)
     EXPECT_EQ(L->Bitmap.GetAlpha(1, 1), 77);
 }
 
-TEST(IcoReader, IndexAtAnEntryWithoutSizeBytesReadsTheLastImage)
+TEST(IcoReader, IndexAtAnEntryWithoutSizeBytesReadsThatEntry)
 {
+    // A size byte 0 stands for 256: the entry is read where it stands, at
+    // the size its own header gives.
     TDib Small = Rgb24();
     TImage First = DibImage(Small);
-    TImage Unsized = DibImage(Small);
-    Unsized.Entry.Width = 0;  // taken from the header would be 4 wide
+    TDib Middle;
+    Middle.Width = 2;
+    Middle.Height = 1;
+    Middle.Bits = 24;
+    Middle.Xor = {1, 2, 3, 4, 5, 6, 0, 0};
+    Middle.And = StoredRows({{0}});
+    TImage Unsized = DibImage(Middle);
+    Unsized.Entry.Width = 0;
     TDib Last;
     Last.Width = 1;
     Last.Height = 1;
@@ -281,8 +289,8 @@ TEST(IcoReader, IndexAtAnEntryWithoutSizeBytesReadsTheLastImage)
     Last.And = StoredRows({{0}});
     auto L = Load(IconFile({First, Unsized, DibImage(Last)}), TLoadOptions{false, 1});
     ASSERT_FALSE(L->Aborted);
-    EXPECT_EQ(L->Bitmap.GetWidth(), 1);
-    EXPECT_EQ(L->Bitmap.GetPixelAsRGB(0, 0), (TRGB{9, 8, 7}));
+    EXPECT_EQ(L->Bitmap.GetWidth(), 2);
+    EXPECT_EQ(L->Bitmap.GetPixelAsRGB(1, 0), (TRGB{4, 5, 6}));
     // IcoSizes lists the images with both size bytes, IcoBitCounts their depths.
     EXPECT_EQ(L->Params.IcoSizes[0].cx, 4);
     EXPECT_EQ(L->Params.IcoSizes[1].cx, 0);

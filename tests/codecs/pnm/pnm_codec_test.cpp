@@ -53,6 +53,8 @@ const std::vector<TReadCase>& ReadCases()
         {"P6 of maximum 15 scales like the others", Binary("P6 1 1 15\n", {15, 0, 8}), false, ie24RGB, 8, 3,
          {255, 0, 136}},
         {"P6 of maximum 255 keeps its values", Binary("P6 1 1 255\n", {1, 2, 3}), false, ie24RGB, 8, 3, {1, 2, 3}},
+        {"P6 with every kind of blank in its header", Binary("P6\t1\r\n1\v#c\n\f255\r", {1, 2, 3}), false, ie24RGB, 8,
+         3, {1, 2, 3}},
         {"P6 of 10-bit samples", Binary("P6 1 1 1023\n", {3, 255, 2, 0, 0, 0}), false, ie24RGB, 16, 3,
          {255, 128, 0}},
         {"P6 of 16-bit samples keeps the high bytes", Binary("P6 1 1 65535\n", {0x12, 0x34, 0xFF, 0xFF, 0, 0x80}),
@@ -131,6 +133,13 @@ TEST(PnmReader, BrokenHeadersAreRefusedBeforeAnyAllocation)
         "P5 2 2 0\n",                   // maximum 0
         "P2 2 2 65536\n",               // maximum above 16 bits
         "P6 2 2\n",                     // no maximum
+        "P6 -4 4 255\n",                // a sign is no part of a size
+        "P6 4 -4 255\n",
+        "P6 4 4 +255\n",
+        "P5 2.5 2 255\n",               // nor a point
+        "P5 2,2 255\n",                 // junk between the numbers
+        "P5 2 2 \x01 255\n",
+        "P5 ~ 2 2 255\n",
         "",
         "# only a comment\n",
     };
@@ -202,6 +211,7 @@ TEST(PnmProbe, TakesHeadersAndLeavesThePosition)
         bool Is;
     } Cases[] = {
         {"P6 2 2 255\n", true},     {"# made by hand\nP1 3 3", true}, {"P5\n640 480", true},
+        {"P5\t2\r\n2\v255\f", true}, {"P6 -4 4 255\n", false},       {"P6 4,4 255\n", false},
         {"P7 2 2 255\n", false},    {"P5 0 3 255\n", false},          {"P3 abc 2 255\n", false},
         {"GIF89a", false},          {"", false},
     };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -238,6 +239,44 @@ TEST_F(UrlLoad, AStopRequestEndsADownloadThatHangs)
     EXPECT_TRUE(Bitmap.IsEmpty());
     const std::vector<uint8_t> Logged = FileBytes(IOLogFileName);
     EXPECT_NE(std::string(Logged.begin(), Logged.end()).find("LoadFromUrl: stopped"), std::string::npos);
+}
+
+TEST_F(UrlLoad, ATricklingServerIsCutAtTheTimeLimitOrWhenTheUserStops)
+{
+    // Two bytes a second pass the stall rule; only the total limit ends it.
+    IO.UrlTimeoutSeconds = 2;
+    ExpectFailedLoad(Http("/trickle/pic.bmp"), "took too long");
+    // Without that limit, the user's stop through the progress handler.
+    IO.UrlTimeoutSeconds = 0;
+    IO.OnProgress = [this](TObject*, int32_t) { IO.Aborting = true; };
+    ExpectFailedLoad(Http("/trickle/pic.bmp"), "LoadFromUrl: stopped");
+}
+
+TEST_F(UrlLoad, ASettingTheLibraryRefusesFailsTheLoad)
+{
+    // libcurl takes no negative time limit: the load fails before any
+    // connection is made, and the log names the setting.
+    IO.UrlTimeoutSeconds = -1;
+    ExpectFailedLoad(Http("/files/pic.bmp"), "refused a setting: CURLOPT_TIMEOUT refused");
+    IO.UrlTimeoutSeconds = 60;
+    ExpectLoadedPicture(Http("/files/pic.bmp"), *Servers->Picture);
+}
+
+TEST_F(UrlLoad, AnHttpsAddressIsNeverLedToPlainHttp)
+{
+    if (!Servers->Https || Servers->Https->Port() == 0) {
+        const char* Ci = std::getenv("CI");
+        if (Ci != nullptr && std::string(Ci) == "true")
+            FAIL() << "openssl could not make a certificate for the https server";
+        GTEST_SKIP() << "openssl could not make a certificate for the https server";
+    }
+    // The certificate is the test's own; the downgrade is refused all the
+    // same, while a redirect that stays on https is followed.
+    IO.IgnoreUrlCertificates = true;
+    const std::string Https = Servers->Https->Base("https");
+    ExpectFailedLoad(Https + "/tohttp/" + std::to_string(Servers->Http->Port()) + "/pic.bmp",
+                     "insecure redirect refused");
+    ExpectLoadedPicture(Https + "/redirect/pic.bmp", *Servers->Picture);
 }
 
 // DownloadUrl itself: the bytes, progress and the content's kind.

@@ -23,6 +23,8 @@ Web paths (NAME is a file of ROOT):
     /endless          chunked body that never ends
     /huge/LENGTH      announces LENGTH bytes, sends a little, then waits
     /slow/NAME        announces the file, sends 100 bytes, then waits
+    /trickle/NAME     announces the file, then sends 2 bytes a second
+    /tohttp/PORT/NAME 302 to http://127.0.0.1:PORT/files/NAME
 """
 
 import base64
@@ -140,6 +142,22 @@ class Web(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(body[:100])
                 self.wfile.flush()
                 self.wait_long()
+            elif kind == "trickle":
+                body = self.read(name)
+                self.send_response(200)
+                self.send_header("Content-Type", ctype)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                for i in range(len(body)):
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            elif kind == "tohttp":
+                self.send_response(302)
+                self.send_header("Location", "http://127.0.0.1:%s/files/%s" % (parts[2], name))
+                self.send_header("Content-Length", "0")
+                self.send_header("Connection", "close")
+                self.end_headers()
             else:
                 self.send_body(404, b"not here", "text/plain")
         except FileNotFoundError:

@@ -71,6 +71,39 @@ TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes)
     EXPECT_FALSE(Ini.ValueExists("OPTION", "noequals"));
 }
 
+TEST_F(IniFileTest, AByteOrderMarkIsReadPast)
+{
+    const TIniFile Ini(Write("\xEF\xBB\xBF[A]\nK=1\n"));
+    EXPECT_EQ(Ini.ReadInteger("A", "K", 0), 1);
+    // Only at the very start: elsewhere the bytes are part of a name.
+    const TIniFile Later(Write("[A]\n\xEF\xBB\xBFK=1\n"));
+    EXPECT_FALSE(Later.ValueExists("A", "K"));
+}
+
+TEST_F(IniFileTest, ManySectionsAndKeysAreAllFound)
+{
+    // Names differing only in case meet in one section or key; the first
+    // key of a section wins, later sections of the same name add to it.
+    std::string Text;
+    constexpr int Sections = 5000;
+    for (int I = 0; I < Sections; ++I)
+        Text += "[s" + std::to_string(I) + "]\nk" + std::to_string(I) + "=" + std::to_string(I) + "\nK" +
+                std::to_string(I) + "=no\n";
+    Text += "[S17]\nextra=yes\nk17=no\n";
+    TIniFile Ini(Write(Text));
+    for (int I = 0; I < Sections; I += 499)
+        EXPECT_EQ(Ini.ReadInteger("S" + std::to_string(I), "k" + std::to_string(I), -1), I) << I;
+    EXPECT_EQ(Ini.ReadInteger("s17", "K17", -1), 17);
+    EXPECT_EQ(Ini.ReadString("s17", "EXTRA", ""), "yes");
+    EXPECT_FALSE(Ini.ValueExists("s1", "k2"));
+    // Writing to a section read from the file keeps its place.
+    Ini.WriteString("S0", "New", "v");
+    Ini.WriteString("s0", "K0", "w");
+    Ini.UpdateFile();
+    const std::string Back = Read(Ini.FileName());
+    EXPECT_EQ(Back.substr(0, 21), "[s0]\nk0=w\nNew=v\n\n[s1]");
+}
+
 TEST_F(IniFileTest, UpdateFileWritesEverythingAndCreatesTheFolder)
 {
     const std::string Name = Dir + "/sub/deeper/x.ini";

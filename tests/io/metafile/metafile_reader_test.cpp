@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
@@ -164,6 +169,7 @@ TEST(MetafileSize, NaturalSizeFromTheHeader)
         {"bare, window extent", Shapes().File(), false, true, 200, 100},
         {"bare, no extent", TWmf().Brush(0).Rectangle(5, 5, 50, 30).File(), false, false, 0, 0},
         {"placeable of width 0", Shapes().File(96, 0, 100), false, true, 0, 100},
+        {"placeable box right to left, bottom to top", Shapes().Placed(96, 200, 100, 0, 0), false, true, 200, 100},
         {"EMF frame", EmfShapes().File(200, 100), true, true, 200, 100},
     };
     for (const Case& C : Cases) {
@@ -300,6 +306,68 @@ TEST_F(MetafileLoad, WmfWindowUpsideDownIsTheMirrorImage)
     EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Upright, 400), 0.02);
     EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(100, 260), (TRGB{0, 0, 255}));
     EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(300, 75), (TRGB{0, 255, 0}));
+}
+
+// Runs Load on a thread of its own and waits for it at most 30 s: far more
+// than any of these loads needs, so that a load whose work grows with the
+// size a file claims fails the test instead of hanging it. A load that
+// overstays is left running with what it owns.
+template <typename TLoad>
+bool FinishesInTime(TLoad Load)
+{
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+    };
+    auto State = std::make_shared<TState>();
+    auto Job = std::make_shared<TLoad>(std::move(Load));
+    std::thread([State, Job] {
+        (*Job)();
+        std::lock_guard<std::mutex> Guard(State->Lock);
+        State->Finished = true;
+        State->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> Guard(State->Lock);
+    return State->Done.wait_for(Guard, std::chrono::seconds(30), [&] { return State->Finished; });
+}
+
+TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)
+{
+    // Boxes at the ends of the 16-bit range: 32767 units at 1 per inch
+    // (3145632 pixels, drawn at the size cap) and a box given right to left
+    // and bottom to top over the whole range, which counts as the same box
+    // the right way round. The shapes fill each box.
+    struct Case {
+        const char* Name;
+        int32_t Inch, L, T, R, B;
+        int32_t Width, Height;
+    };
+    const Case Cases[] = {
+        {"32767 units at 1 per inch", 1, 0, 0, 32767, 32767, MetafileMaxSize, MetafileMaxSize},
+        {"box inverted over the whole range", 1440, 32767, 32767, -32768, -32768, 4369, 4369},
+        {"box inverted, window over the whole range", 96, 32767, -32768, -32768, 32767, MetafileMaxSize,
+         MetafileMaxSize},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TWmf W;
+        W.MapMode(8).Window(std::min(C.L, C.R), std::min(C.T, C.B), 32767, 32767);
+        ShapesIn(W, std::min(C.L, C.R), std::min(C.T, C.B), std::max(C.L, C.R), std::max(C.T, C.B));
+        auto IO = std::make_shared<TVevuzIzIO>(nullptr);
+        IO->SetBackground(0xFFFFFF);
+        const std::string File = Write(std::string("claims") + std::to_string(&C - Cases) + ".wmf",
+                                       W.Placed(C.Inch, C.L, C.T, C.R, C.B));
+        ASSERT_TRUE(FinishesInTime([IO, File] { IO->LoadMetafile(File, -1, -1, false); }));
+        ASSERT_FALSE(IO->Aborting);
+        TIEBitmap& B = *IO->IEBitmap;
+        ASSERT_EQ(B.GetWidth(), C.Width);
+        ASSERT_EQ(B.GetHeight(), C.Height);
+        const int32_t X = B.GetWidth(), Y = B.GetHeight();
+        EXPECT_EQ(B.GetPixelAsRGB(X / 4, Y / 4), (TRGB{0, 0, 255}));
+        EXPECT_EQ(B.GetPixelAsRGB(X * 3 / 4, Y * 3 / 4), (TRGB{0, 255, 0}));
+        EXPECT_EQ(B.GetPixelAsRGB(X / 4, Y * 19 / 20), (TRGB{255, 0, 0}));
+    }
 }
 
 TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)

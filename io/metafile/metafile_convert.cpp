@@ -15,6 +15,7 @@
 
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/metafile_reader.h"
+#include "io/metafile/wmf_frame.h"
 #include "platform/metafile/svg_raster.h"
 
 extern "C" {
@@ -66,21 +67,7 @@ bool PutResult(uint8_t* Buffer, size_t Room, const char* Svg, size_t Length, dou
 // libwmf's SVG device writes every colour as the nearest SVG colour name,
 // so the filled and stroked shapes are written here instead, in exact
 // colours, into the device's own output; text and pictures stay libwmf's.
-struct TSvgWriter {
-    wmfD_Rect Box;
-    double ScaleX = 1, ScaleY = 1;
-};
-TSvgWriter Writer;
-
-double Sx(float X)
-{
-    return (double(X) - Writer.Box.TL.x) * Writer.ScaleX;
-}
-
-double Sy(float Y)
-{
-    return (double(Y) - Writer.Box.TL.y) * Writer.ScaleY;
-}
+// Coordinates are libwmf's device units as they are.
 
 void Print(wmfAPI* API, const char* Format, ...)
 {
@@ -109,7 +96,7 @@ void PrintStyle(wmfAPI* API, wmfDC* DC, bool Fill)
         return;
     }
     const wmfRGB* C = WMF_PEN_COLOR(Pen);
-    const double Width = std::abs(WMF_PEN_WIDTH(Pen) * Writer.ScaleX);
+    const double Width = std::abs(WMF_PEN_WIDTH(Pen));
     // A pen of no width is one device pixel wide whatever the scale.
     if (Width < 1e-6)
         Print(API, " stroke=\"#%02x%02x%02x\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"/>\n", C->r, C->g,
@@ -118,26 +105,33 @@ void PrintStyle(wmfAPI* API, wmfDC* DC, bool Fill)
         Print(API, " stroke=\"#%02x%02x%02x\" stroke-width=\"%.4f\"/>\n", C->r, C->g, C->b, Width);
 }
 
+// The start of a rect element between two corners in any order: a window
+// turned upside down gives the bottom corner first.
+void PrintRect(wmfAPI* API, const wmfD_Coord& A, const wmfD_Coord& B)
+{
+    Print(API, "<rect x=\"%.4f\" y=\"%.4f\" width=\"%.4f\" height=\"%.4f\"", std::min(double(A.x), double(B.x)),
+          std::min(double(A.y), double(B.y)), std::abs(double(B.x) - A.x), std::abs(double(B.y) - A.y));
+}
+
 void DrawRectangle(wmfAPI* API, wmfDrawRectangle_t* R)
 {
-    Print(API, "<rect x=\"%.4f\" y=\"%.4f\" width=\"%.4f\" height=\"%.4f\" rx=\"%.4f\" ry=\"%.4f\"", Sx(R->TL.x),
-          Sy(R->TL.y), Sx(R->BR.x) - Sx(R->TL.x), Sy(R->BR.y) - Sy(R->TL.y), std::abs(R->width * Writer.ScaleX) / 2,
-          std::abs(R->height * Writer.ScaleY) / 2);
+    PrintRect(API, R->TL, R->BR);
+    Print(API, " rx=\"%.4f\" ry=\"%.4f\"", std::abs(R->width) / 2, std::abs(R->height) / 2);
     PrintStyle(API, R->dc, true);
 }
 
 void DrawEllipse(wmfAPI* API, wmfDrawArc_t* E)
 {
-    Print(API, "<ellipse cx=\"%.4f\" cy=\"%.4f\" rx=\"%.4f\" ry=\"%.4f\"", (Sx(E->TL.x) + Sx(E->BR.x)) / 2,
-          (Sy(E->TL.y) + Sy(E->BR.y)) / 2, std::abs(Sx(E->BR.x) - Sx(E->TL.x)) / 2,
-          std::abs(Sy(E->BR.y) - Sy(E->TL.y)) / 2);
+    Print(API, "<ellipse cx=\"%.4f\" cy=\"%.4f\" rx=\"%.4f\" ry=\"%.4f\"", (double(E->TL.x) + double(E->BR.x)) / 2,
+          (double(E->TL.y) + double(E->BR.y)) / 2, std::abs(double(E->BR.x) - double(E->TL.x)) / 2,
+          std::abs(double(E->BR.y) - double(E->TL.y)) / 2);
     PrintStyle(API, E->dc, true);
 }
 
 void PrintPoints(wmfAPI* API, const wmfD_Coord* Points, unsigned Count, bool Close)
 {
     for (unsigned i = 0; i < Count; ++i)
-        Print(API, "%s%.4f,%.4f ", i == 0 ? "M" : "L", Sx(Points[i].x), Sy(Points[i].y));
+        Print(API, "%s%.4f,%.4f ", i == 0 ? "M" : "L", double(Points[i].x), double(Points[i].y));
     if (Close)
         Print(API, "Z ");
 }
@@ -174,7 +168,7 @@ void DrawPolyPolygon(wmfAPI* API, wmfPolyPoly_t* P)
 
 void DrawLine(wmfAPI* API, wmfDrawLine_t* L)
 {
-    Print(API, "<path d=\"M%.4f,%.4f L%.4f,%.4f\"", Sx(L->from.x), Sy(L->from.y), Sx(L->to.x), Sy(L->to.y));
+    Print(API, "<path d=\"M%.4f,%.4f L%.4f,%.4f\"", double(L->from.x), double(L->from.y), double(L->to.x), double(L->to.y));
     PrintStyle(API, L->dc, false);
 }
 
@@ -182,12 +176,12 @@ void DrawLine(wmfAPI* API, wmfDrawLine_t* L)
 // the ray through End; Kind 0 arc, 1 pie, 2 chord.
 void DrawArcKind(wmfAPI* API, wmfDrawArc_t* A, int Kind)
 {
-    const double Cx = (Sx(A->TL.x) + Sx(A->BR.x)) / 2, Cy = (Sy(A->TL.y) + Sy(A->BR.y)) / 2;
-    const double Rx = std::abs(Sx(A->BR.x) - Sx(A->TL.x)) / 2, Ry = std::abs(Sy(A->BR.y) - Sy(A->TL.y)) / 2;
+    const double Cx = (double(A->TL.x) + double(A->BR.x)) / 2, Cy = (double(A->TL.y) + double(A->BR.y)) / 2;
+    const double Rx = std::abs(double(A->BR.x) - double(A->TL.x)) / 2, Ry = std::abs(double(A->BR.y) - double(A->TL.y)) / 2;
     if (!(Rx > 0) || !(Ry > 0))
         return;
     // libwmf gives the rays' points relative to the centre.
-    auto Angle = [&](const wmfD_Coord& P) { return std::atan2(-double(P.y) * Writer.ScaleY / Ry, double(P.x) * Writer.ScaleX / Rx); };
+    auto Angle = [&](const wmfD_Coord& P) { return std::atan2(-double(P.y) / Ry, double(P.x) / Rx); };
     const double A0 = Angle(A->start), A1 = Angle(A->end);
     double Sweep = A1 - A0;
     while (Sweep <= 0)
@@ -224,8 +218,7 @@ void RopDraw(wmfAPI* API, wmfROP_Draw_t* R)
 {
     if (R->ROP != PATCOPY)
         return;
-    Print(API, "<rect x=\"%.4f\" y=\"%.4f\" width=\"%.4f\" height=\"%.4f\"", Sx(R->TL.x), Sy(R->TL.y),
-          Sx(R->BR.x) - Sx(R->TL.x), Sy(R->BR.y) - Sy(R->TL.y));
+    PrintRect(API, R->TL, R->BR);
     wmfPen* Saved = WMF_DC_PEN(R->dc);
     R->dc->pen = nullptr;
     PrintStyle(API, R->dc, true);
@@ -235,8 +228,7 @@ void RopDraw(wmfAPI* API, wmfROP_Draw_t* R)
 void RegionPaint(wmfAPI* API, wmfPolyRectangle_t* R)
 {
     for (unsigned i = 0; i < R->count; ++i) {
-        Print(API, "<rect x=\"%.4f\" y=\"%.4f\" width=\"%.4f\" height=\"%.4f\"", Sx(R->TL[i].x), Sy(R->TL[i].y),
-              Sx(R->BR[i].x) - Sx(R->TL[i].x), Sy(R->BR[i].y) - Sy(R->TL[i].y));
+        PrintRect(API, R->TL[i], R->BR[i]);
         wmfPen* Saved = WMF_DC_PEN(R->dc);
         R->dc->pen = nullptr;
         PrintStyle(API, R->dc, true);
@@ -244,33 +236,36 @@ void RegionPaint(wmfAPI* API, wmfPolyRectangle_t* R)
     }
 }
 
-// The rectangle of the whole picture in libwmf's device units (points for
-// placeable files, logical units otherwise, the window origin at 0); the
-// extent of what is drawn when the file tells no size.
-struct TWmfLayout {
-    bool Placeable = false;
-    int64_t PlaceableW = 0, PlaceableH = 0, Inch = 0;
+// The probes' device points, taken from the first pixels libwmf draws;
+// later pixels are the file's own and go to the SVG device.
+struct TProbeCatch {
+    int Seen = 0;
+    wmfD_Coord Points[2] = {};
+    void (*DevicePixel)(wmfAPI*, wmfDrawPixel_t*) = nullptr;
 };
+TProbeCatch Probes;
 
-bool WmfPictureBox(const TIEMetafileHeader& Header, const TWmfLayout& Layout, const wmfD_Rect& Drawn, wmfD_Rect& Box)
+void DrawPixel(wmfAPI* API, wmfDrawPixel_t* P)
 {
-    Box = Drawn;
-    if (Layout.Placeable && Layout.Inch > 0 && Layout.PlaceableW > 0 && Layout.PlaceableH > 0) {
-        Box.TL = {0, 0};
-        Box.BR = {float(double(Layout.PlaceableW) * 72 / double(Layout.Inch)),
-                  float(double(Layout.PlaceableH) * 72 / double(Layout.Inch))};
-    } else if (!Layout.Placeable && Header.SizeFromHeader) {
-        Box.TL = {0, 0};
-        Box.BR = {float(Header.Width), float(Header.Height)};
+    if (Probes.Seen < 2) {
+        Probes.Points[Probes.Seen++] = P->pt;
+        return;
     }
-    const double W = double(Box.BR.x) - Box.TL.x, H = double(Box.BR.y) - Box.TL.y;
-    return W > 0 && H > 0 && W < 1e7 && H < 1e7;
+    if (Probes.DevicePixel != nullptr)
+        Probes.DevicePixel(API, P);
 }
 
-// The WMF as SVG: libwmf's SVG device with the shapes written by us.
-bool WmfToSvg(const TIEMetafileHeader& Header, const TWmfLayout& Layout, std::vector<uint8_t>& Data, uint8_t* Buffer,
-              size_t Room)
+// The WMF as SVG: libwmf's SVG device with the shapes written by us, all in
+// libwmf's device units (the device's own mapping set to the identity), and
+// the picture's rectangle among them: the placeable header's box or the
+// window, as the probes planted in the records show it, else the extent of
+// what is drawn.
+bool WmfToSvg(std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
 {
+    TWmfFrame Frame;
+    const bool Framed = WmfPlantFrameProbes(Data.data(), Data.size(), Frame);
+    std::vector<uint8_t>& Played = Framed ? Frame.Data : Data;
+
     wmfAPI* API = nullptr;
     wmfAPI_Options Options;
     std::memset(&Options, 0, sizeof Options);
@@ -290,43 +285,44 @@ bool WmfToSvg(const TIEMetafileHeader& Header, const TWmfLayout& Layout, std::ve
     F->draw_chord = DrawChord;
     F->rop_draw = RopDraw;
     F->region_paint = RegionPaint;
+    Probes = TProbeCatch{};
+    Probes.Seen = Framed ? 0 : 2;
+    Probes.DevicePixel = F->draw_pixel;
+    F->draw_pixel = DrawPixel;
     bool Done = false;
-    wmfD_Rect Drawn, Box;
-    if (wmf_mem_open(API, Data.data(), long(Data.size())) == wmf_E_None && wmf_scan(API, 0, &Drawn) == wmf_E_None &&
-        WmfPictureBox(Header, Layout, Drawn, Box)) {
+    wmfD_Rect Drawn;
+    if (wmf_mem_open(API, Played.data(), long(Played.size())) == wmf_E_None &&
+        wmf_scan(API, 0, &Drawn) == wmf_E_None) {
         wmf_svg_t* Device = WMF_SVG_GetData(API);
         Device->out = wmf_stream_create(API, nullptr);
-        Device->bbox = Box;
-        Device->width = unsigned(std::max(1.0, std::ceil(double(Box.BR.x) - Box.TL.x)));
-        Device->height = unsigned(std::max(1.0, std::ceil(double(Box.BR.y) - Box.TL.y)));
+        Device->bbox.TL = {0, 0};
+        Device->bbox.BR = {1, 1};
+        Device->width = 1;
+        Device->height = 1;
         Device->flags |= WMF_SVG_INLINE_IMAGES;
-        Writer.Box = Box;
-        Writer.ScaleX = Device->width / (double(Box.BR.x) - Box.TL.x);
-        Writer.ScaleY = Device->height / (double(Box.BR.y) - Box.TL.y);
-        if (Device->out != nullptr && wmf_play(API, 0, &Box) == wmf_E_None) {
+        wmfD_Rect Extent;
+        if (Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None) {
             char* Text = nullptr;
             unsigned long Length = 0;
             wmf_stream_destroy(API, Device->out, &Text, &Length);
             Device->out = nullptr;
-            Done = PutResult(Buffer, Room, Text, Length, 0, 0, Device->width, Device->height);
+            double X = Drawn.TL.x, Y = Drawn.TL.y;
+            double W = double(Drawn.BR.x) - Drawn.TL.x, H = double(Drawn.BR.y) - Drawn.TL.y;
+            double FX, FY, FW, FH;
+            if (Framed && Probes.Seen == 2 &&
+                WmfFrameOnDevice(Frame, Probes.Points[0].x, Probes.Points[0].y, Probes.Points[1].x,
+                                 Probes.Points[1].y, FX, FY, FW, FH)) {
+                X = FX;
+                Y = FY;
+                W = FW;
+                H = FH;
+            }
+            Done = PutResult(Buffer, Room, Text, Length, X, Y, W, H);
         }
         wmf_mem_close(API);
     }
     wmf_api_destroy(API);
     return Done;
-}
-
-TWmfLayout WmfLayoutOf(const std::vector<uint8_t>& Data)
-{
-    TWmfLayout L;
-    if (Data.size() >= 22 && Data[0] == 0xD7 && Data[1] == 0xCD && Data[2] == 0xC6 && Data[3] == 0x9A) {
-        auto Get16s = [&](size_t At) { return int16_t(uint16_t(Data[At] | Data[At + 1] << 8)); };
-        L.Placeable = true;
-        L.PlaceableW = std::abs(int64_t(Get16s(10)) - Get16s(6));
-        L.PlaceableH = std::abs(int64_t(Get16s(12)) - Get16s(8));
-        L.Inch = int64_t(uint16_t(Get16s(14)));
-    }
-    return L;
 }
 
 // libemf2svg: its SVG is in the reference device's pixels, moved so that
@@ -381,13 +377,12 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
     // fork): the libraries may scribble on their input.
     std::vector<uint8_t>& Bytes = const_cast<std::vector<uint8_t>&>(Data);
     const TIEMetafileHeader Known = Header;
-    const TWmfLayout Layout = WmfLayoutOf(Data);
     const TIsolatedEnd End = RunIsolatedCall(
         Shared, IsolatedDecodeLimitMs(int64_t(Data.size()) * 16), [&](uint8_t* Buffer, size_t Size) {
             QuietChild();
             if (Known.Enhanced)
                 return EmfToSvg(Bytes, BoundsW, BoundsH, Buffer, Size);
-            return WmfToSvg(Known, Layout, Bytes, Buffer, Size);
+            return WmfToSvg(Bytes, Buffer, Size);
         });
     if (End != TIsolatedEnd::Finished)
         return false;

@@ -41,10 +41,16 @@ public:
             Put16(FRecords, W);
         return *this;
     }
+    TWmf& MapMode(int32_t Mode) { return Record(0x0103, {Mode}); }
     TWmf& Window(int32_t X, int32_t Y, int32_t W, int32_t H)
     {
         Record(0x020B, {Y, X});
         return Record(0x020C, {H, W});
+    }
+    TWmf& Viewport(int32_t X, int32_t Y, int32_t W, int32_t H)
+    {
+        Record(0x020D, {Y, X});
+        return Record(0x020E, {H, W});
     }
     // A solid brush and no outline, selected.
     TWmf& Brush(uint32_t Color)
@@ -68,7 +74,10 @@ public:
         return *this;
     }
     // The file; with Inch above 0 behind a placeable header of that box.
-    Bytes File(int32_t Inch = 0, int32_t BoxW = 0, int32_t BoxH = 0) const
+    Bytes File(int32_t Inch = 0, int32_t BoxW = 0, int32_t BoxH = 0) const { return Placed(Inch, 0, 0, BoxW, BoxH); }
+    // The file behind a placeable header of the box Left, Top, Right,
+    // Bottom at Inch units per inch (none when Inch is 0).
+    Bytes Placed(int32_t Inch, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) const
     {
         Bytes Records = FRecords;
         Put32(Records, 3);
@@ -78,10 +87,10 @@ public:
             Bytes P;
             Put32(P, 0x9AC6CDD7);
             Put16(P, 0);
-            Put16(P, 0);
-            Put16(P, 0);
-            Put16(P, BoxW);
-            Put16(P, BoxH);
+            Put16(P, Left);
+            Put16(P, Top);
+            Put16(P, Right);
+            Put16(P, Bottom);
             Put16(P, Inch);
             Put32(P, 0);
             uint16_t Sum = 0;

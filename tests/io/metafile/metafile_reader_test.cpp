@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
@@ -94,6 +100,18 @@ double ShareDiffering(const Bytes& A, const Bytes& B, int32_t Width)
     return double(Off) / double(size_t(Width) * size_t(Height));
 }
 
+// Under CI a missing peer tool fails the test, naming it; elsewhere the
+// test is skipped.
+#define REQUIRE_PEER_TOOL(Tool, Package)                                                  \
+    do {                                                                                  \
+        if (!peer::HaveTool(Tool)) {                                                      \
+            const char* Ci = std::getenv("CI");                                           \
+            if (Ci != nullptr && std::string(Ci) == "true")                               \
+                FAIL() << (Tool) << " (" << (Package) << ") is not installed";            \
+            GTEST_SKIP() << (Tool) << " (" << (Package) << ") is not installed";          \
+        }                                                                                 \
+    } while (0)
+
 TMemoryStream* StreamOf(TMemoryStream& S, const Bytes& Data)
 {
     S.SetSize(0);
@@ -151,6 +169,7 @@ TEST(MetafileSize, NaturalSizeFromTheHeader)
         {"bare, window extent", Shapes().File(), false, true, 200, 100},
         {"bare, no extent", TWmf().Brush(0).Rectangle(5, 5, 50, 30).File(), false, false, 0, 0},
         {"placeable of width 0", Shapes().File(96, 0, 100), false, true, 0, 100},
+        {"placeable box right to left, bottom to top", Shapes().Placed(96, 200, 100, 0, 0), false, true, 200, 100},
         {"EMF frame", EmfShapes().File(200, 100), true, true, 200, 100},
     };
     for (const Case& C : Cases) {
@@ -178,8 +197,8 @@ protected:
 
 TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
 {
-    if (!peer::HaveTool("wmf2svg") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "libwmf-bin or ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("wmf2svg", "libwmf-bin");
+    REQUIRE_PEER_TOOL("convert", "imagemagick");
     // wmf2svg names each colour by the nearest SVG colour name: the shapes
     // keep to colours that have exact names.
     const std::string File = Write("shapes.wmf", Shapes().File(96, 200, 100));
@@ -200,10 +219,161 @@ TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
     EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(50, 87), (TRGB{255, 0, 0}));
 }
 
+// Red, green and blue shapes that reach every edge of the logical box
+// Left, Top, Right, Bottom: libwmf's tool stretches what is drawn over its
+// picture, which is then the box.
+TWmf& ShapesIn(TWmf& W, int32_t L, int32_t T, int32_t R, int32_t B)
+{
+    const int32_t Mx = (L + R) / 2, My = (T + B) / 2;
+    return W.Brush(Rgb(255, 0, 0))
+        .Rectangle(L, T, Mx, My)
+        .Brush(Rgb(0, 255, 0))
+        .Ellipse(Mx, My, R, B)
+        .Brush(Rgb(0, 0, 255))
+        .Polygon({{L, B}, {L + (R - L) / 4, My + (B - My) / 5}, {Mx, B}});
+}
+
+TEST_F(MetafileLoad, WmfMappingsDrawnAsLibwmfsOwnToolDrawsThem)
+{
+    REQUIRE_PEER_TOOL("wmf2svg", "libwmf-bin");
+    REQUIRE_PEER_TOOL("convert", "imagemagick");
+    // Map modes: 1 text, 2 tenths of a millimetre, 7 isotropic, 8
+    // anisotropic. The shapes fill the placeable box (Inch 0: none, and
+    // the window is the picture).
+    struct Case {
+        const char* Name;
+        int32_t Mode;
+        int32_t WindowX, WindowY, WindowW, WindowH;
+        bool Viewport;
+        int32_t ViewX, ViewY, ViewW, ViewH;
+        int32_t Inch, L, T, R, B;
+    };
+    const Case Cases[] = {
+        {"anisotropic, the window the box", 8, 0, 0, 320, 240, false, 0, 0, 0, 0, 96, 0, 0, 320, 240},
+        {"anisotropic, the window the box, 600 x 400", 8, 0, 0, 600, 400, false, 0, 0, 0, 0, 96, 0, 0, 600, 400},
+        {"anisotropic, window moved, 1440 per inch", 8, 100, 50, 640, 480, false, 0, 0, 0, 0, 1440, 100, 50, 740, 530},
+        {"isotropic with a viewport", 7, 0, 0, 400, 300, true, 10, 20, 200, 150, 96, 0, 0, 400, 300},
+        {"anisotropic, viewport larger than the window", 8, -50, -40, 300, 200, true, 5, 5, 900, 600, 120, -50, -40,
+         250, 160},
+        {"text mode, negative origin", 1, -200, -100, 400, 200, false, 0, 0, 0, 0, 72, -200, -100, 200, 100},
+        {"tenths of a millimetre, window moved", 2, 50, 50, 400, 300, false, 0, 0, 0, 0, 254, 50, 50, 450, 350},
+        {"bare anisotropic window", 8, 30, 20, 300, 200, false, 0, 0, 0, 0, 0, 30, 20, 330, 220},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TWmf W;
+        W.MapMode(C.Mode).Window(C.WindowX, C.WindowY, C.WindowW, C.WindowH);
+        if (C.Viewport)
+            W.Viewport(C.ViewX, C.ViewY, C.ViewW, C.ViewH);
+        ShapesIn(W, C.L, C.T, C.R, C.B);
+        const std::string File = Write("mapped.wmf", W.Placed(C.Inch, C.L, C.T, C.R, C.B));
+        ASSERT_TRUE(peer::RunQuiet("wmf2svg -o '" + (Dir / "peer.svg") + "' '" + File + "'"));
+        const std::string Size =
+            peer::RunCapture("convert '" + (Dir / "peer.svg") + "' -format '%w %h' info:");
+        int32_t PeerW = 0, PeerH = 0;
+        ASSERT_EQ(std::sscanf(Size.c_str(), "%d %d", &PeerW, &PeerH), 2) << Size;
+        const Bytes Peer = peer::RunCaptureBytes("convert -background white '" + (Dir / "peer.svg") +
+                                                 "' -flatten -depth 8 rgb:-");
+        TVevuzIzIO IO(nullptr);
+        IO.SetBackground(0xFFFFFF);
+        IO.LoadMetafile(File, PeerW, PeerH, false);
+        ASSERT_FALSE(IO.Aborting);
+        ASSERT_EQ(IO.IEBitmap->GetWidth(), PeerW);
+        ASSERT_EQ(IO.IEBitmap->GetHeight(), PeerH);
+        peer::WritePnm(*IO.IEBitmap, Dir / "ours.ppm");
+        EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Peer, PeerW), 0.02);
+    }
+}
+
+TEST_F(MetafileLoad, WmfWindowUpsideDownIsTheMirrorImage)
+{
+    // libwmf's tool writes negative sizes for such a window, which no SVG
+    // renderer draws, so the upright window with the shapes mirrored is
+    // the reference: logical y turns into 300 - y.
+    TWmf Down, Up;
+    Down.MapMode(8).Window(0, 300, 400, -300);
+    ShapesIn(Down, 0, 0, 400, 300);
+    Up.MapMode(8).Window(0, 0, 400, 300);
+    ShapesIn(Up, 0, 300, 400, 0);
+    TVevuzIzIO IO(nullptr);
+    IO.SetBackground(0xFFFFFF);
+    IO.LoadMetafile(Write("up.wmf", Up.Placed(96, 0, 0, 400, 300)), -1, -1, false);
+    ASSERT_FALSE(IO.Aborting);
+    const Bytes Upright = Rgb24(*IO.IEBitmap);
+    IO.LoadMetafile(Write("down.wmf", Down.Placed(96, 0, 0, 400, 300)), -1, -1, false);
+    ASSERT_FALSE(IO.Aborting);
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 400);
+    EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Upright, 400), 0.02);
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(100, 260), (TRGB{0, 0, 255}));
+    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(300, 75), (TRGB{0, 255, 0}));
+}
+
+// Runs Load on a thread of its own and waits for it at most 30 s: far more
+// than any of these loads needs, so that a load whose work grows with the
+// size a file claims fails the test instead of hanging it. A load that
+// overstays is left running with what it owns.
+template <typename TLoad>
+bool FinishesInTime(TLoad Load)
+{
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+    };
+    auto State = std::make_shared<TState>();
+    auto Job = std::make_shared<TLoad>(std::move(Load));
+    std::thread([State, Job] {
+        (*Job)();
+        std::lock_guard<std::mutex> Guard(State->Lock);
+        State->Finished = true;
+        State->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> Guard(State->Lock);
+    return State->Done.wait_for(Guard, std::chrono::seconds(30), [&] { return State->Finished; });
+}
+
+TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)
+{
+    // Boxes at the ends of the 16-bit range: 32767 units at 1 per inch
+    // (3145632 pixels, drawn at the size cap) and a box given right to left
+    // and bottom to top over the whole range, which counts as the same box
+    // the right way round. The shapes fill each box.
+    struct Case {
+        const char* Name;
+        int32_t Inch, L, T, R, B;
+        int32_t Width, Height;
+    };
+    const Case Cases[] = {
+        {"32767 units at 1 per inch", 1, 0, 0, 32767, 32767, MetafileMaxSize, MetafileMaxSize},
+        {"box inverted over the whole range", 1440, 32767, 32767, -32768, -32768, 4369, 4369},
+        {"box inverted, window over the whole range", 96, 32767, -32768, -32768, 32767, MetafileMaxSize,
+         MetafileMaxSize},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TWmf W;
+        W.MapMode(8).Window(std::min(C.L, C.R), std::min(C.T, C.B), 32767, 32767);
+        ShapesIn(W, std::min(C.L, C.R), std::min(C.T, C.B), std::max(C.L, C.R), std::max(C.T, C.B));
+        auto IO = std::make_shared<TVevuzIzIO>(nullptr);
+        IO->SetBackground(0xFFFFFF);
+        const std::string File = Write(std::string("claims") + std::to_string(&C - Cases) + ".wmf",
+                                       W.Placed(C.Inch, C.L, C.T, C.R, C.B));
+        ASSERT_TRUE(FinishesInTime([IO, File] { IO->LoadMetafile(File, -1, -1, false); }));
+        ASSERT_FALSE(IO->Aborting);
+        TIEBitmap& B = *IO->IEBitmap;
+        ASSERT_EQ(B.GetWidth(), C.Width);
+        ASSERT_EQ(B.GetHeight(), C.Height);
+        const int32_t X = B.GetWidth(), Y = B.GetHeight();
+        EXPECT_EQ(B.GetPixelAsRGB(X / 4, Y / 4), (TRGB{0, 0, 255}));
+        EXPECT_EQ(B.GetPixelAsRGB(X * 3 / 4, Y * 3 / 4), (TRGB{0, 255, 0}));
+        EXPECT_EQ(B.GetPixelAsRGB(X / 4, Y * 19 / 20), (TRGB{255, 0, 0}));
+    }
+}
+
 TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)
 {
-    if (!peer::HaveTool("emf2svg-conv") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "emf2svg or ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("emf2svg-conv", "emf2svg");
+    REQUIRE_PEER_TOOL("convert", "imagemagick");
     const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
     ASSERT_TRUE(peer::RunQuiet("emf2svg-conv -i '" + File + "' -o '" + (Dir / "peer.svg") + "'"));
     // The tool's SVG is as large as the bounds' span, 199 x 99.

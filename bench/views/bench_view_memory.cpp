@@ -8,8 +8,10 @@
 //
 // Usage: bench_view_memory [scratch folder] (default /tmp); with a second
 // argument 0, 1 or 2 only that road runs, in this process, on a scan made
-// before.
+// before ("scan" makes the scan): how the program runs each part again.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
+
+extern char** environ;
 
 namespace {
 
@@ -82,33 +86,35 @@ void Convert(TVevuzIzIO& IO, const std::string& Scan, const std::string& Pdf)
     std::_Exit(0);
 }
 
-// Runs Body in a child process; its standard output comes back.
-template <class F>
-std::string InChild(F&& Body)
+// This program run again in a process of its own (started afresh, so that
+// the peak is that run's alone) with Dir and Mode; its standard output
+// comes back, empty when it failed.
+std::string InChild(const std::string& Dir, const std::string& Mode)
 {
-    // Nothing of ours may be left in a buffer the child would inherit.
     std::fflush(stdout);
     int Pipe[2];
-    if (pipe(Pipe) != 0)
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
         return "";
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        dup2(Pipe[1], 1);
-        close(Pipe[0]);
-        Body();
-        std::_Exit(0);
-    }
+    std::string Self = "/proc/self/exe", Folder = Dir, Which = Mode;
+    char* Argv[] = {Self.data(), Folder.data(), Which.data(), nullptr};
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
+    pid_t Pid = -1;
+    const bool Started = posix_spawn(&Pid, Self.c_str(), &Actions, nullptr, Argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&Actions);
     close(Pipe[1]);
     std::string Out;
     char Buffer[256];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+    for (ssize_t N; Started && (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
         Out.append(Buffer, size_t(N));
     close(Pipe[0]);
     int Status = 0;
-    waitpid(Pid, &Status, 0);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+    if (!Started || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
         std::fprintf(stderr, "a child process failed (status %d)\n", Status);
-    return WIFEXITED(Status) && WEXITSTATUS(Status) == 0 ? Out : "";
+        return "";
+    }
+    return Out;
 }
 
 }  // namespace
@@ -121,17 +127,11 @@ int main(int argc, char** argv)
     if (argc > 2) {
         CreateApplicationInstance(argc, argv);
         EnsureStaticInit();
+        if (std::string(argv[2]) == "scan")
+            MakeScan(Scan);
         RunRoad(std::atoi(argv[2]), Scan, Pdf);
     }
-    // Every child starts the library itself, before any thread exists.
-    const auto Started = [&](auto&& Body) {
-        return InChild([&] {
-            CreateApplicationInstance(argc, argv);
-            EnsureStaticInit();
-            Body();
-        });
-    };
-    if (Started([&] { MakeScan(Scan); }).empty() && access(Scan.c_str(), R_OK) != 0) {
+    if (InChild(Dir, "scan").empty() && access(Scan.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "could not make the scan\n");
         return 1;
     }
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     std::printf("converting a %d x %d colour scan (%.0f MiB of pixels) into one PDF page\n", ScanWidth, ScanHeight,
                 RawMiB);
     for (int Road = 0; Road < 3; ++Road) {
-        const std::string Out = Started([&] { RunRoad(Road, Scan, Pdf); });
+        const std::string Out = InChild(Dir, std::to_string(Road));
         const long KiB = std::atol(Out.c_str());
         std::printf("%-40s peak %8.1f MiB (%.2f x the pixels)\n", Names[Road], KiB / 1024.0, KiB / 1024.0 / RawMiB);
     }

@@ -1,25 +1,24 @@
 #include "codecs/common/isolated_decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Present only in sanitizer builds (a weak reference, null otherwise).
-extern "C" void __sanitizer_set_death_callback(void (*Callback)(void)) __attribute__((weak));
+#include "core/storage/tempfile_storage.h"
+
+extern char** environ;
 
 namespace {
-
-// The done word's value: a plain 1 could be what a stray write left.
-constexpr uint64_t DoneMark = 0x51D0DEC0DED0E5ULL;
-// The done word has a cache line of its own before the body's buffer.
-constexpr size_t HeaderBytes = 64;
 
 int64_t NowMs()
 {
@@ -28,34 +27,10 @@ int64_t NowMs()
     return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
 }
 
-[[noreturn]] void RunChild(TSharedBuffer& Buffer, bool (*Body)(uint8_t*, size_t, void*), void* Context)
+bool Executable(const std::string& Path)
 {
-    // A crash must end the child by its signal: handlers inherited from the
-    // parent (a crash reporter, a fuzzer's) would act for the whole program.
-    for (int Signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-        struct sigaction Default {};
-        Default.sa_handler = SIG_DFL;
-        sigemptyset(&Default.sa_mask);
-        sigaction(Signal, &Default, nullptr);
-    }
-    // Likewise a sanitizer's report in the child ends the child alone,
-    // without the death hook someone set for the parent.
-    if (__sanitizer_set_death_callback != nullptr)
-        __sanitizer_set_death_callback(nullptr);
-    // The parent's page tables of the shared pages are not inherited: they
-    // are mapped again here in one go (kernels before 5.14 fault them in).
-    madvise(const_cast<uint64_t*>(Buffer.DoneWord()), Buffer.Size() + HeaderBytes, MADV_POPULATE_WRITE);
-    bool Done = false;
-    try {
-        Done = Body(Buffer.Data(), Buffer.Size(), Context);
-    } catch (...) {
-        Done = false;
-    }
-    if (Done) {
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
-        *Buffer.DoneWord() = DoneMark;
-    }
-    _exit(Done ? 0 : 1);
+    struct stat S {};
+    return !Path.empty() && stat(Path.c_str(), &S) == 0 && S_ISREG(S.st_mode) && access(Path.c_str(), X_OK) == 0;
 }
 
 enum class TWait { Exited, Late, Cancelled };
@@ -63,7 +38,7 @@ enum class TWait { Exited, Late, Cancelled };
 // Waits for Child up to Deadline (monotonic ms), looking at Cancel (when
 // given) every few tens of milliseconds. A pidfd lets poll sleep until the
 // child ends; kernels without one are polled at short intervals.
-TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int& Status)
+TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, int& Status)
 {
     const int PidFd = int(syscall(SYS_pidfd_open, Child, 0));
     int64_t Nap = 1;
@@ -80,7 +55,7 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int&
             Result = TWait::Late;
             break;
         }
-        if (Cancel != nullptr && *Cancel) {
+        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed)) {
             Result = TWait::Cancelled;
             break;
         }
@@ -89,7 +64,7 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int&
             pollfd P{PidFd, POLLIN, 0};
             poll(&P, 1, int(Left < Slice ? Left : Slice));
         } else {
-            const int64_t Sleep = Nap < Left ? Nap : Left;
+            const int64_t Sleep = std::min(Nap, Left);
             timespec T{time_t(Sleep / 1000), long(Sleep % 1000) * 1000000L};
             nanosleep(&T, nullptr);
             Nap = Nap < 20 ? Nap * 2 : 20;
@@ -100,44 +75,156 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int&
     return Result;
 }
 
+// The program started with the input and output at their agreed
+// descriptors, nothing else of ours open, output to the terminal silenced
+// and every signal at its default.
+pid_t Spawn(const std::string& Program, const TDecodeJob& Job)
+{
+    // Copies above the agreed numbers first: a file that already sits at 3
+    // or 4 would otherwise be overwritten by the other one's move there.
+    const int In = fcntl(Job.Input->Fd(), F_DUPFD_CLOEXEC, 10);
+    const int Out = fcntl(Job.Output->Fd(), F_DUPFD_CLOEXEC, 10);
+    pid_t Child = -1;
+    if (In >= 0 && Out >= 0) {
+        std::vector<std::string> Words;
+        Words.push_back(Program);
+        Words.push_back(Job.Args.empty() ? std::string() : Job.Args[0]);
+        Words.push_back(std::to_string(getpid()));
+        Words.push_back(std::to_string(std::max<int64_t>(Job.MemoryBytes, 0)));
+        for (size_t I = 1; I < Job.Args.size(); ++I)
+            Words.push_back(Job.Args[I]);
+        std::vector<char*> Argv;
+        for (std::string& W : Words)
+            Argv.push_back(W.data());
+        Argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t Actions;
+        posix_spawnattr_t Attributes;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawnattr_init(&Attributes);
+        posix_spawn_file_actions_adddup2(&Actions, In, DecodeInputFd);
+        posix_spawn_file_actions_adddup2(&Actions, Out, DecodeOutputFd);
+        posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&Actions, DecodeOutputFd + 1);
+        sigset_t All, None;
+        sigfillset(&All);
+        sigemptyset(&None);
+        posix_spawnattr_setsigdefault(&Attributes, &All);
+        posix_spawnattr_setsigmask(&Attributes, &None);
+        posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), environ) != 0)
+            Child = -1;
+        posix_spawnattr_destroy(&Attributes);
+        posix_spawn_file_actions_destroy(&Actions);
+    }
+    if (In >= 0)
+        close(In);
+    if (Out >= 0)
+        close(Out);
+    return Child;
+}
+
 }  // namespace
 
-TSharedBuffer::TSharedBuffer(size_t Bytes)
+TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC)) {}
+
+TSharedFile::~TSharedFile()
 {
-    if (Bytes > SIZE_MAX - HeaderBytes)
-        return;
-    const size_t Total = Bytes + HeaderBytes;
-    // Populated at once: a page at a time, the faults of a large picture's
-    // rows cost more than the copy out of them.
-    void* Map = mmap(nullptr, Total, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (Map == MAP_FAILED)
-        return;
-    FMap = Map;
-    FMapBytes = Total;
-    FData = static_cast<uint8_t*>(Map) + HeaderBytes;
-    FSize = Bytes;
+    if (FFd >= 0)
+        close(FFd);
 }
 
-TSharedBuffer::~TSharedBuffer()
+size_t TSharedFile::Size() const
 {
-    if (FMap != nullptr)
-        munmap(FMap, FMapBytes);
+    struct stat S {};
+    return FFd >= 0 && fstat(FFd, &S) == 0 && S.st_size > 0 ? size_t(S.st_size) : 0;
 }
 
-TIsolatedEnd RunIsolated(TSharedBuffer& Buffer, int64_t LimitMs, bool (*Body)(uint8_t*, size_t, void*),
-                         void* Context, const volatile bool* Cancel)
+bool TSharedFile::Resize(size_t Bytes)
 {
-    if (!Buffer.Valid())
+    return FFd >= 0 && Bytes <= size_t(INT64_MAX) && ftruncate(FFd, off_t(Bytes)) == 0;
+}
+
+bool TSharedFile::Append(const void* Data, size_t Bytes)
+{
+    const auto* P = static_cast<const uint8_t*>(Data);
+    while (Bytes > 0 && FFd >= 0) {
+        const ssize_t Done = write(FFd, P, std::min<size_t>(Bytes, size_t(1) << 30));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            return false;
+        P += Done;
+        Bytes -= size_t(Done);
+    }
+    return Bytes == 0;
+}
+
+bool TSharedFile::ReadAt(size_t Offset, void* Data, size_t Bytes) const
+{
+    auto* P = static_cast<uint8_t*>(Data);
+    while (Bytes > 0 && FFd >= 0) {
+        const ssize_t Done = pread(FFd, P, std::min<size_t>(Bytes, size_t(1) << 30), off_t(Offset));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            return false;
+        P += Done;
+        Offset += size_t(Done);
+        Bytes -= size_t(Done);
+    }
+    return Bytes == 0;
+}
+
+uint8_t* TSharedFile::Map(size_t& Bytes, bool Populate) const
+{
+    Bytes = Size();
+    if (Bytes == 0)
+        return nullptr;
+    void* Map = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_SHARED | (Populate ? MAP_POPULATE : 0), FFd, 0);
+    return Map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(Map);
+}
+
+std::string DecodeProgramPath()
+{
+    static const std::string Found = [] {
+        if (const char* Named = std::getenv("QUIRE_DECODE_PROGRAM"); Named != nullptr && Executable(Named))
+            return std::string(Named);
+        char Self[4096];
+        const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+        if (Length > 0) {
+            std::string Beside(Self, size_t(Length));
+            Beside.erase(Beside.find_last_of('/') + 1);
+            Beside += "quirebind-decode";
+            if (Executable(Beside))
+                return Beside;
+        }
+#ifdef QUIRE_DECODE_BUILD_PATH
+        if (Executable(QUIRE_DECODE_BUILD_PATH))
+            return std::string(QUIRE_DECODE_BUILD_PATH);
+#endif
+        return std::string();
+    }();
+    return Found;
+}
+
+TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
+{
+    const std::string Program = DecodeProgramPath();
+    if (Program.empty() || Job.Input == nullptr || Job.Output == nullptr || !Job.Input->Valid() ||
+        !Job.Output->Valid())
         return TIsolatedEnd::NotRun;
-    *Buffer.DoneWord() = 0;
-    const int64_t Deadline = NowMs() + (LimitMs > 0 ? LimitMs : 0);
-    const pid_t Child = fork();
+    // A head that says nothing, whatever a previous run left.
+    if (!Job.Output->Resize(0) || !Job.Output->Resize(DecodeHeadBytes))
+        return TIsolatedEnd::NotRun;
+    const int64_t Deadline = NowMs() + std::max<int64_t>(Job.LimitMs, 0);
+    const pid_t Child = Spawn(Program, Job);
     if (Child < 0)
         return TIsolatedEnd::NotRun;
-    if (Child == 0)
-        RunChild(Buffer, Body, Context);
     int Status = 0;
-    const TWait Wait = WaitUntil(Child, Deadline, Cancel, Status);
+    const TWait Wait = WaitUntil(Child, Deadline, Job.Cancel, Status);
     if (Wait != TWait::Exited) {
         kill(Child, SIGKILL);
         while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
@@ -148,8 +235,9 @@ TIsolatedEnd RunIsolated(TSharedBuffer& Buffer, int64_t LimitMs, bool (*Body)(ui
         return TIsolatedEnd::Failed;
     if (WIFSIGNALED(Status))
         return TIsolatedEnd::Crashed;
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0 && *Buffer.DoneWord() == DoneMark)
+    TDecodeHead Head{};
+    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0 && Job.Output->ReadAt(0, &Head, sizeof Head) &&
+        Head.Done == DecodeDoneMark)
         return TIsolatedEnd::Finished;
     return TIsolatedEnd::Failed;
 }
@@ -161,4 +249,16 @@ int64_t IsolatedDecodeLimitMs(int64_t Pixels)
     // an end for a decoder that loops.
     const int64_t Millions = Pixels > 0 ? Pixels / 1000000 : 0;
     return 10000 + (Millions < 100000 ? Millions : 100000) * 2000;
+}
+
+int64_t IsolatedDecodeMemoryBytes(int64_t WorkBytes)
+{
+    // A quarter of a gigabyte beside the work: the libraries' tables, a
+    // sanitizer's bookkeeping. Never more than half the machine: a file
+    // that wants more is refused rather than let loose on the others.
+    constexpr int64_t Margin = int64_t(256) << 20;
+    const int64_t Work = std::clamp<int64_t>(WorkBytes, 0, int64_t(1) << 50);
+    const int64_t Physical = PhysicalMemorySize(false);
+    const int64_t Ceiling = Physical > 0 ? std::max<int64_t>(Physical / 2, Margin * 2) : int64_t(1) << 50;
+    return std::min(Work + Margin, Ceiling);
 }

@@ -1,79 +1,124 @@
 #pragma once
 
-// Some C libraries crash (a wild write, a null read) or spin on a hostile
-// file, and no checking of ours before the call can rule that out. Such a
-// decode runs here in a forked child that can only hand back bytes through
-// a shared anonymous mapping and its exit: a crash or a hang ends the child,
-// never the program, and the caller sees a failed decode.
+// Some C libraries crash (a wild write, a null read), spin or eat memory on
+// a hostile file, and no checking of ours before the call can rule that
+// out. Such a decode runs in the decoding program `quirebind-decode`
+// (app/decode/), started afresh with posix_spawn: a new process image with
+// no threads and no locks inherited from this one. It reads the file's
+// bytes from one shared file and writes its result into another, both
+// memory files that grow only as far as they are written; a crash, a hang
+// or exhausted memory ends that program, never this one, and the caller
+// sees a failed decode. The program dies with the thread that started it.
 //
-// After fork only the calling thread exists in the child, and the locks the
-// program's other threads held stay held there. The body therefore may only
-// call the library, allocate (malloc is fork-safe) and write the buffer: no
-// Qt, no streams of ours that other threads share, no logging through locks.
-// The child leaves with _exit: no destructors, no atexit hooks, no flushing
-// of the parent's stdio buffers.
+// This header is also what the decoding program knows of the hand-over:
+// the head of the result file, written by the program and read here.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <string>
+#include <vector>
 
-// Memory the parent and its decoding child both see: MAP_SHARED |
-// MAP_ANONYMOUS, zero-filled, unmapped on destruction.
-class TSharedBuffer {
+// The head of a result file; the job's result follows at DecodeHeadBytes.
+struct TDecodeHead {
+    // DecodeDoneMark once the job finished; anything else means it did not.
+    uint64_t Done;
+    // Rows of a picture written so far, for a decode cut short.
+    uint64_t Rows;
+    // The job's own answers (sizes, formats), by its own layout.
+    int64_t Values[14];
+};
+// The done word's value: a plain 1 could be what a stray write left.
+constexpr uint64_t DecodeDoneMark = 0x51D0DEC0DED0E5ULL;
+// The job's bytes start here: a multiple of 64, so that rows written there
+// are aligned as a bitmap's own block.
+constexpr size_t DecodeHeadBytes = 128;
+static_assert(sizeof(TDecodeHead) <= DecodeHeadBytes);
+
+// Where a job of the decoding program writes: the head, and room for its
+// result after the head that only pages written to commit.
+class TDecodeOutput {
 public:
-    explicit TSharedBuffer(size_t Bytes);
-    ~TSharedBuffer();
-    TSharedBuffer(const TSharedBuffer&) = delete;
-    TSharedBuffer& operator=(const TSharedBuffer&) = delete;
+    virtual ~TDecodeOutput() = default;
+    virtual TDecodeHead& Head() = 0;
+    // Room for Bytes bytes of result (what was written before stays); the
+    // room's address, or nullptr. Earlier addresses are no longer valid.
+    virtual uint8_t* Reserve(size_t Bytes) = 0;
+};
 
-    // False when the mapping could not be made (Data() is then null).
-    bool Valid() const { return FMap != nullptr; }
-    uint8_t* Data() const { return FData; }
-    size_t Size() const { return FSize; }
+// The descriptors the decoding program finds its files at.
+constexpr int DecodeInputFd = 3;
+constexpr int DecodeOutputFd = 4;
 
-    // The word the child sets once its body returned true; see RunIsolated.
-    volatile uint64_t* DoneWord() const { return static_cast<volatile uint64_t*>(FMap); }
+// A memory file (memfd) shared with the decoding program. Its size is only
+// an upper bound: pages are committed when written, not before.
+class TSharedFile {
+public:
+    TSharedFile();
+    ~TSharedFile();
+    TSharedFile(const TSharedFile&) = delete;
+    TSharedFile& operator=(const TSharedFile&) = delete;
+
+    // False when no memory file could be made.
+    bool Valid() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
+    // The file's current size (0 on failure).
+    size_t Size() const;
+    // Sets the size; nothing is committed by it.
+    bool Resize(size_t Bytes);
+    // Appends Bytes bytes; false when they could not all be written.
+    bool Append(const void* Data, size_t Bytes);
+    // Reads Bytes bytes at Offset; false when the file holds fewer.
+    bool ReadAt(size_t Offset, void* Data, size_t Bytes) const;
+    // The whole file mapped shared for reading and writing (Populate: its
+    // page tables filled at once); nullptr on failure. The mapping is the
+    // caller's to munmap; it outlives this object.
+    uint8_t* Map(size_t& Bytes, bool Populate) const;
 
 private:
-    void* FMap = nullptr;
-    size_t FMapBytes = 0;
-    uint8_t* FData = nullptr;
-    size_t FSize = 0;
+    int FFd = -1;
 };
 
 enum class TIsolatedEnd {
-    Finished,  // the body returned true and the child exited normally
-    Failed,    // the body returned false or threw, or the child exited otherwise
-    Crashed,   // the child died by a signal
-    TimedOut,  // the child outlived the limit and was killed
-    Cancelled,  // the caller's cancel flag was set; the child was killed
-    NotRun,    // no child: the buffer is not valid or fork failed
+    Finished,   // the program finished the job and exited normally
+    Failed,     // the job failed, or the program exited otherwise
+    Crashed,    // the program died by a signal (memory exhausted included)
+    TimedOut,   // the program outlived the limit and was killed
+    Cancelled,  // the caller's cancel flag was set; the program was killed
+    NotRun,     // no program: not found, no files, or the spawn failed
 };
 
-// Runs Body(Buffer.Data(), Buffer.Size(), Context) in a child process and
-// waits for it at most LimitMs milliseconds, then kills it (SIGKILL); a
-// Cancel flag, when given, is looked at while waiting (another thread sets
-// it: the user stopped the load) and kills the child too. Only
-// Finished means the buffer holds what the body wrote; it needs both a
-// clean exit status and the done word the child sets after the body, so a
-// child that a sanitizer ended with status 0 still counts as failed.
-TIsolatedEnd RunIsolated(TSharedBuffer& Buffer, int64_t LimitMs, bool (*Body)(uint8_t*, size_t, void*),
-                         void* Context, const volatile bool* Cancel = nullptr);
+// One run of the decoding program.
+struct TDecodeJob {
+    // The job's name and its arguments (numbers as text).
+    std::vector<std::string> Args;
+    const TSharedFile* Input = nullptr;
+    TSharedFile* Output = nullptr;
+    // Killed past this many milliseconds.
+    int64_t LimitMs = 0;
+    // The memory the program's own allocations may grow by (its data
+    // segment: the libraries' heap); the shared files are not counted.
+    int64_t MemoryBytes = 0;
+    // Looked at while waiting (another thread sets it: the user stopped
+    // the load); set, it kills the program.
+    const std::atomic<bool>* Cancel = nullptr;
+};
 
-// RunIsolated over a callable taking (uint8_t* Data, size_t Bytes) and
-// answering bool. It runs in the child only: what it captures by reference
-// it sees as the parent had it at the fork, and changes to it stay there.
-template <class TBody>
-TIsolatedEnd RunIsolatedCall(TSharedBuffer& Buffer, int64_t LimitMs, TBody&& Body,
-                             const volatile bool* Cancel = nullptr)
-{
-    using TPlain = std::remove_reference_t<TBody>;
-    return RunIsolated(
-        Buffer, LimitMs,
-        [](uint8_t* Data, size_t Bytes, void* Context) -> bool { return (*static_cast<TPlain*>(Context))(Data, Bytes); },
-        static_cast<void*>(&Body), Cancel);
-}
+// Runs the job and waits for it. Only Finished means the output holds what
+// the job wrote; it needs both a clean exit status and the done word the
+// program sets at the end, so that a program a sanitizer ended with status
+// 0 still counts as failed.
+TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
+
+// The decoding program: QUIRE_DECODE_PROGRAM when set, else the one beside
+// the running program, else the one of the build tree this library was
+// built in. Empty when none of them exists.
+std::string DecodeProgramPath();
 
 // The time a decode of Pixels pixels is given before it counts as hung:
 // generous (a loaded machine, a sanitizer build), growing with the size.
 int64_t IsolatedDecodeLimitMs(int64_t Pixels);
+
+// The memory a decode whose own working set is about WorkBytes may take:
+// that and a margin for the libraries, held below the machine's memory.
+int64_t IsolatedDecodeMemoryBytes(int64_t WorkBytes);

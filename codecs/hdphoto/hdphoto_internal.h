@@ -41,10 +41,6 @@ struct TJxrStreamState {
 WMPStream* JxrCreateStream(TJxrStreamState& State, bool Writing);
 void JxrFreeStream(WMPStream*& Stream);
 
-// Bytes a pixel of the library's format takes in a row (0 for a format we
-// do not know), and whether its rows pack pixels as bits.
-int32_t JxrBitsPerPixel(const PKPixelFormatGUID& Format);
-
 // The size of the embedded thumbnail (1/16 of the frame's, each side
 // rounded up) of a frame of that pixel format; false when the frame offers
 // none (too small, or CMYK).

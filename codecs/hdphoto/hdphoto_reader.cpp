@@ -1,18 +1,20 @@
-// The HD Photo reader: the container checked by us before the library sees
-// it, the frame decoded band by band through the library's format converter
-// into bitmap rows. The library's decoder crashes on some malformed files
-// that pass every check we can make, so the decode itself runs in a child
-// process (codecs/common/isolated_decode.h) over a copy of the file's bytes.
-// The library's container and header parsing, which can stop the process
-// too, runs once in a child when the file is opened; only when that child
-// got through does the parent parse the same bytes itself.
+// The HD Photo reader: the container and the code stream's declared size
+// checked by us before the library sees them, then everything the library
+// does (its container and header parsing, which stops the process on some
+// entries, and the decode, which crashes on some malformed files that pass
+// every check we can make) in the decoding program over a copy of the
+// file's bytes (codecs/hdphoto/hdphoto_isolated.h). The bitmap takes over
+// the rows the program wrote.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "codecs/common/isolated_decode.h"
+#include "codecs/hdphoto/hdphoto_isolated.h"
 #include "codecs/hdphoto/iewic.h"
 #include "codecs/tiff/tiffilt.h"
 #include "core/metadata/ieexif.h"
@@ -20,8 +22,6 @@
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
 #include "views/startup/view_defaults.h"
-// libjxr last: its macros would upset the headers above.
-#include "codecs/hdphoto/hdphoto_internal.h"
 
 namespace {
 
@@ -65,6 +65,8 @@ struct TContainer {
     int64_t Width = 0;
     int64_t Height = 0;
 };
+
+bool CheckCodeStream(TStream* Stream, int64_t Start, int64_t Offset, int64_t Bytes, const TContainer& Container);
 
 // The first directory of the container: the mark, every entry's data and
 // the image (and alpha) data inside the stream, a declared size the bitmap
@@ -119,177 +121,56 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
         return false;
     if ((AlphaOffset >= 0 || AlphaBytes >= 0) && !Inside(AlphaOffset, AlphaBytes))
         return false;
-    return IECheckedImageBytes(Container.Width, Container.Height, 24) >= 0;
+    if (IECheckedImageBytes(Container.Width, Container.Height, 24) < 0 ||
+        !CheckCodeStream(Stream, Start, ImageOffset, ImageBytes, Container))
+        return false;
+    return AlphaOffset < 0 || CheckCodeStream(Stream, Start, AlphaOffset, AlphaBytes, Container);
 }
 
-// The band buffer and the library's own row buffers grow with the width:
-// a frame must leave them room in memory.
+// The code stream's own header: its signature, and the size it declares,
+// which the library decodes by whatever the container says. It must be the
+// container's (checked against the bitmap's cap) give or take the margins
+// a windowed stream codes around the picture (6 bits a side).
+bool CheckCodeStream(TStream* Stream, int64_t Start, int64_t Offset, int64_t Bytes, const TContainer& Container)
+{
+    uint8_t Head[20];
+    if (Bytes < int64_t(sizeof Head) || !IESeekChecked(Stream, Start + Offset) || !IEReadChecked(Stream, Head, sizeof Head))
+        return false;
+    if (std::memcmp(Head, "WMPHOTO", 8) != 0)
+        return false;
+    auto Be16 = [&](int At) { return int64_t(Head[At]) << 8 | Head[At + 1]; };
+    const bool Short = (Head[10] & 0x80) != 0, Windowed = (Head[10] & 0x20) != 0;
+    const int64_t Width = (Short ? Be16(12) : Be16(12) << 16 | Be16(14)) + 1;
+    const int64_t Height = (Short ? Be16(14) : Be16(16) << 16 | Be16(18)) + 1;
+    const int64_t Margins = Windowed ? 2 * 63 : 0;
+    return Width >= Container.Width && Width <= Container.Width + Margins && Height >= Container.Height &&
+           Height <= Container.Height + Margins;
+}
+
+// The band buffers in the decoding program grow with the width: a frame
+// must leave them room in memory.
+int64_t BandBytes(int64_t Width)
+{
+    return (Width + 15) / 16 * 16 * WidestPixel * BandRows * 2;
+}
+
 bool BandsFit(int64_t Width)
 {
-    const int64_t Padded = (Width + 15) / 16 * 16;
-    const int64_t Band = Padded * WidestPixel * BandRows * 2;
     const int64_t Available = PhysicalMemorySize(true);
-    return Available <= 0 || Band * 4 <= Available;
-}
-
-// The bitmap a frame becomes and the library format it is converted to.
-struct TTarget {
-    TIEPixelFormat Bitmap = ie24RGB;
-    const PKPixelFormatGUID* Library = &GUID_PKPixelFormat24bppBGR;
-};
-
-bool Same(const PKPixelFormatGUID& A, const PKPixelFormatGUID& B)
-{
-    return std::memcmp(&A, &B, sizeof A) == 0;
-}
-
-// Formats a bitmap holds as they are are decoded as they are (the caller
-// converts them further when it wants RGB: the library's own converters
-// from grey to RGB are not to be trusted); the rest through the library's
-// converter to blue-green-red.
-TTarget ChooseTarget(const PKPixelFormatGUID& Source)
-{
-    if (Same(Source, GUID_PKPixelFormatBlackWhite))
-        return {ie1g, &GUID_PKPixelFormatBlackWhite};
-    static const struct {
-        const PKPixelFormatGUID* Source;
-        TIEPixelFormat Bitmap;
-    } Kept[] = {
-        {&GUID_PKPixelFormat8bppGray, ie8g},    {&GUID_PKPixelFormat16bppGray, ie16g},
-        {&GUID_PKPixelFormat24bppBGR, ie24RGB}, {&GUID_PKPixelFormat48bppRGB, ieRGB48},
-        {&GUID_PKPixelFormat32bppCMYK, ieCMYK},
-    };
-    for (const auto& K : Kept)
-        if (Same(Source, *K.Source))
-            return {K.Bitmap, K.Source};
-    return {};
-}
-
-int64_t BitsOf(TIEPixelFormat Format)
-{
-    switch (Format) {
-    case ie1g: return 1;
-    case ie8g: return 8;
-    case ie16g: return 16;
-    case ieCMYK: return 32;
-    case ieRGB48: return 48;
-    default: return 24;
-    }
-}
-
-// Bytes of one bitmap row's pixels (padding excluded).
-int64_t PixelBytes(TIEPixelFormat Format, int64_t Width)
-{
-    switch (Format) {
-    case ie1g: return (Width + 7) / 8;
-    case ie8g: return Width;
-    case ie16g: return Width * 2;
-    case ieCMYK: return Width * 4;
-    case ieRGB48: return Width * 6;
-    default: return Width * 3;
-    }
-}
-
-// Frames whose headers are looked at; a file with more (the format has one
-// in practice) offers only these.
-constexpr U32 MaxFrames = 64;
-
-// Everything the parent later asks of the library's container and header
-// parsing, done once in a child: the parsing stops the process (an
-// assertion) on some entries it does not expect, such as a text tag of
-// floating-point type. The bytes are the same in the parent, so a child
-// that got through means the parent will too; what each call answered
-// does not matter here.
-bool ParseHeaders(WMPStream* Stream)
-{
-    PKImageDecode* Decoder = nullptr;
-    if (JxrFailed(PKImageDecode_Create_WMP(&Decoder)) || JxrFailed(Decoder->Initialize(Decoder, Stream)))
-        return true;
-    U32 Count = 0;
-    if (JxrFailed(Decoder->GetFrameCount(Decoder, &Count)))
-        return true;
-    for (U32 Frame = 0; Frame < std::min(Count, MaxFrames); ++Frame) {
-        if (Frame > 0 && JxrFailed(Decoder->SelectFrame(Decoder, Frame)))
-            continue;
-        PKPixelFormatGUID Format;
-        I32 Width = 0, Height = 0;
-        Float ResX = 0, ResY = 0;
-        Decoder->GetPixelFormat(Decoder, &Format);
-        Decoder->GetSize(Decoder, &Width, &Height);
-        Decoder->GetResolution(Decoder, &ResX, &ResY);
-    }
-    return true;
-}
-
-// The shared buffer of an isolated decode: the count of rows the child
-// finished, then the frame's rows, RowBytes each, without padding.
-constexpr size_t RowsDoneBytes = 8;
-
-// The frame's bands (or, with Thumbnail, the thumbnail's: Width and Height
-// are then its size) decoded in the child into the shared buffer. Runs
-// after fork: the library, malloc and plain copies only. A band the library refuses
-// ends the decode; the rows before it stay, counted in the buffer's head.
-bool DecodeRows(PKImageDecode* Decoder, const TJxrStreamState& State, const PKPixelFormatGUID& Library, bool Cmyk,
-                bool Thumbnail, int32_t Width, int32_t Height, int64_t RowBytes, uint8_t* Shared)
-{
-    auto* RowsDone = reinterpret_cast<volatile uint64_t*>(Shared);
-    uint8_t* Pixels = Shared + RowsDoneBytes;
-    // Asked here, in the child, so that the parent's decoder stays set for
-    // the whole frame whatever a read asks.
-    if (Thumbnail)
-        JxrDecodeThumbnail(Decoder, Width, Height);
-    PKFormatConverter* Converter = nullptr;
-    if (JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
-        JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, Library)))
-        return false;
-    const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
-    std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
-    for (int32_t Top = 0; Top < Height; Top += BandRows) {
-        const int32_t Count = std::min(BandRows, Height - Top);
-        PKRect Rect = {0, Top, Width, Count};
-        if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride))) || State.Failed)
-            return false;
-        for (int32_t R = 0; R < Count; ++R) {
-            uint8_t* Out = Pixels + (int64_t(Top) + R) * RowBytes;
-            const uint8_t* In = Band.data() + R * Stride;
-            if (Cmyk) {
-                // The bitmap keeps 255 minus the ink.
-                for (int64_t I = 0; I < RowBytes; ++I)
-                    Out[I] = uint8_t(~In[I]);
-            } else {
-                std::memcpy(Out, In, size_t(RowBytes));
-            }
-        }
-        *RowsDone = uint64_t(Top + Count);
-    }
-    // The child ends here; what the library holds goes with it.
-    return true;
+    return Available <= 0 || BandBytes(Width) * 4 <= Available;
 }
 
 }  // namespace
 
 struct TIEWICReader::TImpl {
     // The container's bytes from the open position to the end of the
-    // stream, which the library reads instead of the caller's stream: the
-    // decoding child must not touch a stream other threads may share.
-    std::vector<uint8_t> Bytes;
-    std::unique_ptr<TIEMemStream> Memory;
-    TJxrStreamState State;
-    WMPStream* Stream = nullptr;
-    PKImageDecode* Decoder = nullptr;
+    // stream, which the decoding program reads.
+    TSharedFile Bytes;
     TStream* Source = nullptr;
     int64_t OpenPosition = 0;
-
-    void Release()
-    {
-        if (Decoder)
-            Decoder->Release(&Decoder);
-        Decoder = nullptr;
-        JxrFreeStream(Stream);
-        Memory.reset();
-        Bytes = {};
-        Source = nullptr;
-    }
+    int64_t Width = 0, Height = 0;
+    // Frames, once a run of the program told them (-1 before).
+    int32_t Frames = -1;
 };
 
 TIEWICReader::TIEWICReader() : DpiX(DefaultDpiX), DpiY(DefaultDpiY), FImpl(std::make_unique<TImpl>()) {}
@@ -301,8 +182,64 @@ TIEWICReader::~TIEWICReader()
 
 void TIEWICReader::Close()
 {
-    FImpl->Release();
+    FImpl = std::make_unique<TImpl>();
 }
+
+namespace {
+
+// Copies the stream's remaining bytes into File.
+bool CopyInto(TStream* Stream, TSharedFile& File)
+{
+    const int64_t Size = IEStreamRemaining(Stream);
+    size_t Mapped = 0;
+    if (Size == IEUnknownRemaining || Size < 1 || !File.Resize(size_t(Size)))
+        return false;
+    uint8_t* Map = File.Map(Mapped, false);
+    if (Map == nullptr)
+        return false;
+    const bool Read = Mapped == size_t(Size) && IEReadChecked(Stream, Map, Size);
+    munmap(Map, Mapped);
+    return Read;
+}
+
+// The user's stop as the decoding program's cancel flag: the abort flag is
+// still a plain bool that another thread sets, read here as the atomic it
+// is laid out as.
+const std::atomic<bool>* AsCancelFlag(bool& Aborting)
+{
+    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free);
+    return reinterpret_cast<const std::atomic<bool>*>(&Aborting);
+}
+
+// One run of the decoding program over the open container.
+struct THdPhotoRun {
+    TSharedFile Output;
+    TIsolatedEnd End = TIsolatedEnd::NotRun;
+    TDecodeHead Head{};
+    THdPhotoAnswer Answer;
+};
+
+void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, bool* Aborting, THdPhotoRun& Run)
+{
+    TDecodeJob Job;
+    Job.Args = HdPhotoJobArgs(Request);
+    Job.Input = &Impl.Bytes;
+    Job.Output = &Run.Output;
+    // The whole code stream is parsed even for the thumbnail: the time
+    // allowed is the frame's.
+    Job.LimitMs = IsolatedDecodeLimitMs(Impl.Width * Impl.Height);
+    Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
+    Job.Cancel = Aborting != nullptr ? AsCancelFlag(*Aborting) : nullptr;
+    Run.End = RunDecodeJob(Job);
+    if (!Run.Output.ReadAt(0, &Run.Head, sizeof Run.Head))
+        Run.Head = TDecodeHead{};
+    Run.Answer = HdPhotoAnswerOf(Run.Head);
+    if (Run.Answer.Answered != 1 || Run.Answer.Frames < 1 || Run.Answer.Width < 1 || Run.Answer.Height < 1 ||
+        Run.Answer.Format < 1 || Run.Answer.Format >= IEPixelFormatCount)
+        Run.Answer = THdPhotoAnswer{};
+}
+
+}  // namespace
 
 bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
 {
@@ -317,7 +254,7 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
             // The check above found the stream's size known and the frame's
             // data inside it: that size bounds the copy.
             Stream->SetPosition(Position);
-            Sound = IEReadBlockChecked(Stream, IEStreamRemaining(Stream), FImpl->Bytes);
+            Sound = CopyInto(Stream, FImpl->Bytes);
         }
         Stream->SetPosition(Position);
         if (!Sound) {
@@ -326,27 +263,8 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
         }
         FImpl->Source = Stream;
         FImpl->OpenPosition = Position;
-        FImpl->Memory = std::make_unique<TIEMemStream>(FImpl->Bytes.data(), int64_t(FImpl->Bytes.size()));
-        FImpl->State = TJxrStreamState{};
-        FImpl->State.Stream = FImpl->Memory.get();
-        FImpl->Stream = JxrCreateStream(FImpl->State, false);
-        if (FImpl->Stream == nullptr) {
-            Close();
-            return false;
-        }
-        TSharedBuffer Nothing(0);
-        const WMPStream* Parsed = FImpl->Stream;
-        if (RunIsolatedCall(Nothing, IsolatedDecodeLimitMs(0), [Parsed](uint8_t*, size_t) {
-                return ParseHeaders(const_cast<WMPStream*>(Parsed));
-            }) != TIsolatedEnd::Finished) {
-            Close();
-            return false;
-        }
-        if (JxrFailed(PKImageDecode_Create_WMP(&FImpl->Decoder)) ||
-            JxrFailed(FImpl->Decoder->Initialize(FImpl->Decoder, FImpl->Stream)) || FImpl->State.Failed) {
-            Close();
-            return false;
-        }
+        FImpl->Width = Container.Width;
+        FImpl->Height = Container.Height;
         return true;
     } catch (...) {
         Close();
@@ -356,12 +274,17 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
 
 int32_t TIEWICReader::FrameCount()
 {
-    if (FImpl->Decoder == nullptr)
+    if (FImpl->Source == nullptr)
         return 0;
-    U32 Count = 0;
-    if (JxrFailed(FImpl->Decoder->GetFrameCount(FImpl->Decoder, &Count)))
-        return 0;
-    return int32_t(std::min(Count, MaxFrames));
+    if (FImpl->Frames < 0) {
+        THdPhotoRequest Request;
+        Request.Decode = false;
+        Request.MaxBytes = IEMaxBitmapBytes;
+        THdPhotoRun Run;
+        RunHdPhotoJob(*FImpl, Request, nullptr, Run);
+        FImpl->Frames = Run.End == TIsolatedEnd::Finished ? Run.Answer.Frames : 0;
+    }
+    return FImpl->Frames;
 }
 
 void TIEWICReader::ReadFrame(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVals* Params, bool& Aborting)
@@ -369,86 +292,98 @@ void TIEWICReader::ReadFrame(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVal
     ReadFrameOrParams(FrameIndex, Bitmap, Params, Aborting);
 }
 
-void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVals* Params, bool& Aborting)
-{
-    PKImageDecode* Decoder = FImpl->Decoder;
-    if (Decoder == nullptr || (Bitmap == nullptr && Params == nullptr) || FrameIndex < 0 ||
-        FrameIndex >= FrameCount()) {
-        Aborting = true;
-        return;
-    }
-    if (FrameIndex > 0 && JxrFailed(Decoder->SelectFrame(Decoder, U32(FrameIndex)))) {
-        Aborting = true;
-        return;
-    }
-    Float ResX = 0, ResY = 0;
-    if (!JxrFailed(Decoder->GetResolution(Decoder, &ResX, &ResY)) && std::isfinite(ResX) && std::isfinite(ResY)) {
-        DpiX = ResX;
-        DpiY = ResY;
-    }
-    PKPixelFormatGUID Source;
-    I32 Width = 0, Height = 0;
-    if (JxrFailed(Decoder->GetPixelFormat(Decoder, &Source)) || JxrFailed(Decoder->GetSize(Decoder, &Width, &Height)) ||
-        Width < 1 || Height < 1 || !BandsFit(Width) || JxrBitsPerPixel(Source) < 1) {
-        Aborting = true;
-        return;
-    }
-    FOriginalWidth = Width;
-    FOriginalHeight = Height;
-    const int64_t FramePixels = int64_t(Width) * Height;
-    // Asked for the embedded thumbnail, the read gives the thumbnail when
-    // the frame has one: Width and Height become its size, the frame's
-    // stays the original.
-    const bool Thumbnail =
-        Params != nullptr && Params->HdpUseEmbeddedThumbnail && JxrThumbnailSize(Source, Width, Height, Width, Height);
+namespace {
 
-    const bool Native = Params == nullptr || Params->NativePixelFormat;
-    const TTarget Target = ChooseTarget(Source);
-    if (Bitmap == nullptr) {
-        // The parameters alone: what the read would give, nothing decoded.
-        TIEBitmap Shape;
-        Shape.Allocate(1, 1, Native || Target.Bitmap == ie1g ? Target.Bitmap : ie24RGB);
-        FillParams(Params, Shape, Width, Height);
-        return;
-    }
-    // The library's own header gives the size decoded, which our look at
-    // the container did not see: it is held to what a bitmap may be before
-    // the shared buffer is sized from it.
-    if (Aborting || IECheckedImageBytes(Width, Height, BitsOf(Target.Bitmap)) < 0) {
-        Aborting = true;
-        return;
-    }
-    const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
-    TSharedBuffer Shared(RowsDoneBytes + size_t(RowBytes * Height));
-    // The whole code stream is parsed even for the thumbnail: the time
-    // allowed is the frame's.
-    const TIsolatedEnd End =
-        RunIsolatedCall(Shared, IsolatedDecodeLimitMs(FramePixels), [&](uint8_t* Data, size_t) {
-            return DecodeRows(Decoder, FImpl->State, *Target.Library, Target.Bitmap == ieCMYK, Thumbnail, Width,
-                              Height, RowBytes, Data);
-        }, &Aborting);
-    if (End != TIsolatedEnd::Finished)
-        Aborting = true;
-    // A decode that failed part of the way leaves the rows it finished; one
-    // that gave none leaves the bitmap empty.
-    const uint64_t Done = Shared.Valid() ? *reinterpret_cast<volatile uint64_t*>(Shared.Data()) : 0;
-    const int32_t Rows = End == TIsolatedEnd::Finished ? Height : int32_t(std::min<uint64_t>(Done, uint64_t(Height)));
-    if (Rows == 0)
-        return;
-    // The bitmap is allocated only now: pages it touched before the fork
-    // would each fault again when written after it.
+// The rows the program wrote, into Bitmap: the result file itself when the
+// bitmap can take it over, else a copy.
+bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+{
+    const THdPhotoAnswer& A = Run.Answer;
+    const auto Format = TIEPixelFormat(A.Format);
+    size_t MapBytes = 0;
+    uint8_t* Map = Run.Output.Map(MapBytes, true);
+    if (Map == nullptr)
+        return false;
+    if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format))
+        return true;
     TIEProgressRecord Quiet;
     bool NoRoom = false;
     Quiet.Aborting = &NoRoom;
-    if (!IEAllocateChecked(Bitmap, Width, Height, Target.Bitmap, Quiet)) {
+    const bool Room = IEAllocateChecked(Bitmap, A.Width, A.Height, Format, Quiet) &&
+                      uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes <= MapBytes;
+    if (Room) {
+        const int64_t Copied = std::min<int64_t>(A.RowLength, Bitmap->GetRowLen());
+        for (int32_t Y = 0; Y < Rows; ++Y)
+            std::memcpy(Bitmap->GetScanline(Y), Map + DecodeHeadBytes + (int64_t(A.Height) - 1 - Y) * A.RowLength,
+                        size_t(Copied));
+    }
+    munmap(Map, MapBytes);
+    return Room;
+}
+
+}  // namespace
+
+void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVals* Params, bool& Aborting)
+{
+    if (FImpl->Source == nullptr || (Bitmap == nullptr && Params == nullptr) || FrameIndex < 0 ||
+        (FImpl->Frames >= 0 && FrameIndex >= FImpl->Frames) || Aborting) {
         Aborting = true;
         return;
     }
-    for (int32_t Y = 0; Y < Rows; ++Y)
-        std::memcpy(Bitmap->GetScanline(Y), Shared.Data() + RowsDoneBytes + int64_t(Y) * RowBytes, size_t(RowBytes));
+    // Asked for the embedded thumbnail, the read gives the thumbnail when
+    // the frame has one: its size is then the thumbnail's, the original
+    // size the frame's.
+    THdPhotoRequest Request;
+    Request.Frame = FrameIndex;
+    Request.Thumbnail = Params != nullptr && Params->HdpUseEmbeddedThumbnail;
+    Request.Decode = Bitmap != nullptr;
+    Request.MaxBytes = IEMaxBitmapBytes;
+    THdPhotoRun Run;
+    RunHdPhotoJob(*FImpl, Request, &Aborting, Run);
+    const THdPhotoAnswer& A = Run.Answer;
+    if (A.Answered != 1) {
+        Aborting = true;
+        return;
+    }
+    FImpl->Frames = A.Frames;
+    if (A.HasResolution && std::isfinite(A.DpiX) && std::isfinite(A.DpiY)) {
+        DpiX = A.DpiX;
+        DpiY = A.DpiY;
+    }
+    FOriginalWidth = A.FrameWidth;
+    FOriginalHeight = A.FrameHeight;
+    const auto Format = TIEPixelFormat(A.Format);
+    const bool Native = Params == nullptr || Params->NativePixelFormat;
+    if (Bitmap == nullptr) {
+        // The parameters alone: what the read would give, nothing decoded.
+        TIEBitmap Shape;
+        Shape.Allocate(1, 1, Native || Format == ie1g ? Format : ie24RGB);
+        FillParams(Params, Shape, A.Width, A.Height);
+        if (Run.End != TIsolatedEnd::Finished)
+            Aborting = true;
+        return;
+    }
+    if (Run.End != TIsolatedEnd::Finished)
+        Aborting = true;
+    // The size decoded is held to what a bitmap may be.
+    if (IECheckedImageBytes(A.Width, A.Height, BitCountOf(Format)) < 0 ||
+        A.RowLength != (int64_t(A.Width) * BitCountOf(Format) + 31) / 32 * 4) {
+        Aborting = true;
+        return;
+    }
+    // A decode that failed part of the way leaves the rows it finished; one
+    // that gave none leaves the bitmap empty.
+    const int32_t Rows = Run.End == TIsolatedEnd::Finished ? A.Height
+                                                            : int32_t(std::min<uint64_t>(Run.Head.Rows, uint64_t(A.Height)));
+    if (Rows == 0)
+        return;
+    if (!TakeRows(Run, Rows, Bitmap)) {
+        Aborting = true;
+        return;
+    }
     // Without the native format every picture but a black-and-white one is
     // 24-bit RGB.
-    if (!Native && Target.Bitmap != ie1g && Target.Bitmap != ie24RGB && !Bitmap->SetPixelFormat(ie24RGB)) {
+    if (!Native && Format != ie1g && Format != ie24RGB && !Bitmap->SetPixelFormat(ie24RGB)) {
         Bitmap->FreeImage(true);
         Aborting = true;
         return;

@@ -138,12 +138,3 @@ void JxrFreeStream(WMPStream*& Stream)
     std::free(Stream);
     Stream = nullptr;
 }
-
-int32_t JxrBitsPerPixel(const PKPixelFormatGUID& Format)
-{
-    PKPixelInfo Info = {};
-    Info.pGUIDPixFmt = &Format;
-    if (JxrFailed(PixelFormatLookup(&Info, LOOKUP_FORWARD)))
-        return 0;
-    return int32_t(Info.cbitUnit);
-}

@@ -42,6 +42,7 @@ constexpr int64_t IEMaxBitmapBytes = int64_t(64) << 30;  // 64 GiB
 constexpr uint8_t ieakHeap = 0;               // the C heap
 constexpr uint8_t ieakGlobalAllocZero = 1;    // GlobalAllocZero
 constexpr uint8_t ieakSmallOrGlobalAlloc = 2; // SmallOrGlobalAlloc (the default)
+constexpr uint8_t ieakMapping = 3;            // a shared mapping taken over (TakeMapping)
 
 // The image interface shared by TIEBitmap and the DIB-section bitmap.
 class TIEBaseBitmap : public TObject {
@@ -145,6 +146,16 @@ public:
     // or owning it; TopDown means its first row comes first.
     void WrapMemory(void* Buffer, int32_t Width, int32_t Height, TIEPixelFormat PixelFormat, bool FreeFirst,
                     bool TopDown);
+    // Takes over a shared mapping of MapBytes bytes whose rows, laid out as
+    // this bitmap's own block would hold them (rows 32-bit aligned, the last
+    // row first) and followed by 64 spare bytes, start Offset bytes in (a
+    // multiple of 64, at least 8: the mapping's first 8 bytes then keep its
+    // length). The mapping is unmapped when the storage goes; the alpha
+    // channel goes at once. False, with the mapping not taken and the bitmap
+    // as it was, when the rows would not fit in it, for a platform bitmap and
+    // for a size that Allocate would put in the temporary file.
+    bool TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t Width, int32_t Height,
+                     TIEPixelFormat PixelFormat);
     // Uses a caller's TBitmap without copying or owning it.
     void WrapVclBitmap(TBitmap* Bitmap, bool FreeFirst);
     // The pixels as a platform TBitmap (moved there first); nullptr when the

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 
+#include <sys/mman.h>
+
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_segments.h"
 #include "core/startup/library_defaults.h"
@@ -22,6 +24,8 @@ const char* const ImageFilePrefix = "IMG";
 // and at least 64 bytes behind the last row for wide loads.
 constexpr int64_t BlockSlack = 128;
 constexpr uintptr_t BlockAlignment = 64;
+// What a mapping taken over keeps behind its last row, for the same loads.
+constexpr uint64_t MappingSlack = 64;
 
 }  // namespace
 
@@ -150,6 +154,12 @@ void TIEBitmap::FreeSingleBlock()
     case ieakGlobalAllocZero:
         GlobalFreeNil(Block);
         break;
+    case ieakMapping: {
+        uint64_t Bytes = 0;
+        std::memcpy(&Bytes, Block, sizeof Bytes);
+        munmap(Block, size_t(Bytes));
+        break;
+    }
     default:
         SmallOrGlobalFree(Block);
         break;
@@ -348,6 +358,45 @@ void TIEBitmap::SetLocation(TIELocation NewLocation)
     IsAlphaChannel = Old.IsAlphaChannel;
     AlphaChannel = Old.AlphaChannel;
     Old.AlphaChannel = nullptr;
+}
+
+bool TIEBitmap::TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t NewWidth, int32_t NewHeight,
+                            TIEPixelFormat NewFormat)
+{
+    if (!Map || NewWidth < 1 || NewHeight < 1 || NewFormat == ieEmptyFormat || NewFormat == ie8p ||
+        unsigned(NewFormat) >= unsigned(IEPixelFormatCount) || Offset < sizeof(uint64_t) || Offset % BlockAlignment != 0 ||
+        reinterpret_cast<uintptr_t>(Map) % BlockAlignment != 0)
+        return false;
+    const int64_t Len = RowLength(NewWidth, BitCountOf(NewFormat), 32);
+    int64_t Size = 0;
+    if (Len < 1 || Len > INT32_MAX || __builtin_mul_overflow(Len, int64_t(NewHeight), &Size) ||
+        Size > IEMaxBitmapBytes || uint64_t(Size) + MappingSlack > MapBytes ||
+        Offset > MapBytes - uint64_t(Size) - MappingSlack)
+        return false;
+    // A platform bitmap stays one, and a picture too large for memory goes
+    // to its temporary file: those are allocated and copied into instead.
+    if (Location == ieTBitmap || VclBitmapNotOwned || Size > MinFileSize)
+        return false;
+    FreeImage(true);
+    Width = NewWidth;
+    Height = NewHeight;
+    PixelFormat = NewFormat;
+    RowAlignment = 32;
+    RecomputeRowGeometry();
+    Location = ieMemory;
+    const uint64_t Length = MapBytes;
+    std::memcpy(Map, &Length, sizeof Length);
+    RawBlock = static_cast<uint8_t*>(Map);
+    RawBlockKind = ieakMapping;
+    AlignedBlock = RawBlock + Offset;
+    PixelsVoid = false;
+    NeedsRealloc = false;
+    Full = false;
+    if (AlphaChannel && (AlphaChannel->Width != Width || AlphaChannel->Height != Height)) {
+        delete AlphaChannel;
+        AlphaChannel = nullptr;
+    }
+    return true;
 }
 
 void TIEBitmap::WrapMemory(void* Buffer, int32_t NewWidth, int32_t NewHeight, TIEPixelFormat NewFormat, bool FreeFirst,

@@ -1,6 +1,7 @@
-// WMF and EMF to SVG through libwmf and libemf2svg, each run in a forked
-// child: the SVG text comes back through a shared buffer, with the
-// rectangle of the SVG's user space the picture covers.
+// WMF and EMF to SVG through libwmf and libemf2svg, run in the decoding
+// program (io/metafile/metafile_isolated.h): the SVG text goes back through
+// its result file, with the rectangle of the SVG's user space the picture
+// covers.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codecs/common/isolated_decode.h"
-#include "io/metafile/metafile_reader.h"
+#include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
-#include "platform/metafile/svg_raster.h"
 
 extern "C" {
 #include <emf2svg.h>
@@ -28,18 +27,6 @@ extern "C" {
 }
 
 namespace {
-
-// What the child writes at the head of the shared buffer; the SVG text
-// follows it.
-struct TConvertResult {
-    uint64_t Length;
-    double ViewX, ViewY, ViewW, ViewH;
-};
-
-constexpr size_t ResultBytes = sizeof(TConvertResult);
-// Room for the SVG: text grows with the records, and images become base64.
-constexpr size_t MinSvgRoom = size_t(16) << 20;
-constexpr size_t MaxSvgRoom = size_t(512) << 20;
 
 // In the child only: nothing the libraries print reaches the terminal, and
 // numbers are written with a decimal point whatever the user's locale.
@@ -353,60 +340,41 @@ int32_t Get32s(const uint8_t* P)
     return int32_t(V);
 }
 
-
 }  // namespace
 
-bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out)
+std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header)
 {
-    Out = TIEMetafileSvg{};
-    if (Data.empty())
-        return false;
-    const size_t Room =
-        std::clamp(Data.size() > MaxSvgRoom / 64 ? MaxSvgRoom : Data.size() * 64, MinSvgRoom, MaxSvgRoom);
-    TSharedBuffer Shared(ResultBytes + Room);
-    if (!Shared.Valid())
-        return false;
+    return {"metafile", Header.Enhanced ? "1" : "0", std::to_string(Header.Width), std::to_string(Header.Height),
+            Header.SizeFromHeader ? "1" : "0"};
+}
 
-    int64_t BoundsW = 0, BoundsH = 0;
-    if (Header.Enhanced && Data.size() >= 24) {
-        BoundsW = int64_t(Get32s(Data.data() + 16)) - Get32s(Data.data() + 8) + 1;
-        BoundsH = int64_t(Get32s(Data.data() + 20)) - Get32s(Data.data() + 12) + 1;
-    }
-
-    // The child works on its own copy of the bytes (copy-on-write after the
-    // fork): the libraries may scribble on their input.
-    std::vector<uint8_t>& Bytes = const_cast<std::vector<uint8_t>&>(Data);
-    const TIEMetafileHeader Known = Header;
-    const TIsolatedEnd End = RunIsolatedCall(
-        Shared, IsolatedDecodeLimitMs(int64_t(Data.size()) * 16), [&](uint8_t* Buffer, size_t Size) {
-            QuietChild();
-            if (Known.Enhanced)
-                return EmfToSvg(Bytes, BoundsW, BoundsH, Buffer, Size);
-            return WmfToSvg(Bytes, Buffer, Size);
-        });
-    if (End != TIsolatedEnd::Finished)
+bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header)
+{
+    if (Count != 4)
         return false;
-
-    TConvertResult Result;
-    std::memcpy(&Result, Shared.Data(), ResultBytes);
-    if (Result.Length == 0 || Result.Length > Shared.Size() - ResultBytes)
-        return false;
-    Out.Svg.assign(reinterpret_cast<const char*>(Shared.Data() + ResultBytes), size_t(Result.Length));
-    Out.ViewX = Result.ViewX;
-    Out.ViewY = Result.ViewY;
-    Out.ViewW = Result.ViewW;
-    Out.ViewH = Result.ViewH;
-    // An EMF without bounds: the document's own box.
-    if (!(Out.ViewW > 0 && Out.ViewH > 0) || (Header.Enhanced && (BoundsW <= 0 || BoundsH <= 0))) {
-        if (!SvgViewBox(Out.Svg.data(), Out.Svg.size(), Out.ViewX, Out.ViewY, Out.ViewW, Out.ViewH))
-            return false;
-    }
-    if (!std::isfinite(Out.ViewW) || !std::isfinite(Out.ViewH) || !(Out.ViewW > 0) || !(Out.ViewH > 0))
-        return false;
-    if (!Header.SizeFromHeader) {
-        Header.Width = std::max<int64_t>(1, std::llround(std::min(Out.ViewW, 1e9)));
-        Header.Height = std::max<int64_t>(1, std::llround(std::min(Out.ViewH, 1e9)));
-    }
+    Header.Enhanced = Args[0][0] == '1';
+    Header.Width = std::strtoll(Args[1], nullptr, 10);
+    Header.Height = std::strtoll(Args[2], nullptr, 10);
+    Header.SizeFromHeader = Args[3][0] == '1';
     return true;
 }
 
+void MetafileEmfBounds(const TIEMetafileHeader& Header, const std::vector<uint8_t>& Data, int64_t& Width,
+                       int64_t& Height)
+{
+    Width = Height = 0;
+    if (Header.Enhanced && Data.size() >= 24) {
+        Width = int64_t(Get32s(Data.data() + 16)) - Get32s(Data.data() + 8) + 1;
+        Height = int64_t(Get32s(Data.data() + 20)) - Get32s(Data.data() + 12) + 1;
+    }
+}
+
+bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
+{
+    QuietChild();
+    int64_t BoundsW = 0, BoundsH = 0;
+    MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
+    if (Header.Enhanced)
+        return EmfToSvg(Data, BoundsW, BoundsH, Buffer, Room);
+    return WmfToSvg(Data, Buffer, Room);
+}

@@ -5,10 +5,10 @@
 // natural size; libwmf or libemf2svg turns the records into SVG, and the
 // platform's SVG renderer draws that at the size asked.
 //
-// Both libraries are C code written for trusted files: they run in a forked
-// child (codecs/common/isolated_decode.h) that hands back only the SVG text,
-// so that a crash or a loop on a hostile file fails the load instead of
-// ending the program. Whatever they print goes nowhere.
+// Both libraries are C code written for trusted files: they run in the
+// decoding program (io/metafile/metafile_isolated.h), which hands back only
+// the SVG text, so that a crash or a loop on a hostile file fails the load
+// instead of ending the program. Whatever they print goes nowhere.
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +54,7 @@ struct TIEMetafileSvg {
 };
 
 // Converts the metafile Data (its header already read into Header) to SVG in
-// an isolated child. When the header tells no size, Header receives the
+// the decoding program. When the header tells no size, Header receives the
 // extent of what the file draws. False for a file the library refuses,
 // crashes or hangs on.
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out);

@@ -1,7 +1,9 @@
-// The isolated decode: a body run in a child process hands back only what
-// it wrote into the shared buffer and whether it finished; a crash, a hang
-// or a failure of the body ends the child and is told apart, and the test
-// process (the parent) goes on.
+// The isolated decode: a job run in the decoding program hands back only
+// what it wrote into its result file and whether it finished; a crash, a
+// hang, a failure or exhausted memory ends the program and is told apart,
+// the test process (the parent) goes on, and the program never outlives
+// the process that started it. The program's "check" jobs end in each way
+// on demand.
 
 #include <gtest/gtest.h>
 
@@ -9,142 +11,237 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "codecs/common/isolated_decode.h"
+#include "tests/helper_process.h"
+
+extern char** environ;
 
 namespace {
 
-// Generous against a loaded machine; only the hang case waits it out.
+// Generous against a loaded machine; only the hang cases wait it out.
 constexpr int64_t Limit = 20000;
+
+TIsolatedEnd RunCheck(std::vector<std::string> Args, const TSharedFile& Input, TSharedFile& Output,
+                      int64_t LimitMs = Limit, int64_t Memory = int64_t(256) << 20,
+                      const std::atomic<bool>* Cancel = nullptr)
+{
+    Args.insert(Args.begin(), "check");
+    TDecodeJob Job;
+    Job.Args = Args;
+    Job.Input = &Input;
+    Job.Output = &Output;
+    Job.LimitMs = LimitMs;
+    Job.MemoryBytes = Memory;
+    Job.Cancel = Cancel;
+    return RunDecodeJob(Job);
+}
+
+std::vector<uint8_t> Pattern(size_t Bytes)
+{
+    std::vector<uint8_t> P(Bytes);
+    for (size_t I = 0; I < Bytes; ++I)
+        P[I] = uint8_t(I * 7 + (I >> 8));
+    return P;
+}
+
+// The pids of running (not yet reaped and not zombie) decoding programs
+// whose command line holds Token.
+std::vector<pid_t> DecodersWith(const std::string& Token)
+{
+    std::vector<pid_t> Found;
+    DIR* Proc = opendir("/proc");
+    if (Proc == nullptr)
+        return Found;
+    while (dirent* Entry = readdir(Proc)) {
+        const pid_t Pid = pid_t(std::atoi(Entry->d_name));
+        if (Pid <= 0)
+            continue;
+        std::ifstream Cmd("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
+        std::stringstream Text;
+        Text << Cmd.rdbuf();
+        const std::string Line = Text.str();
+        if (Line.find("quirebind-decode") == std::string::npos || Line.find(Token) == std::string::npos)
+            continue;
+        std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+        std::string Whole;
+        std::getline(Stat, Whole);
+        const size_t Close = Whole.rfind(')');
+        if (Close != std::string::npos && Close + 2 < Whole.size() && Whole[Close + 2] == 'Z')
+            continue;
+        Found.push_back(Pid);
+    }
+    closedir(Proc);
+    return Found;
+}
 
 }  // namespace
 
-TEST(IsolatedDecode, WhatTheChildWritesTheParentReads)
+TEST(IsolatedDecode, TheProgramIsFound)
 {
-    TSharedBuffer Buffer(100000);
-    ASSERT_TRUE(Buffer.Valid());
-    ASSERT_EQ(Buffer.Size(), 100000u);
-    int Seed = 7;  // seen by the child as the parent had it
-    const TIsolatedEnd End = RunIsolatedCall(Buffer, Limit, [&](uint8_t* Data, size_t Bytes) {
-        for (size_t I = 0; I < Bytes; ++I)
-            Data[I] = uint8_t(I * Seed + (I >> 8));
-        Seed = 0;  // the child's copy only
-        return true;
-    });
-    ASSERT_EQ(End, TIsolatedEnd::Finished);
-    EXPECT_EQ(Seed, 7);
-    size_t Wrong = 0;
-    for (size_t I = 0; I < Buffer.Size(); ++I)
-        Wrong += Buffer.Data()[I] != uint8_t(I * 7 + (I >> 8));
-    EXPECT_EQ(Wrong, 0u);
+    const std::string Program = DecodeProgramPath();
+    ASSERT_FALSE(Program.empty());
+    EXPECT_EQ(access(Program.c_str(), X_OK), 0) << Program;
 }
 
-// Every way a child can end but finishing; the buffer's bytes are then the
-// caller's to take or leave, and the process lives on.
+TEST(IsolatedDecode, WhatTheProgramWritesTheParentReads)
+{
+    const std::vector<uint8_t> Bytes = Pattern(300000);
+    TSharedFile Input, Output;
+    ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+    ASSERT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    std::vector<uint8_t> Back(Bytes.size());
+    ASSERT_TRUE(Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()));
+    EXPECT_EQ(Back, Bytes);
+    // Run again on the same files: the head of the first run counts for
+    // nothing in the second.
+    EXPECT_EQ(RunCheck({"fail"}, Input, Output), TIsolatedEnd::Failed);
+}
+
+// Every way the program can end but finishing; the result's bytes are then
+// the caller's to take or leave, and the process lives on.
 TEST(IsolatedDecode, CrashesFailuresAndHangsAreToldApart)
 {
     const struct {
-        const char* Name;
-        bool (*Body)(uint8_t*, size_t, void*);
+        const char* Mode;
         int64_t Limit;
         TIsolatedEnd Expected;
     } Cases[] = {
-        // Not null: a sanitizer would catch that itself and exit.
-        {"wild write", [](uint8_t*, size_t, void*) {
-             volatile uintptr_t Wild = 16;
-             *reinterpret_cast<volatile int*>(Wild) = 1;
-             return true;
-         }, Limit, TIsolatedEnd::Crashed},
-        {"abort", [](uint8_t*, size_t, void*) -> bool { std::abort(); }, Limit, TIsolatedEnd::Crashed},
-        {"killed by its own signal", [](uint8_t*, size_t, void*) {
-             raise(SIGBUS);
-             return true;
-         }, Limit, TIsolatedEnd::Crashed},
-        {"body says no", [](uint8_t*, size_t, void*) { return false; }, Limit, TIsolatedEnd::Failed},
-        {"body throws", [](uint8_t*, size_t, void*) -> bool { throw 1; }, Limit, TIsolatedEnd::Failed},
-        // A sanitizer's report ends the child with a status like this one,
-        // after the body but before the done word.
-        {"exit 0 without finishing", [](uint8_t*, size_t, void*) -> bool { _exit(0); }, Limit,
-         TIsolatedEnd::Failed},
-        {"exit 1", [](uint8_t*, size_t, void*) -> bool { _exit(1); }, Limit, TIsolatedEnd::Failed},
-        {"hang", [](uint8_t*, size_t, void*) {
-             for (;;)
-                 pause();
-             return true;
-         }, 300, TIsolatedEnd::TimedOut},
-        {"busy hang", [](uint8_t*, size_t, void*) {
-             static volatile uint64_t Spins = 0;
-             for (;;)
-                 Spins = Spins + 1;
-             return true;
-         }, 300, TIsolatedEnd::TimedOut},
+        {"crash", Limit, TIsolatedEnd::Crashed},
+        {"abort", Limit, TIsolatedEnd::Crashed},
+        {"no such job", Limit, TIsolatedEnd::Failed},
+        // A sanitizer's report ends the program with a status like this
+        // one, before the done word.
+        {"exit0", Limit, TIsolatedEnd::Failed},
+        {"hang", 300, TIsolatedEnd::TimedOut},
+        {"spin", 300, TIsolatedEnd::TimedOut},
     };
+    const std::vector<uint8_t> Bytes = Pattern(64);
     for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        TSharedBuffer Buffer(64);
-        ASSERT_TRUE(Buffer.Valid());
-        EXPECT_EQ(RunIsolated(Buffer, C.Limit, C.Body, nullptr), C.Expected);
+        SCOPED_TRACE(C.Mode);
+        TSharedFile Input, Output;
+        ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+        EXPECT_EQ(RunCheck({C.Mode}, Input, Output, C.Limit), C.Expected);
     }
 }
 
-// The buffer's rows the child finished before it crashed stay readable: a
-// reader keeps them as the partial picture.
+// What the program finished before it crashed stays readable: a reader
+// keeps those rows as the partial picture.
 TEST(IsolatedDecode, WritesBeforeACrashStay)
 {
-    TSharedBuffer Buffer(4096);
-    ASSERT_TRUE(Buffer.Valid());
-    const TIsolatedEnd End = RunIsolatedCall(Buffer, Limit, [](uint8_t* Data, size_t Bytes) {
-        std::memset(Data, 0xAB, Bytes / 2);
-        raise(SIGSEGV);
-        return true;
-    });
-    EXPECT_EQ(End, TIsolatedEnd::Crashed);
-    EXPECT_EQ(Buffer.Data()[0], 0xAB);
-    EXPECT_EQ(Buffer.Data()[2047], 0xAB);
-    EXPECT_EQ(Buffer.Data()[2048], 0);
+    const std::vector<uint8_t> Bytes = Pattern(8192);
+    TSharedFile Input, Output;
+    ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+    ASSERT_EQ(RunCheck({"crash"}, Input, Output), TIsolatedEnd::Crashed);
+    TDecodeHead Head{};
+    ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
+    EXPECT_NE(Head.Done, DecodeDoneMark);
+    EXPECT_EQ(Head.Rows, 4096u);
+    std::vector<uint8_t> Back(8192);
+    ASSERT_TRUE(Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()));
+    EXPECT_TRUE(std::equal(Back.begin(), Back.begin() + 4096, Bytes.begin()));
+    EXPECT_EQ(Back[4096], 0);
 }
 
-// The user stopping a load: another thread sets the flag while the child
-// runs, and the wait ends long before the limit.
-TEST(IsolatedDecode, TheCancelFlagKillsTheChild)
+// The user stopping a load: another thread sets the flag while the
+// program runs, and the wait ends long before the limit.
+TEST(IsolatedDecode, TheCancelFlagKillsTheProgram)
 {
-    TSharedBuffer Buffer(64);
-    ASSERT_TRUE(Buffer.Valid());
-    volatile bool Cancel = false;
+    TSharedFile Input, Output;
+    std::atomic<bool> Cancel{false};
     std::thread Stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Cancel = true;
     });
-    const TIsolatedEnd End = RunIsolatedCall(
-        Buffer, 600000,
-        [](uint8_t*, size_t) {
-            for (;;)
-                pause();
-            return true;
-        },
-        &Cancel);
+    const auto Start = std::chrono::steady_clock::now();
+    const TIsolatedEnd End = RunCheck({"hang"}, Input, Output, 600000, int64_t(256) << 20, &Cancel);
     Stopper.join();
     EXPECT_EQ(End, TIsolatedEnd::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
 }
 
-// A buffer that cannot be mapped runs nothing.
-TEST(IsolatedDecode, NoBufferNoChild)
+// The program's allocations are held to the memory it was given: a job
+// that wants far more ends without finishing (and without taking it),
+// one within its share finishes.
+TEST(IsolatedDecode, MemoryIsBounded)
 {
-    TSharedBuffer Huge(SIZE_MAX - 16);
-    EXPECT_FALSE(Huge.Valid());
-    EXPECT_EQ(Huge.Data(), nullptr);
-    bool Ran = false;
-    EXPECT_EQ(RunIsolatedCall(Huge, Limit, [&](uint8_t*, size_t) { return Ran = true; }), TIsolatedEnd::NotRun);
+    TSharedFile Input, Output;
+    const int64_t Given = int64_t(64) << 20;
+    // Beyond the room a sanitized build is given for the same figure too.
+    const std::string TooMuch = std::to_string(int64_t(3) << 30);
+    const TIsolatedEnd Greedy = RunCheck({"allocate", TooMuch}, Input, Output, Limit, Given);
+    EXPECT_TRUE(Greedy == TIsolatedEnd::Failed || Greedy == TIsolatedEnd::Crashed) << int(Greedy);
+    EXPECT_EQ(RunCheck({"allocate", std::to_string(16 << 20)}, Input, Output, Limit, Given), TIsolatedEnd::Finished);
+}
+
+// Started for a parent that is already gone, the program does nothing.
+TEST(IsolatedDecode, AProgramWhoseParentWentEndsAtOnce)
+{
+    std::string Program = DecodeProgramPath();
+    ASSERT_FALSE(Program.empty());
+    std::string Job = "check", Parent = "1", Memory = "0", Mode = "hang";
+    char* Argv[] = {Program.data(), Job.data(), Parent.data(), Memory.data(), Mode.data(), nullptr};
+    pid_t Child = -1;
+    ASSERT_EQ(posix_spawn(&Child, Program.c_str(), nullptr, nullptr, Argv, environ), 0);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_NE(WEXITSTATUS(Status), 0);
+}
+
+// The helper of the next test, run in a process of its own: it starts a
+// decode that never ends, and is killed while it waits.
+TEST(IsolatedDecode, DISABLED_HelperWaitingOnADecode)
+{
+    const char* Token = std::getenv("QUIRE_DECODE_TEST_TOKEN");
+    ASSERT_NE(Token, nullptr);
+    TSharedFile Input, Output;
+    RunCheck({"hang", Token}, Input, Output, 600000);
+}
+
+// Killing the process that started a decode kills the decode too: no
+// decoding program is left behind.
+TEST(IsolatedDecode, NoDecodeOutlivesItsParent)
+{
+    const std::string Token = "outlive-" + std::to_string(getpid());
+    const pid_t Helper =
+        helper_process::Start("IsolatedDecode.DISABLED_HelperWaitingOnADecode", {"QUIRE_DECODE_TEST_TOKEN=" + Token});
+    ASSERT_GT(Helper, 0);
+
+    std::vector<pid_t> Decoders;
+    for (int Try = 0; Try < 600 && Decoders.empty(); ++Try) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Decoders = DecodersWith(Token);
+    }
+    kill(Helper, SIGKILL);
+    int Status = 0;
+    waitpid(Helper, &Status, 0);
+    ASSERT_FALSE(Decoders.empty()) << "the helper started no decode";
+    for (int Try = 0; Try < 200 && !DecodersWith(Token).empty(); ++Try)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<pid_t> Left = DecodersWith(Token);
+    for (pid_t P : Left)
+        kill(P, SIGKILL);
+    EXPECT_TRUE(Left.empty());
 }
 
 // The limit a decode gets grows with the picture and never falls below a
-// few seconds.
-TEST(IsolatedDecode, LimitGrowsWithThePicture)
+// few seconds; the memory it gets covers its work.
+TEST(IsolatedDecode, LimitsGrowWithThePicture)
 {
     EXPECT_GE(IsolatedDecodeLimitMs(0), 5000);
     EXPECT_GE(IsolatedDecodeLimitMs(-5), 5000);
     EXPECT_GT(IsolatedDecodeLimitMs(100000000), IsolatedDecodeLimitMs(1000000));
     EXPECT_GT(IsolatedDecodeLimitMs(INT64_MAX), 0);
+    EXPECT_GE(IsolatedDecodeMemoryBytes(int64_t(100) << 20), int64_t(100) << 20);
+    EXPECT_GT(IsolatedDecodeMemoryBytes(INT64_MAX), 0);
 }

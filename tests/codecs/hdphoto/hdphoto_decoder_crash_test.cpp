@@ -110,10 +110,10 @@ TEST(HdPhotoDecoderCrash, CrashingFilesFailAndTheProcessLives)
     struct Case {
         const char* Name;
         Bytes Data;
-        int32_t Width, Height;  // as its own header says
+        int32_t Width, Height;  // as its own header says; 0: refused at the open
     };
-    std::vector<Case> Cases = {
-        {"wild band clearing", Bytes(std::begin(WildClearing), std::end(WildClearing)), 22530, 1}};
+    // The code stream of the first says 22530 x 1 in a 24 x 16 container.
+    std::vector<Case> Cases = {{"wild band clearing", Bytes(std::begin(WildClearing), std::end(WildClearing)), 0, 0}};
     if (Bytes Made = WildRunFile(Dir); !Made.empty())
         Cases.push_back({"wild run decoding", Made, 24, 16});
     else
@@ -134,9 +134,11 @@ TEST(HdPhotoDecoderCrash, CrashingFilesFailAndTheProcessLives)
         TIEProgressRecord Progress;
         Progress.Aborting = &Aborting;
         HdPhotoDecodeStream(&Stream, nullptr, Params, Progress, true);
-        EXPECT_FALSE(Aborting);
-        EXPECT_EQ(Params.Width, C.Width);
-        EXPECT_EQ(Params.Height, C.Height);
+        EXPECT_EQ(Aborting, C.Width == 0);
+        if (C.Width > 0) {
+            EXPECT_EQ(Params.Width, C.Width);
+            EXPECT_EQ(Params.Height, C.Height);
+        }
         // And the next file decodes as ever.
         DecodeResult After;
         Decode(Good, After);

@@ -112,6 +112,41 @@ TEST(HdPhotoMalformed, EntriesOutsideTheFileAndHugeSizesAreRefused)
     }
 }
 
+// The code stream declares its own size, which the library decodes by
+// whatever the container says: four bytes of it set to ff ff ff ff had the
+// library allocate gigabytes. A size that is not the container's is
+// refused before the library sees it.
+TEST(HdPhotoMalformed, ACodeStreamSizeNotTheContainersIsRefused)
+{
+    const Bytes Good = GoodFile();
+    const std::string Signature = "WMPHOTO";
+    const auto Found = std::search(Good.begin(), Good.end(), Signature.begin(), Signature.end());
+    ASSERT_NE(Found, Good.end());
+    const size_t Size = size_t(Found - Good.begin()) + 12;
+    const struct {
+        const char* Name;
+        uint8_t Bytes[4];
+    } Cases[] = {
+        {"ff ff ff ff", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"one pixel", {0, 0, 0, 0}},
+        {"one column more", {0, 50, 0, 33}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Bytes B = Good;
+        std::copy(C.Bytes, C.Bytes + 4, B.begin() + Size);
+        DecodeResult R;
+        Decode(B, R);
+        EXPECT_TRUE(R.Aborting);
+        EXPECT_TRUE(R.Bitmap.IsEmpty());
+    }
+    // The same bytes as the file has them read as before.
+    DecodeResult R;
+    Decode(Good, R);
+    EXPECT_FALSE(R.Aborting);
+    EXPECT_EQ(R.Bitmap.GetHeight(), 34);
+}
+
 TEST(HdPhotoMalformed, FrameIndexBeyondTheFramesIsRefused)
 {
     const Bytes Good = GoodFile();

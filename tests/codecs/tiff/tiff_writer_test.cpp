@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "codecs/tiff/tiff_write_layout.h"
 #include "io/component/vevuzizio.h"
 #include "tests/codecs/tiff/tiff_writer_test_support.h"
 #include "tests/full_stream.h"
+#include "tests/helper_process.h"
 
 namespace {
 
@@ -391,6 +392,26 @@ TEST(TiffWriterFailures, ARefusedWriteIsReportedWhateverTheCompression)
     }
 }
 
+// The helper of the next test, in a process of its own: exit status 3
+// when the save failed and said so, 2 when it claimed success.
+TEST(TiffWriterFailures, DISABLED_HelperSavingPastAFileSizeLimit)
+{
+    const char* File = std::getenv("QUIRE_TIFF_SAVE_TARGET");
+    ASSERT_NE(File, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    TVevuzIzIO Big(nullptr);
+    Big.IEBitmap->Assign(MakePicture("rgb", 400, 300).get());
+    Big.Params->TiffCompression = 0;
+    try {
+        Big.SaveTiffToFile(File);
+    } catch (...) {
+        std::_Exit(Big.Aborting ? 3 : 1);
+    }
+    std::_Exit(Big.Aborting ? 3 : 2);
+}
+
 TEST(TiffWriterFailures, AFailedSaveLeavesThePreviousFileInPlace)
 {
     ScratchDir Dir;
@@ -402,28 +423,12 @@ TEST(TiffWriterFailures, AFailedSaveLeavesThePreviousFileInPlace)
     const Bytes Before = peer::ReadFileBytes(File);
     ASSERT_FALSE(Before.empty());
 
-    // A child whose files may not grow past 4 KB saves a bigger picture
+    // A process whose files may not grow past 4 KB saves a bigger picture
     // over the same name: the write fails, and must say so.
-    const pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit Limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &Limit);
-        TVevuzIzIO Big(nullptr);
-        Big.IEBitmap->Assign(MakePicture("rgb", 400, 300).get());
-        Big.Params->TiffCompression = 0;
-        try {
-            Big.SaveTiffToFile(File);
-        } catch (...) {
-            _exit(Big.Aborting ? 3 : 1);
-        }
-        _exit(Big.Aborting ? 3 : 2);
-    }
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 3) << "the failed save was reported as a success";
+    EXPECT_EQ(helper_process::Run("TiffWriterFailures.DISABLED_HelperSavingPastAFileSizeLimit",
+                                  {"QUIRE_TIFF_SAVE_TARGET=" + File}),
+              3)
+        << "the failed save was reported as a success";
     EXPECT_EQ(peer::ReadFileBytes(File), Before);
     // Nothing left beside it.
     int Entries = 0;

@@ -1,0 +1,113 @@
+// quirebind-decode: runs one decode of an untrusted file for quirebind, in
+// a process of its own (codecs/common/isolated_decode.h).
+//   quirebind-decode JOB PARENT-PID MEMORY-BYTES [JOB ARGUMENTS...]
+// with the file's bytes at descriptor 3 and the result file at 4. Exit 0
+// with the head's done word set: the job finished.
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/decode/decode_process.h"
+#include "codecs/hdphoto/hdphoto_isolated.h"
+#include "io/metafile/metafile_isolated.h"
+
+namespace {
+
+bool RunHdPhoto(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
+{
+    THdPhotoRequest Request;
+    return HdPhotoJobRequest(Count, Args, Request) && Data != nullptr && HdPhotoDecodeJob(Data, Size, Request, Out);
+}
+
+bool RunMetafile(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
+{
+    TIEMetafileHeader Header;
+    if (!MetafileJobHeader(Count, Args, Header) || Data == nullptr)
+        return false;
+    // The libraries may write into their input: a copy of their own.
+    std::vector<uint8_t> Bytes(Data, Data + Size);
+    uint8_t* Room = Out.Reserve(ResultBytes + MaxSvgRoom);
+    return Room != nullptr && MetafileConvertJob(Header, Bytes, Room, ResultBytes + MaxSvgRoom);
+}
+
+// The ways a decode can end, on demand, for the tests of the hand-over:
+// "echo" copies the input to the result; "crash" writes half of it and
+// dies by a signal; "abort", "fail", "exit0" (status 0 before finishing),
+// "hang" (asleep until killed), "spin" (busy until killed) and
+// "allocate N" (N bytes taken and touched: finished only when it got them).
+bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
+{
+    const std::string Mode = Count > 0 ? Args[0] : "";
+    if (Mode == "echo" || Mode == "crash") {
+        uint8_t* Room = Out.Reserve(Size);
+        if (Room == nullptr || (Size > 0 && Data == nullptr))
+            return false;
+        const size_t Copied = Mode == "echo" ? Size : Size / 2;
+        if (Copied > 0)
+            std::memcpy(Room, Data, Copied);
+        Out.Head().Rows = Copied;
+        if (Mode == "crash")
+            raise(SIGSEGV);
+        return true;
+    }
+    if (Mode == "abort")
+        std::abort();
+    if (Mode == "exit0")
+        _exit(0);
+    if (Mode == "hang")
+        for (;;)
+            pause();
+    if (Mode == "spin") {
+        static volatile uint64_t Spins = 0;
+        for (;;)
+            Spins = Spins + 1;
+    }
+    if (Mode == "allocate" && Count > 1) {
+        const size_t Bytes = size_t(std::strtoull(Args[1], nullptr, 10));
+        auto* Block = static_cast<volatile uint8_t*>(std::malloc(Bytes));
+        if (Block == nullptr)
+            return false;
+        for (size_t I = 0; I < Bytes; I += 4096)
+            Block[I] = 1;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    if (!BindToParent(pid_t(std::strtol(argv[2], nullptr, 10))))
+        return 3;
+    LimitMemory(std::strtoll(argv[3], nullptr, 10));
+    TResultFile Out;
+    if (!Out.Valid())
+        return 4;
+    size_t Size = 0;
+    const uint8_t* Data = MapInput(Size);
+    const std::string Job = argv[1];
+    const int Count = argc - 4;
+    char** Args = argv + 4;
+    bool Done = false;
+    if (Job == "hdphoto")
+        Done = RunHdPhoto(Count, Args, Data, Size, Out);
+    else if (Job == "metafile")
+        Done = RunMetafile(Count, Args, Data, Size, Out);
+    else if (Job == "check")
+        Done = RunCheck(Count, Args, Data, Size, Out);
+    if (Done) {
+        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+        Out.Head().Done = DecodeDoneMark;
+    }
+    // No exit handlers: what the libraries hold goes with the process, and
+    // a leak checker would only count it.
+    _exit(Done ? 0 : 1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The decoding program's own process: bound to its parent, its memory
+// bounded, its two files (the bytes to decode, the result) mapped.
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+#include "codecs/common/isolated_decode.h"
+
+// Dies with the parent (SIGKILL): true when Parent is still the parent
+// once that is set up, false when it went before.
+bool BindToParent(pid_t Parent);
+
+// Bounds what the program's allocations may still grow by to Bytes (its
+// data segment from now on; a sanitizer's bookkeeping gets more room).
+void LimitMemory(int64_t Bytes);
+
+// The input file, mapped for reading; nullptr (and Size 0) when empty or
+// not mapped.
+const uint8_t* MapInput(size_t& Size);
+
+// The result file: the head the parent made, grown on demand.
+class TResultFile final : public TDecodeOutput {
+public:
+    TResultFile();
+    ~TResultFile() override;
+    bool Valid() const { return FMap != nullptr; }
+    TDecodeHead& Head() override { return *reinterpret_cast<TDecodeHead*>(FMap); }
+    uint8_t* Reserve(size_t Bytes) override;
+
+private:
+    uint8_t* FMap = nullptr;
+    size_t FBytes = 0;
+};

@@ -1,0 +1,197 @@
+// The HD Photo decode inside the decoding program: libjxr over the file's
+// bytes in memory, the frame decoded a macroblock row at a time through the
+// library's format converter and copied into rows laid out as a bitmap's
+// block. Only libjxr and the standard library: the program links nothing
+// else of ours.
+
+#include "codecs/hdphoto/hdphoto_isolated.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/hyiedefs.h"
+// libjxr last: its macros would upset the headers above.
+#include "codecs/hdphoto/hdphoto_internal.h"
+
+namespace {
+
+// Rows decoded at a time: one macroblock row.
+constexpr int32_t BandRows = 16;
+// The widest pixel the library delivers (128-bit formats) in bytes; the
+// converter works in place, so a band holds that much per pixel whatever
+// comes out.
+constexpr int64_t WidestPixel = 16;
+// Frames whose headers are looked at; a file with more (the format has one
+// in practice) offers only these.
+constexpr U32 MaxFrames = 64;
+// Spare bytes behind the last row, as a bitmap's own block has them.
+constexpr size_t RowSlack = 64;
+
+// The bitmap a frame becomes and the library format it is converted to.
+struct TTarget {
+    TIEPixelFormat Bitmap = ie24RGB;
+    const PKPixelFormatGUID* Library = &GUID_PKPixelFormat24bppBGR;
+};
+
+bool Same(const PKPixelFormatGUID& A, const PKPixelFormatGUID& B)
+{
+    return std::memcmp(&A, &B, sizeof A) == 0;
+}
+
+// Formats a bitmap holds as they are are decoded as they are (the reader
+// converts them further when it wants RGB: the library's own converters
+// from grey to RGB are not to be trusted); the rest through the library's
+// converter to blue-green-red.
+TTarget ChooseTarget(const PKPixelFormatGUID& Source)
+{
+    if (Same(Source, GUID_PKPixelFormatBlackWhite))
+        return {ie1g, &GUID_PKPixelFormatBlackWhite};
+    static const struct {
+        const PKPixelFormatGUID* Source;
+        TIEPixelFormat Bitmap;
+    } Kept[] = {
+        {&GUID_PKPixelFormat8bppGray, ie8g},    {&GUID_PKPixelFormat16bppGray, ie16g},
+        {&GUID_PKPixelFormat24bppBGR, ie24RGB}, {&GUID_PKPixelFormat48bppRGB, ieRGB48},
+        {&GUID_PKPixelFormat32bppCMYK, ieCMYK},
+    };
+    for (const auto& K : Kept)
+        if (Same(Source, *K.Source))
+            return {K.Bitmap, K.Source};
+    return {};
+}
+
+// Bytes of one row's pixels (padding excluded) and of a row in a bitmap's
+// block (32-bit aligned).
+int64_t PixelBytes(TIEPixelFormat Format, int64_t Width)
+{
+    return (Width * BitCountOf(Format) + 7) / 8;
+}
+
+int64_t BlockRowBytes(TIEPixelFormat Format, int64_t Width)
+{
+    return (Width * BitCountOf(Format) + 31) / 32 * 4;
+}
+
+int32_t BitsPerPixel(const PKPixelFormatGUID& Format)
+{
+    PKPixelInfo Info = {};
+    Info.pGUIDPixFmt = &Format;
+    if (JxrFailed(PixelFormatLookup(&Info, LOOKUP_FORWARD)))
+        return 0;
+    return int32_t(Info.cbitUnit);
+}
+
+void PutAnswer(TDecodeOutput& Output, const THdPhotoAnswer& Answer)
+{
+    std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
+}
+
+// The frame's bands (or, with a thumbnail, the thumbnail's) into the
+// rows. A band the library refuses ends the decode; the rows before it
+// stay, counted in the head.
+bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAnswer& Answer, TDecodeOutput& Output)
+{
+    const int32_t Width = Answer.Width, Height = Answer.Height;
+    const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
+    if (Answer.Thumbnail)
+        JxrDecodeThumbnail(Decoder, Width, Height);
+    uint8_t* Rows = Output.Reserve(size_t(Answer.RowLength * Height) + RowSlack);
+    PKFormatConverter* Converter = nullptr;
+    if (Rows == nullptr || JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
+        JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, *Target.Library)))
+        return false;
+    const bool Cmyk = Target.Bitmap == ieCMYK;
+    const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
+    std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
+    bool Done = true;
+    for (int32_t Top = 0; Top < Height && Done; Top += BandRows) {
+        const int32_t Count = std::min(BandRows, Height - Top);
+        PKRect Rect = {0, Top, Width, Count};
+        if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride)))) {
+            Done = false;
+            break;
+        }
+        for (int32_t R = 0; R < Count; ++R) {
+            // The block holds the last row first.
+            uint8_t* Out = Rows + (int64_t(Height) - 1 - Top - R) * Answer.RowLength;
+            const uint8_t* In = Band.data() + R * Stride;
+            if (Cmyk) {
+                // The bitmap keeps 255 minus the ink.
+                for (int64_t I = 0; I < RowBytes; ++I)
+                    Out[I] = uint8_t(~In[I]);
+            } else {
+                std::memcpy(Out, In, size_t(RowBytes));
+            }
+        }
+        Output.Head().Rows = uint64_t(Top + Count);
+    }
+    Converter->Release(&Converter);
+    return Done;
+}
+
+}  // namespace
+
+std::vector<std::string> HdPhotoJobArgs(const THdPhotoRequest& Request)
+{
+    return {"hdphoto", std::to_string(Request.Frame), Request.Thumbnail ? "1" : "0", Request.Decode ? "1" : "0",
+            std::to_string(Request.MaxBytes)};
+}
+
+bool HdPhotoJobRequest(int Count, char** Args, THdPhotoRequest& Request)
+{
+    if (Count != 4)
+        return false;
+    Request.Frame = int32_t(std::strtol(Args[0], nullptr, 10));
+    Request.Thumbnail = Args[1][0] == '1';
+    Request.Decode = Args[2][0] == '1';
+    Request.MaxBytes = std::strtoll(Args[3], nullptr, 10);
+    return Request.Frame >= 0 && Request.MaxBytes > 0;
+}
+
+bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& Request, TDecodeOutput& Output)
+{
+    WMPStream* Stream = nullptr;
+    PKImageDecode* Decoder = nullptr;
+    // The library only reads through the stream.
+    if (JxrFailed(CreateWS_Memory(&Stream, const_cast<uint8_t*>(Data), Size)) ||
+        JxrFailed(PKImageDecode_Create_WMP(&Decoder)) || JxrFailed(Decoder->Initialize(Decoder, Stream)))
+        return false;
+    THdPhotoAnswer Answer;
+    U32 Count = 0;
+    if (JxrFailed(Decoder->GetFrameCount(Decoder, &Count)))
+        return false;
+    Answer.Frames = int32_t(std::min(Count, MaxFrames));
+    if (Request.Frame >= Answer.Frames ||
+        (Request.Frame > 0 && JxrFailed(Decoder->SelectFrame(Decoder, U32(Request.Frame)))))
+        return false;
+    Float ResX = 0, ResY = 0;
+    if (!JxrFailed(Decoder->GetResolution(Decoder, &ResX, &ResY))) {
+        Answer.HasResolution = 1;
+        Answer.DpiX = ResX;
+        Answer.DpiY = ResY;
+    }
+    PKPixelFormatGUID Source;
+    I32 Width = 0, Height = 0;
+    if (JxrFailed(Decoder->GetPixelFormat(Decoder, &Source)) || JxrFailed(Decoder->GetSize(Decoder, &Width, &Height)) ||
+        Width < 1 || Height < 1 || BitsPerPixel(Source) < 1)
+        return false;
+    Answer.FrameWidth = Answer.Width = Width;
+    Answer.FrameHeight = Answer.Height = Height;
+    int32_t ThumbWidth = 0, ThumbHeight = 0;
+    if (Request.Thumbnail && JxrThumbnailSize(Source, Width, Height, ThumbWidth, ThumbHeight)) {
+        Answer.Thumbnail = 1;
+        Answer.Width = ThumbWidth;
+        Answer.Height = ThumbHeight;
+    }
+    const TTarget Target = ChooseTarget(Source);
+    Answer.Format = Target.Bitmap;
+    Answer.RowLength = BlockRowBytes(Target.Bitmap, Answer.Width);
+    // A block beyond the reader's limit is not even started.
+    if (Answer.RowLength > (Request.MaxBytes - int64_t(RowSlack)) / Answer.Height)
+        return false;
+    Answer.Answered = 1;
+    PutAnswer(Output, Answer);
+    // The program ends after the job: what the library holds goes with it.
+    return !Request.Decode || DecodeRows(Decoder, Target, Answer, Output);
+}

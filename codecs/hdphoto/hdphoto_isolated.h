@@ -1,0 +1,63 @@
+#pragma once
+
+// The HD Photo decode as the decoding program (app/decode/) runs it: the
+// library's container and header parsing and the frame's decode, both of
+// which can crash or stop the process on a malformed file, with what the
+// reader asks and what the program answers. The rows are written as a
+// bitmap's own block holds them, so that the reader's bitmap takes over
+// the program's result file instead of copying it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "codecs/common/isolated_decode.h"
+
+struct THdPhotoRequest {
+    int32_t Frame = 0;
+    // The frame's embedded thumbnail when it has one.
+    bool Thumbnail = false;
+    // False: the answer alone, nothing decoded.
+    bool Decode = true;
+    // The largest block of rows allowed.
+    int64_t MaxBytes = 0;
+};
+
+// The program's answer, in the head's values; Answered says it is there.
+struct THdPhotoAnswer {
+    int32_t Answered = 0;
+    int32_t Frames = 0;
+    // The size decoded (the thumbnail's when it was asked for and exists)
+    // and the frame's.
+    int32_t Width = 0, Height = 0;
+    int32_t FrameWidth = 0, FrameHeight = 0;
+    // The bitmap's pixel format (TIEPixelFormat) and its row length; the
+    // rows, last first, follow the head at DecodeHeadBytes, then 64 spare
+    // bytes.
+    int32_t Format = 0;
+    int32_t Thumbnail = 0;
+    int64_t RowLength = 0;
+    int32_t HasResolution = 0;
+    double DpiX = 0, DpiY = 0;
+};
+static_assert(std::is_trivially_copyable_v<THdPhotoAnswer> && sizeof(THdPhotoAnswer) <= sizeof(TDecodeHead::Values));
+
+inline THdPhotoAnswer HdPhotoAnswerOf(const TDecodeHead& Head)
+{
+    THdPhotoAnswer A;
+    std::memcpy(&A, Head.Values, sizeof A);
+    return A;
+}
+
+// The job's arguments, and back.
+std::vector<std::string> HdPhotoJobArgs(const THdPhotoRequest& Request);
+bool HdPhotoJobRequest(int Count, char** Args, THdPhotoRequest& Request);
+
+// Runs in the decoding program: the container of Size bytes at Data
+// parsed, the answer written, and with Request.Decode the frame's rows.
+// False when the library refuses the file or the frame; rows finished
+// before a failure stay, counted in the head.
+bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& Request, TDecodeOutput& Output);

@@ -1,0 +1,55 @@
+#pragma once
+
+// A test's helper run in a process of its own: this test program started
+// afresh (posix_spawn of /proc/self/exe, no fork of the threaded program)
+// running one disabled test, the helper, with extra environment entries
+// that tell it what to do.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace helper_process {
+
+// The helper test Name ("Suite.DISABLED_Helper") started; its pid, or -1.
+inline pid_t Start(const std::string& Name, const std::vector<std::string>& Environment)
+{
+    std::string Self(4096, '\0');
+    const ssize_t Length = readlink("/proc/self/exe", Self.data(), Self.size() - 1);
+    if (Length <= 0)
+        return -1;
+    Self.resize(size_t(Length));
+    std::string Filter = "--gtest_filter=" + Name;
+    std::string Disabled = "--gtest_also_run_disabled_tests";
+    char* Argv[] = {Self.data(), Filter.data(), Disabled.data(), nullptr};
+    // Not one shard of a sharded run: the helper must run.
+    std::vector<std::string> Entries;
+    for (char** E = environ; *E != nullptr; ++E)
+        if (std::strncmp(*E, "GTEST_", 6) != 0)
+            Entries.push_back(*E);
+    Entries.insert(Entries.end(), Environment.begin(), Environment.end());
+    std::vector<char*> Envp;
+    for (std::string& E : Entries)
+        Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    pid_t Pid = -1;
+    return posix_spawn(&Pid, Self.c_str(), nullptr, nullptr, Argv, Envp.data()) == 0 ? Pid : -1;
+}
+
+// Start, then the helper's exit status (-1 when it did not exit).
+inline int Run(const std::string& Name, const std::vector<std::string>& Environment)
+{
+    const pid_t Pid = Start(Name, Environment);
+    int Status = 0;
+    if (Pid < 0 || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status))
+        return -1;
+    return WEXITSTATUS(Status);
+}
+
+}  // namespace helper_process

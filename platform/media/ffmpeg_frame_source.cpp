@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/media/video_frame_source.h"
+#include "platform/system/files.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -408,7 +409,9 @@ bool TVideoFrameSource::Open(const std::string& FileName, TContainer Container)
     SilenceLibraryLog();
     std::lock_guard<std::mutex> Guard(FLock);
     F.reset();
-    if (FileName.empty())
+    // FFmpeg's open() of a FIFO or a device would wait beyond any time
+    // limit: only regular files reach it.
+    if (!IsRegularFile(FileName))
         return false;
     auto S = std::make_unique<TState>();
     S->Url = "file:" + FileName;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ public:
     // same whatever the number.
     int32_t ConvertWorkers = 0;
     int32_t AddWorkers = 0;
+    // Called on a worker just before an added picture is read (tests make
+    // a load fail through it).
+    std::function<void(const std::string& Path)> BeforeAddedLoad;
 
     // ---- Event handlers
     void FormCreate(TObject* Sender);

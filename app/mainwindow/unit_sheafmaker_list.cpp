@@ -2,9 +2,14 @@
 // reordering by dragging, the context menu and the shell actions.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/unit_sheafmaker.h"
@@ -38,6 +43,18 @@ void ShellOpenFile(const std::string& Path)
         ShowOpenWithChooser(Path);
 }
 
+// A folder's entry that cannot be read but may have been meant as a
+// picture: a broken link or a FIFO, socket or device named like one (or
+// with no extension to tell). The folder road lists it so that the adding
+// names it, instead of it vanishing without a word.
+bool MayBeUnreadablePicture(const std::string& Path)
+{
+    const TFileKind kind = FileKindOf(Path);
+    if (kind != TFileKind::BrokenLink && kind != TFileKind::Special)
+        return false;
+    return IsKnownFileExtension(Path) || ExtractFileExt(Path).empty();
+}
+
 }  // namespace
 
 TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight)
@@ -66,7 +83,9 @@ void ListFolder(const std::string& Folder, TStrings& List)
     std::error_code error;
     for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (IsReadablePictureFile(name))
+        // A name without a picture extension is judged by its content: the
+        // full path, wherever the process stands.
+        if (IsReadablePictureFile(base + name) || MayBeUnreadablePicture(base + name))
             names.push_back(std::move(name));
     }
     SortFileNamesAsListed(names);
@@ -156,23 +175,80 @@ void TFrmSheafmaker::AddFile(const std::string& Path)
 
 namespace {
 
-// One file of an adding: taken when it exists and is a picture by its name
-// or, whatever its name, by its content; its picture read and shrunk on a
-// worker.
+// One file of an adding: taken when it is a regular file and a picture by
+// its name or, whatever its name, by its content; its picture read and
+// shrunk on a worker. A file that is there but cannot be taken, and one
+// whose adding failed, carries the reason it is named with.
 struct TAddedFile {
     std::string Path;
     bool Taken = false;
+    std::string Refused;
+    std::exception_ptr Failure;
     TVevuzIzMView::TPreparedLoad Load;
 };
 
 // How often the grid is laid out and repainted while pictures arrive.
 constexpr auto AddRepaintInterval = std::chrono::milliseconds(250);
 
+// Why an adding failed, in words the user can act on.
+std::string AddFailureReason(const std::exception_ptr& Failure)
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const std::bad_alloc&) {
+        return SysErrorMessage(ENOMEM);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return std::string();
+}
+
+// On a worker: whether the file is taken and, if so, its picture read. A
+// FIFO, socket or device is never opened (a reader would wait on it for
+// ever), a broken link is named, a file that is simply not there is not.
+void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Settings,
+                   const std::function<void(const std::string&)>& BeforeLoad)
+{
+    try {
+        switch (FileKindOf(File.Path)) {
+        case TFileKind::Regular:
+            break;
+        case TFileKind::BrokenLink:
+            File.Refused = MessageTexts[MS_BrokenLink];
+            return;
+        case TFileKind::Special:
+            File.Refused = MessageTexts[MS_NotRegular];
+            return;
+        default:
+            return;
+        }
+        if (!IsReadablePictureFile(File.Path))
+            return;
+        // The component is made on the GUI thread; without one the
+        // making ran out of memory.
+        if (!File.Load.IO)
+            throw std::bad_alloc();
+        File.Taken = true;
+        File.Load.FileName = File.Path;
+        File.Load.Settings = Settings;
+        if (BeforeLoad)
+            BeforeLoad(File.Path);
+        TVevuzIzMView::PrepareLoad(File.Load);
+    } catch (...) {
+        File.Failure = std::current_exception();
+    }
+}
+
 }  // namespace
 
 void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
 {
     bool locked = false;
+    // The files that could not be added, each with its reason: told once,
+    // after the adding.
+    std::vector<std::pair<std::string, std::string>> notAdded;
+    std::string current;
     BeginLongWork(uint32_t(List.Count()), MessageTexts[MS_Opening]);
     try {
         VevuzIzMView->LockPaint();
@@ -185,21 +261,14 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
         const TVevuzIzMView::TLoadSettings settings = VevuzIzMView->LoadSettings();
         const int32_t pool = TIEWorkPool::Shared().WorkerCount();
         const int32_t workers = AddWorkers > 0 ? std::min(AddWorkers, pool) : pool;
+        const std::function<void(const std::string&)> beforeLoad = BeforeAddedLoad;
         TIEOrderedWork<TAddedFile> work(
             size_t(List.Count()), workers == 1 ? 1 : size_t(workers) * 4,
             [&](size_t i, TAddedFile& file) {
                 file.Path = List.Strings(int32_t(i));
-                file.Taken = FileExists(file.Path) && IsReadablePictureFile(file.Path);
-                if (!file.Taken)
-                    return;
-                file.Load.FileName = file.Path;
-                file.Load.Settings = settings;
                 file.Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
             },
-            [](TAddedFile& file) {
-                if (file.Taken)
-                    TVevuzIzMView::PrepareLoad(file.Load);
-            });
+            [&settings, &beforeLoad](TAddedFile& file) { ReadAddedFile(file, settings, beforeLoad); });
         auto repainted = std::chrono::steady_clock::now();
         TAddedFile file;
         while (!work.Done()) {
@@ -213,14 +282,28 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             // A close asked for while pumping ends the adding here.
             if (closeRequested_)
                 break;
-            if (file.Taken) {
-                const int32_t index = VevuzIzMView->AppendImage();
-                VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(file.Path));
-                VevuzIzMView->GetImageInfoText(index)->SetCaption(file.Path);
-                VevuzIzMView->StorePreparedLoad(index, file.Load);
-                file.Load.IO.reset();
-                file.Load.Thumb.reset();
+            current = file.Path;
+            if (!file.Refused.empty()) {
+                notAdded.emplace_back(file.Path, file.Refused);
+            } else if (file.Failure) {
+                notAdded.emplace_back(file.Path, AddFailureReason(file.Failure));
+            } else if (file.Taken) {
+                int32_t index = -1;
+                try {
+                    index = VevuzIzMView->AppendImage();
+                    VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(file.Path));
+                    VevuzIzMView->GetImageInfoText(index)->SetCaption(file.Path);
+                    VevuzIzMView->StorePreparedLoad(index, file.Load);
+                } catch (...) {
+                    // A record that could not be stored whole goes again;
+                    // the list goes on without it.
+                    notAdded.emplace_back(file.Path, AddFailureReason(std::current_exception()));
+                    if (index >= 0 && index < VevuzIzMView->GetImageCount())
+                        VevuzIzMView->DeleteImage(index);
+                }
             }
+            file = TAddedFile();
+            current.clear();
             // The window shows the pictures as they arrive.
             const auto now = std::chrono::steady_clock::now();
             if (now - repainted >= AddRepaintInterval) {
@@ -230,7 +313,9 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             }
         }
     } catch (...) {
-        // A picture that fails is the grid's business; the list stays usable.
+        // Whatever stopped the adding is told with the file it stopped at;
+        // what was added stays listed.
+        notAdded.emplace_back(current, AddFailureReason(std::current_exception()));
     }
     try {
         EndLongWork(false);
@@ -240,6 +325,16 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
     } catch (...) {
     }
     UpdateStatus();
+    if (!notAdded.empty() && !closeRequested_) {
+        std::string text = MessageTexts[MS_NotAdded];
+        for (const auto& [path, reason] : notAdded) {
+            if (!path.empty())
+                text += "\r\n" + path;
+            if (!reason.empty())
+                text += "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", reason);
+        }
+        ShowMessageBox(text, MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);
+    }
     FinishDeferredClose();
 }
 

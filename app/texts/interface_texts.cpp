@@ -29,6 +29,9 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "文件：%1",
     "原因：%1",
     "页面尺寸超出范围",
+    "以下文件无法读取，未加入列表：",
+    "不是普通文件（管道、套接字或设备）",
+    "符号链接指向的文件不存在",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

@@ -32,8 +32,12 @@ enum TMessageTextId : uint8_t {
     MS_SaveFile,    // save error: the target, %1 its path
     MS_SaveReason,  // save error: why, %1 the system's reason
     MS_PageSize,    // save error's reason: a page size PDF readers refuse
+    // What an adding tells of the files it could not put in the list.
+    MS_NotAdded,    // heads the files, each followed by MS_SaveReason
+    MS_NotRegular,  // reason: a FIFO, socket or device
+    MS_BrokenLink,  // reason: a symbolic link whose target is missing
 };
-constexpr int32_t MessageTextCount = 21;
+constexpr int32_t MessageTextCount = 24;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/media/video_frame_source.h"
+#include "platform/system/files.h"
 #include "platform/system/sysinfo.h"
 
 extern "C" {
@@ -489,7 +490,9 @@ bool TVideoFrameSource::Open(const std::string& FileName, TContainer Container)
     std::lock_guard<std::mutex> Guard(FLock);
     F.reset();
     FError = "not a video that can be read";
-    if (FileName.empty())
+    // FFmpeg's open() of a FIFO or a device would wait beyond any time
+    // limit: only regular files reach it.
+    if (FileName.empty() || !IsRegularFile(FileName))
         return false;
     auto S = std::make_unique<TState>();
     S->Url = "file:" + FileName;

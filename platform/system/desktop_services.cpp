@@ -48,7 +48,8 @@ bool ShowOpenWithChooser(const std::string& Path)
 {
     if (g_handlers.OpenWith)
         return g_handlers.OpenWith(Path);
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would block open() until a writer comes.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     QDBusUnixFileDescriptor descriptor(fd);  // keeps its own duplicate

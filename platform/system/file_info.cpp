@@ -21,7 +21,8 @@ std::string FileTypeName(const std::string& FileName)
 bool GetFileTimes(const std::string& Path, TFileTimes& Times)
 {
     Times = {};
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would block open() until a writer comes.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct statx sx {};

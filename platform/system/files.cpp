@@ -29,20 +29,40 @@ int FileOpen(const std::string& FileName, uint16_t Mode)
         errno = EINVAL;
         return -1;
     }
+    // The names come from the user: a FIFO would block open() until a
+    // writer comes, a device may never answer. Opened without waiting,
+    // only a regular file is kept (O_NONBLOCK changes nothing for one).
     int Fd;
     do
-        Fd = open(FileName.c_str(), AccessFlags[Access] | O_CLOEXEC);
+        Fd = open(FileName.c_str(), AccessFlags[Access] | O_CLOEXEC | O_NONBLOCK);
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         return -1;
-    // Linux lets a directory be opened for reading; the callers expect a file.
     struct stat Info {};
-    if (fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+    if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        const int Code = S_ISDIR(Info.st_mode) ? EISDIR : ENXIO;
         close(Fd);
-        errno = EISDIR;
+        errno = Code;
         return -1;
     }
     return Fd;
+}
+
+TFileKind FileKindOf(const std::string& FileName)
+{
+    struct stat Info {};
+    if (FileName.empty() || lstat(FileName.c_str(), &Info) != 0)
+        return TFileKind::Absent;
+    if (S_ISLNK(Info.st_mode) && stat(FileName.c_str(), &Info) != 0)
+        return TFileKind::BrokenLink;
+    if (S_ISREG(Info.st_mode))
+        return TFileKind::Regular;
+    return S_ISDIR(Info.st_mode) ? TFileKind::Folder : TFileKind::Special;
+}
+
+bool IsRegularFile(const std::string& FileName)
+{
+    return FileKindOf(FileName) == TFileKind::Regular;
 }
 
 int FileCreateExclusive(const std::string& FileName)

@@ -25,7 +25,9 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 int FileCreate(const std::string& FileName);
 // Opens an existing file with an fm* mode (not fmCreate). A mode whose access
 // part is 3 or whose share part is above 0x40 is refused with EINVAL; a
-// directory is refused with EISDIR. Returns the descriptor or -1 with errno.
+// directory is refused with EISDIR, anything else but a regular file (a
+// FIFO, a socket, a device) with ENXIO, without ever waiting in open().
+// Returns the descriptor or -1 with errno.
 int FileOpen(const std::string& FileName, uint16_t Mode);
 // Creates FileName only if it does not exist yet (O_EXCL: never
 // check-then-create), mode 0600, close-on-exec, for reading and writing.
@@ -43,6 +45,13 @@ int64_t FileWriteAt(int Handle, const void* Buffer, int64_t Count, int64_t Offse
 
 // True for an existing file that is not a directory (symbolic links followed).
 bool FileExists(const std::string& FileName);
+// What a name stands for, symbolic links followed: nothing, a link whose
+// target is missing, a regular file, a folder, or a special file (FIFO,
+// socket, device) that a reader could wait on for ever.
+enum class TFileKind { Absent, BrokenLink, Regular, Folder, Special };
+TFileKind FileKindOf(const std::string& FileName);
+// FileKindOf(FileName) == TFileKind::Regular.
+bool IsRegularFile(const std::string& FileName);
 bool DirectoryExists(const std::string& Name);
 // Size in bytes of an existing file, -1 when it is missing or unreadable.
 int64_t FileSizeOf(const std::string& FileName);

@@ -9,8 +9,9 @@ shadow frame without a compositing manager, the open dialog opened and
 cancelled, the window taking clicks and keys after every dialog (open,
 folder, properties, append-or-replace question, save), the properties
 dialog on screen, Enter after a conversion, moving the window by its title
-area (with and without a window manager), the PDF written, and the window's
-own close button ending the program cleanly.
+area (with and without a window manager), a metafile shown and converted
+like the other pictures, the PDF written, and the window's own close button
+ending the program cleanly.
 
 Usage: program_e2e.py /path/to/quirebind
 """
@@ -19,6 +20,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,6 +38,7 @@ FIRST_CELL = (58, 174)
 SECOND_CELL = (144, 174)
 THIRD_CELL = (230, 174)
 FOURTH_CELL = (316, 174)
+FIFTH_CELL = (402, 174)
 GRID = (12, 138, 547, 340)  # x, y, width, height inside the frame
 
 failures = []
@@ -207,6 +210,28 @@ def close_program(process, window):
     check(process.returncode == 0, "the program ended with status %d: %s" % (process.returncode, err[-3000:]))
 
 
+def write_wmf(path, width, height, rgb):
+    """A placeable WMF of one filled rectangle, width x height at 96 per inch."""
+    def words(*values):
+        return b"".join(struct.pack("<H", v & 0xFFFF) for v in values)
+
+    def record(function, *values):
+        return struct.pack("<IH", 3 + len(values), function) + words(*values)
+
+    r, g, b = rgb
+    records = (record(0x020B, 0, 0) + record(0x020C, height, width) +
+               record(0x02FC, 0, r | g << 8, b, 0) + record(0x012D, 0) +
+               record(0x02FA, 5, 0, 0, 0, 0) + record(0x012D, 1) +
+               record(0x041B, height, width, 0, 0) + struct.pack("<IH", 3, 0))
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, width, height, 96, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", placeable):
+        checksum ^= word
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(records) // 2, 2, 16, 0)
+    with open(path, "wb") as f:
+        f.write(placeable + struct.pack("<H", checksum) + header + records)
+
+
 def window_manager_runs():
     out = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
     return "window id" in out
@@ -220,6 +245,9 @@ def session_with_window_manager(env, work):
         os.makedirs(folder)
         for name in names:
             run("convert", "-size", "160x120", "xc:" + colour, os.path.join(folder, name + ".png"), check=True)
+    # A metafile among them: the grid draws it as its page does, no
+    # placeholder.
+    write_wmf(os.path.join(more, "extra.wmf"), 160, 120, (40, 160, 60))
     target = os.path.join(work, "book.pdf")
 
     process, window = start_program(env)
@@ -286,10 +314,11 @@ def session_with_window_manager(env, work):
     xdotool("key", "Return")
     wait_for("the question to close", lambda: map_state(question) != "IsViewable")
     reacts(window, before)
-    try:
-        wait_for("the appended picture", lambda: pixel(window, FOURTH_CELL) == (40, 160, 60), 30.0)
-    except TimeoutError as e:
-        check(False, "%s (the fourth cell shows %s)" % (e, pixel(window, FOURTH_CELL)))
+    for name, cell in (("fourth", FOURTH_CELL), ("fifth", FIFTH_CELL)):
+        try:
+            wait_for("the appended pictures", lambda: pixel(window, cell) == (40, 160, 60), 30.0)
+        except TimeoutError as e:
+            check(False, "%s (the %s cell shows %s)" % (e, name, pixel(window, cell)))
 
     # Convert: the save dialog, then the file; Enter afterwards (twice)
     # leaves the window as it is.
@@ -318,7 +347,7 @@ def session_with_window_manager(env, work):
 
     close_program(process, window)
     pages = run("pdfinfo", target).stdout
-    check(re.search(r"^Pages:\s+4$", pages, re.M), "the PDF has not four pages: " + pages)
+    check(re.search(r"^Pages:\s+5$", pages, re.M), "the PDF has not five pages: " + pages)
 
 
 def session_without_window_manager(env):

@@ -13,8 +13,8 @@ void TIEStarter::RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TP
 {
     bool Failed = true;
     try {
-        Job->IO->LoadFromFileAuto(Job->FileName);
-        Failed = Job->IO->Aborting;
+        Failed = !TVevuzIzMView::LoadPictureFile(*Job->IO, Job->FileName, Job->StoreType, Job->ThumbWidth,
+                                                 Job->ThumbHeight);
     } catch (...) {
         Failed = true;
     }

@@ -312,6 +312,8 @@ public:
     // grid) with the settings taken on the GUI thread beforehand, then
     // StorePreparedLoad on the GUI thread, which gives the record what
     // SetImageFromFile would have given it, thumbnail and parameters alike.
+    // A file that cannot be read gets its placeholder; running out of memory
+    // is no fault of the file and raises std::bad_alloc out of PrepareLoad.
     struct TLoadSettings {
         TIEStoreType StoreType = ietNormal;
         int32_t ThumbWidth = 0, ThumbHeight = 0;
@@ -648,6 +650,13 @@ protected:
     // thread).
     static void ApplyThumbnailParams(TIOParamsVals* Params, TIEStoreType StoreType, int32_t ThumbWidth,
                                      int32_t ThumbHeight);
+    // The file's picture into IO's bitmap as every road of the grid reads
+    // it (any thread): a metafile drawn at the thumbnail's width, another
+    // picture by its content, an HD Photo's reduced decode only when it
+    // fills the thumbnail. True when it gave a picture to show, whole or the
+    // part a damaged file held; raises only what the load raises.
+    static bool LoadPictureFile(TVevuzIzIO& IO, const std::string& FileName, TIEStoreType StoreType,
+                                int32_t ThumbWidth, int32_t ThumbHeight);
     // After a synchronous load into Bitmap: parameters to the companion,
     // background, the picture stored, the original size from the file.
     void StoreLoadResult(int32_t Index, TVevuzIzIO* IO, TIEBitmap* Bitmap);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/bitmap/iebitmap.h"
+#include "core/util/math_helpers.h"
 #include "core/util/text_helpers.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
@@ -73,6 +74,33 @@ void TVevuzIzMView::ApplyThumbnailParams(TIOParamsVals* Params, TIEStoreType Sto
     Params->SetApplyExifOrientation(false);
 }
 
+bool TVevuzIzMView::LoadPictureFile(TVevuzIzIO& IO, const std::string& FileName, TIEStoreType StoreType,
+                                    int32_t ThumbWidth, int32_t ThumbHeight)
+{
+    if (IsMetafileName(FileName)) {
+        IO.LoadMetafile(FileName, ThumbWidth, -1, true);
+    } else {
+        IO.LoadFromFileAuto(FileName);
+        // An HD Photo's reduced decode is 1/16 of each side: scaled up to a
+        // thumbnail larger than that, it would be a blur where the page is
+        // sharp. Then the picture is decoded whole.
+        TIOParamsVals& Params = *IO.Params;
+        if (StoreType == ietThumb && Params.HdpUseEmbeddedThumbnail && Params.FileType == ioHDP) {
+            int32_t FitW = 0, FitH = 0;
+            FitKeepingAspect(Params.OriginalWidth, Params.OriginalHeight, ThumbWidth, ThumbHeight, FitW, FitH);
+            if (IO.IEBitmap->GetWidth() < FitW || IO.IEBitmap->GetHeight() < FitH) {
+                Params.HdpUseEmbeddedThumbnail = false;
+                IO.LoadFromFileAuto(FileName);
+                IO.Params->HdpUseEmbeddedThumbnail = true;
+            }
+        }
+    }
+    // A picture read in part (a file cut short) shows what was read, as its
+    // page does; only a file of which nothing could be read gets the
+    // placeholder.
+    return IO.IEBitmap->GetWidth() > 0 && IO.IEBitmap->GetHeight() > 0;
+}
+
 void TVevuzIzMView::StoreLoadResult(int32_t Index, TVevuzIzIO* IO, TIEBitmap* Bitmap)
 {
     if (TIOParamsVals* Params = GetMIO()->ParamsOfImage(Index))
@@ -109,12 +137,8 @@ bool TVevuzIzMView::LoadImageSync(int32_t Index, TStream* Stream, const std::str
         try {
             const TIESynchronousScope Synchronous(IO);
             if (Stream != nullptr)
-                IO.LoadFromStream(Stream);
-            else if (IsMetafileName(FileName))
-                IO.LoadMetafile(FileName, FThumbWidth, -1, true);
-            else
-                IO.LoadFromFileAuto(FileName);
-            Loaded = !IO.Aborting;
+                IO.LoadFromStream(Stream);  // a picture read in part shows too
+            Loaded = Stream != nullptr || LoadPictureFile(IO, FileName, FStoreType, FThumbWidth, FThumbHeight);
         } catch (...) {
             Loaded = false;
         }
@@ -205,12 +229,8 @@ bool TVevuzIzMView::RequestImage(int32_t Index)
                 int32_t Delay = 0;
                 Loaded = LoadFrame(&IO, FileName, Frame, Delay);
                 Record->DTime = Delay;
-            } else if (IsMetafileName(FileName)) {
-                IO.LoadMetafile(FileName, FThumbWidth, -1, true);
-                Loaded = !IO.Aborting;
             } else {
-                IO.LoadFromFileAuto(FileName);
-                Loaded = !IO.Aborting;
+                Loaded = LoadPictureFile(IO, FileName, FStoreType, FThumbWidth, FThumbHeight);
             }
         } catch (...) {
             Loaded = false;

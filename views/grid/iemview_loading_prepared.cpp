@@ -2,23 +2,12 @@
 // then stored into its record on the GUI thread, with the same result as a
 // synchronous load of the same file.
 
+#include <new>
+
 #include "core/bitmap/iebitmap.h"
-#include "core/util/text_helpers.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
 #include "views/grid/iemview.h"
-
-namespace {
-
-// Metafiles have no renderer here yet: such a picture fails like any
-// unreadable file, as in the synchronous load.
-bool IsMetafileName(const std::string& FileName)
-{
-    const std::string Ext = ExtractFileExtLower(FileName, true);
-    return Ext == ".emf" || Ext == ".wmf";
-}
-
-}  // namespace
 
 TVevuzIzMView::TLoadSettings TVevuzIzMView::LoadSettings()
 {
@@ -44,11 +33,10 @@ void TVevuzIzMView::PrepareLoad(TPreparedLoad& Load)
     bool Loaded = false;
     try {
         const TIESynchronousScope Synchronous(IO);
-        if (IsMetafileName(Load.FileName))
-            IO.Aborting = true;
-        else
-            IO.LoadFromFileAuto(Load.FileName);
-        Loaded = !IO.Aborting;
+        Loaded = LoadPictureFile(IO, Load.FileName, Settings.StoreType, Settings.ThumbWidth, Settings.ThumbHeight);
+    } catch (const std::bad_alloc&) {
+        // Not the file's fault: the caller tells it, no placeholder hides it.
+        throw;
     } catch (...) {
         Loaded = false;
     }

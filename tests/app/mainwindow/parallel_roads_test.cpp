@@ -19,6 +19,7 @@
 #include "platform/windowing/loop/queued_calls.h"
 #include "io/pdf/pdf_document.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/io/metafile/metafile_fixtures.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace mainwindow {
@@ -88,6 +89,45 @@ protected:
         list.insert(list.begin() + 6, cut);
         list.push_back(Photo("gone.jpg", 50, 50, 6));
         list.push_back(list[0]);  // a file listed twice
+        return list;
+    }
+
+    // The mixed list and, beside it, a picture of every format the library
+    // writes, both metafiles, a layers file and video clips: whatever road
+    // reads a file, it must come out the same.
+    std::vector<std::string> EveryFormatList()
+    {
+        std::vector<std::string> list = MixedList();
+        for (int32_t i = 0; i < FileFormatCount(); ++i) {
+            const TIEFileFormatInfo& entry = *FileFormatAt(i);
+            const std::string ext = FileFormatExtension(entry.FileType, 0);
+            if (entry.ReadFunction != nullptr && entry.WriteFunction != nullptr && !ext.empty())
+                list.push_back(Photo("every" + std::to_string(entry.FileType) + "." + ext, 90 + i, 70, uint32_t(i)));
+        }
+        metafile_fixture::TWmf wmf;
+        wmf.Window(0, 0, 400, 100).Brush(metafile_fixture::Rgb(0, 0, 255)).Rectangle(0, 0, 400, 100);
+        metafile_fixture::TEmf emf;
+        emf.Brush(metafile_fixture::Rgb(255, 0, 0)).Rectangle(0, 0, 399, 149);
+        list.push_back(Path("drawing.wmf"));
+        WriteFileBytes(list.back(), wmf.File(24, 100, 25));
+        list.push_back(Path("drawing.emf"));
+        WriteFileBytes(list.back(), emf.File(400, 150));
+        TVevuzIzView layers(nullptr);
+        layers.LockUpdate();
+        layers.SetOffscreenRendering(true);
+        layers.GetIEBitmap()->Allocate(60, 40, ie24RGB);
+        layers.GetIEBitmap()->Fill(double(0x336699));
+        layers.AddLayer();
+        layers.GetLayer(1)->Bitmap->Allocate(10, 10, ie24RGB);
+        layers.GetLayer(1)->Bitmap->Fill(double(0x0000FF));
+        layers.GetLayer(1)->PosX = 7;
+        list.push_back(Path("layers.lyr"));
+        EXPECT_TRUE(layers.SaveLayersFile(list.back(), -1));
+        for (const char* clip : {"clip.avi", "clip.mpg"}) {
+            list.push_back(Path(clip));
+            EXPECT_TRUE(RunQuiet("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 '" +
+                                 list.back() + "'"));
+        }
         return list;
     }
 
@@ -221,12 +261,17 @@ std::vector<TListedPicture> Snapshot(TVevuzIzMView& Grid)
 
 TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)
 {
-    const std::vector<std::string> list = MixedList();
+    if (!HaveTool("ffmpeg")) {
+        if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
+            FAIL() << "ffmpeg is needed to make the video clips";
+        GTEST_SKIP() << "ffmpeg is needed to make the video clips";
+    }
+    const std::vector<std::string> list = EveryFormatList();
     fs::remove(Path("gone.jpg"));
     // The grid's own road, one file after the other.
     Grid().ClearImages();
     for (const std::string& path : list) {
-        if (!FileExists(path) || !IsKnownFileExtension(path))
+        if (!FileExists(path) || !IsReadablePictureFile(path))
             continue;
         const int32_t index = Grid().AppendImage();
         Grid().GetImageBottomText(index)->SetCaption(ExtractFileName(path));
@@ -234,8 +279,12 @@ TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)
         Grid().SetImageFromFile(index, path, 0);
     }
     const std::vector<TListedPicture> engine = Snapshot(Grid());
-    ASSERT_EQ(engine.size(), list.size() - 1);
+    ASSERT_EQ(engine.size(), list.size() - 1);  // all but the file that is gone
     EXPECT_EQ(engine[1].ThumbWidth, 80);  // the garbage file's placeholder is stored too
+    // The metafiles and the layers file are drawn, not stood in for.
+    for (const TListedPicture& p : engine)
+        if (p.Info == Path("drawing.wmf") || p.Info == Path("drawing.emf") || p.Info == Path("layers.lyr"))
+            EXPECT_NE(p.Params.find(p.Info), std::string::npos) << p.Info << ": " << p.Params;
 
     Form->AddWorkers = 1;
     Fill(list);

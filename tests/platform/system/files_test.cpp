@@ -229,10 +229,12 @@ TEST(Files, RenameDeleteAndErrorTexts)
     EXPECT_EQ(SysErrorMessage(ENOSPC), "No space left on device");
 }
 
-TEST(Files, FileOpenRefusesBadModesAndDirectories)
+TEST(Files, FileOpenRefusesBadModesDirectoriesAndSpecialFiles)
 {
     ScratchDir Dir;
     Touch(Dir / "f", "x");
+    // A FIFO without a writer (or reader) would block open() for ever.
+    ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
     const struct {
         std::string Name;
         uint16_t Mode;
@@ -243,6 +245,10 @@ TEST(Files, FileOpenRefusesBadModesAndDirectories)
         {Dir / "f", fmCreate, EINVAL},
         {Dir.Path(), fmOpenRead, EISDIR},
         {Dir / "missing", fmOpenRead, ENOENT},
+        {Dir / "fifo", fmOpenRead, ENXIO},
+        {Dir / "fifo", fmOpenWrite, ENXIO},
+        {Dir / "fifo", fmOpenReadWrite, ENXIO},
+        {"/dev/null", fmOpenRead, ENXIO},
     };
     for (const auto& C : Refused) {
         errno = 0;
@@ -253,6 +259,30 @@ TEST(Files, FileOpenRefusesBadModesAndDirectories)
         const int Fd = FileOpen(Dir / "f", Mode);
         EXPECT_GE(Fd, 0) << Mode;
         FileClose(Fd);
+    }
+}
+
+TEST(Files, FileKindFollowsLinksAndTellsBrokenOnes)
+{
+    ScratchDir Dir;
+    Touch(Dir / "f", "x");
+    ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((Dir / "f").c_str(), (Dir / "to-f").c_str()), 0);
+    ASSERT_EQ(symlink((Dir / "fifo").c_str(), (Dir / "to-fifo").c_str()), 0);
+    ASSERT_EQ(symlink((Dir / "gone").c_str(), (Dir / "broken").c_str()), 0);
+    const struct {
+        std::string Name;
+        TFileKind Kind;
+    } Cases[] = {
+        {Dir / "f", TFileKind::Regular},         {Dir / "to-f", TFileKind::Regular},
+        {Dir / "fifo", TFileKind::Special},      {Dir / "to-fifo", TFileKind::Special},
+        {"/dev/null", TFileKind::Special},       {Dir / "broken", TFileKind::BrokenLink},
+        {Dir.Path(), TFileKind::Folder},         {Dir / "missing", TFileKind::Absent},
+        {"", TFileKind::Absent},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(FileKindOf(C.Name), C.Kind) << C.Name;
+        EXPECT_EQ(IsRegularFile(C.Name), C.Kind == TFileKind::Regular) << C.Name;
     }
 }
 

@@ -1,12 +1,13 @@
 // The thumbnail grid's loading: the synchronous road the program takes for
 // every added file, thumbnails and their alpha, placeholders, frames of
-// multi-frame files, releasing far pictures, and background loading while
-// the list changes under it.
+// multi-frame files, releasing far pictures, background loading while the
+// list changes under it, and one record for a file whatever the road.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -418,4 +419,114 @@ TEST(GridBackground, StopLoadingEmptiesTheQueueAndEndsTheJobs)
     Application->ProcessMessages();
     ASSERT_TRUE(gridtest::WaitForLoads(Grid));
     EXPECT_EQ(Grid.RunningLoadCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Every road, one record
+
+namespace {
+
+// What the grid stores for File on each of its roads: the synchronous load,
+// the background queue and the adding's load prepared on a worker.
+std::vector<std::unique_ptr<TIEBitmap>> StoredOnEveryRoad(const std::string& File)
+{
+    TTestGrid Grid;
+    ThumbGrid(Grid);
+    for (int32_t i = 0; i < 3; ++i)
+        Grid.AppendImage();
+    Grid.SetImageFromFile(0, File);
+    Grid.SetImageFileName(1, File);
+    EXPECT_TRUE(Grid.QueueImageLoad(1));
+    EXPECT_TRUE(gridtest::WaitForLoads(Grid));
+    TVevuzIzMView::TPreparedLoad Load;
+    Load.FileName = File;
+    Load.Settings = Grid.LoadSettings();
+    Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
+    TVevuzIzMView::PrepareLoad(Load);
+    Grid.StorePreparedLoad(2, Load);
+    std::vector<std::unique_ptr<TIEBitmap>> Stored;
+    for (int32_t i = 0; i < 3; ++i)
+        Stored.push_back(Grid.Stored(i));
+    return Stored;
+}
+
+// The mean difference of the channels of two ie24RGB pictures over rows
+// [0, Rows); 255 when their sizes differ.
+double MeanDifference(TIEBitmap& A, TIEBitmap& B, int32_t Rows)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || Rows <= 0)
+        return 255;
+    double Sum = 0;
+    for (int32_t y = 0; y < Rows; ++y)
+        for (int32_t x = 0; x < A.GetWidth(); ++x) {
+            const TRGB P = A.GetPixelRGB(x, y), Q = B.GetPixelRGB(x, y);
+            Sum += std::abs(P.r - Q.r) + std::abs(P.g - Q.g) + std::abs(P.b - Q.b);
+        }
+    return Sum / (3.0 * Rows * A.GetWidth());
+}
+
+// Fine detail that a blur or a missing part shows in: thin stripes over a
+// gradient.
+std::unique_ptr<TIEBitmap> Detailed(int32_t W, int32_t H)
+{
+    auto Picture = std::make_unique<TIEBitmap>(W, H, ie24RGB);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            *Picture->PixelRGBPtr(x, y) = ((x / 2 + y / 3) % 2) ? TRGB{uint8_t(x * 255 / W), 30, 200}
+                                                                  : TRGB{240, uint8_t(y * 255 / H), 20};
+    return Picture;
+}
+
+}  // namespace
+
+TEST(GridEveryRoad, AJpegCutShortShowsWhatWasDecodedAsItsPageDoes)
+{
+    ScratchDir Dir;
+    const std::string Whole = Dir / "whole.jpg", Cut = Dir / "cut.jpg";
+    gridtest::SavePicture(*Detailed(320, 240), Whole);
+    const peer::Bytes Bytes = peer::ReadFileBytes(Whole);
+    ASSERT_TRUE(peer::WriteFileBytes(Cut, Bytes.data(), Bytes.size() / 2));
+    // The page: the library's own read keeps the rows it decoded.
+    TVevuzIzIO Page(nullptr);
+    Page.LoadFromFile(Cut);
+    ASSERT_EQ(Page.IEBitmap->GetWidth(), 320);
+
+    const auto WholeThumbs = StoredOnEveryRoad(Whole);
+    const auto CutThumbs = StoredOnEveryRoad(Cut);
+    for (size_t Road = 0; Road < CutThumbs.size(); ++Road) {
+        SCOPED_TRACE(Road);
+        TIEBitmap& Thumb = *CutThumbs[Road];
+        ASSERT_EQ(Thumb.GetWidth(), 80);
+        ASSERT_EQ(Thumb.GetHeight(), 60);
+        // The upper part is the picture's (not a placeholder, not blank);
+        // the same on every road.
+        EXPECT_LT(MeanDifference(Thumb, *WholeThumbs[Road], 20), 3.0);
+        EXPECT_EQ(MeanDifference(Thumb, *CutThumbs[0], 60), 0.0);
+    }
+}
+
+TEST(GridEveryRoad, AnHdPhotoThumbnailIsShrunkFromTheWholePictureUnlessItsReductionFillsIt)
+{
+    ScratchDir Dir;
+    const struct {
+        const char* Name;
+        int32_t W, H;
+        bool Reduced;  // the 1/16 decode is at least the 80 x 60 thumbnail
+    } Cases[] = {
+        {"small.wdp", 320, 240, false},
+        {"large.wdp", 1600, 1200, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string File = Dir / Case.Name;
+        gridtest::SavePicture(*Detailed(Case.W, Case.H), File);
+        TVevuzIzIO Read(nullptr);
+        Read.Params->SetUseEmbeddedThumbnail(Case.Reduced);
+        Read.LoadFromFile(File);
+        ASSERT_EQ(Read.IEBitmap->GetWidth(), Case.Reduced ? Case.W / 16 : Case.W);
+        const std::unique_ptr<TIEBitmap> Expected = TVevuzIzMView::MakeThumbnail(Read.IEBitmap, 80, 80);
+        ASSERT_NE(Expected, nullptr);
+        for (const auto& Thumb : StoredOnEveryRoad(File))
+            EXPECT_EQ(MeanDifference(*Thumb, *Expected, 60), 0.0);
+    }
 }

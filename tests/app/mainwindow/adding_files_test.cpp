@@ -1,0 +1,196 @@
+// Adding files and folders whatever lies in them: FIFOs and broken links
+// are named, never waited on; a folder's pictures are found by content from
+// anywhere; a load that fails is told with its file and reason.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "app/texts/interface_texts.h"
+#include "controls/buttons/RzBmpBtn.h"
+#include "platform/windowing/controls/string_list.h"
+#include "tests/app/mainwindow/main_window_fixture.h"
+
+namespace mainwindow {
+namespace {
+
+// Ends the test program when a step hangs: a blocked open() would
+// otherwise hold the run until the suite's own time limit, with no word of
+// where. It measures no speed; one minute is far beyond any working step.
+class TBlockGuard {
+public:
+    explicit TBlockGuard(std::string What) : FWhat(std::move(What)), FThread([this] { Watch(); }) {}
+    ~TBlockGuard()
+    {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> guard(FLock);
+        if (!FWake.wait_for(guard, std::chrono::minutes(1), [this] { return FDone; })) {
+            std::fprintf(stderr, "blocked: %s\n", FWhat.c_str());
+            std::abort();
+        }
+    }
+
+    std::string FWhat;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+class AddingFilesTest : public MainWindowTest {
+protected:
+    std::string Fifo(const std::string& Name)
+    {
+        const std::string path = Path(Name);
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        return path;
+    }
+
+    std::string BrokenLink(const std::string& Name)
+    {
+        const std::string path = Path(Name);
+        EXPECT_EQ(symlink(Path("nowhere/missing.png").c_str(), path.c_str()), 0) << path;
+        return path;
+    }
+
+    void Add(const std::vector<std::string>& Files, bool Replace = true)
+    {
+        TStringList list;
+        for (const std::string& f : Files)
+            list.Add(f);
+        Form->AddFiles(list, Replace);
+    }
+
+    // The text an adding shows for the files it could not list.
+    static std::string NotAdded(const std::vector<std::pair<std::string, std::string>>& Files)
+    {
+        std::string text = MessageTexts[MS_NotAdded];
+        for (const auto& [path, reason] : Files)
+            text += "\r\n" + path + "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", reason);
+        return text;
+    }
+};
+
+TEST_F(AddingFilesTest, FifosAndBrokenLinksAreNamedNeverWaitedOn)
+{
+    fs::create_directories(Dir / "mixed");
+    const std::string a = Picture("mixed/a.png", 30, 20);
+    const std::string jpg = Fifo("mixed/x.jpg"), bare = Fifo("mixed/noext"), avi = Fifo("mixed/clip.avi");
+    const std::string gone = BrokenLink("mixed/gone.png"), lost = BrokenLink("mixed/lost");
+    Fifo("mixed/notes.txt");  // not a picture's name: left alone
+    const std::string special = MessageTexts[MS_NotRegular], broken = MessageTexts[MS_BrokenLink];
+    const TBlockGuard guard("adding FIFOs");
+
+    for (const int32_t workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        Form->AddWorkers = workers;
+        Boxes.clear();
+        Add({jpg, a, bare, gone, avi});
+        EXPECT_EQ(ListedPaths(), std::vector<std::string>{a});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{jpg, special}, {bare, special}, {gone, broken}, {avi, special}}));
+
+        // The folder road, in the file manager's order.
+        Boxes.clear();
+        BoxAnswers = {IDNO};  // the list is replaced
+        FolderAnswer = (Dir / "mixed").string();
+        SimulateClick(*Form->BtnOpenFolder, 50, 40);
+        EXPECT_EQ(ListedPaths(), std::vector<std::string>{a});
+        ASSERT_FALSE(Boxes.empty());
+        EXPECT_EQ(Boxes.back().Text,
+                  NotAdded({{avi, special}, {gone, broken}, {lost, broken}, {bare, special}, {jpg, special}}));
+    }
+
+    // The grid's own loader and the conversion meet a FIFO where a picture
+    // stood when it was listed.
+    const std::string b = Picture("mixed/b.png", 30, 20);
+    Add({a, b});
+    ASSERT_EQ(Grid().GetImageCount(), 2);
+    fs::remove(b);
+    ASSERT_EQ(mkfifo(b.c_str(), 0600), 0);
+    for (const std::string& fifo : {b, jpg, bare, avi})
+        EXPECT_FALSE(Grid().SetImageFromFile(1, fifo, 0)) << fifo;
+    Grid().GetImageInfoText(1)->SetCaption(b);
+    SaveAnswer = Path("out.pdf");
+    Boxes.clear();
+    Form->BtnConvertClick(nullptr);
+    EXPECT_EQ(Form->SkippedFiles(), std::vector<std::string>{b});
+    EXPECT_TRUE(FileExists(SaveAnswer));
+}
+
+TEST_F(AddingFilesTest, AFolderFindsPicturesByContentWhereverTheProgramStands)
+{
+    fs::create_directories(Dir / "scans");
+    fs::create_directories(Dir / "elsewhere");
+    fs::rename(Picture("scans/scan_noext.png", 12, 9), Dir / "scans" / "scan_noext");
+    const std::string named = Picture("scans/scan_2.png", 12, 9);
+    const std::string text = "not a picture";
+    peer::WriteFileBytes(Path("scans/readme"), text.data(), text.size());
+    const fs::path saved = fs::current_path();
+    for (const fs::path& cwd : {Dir / "elsewhere", Dir / "scans"}) {
+        SCOPED_TRACE(cwd.string());
+        fs::current_path(cwd);
+        TStringList listed;
+        ListFolder((Dir / "scans").string(), listed);
+        fs::current_path(saved);
+        ASSERT_EQ(listed.Count(), 2);
+        EXPECT_EQ(listed.Strings(0), Path("scans/scan_2.png"));
+        EXPECT_EQ(listed.Strings(1), Path("scans/scan_noext"));
+    }
+    fs::current_path(Dir / "elsewhere");
+    FolderAnswer = (Dir / "scans").string();
+    SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    fs::current_path(saved);
+    EXPECT_EQ(ListedPaths(), (std::vector<std::string>{named, Path("scans/scan_noext")}));
+    EXPECT_EQ(Grid().GetImageOriginalWidth(1), 12);
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(AddingFilesTest, ALoadThatFailsIsToldWithItsFileAndTheAddingGoesOn)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(Picture("f" + std::to_string(i) + ".png", 20 + i, 10));
+    const std::string starved = files[1], broken = files[4];
+    Form->BeforeAddedLoad = [&](const std::string& path) {
+        if (path == starved)
+            throw std::bad_alloc();
+        if (path == broken)
+            throw std::runtime_error("the disk went away");
+    };
+    for (const int32_t workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        Form->AddWorkers = workers;
+        Boxes.clear();
+        Add(files);
+        EXPECT_EQ(ListedPaths(), (std::vector<std::string>{files[0], files[2], files[3], files[5]}));
+        for (int32_t i = 0; i < Grid().GetImageCount(); ++i)
+            EXPECT_GT(Grid().GetImageOriginalWidth(i), 0);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, "Cannot allocate memory"}, {broken, "the disk went away"}}));
+        EXPECT_FALSE(Form->Busy());
+        EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
+    }
+    Form->BeforeAddedLoad = nullptr;
+}
+
+}  // namespace
+}  // namespace mainwindow

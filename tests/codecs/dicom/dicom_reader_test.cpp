@@ -122,14 +122,50 @@ TEST(DicomReader, GreyValuesGoThroughRescaleWindowAndPolarity)
     {
         // A constant picture keeps its place in the range of its bits.
         Cases.push_back({"constant16", Grey16({16384, 16384}, 2, 1), {16384, 16384}});
-        Cases.push_back({"constant8", Grey8({255, 255}, 2, 1), {255, 255}});
-        Cases.push_back({"grey8", Grey8({10, 20, 30}, 3, 1), {0, 127, 255}});
     }
     for (const Case& C : Cases) {
         auto R = ReadDicom(PictureFile(C.P));
         ASSERT_FALSE(R->Aborting) << C.Name;
         EXPECT_EQ(Samples(R->Bitmap), C.Expected) << C.Name;
     }
+}
+
+// Native grey of up to 8 bits is shown as it is stored: no rescale, no
+// window, no stretch; only MONOCHROME1 turns it over. Fewer bits stored
+// fill the byte from its top; signed samples keep their order of greys.
+TEST(DicomReader, NativeEightBitGreyIsShownAsStored)
+{
+    TPicture Windowed = Grey8({10, 20, 30}, 3, 1);
+    Windowed.WindowCenter = "20";
+    Windowed.WindowWidth = "3";
+    Windowed.Slope = "-2";
+    Windowed.Intercept = "100";
+    TPicture Mono1 = Grey8({10, 20, 30}, 3, 1);
+    Mono1.Photometric = "MONOCHROME1";
+    TPicture Six = Grey8({1, 2, 63, 0xC1}, 4, 1);  // the top two bits are not stored
+    Six.BitsStored = 6;
+    TPicture Signed = Grey8({0x80, 0xFF, 0x00, 0x7F}, 4, 1);
+    Signed.PixelRepresentation = 1;
+    struct Case {
+        const char* Name;
+        TPicture P;
+        std::vector<uint32_t> Expected;
+    } const Cases[] = {
+        {"plain", Grey8({10, 20, 30}, 3, 1), {10, 20, 30}},
+        {"constant", Grey8({255, 255}, 2, 1), {255, 255}},
+        {"window and rescale", Windowed, {10, 20, 30}},
+        {"mono1", Mono1, {245, 235, 225}},
+        {"six bits", Six, {4, 8, 252, 4}},
+        {"signed", Signed, {0, 127, 128, 255}},
+        {"in 16 allocated", Grey16({10, 20, 30}, 3, 1, 8), {10, 20, 30}},
+    };
+    for (const Case& C : Cases)
+        for (TForm Form : {TForm::ExplicitLE, TForm::ExplicitBE}) {
+            auto R = ReadDicom(PictureFile(C.P, Form));
+            ASSERT_FALSE(R->Aborting) << C.Name;
+            EXPECT_EQ(R->Bitmap.GetPixelFormat(), ie8g) << C.Name;
+            EXPECT_EQ(Samples(R->Bitmap), C.Expected) << C.Name << " " << int(Form);
+        }
 }
 
 TEST(DicomReader, PackedTwelveBitSamples)
@@ -177,6 +213,49 @@ TEST(DicomReader, PaletteTablesFollowTheirDescriptors)
     }
 }
 
+// More than 8 bits stored through a palette: 48-bit colour with the
+// table's words whole; a table of 8-bit entries spread over the words.
+TEST(DicomReader, SixteenBitPaletteColourKeepsTheTablesWords)
+{
+    const auto Palette = [](int32_t EntryBits, const uint16_t (&Entries)[3][3]) {
+        TPicture P = Grey16({999, 1000, 1001, 1002, 60000}, 5, 1);
+        P.Photometric = "PALETTE COLOR";
+        for (uint16_t C = 0; C < 3; ++C) {
+            TElement D{0x0028, uint16_t(0x1101 + C), "US", {}};
+            Put16(D.Value, 3);
+            Put16(D.Value, 1000);
+            Put16(D.Value, uint32_t(EntryBits));
+            P.Extra.push_back(D);
+        }
+        for (uint16_t C = 0; C < 3; ++C) {
+            TElement D{0x0028, uint16_t(0x1201 + C), "OW", {}};
+            for (uint16_t E : Entries[C])
+                Put16(D.Value, E);
+            P.Extra.push_back(D);
+        }
+        return P;
+    };
+    const uint16_t Wide[3][3] = {{0x1234, 0xFFFF, 0x0001}, {0x8001, 0, 0x00FF}, {0, 0x7FFE, 0xABCD}};
+    const uint16_t Narrow[3][3] = {{0x12, 0xFF, 0x01}, {0x80, 0, 0xFE}, {0, 0x7F, 0xAB}};
+    struct Case {
+        const char* Name;
+        TPicture P;
+        std::vector<uint32_t> Expected;
+    } const Cases[] = {
+        {"16-bit entries", Palette(16, Wide),
+         {0x1234, 0x8001, 0, 0x1234, 0x8001, 0, 0xFFFF, 0, 0x7FFE, 0x0001, 0x00FF, 0xABCD, 0x0001, 0x00FF, 0xABCD}},
+        {"8-bit entries", Palette(8, Narrow),
+         {0x1212, 0x8080, 0, 0x1212, 0x8080, 0, 0xFFFF, 0, 0x7F7F, 0x0101, 0xFEFE, 0xABAB, 0x0101, 0xFEFE, 0xABAB}},
+    };
+    for (const Case& C : Cases)
+        for (TForm Form : {TForm::ExplicitLE, TForm::ExplicitBE}) {
+            auto R = ReadDicom(PictureFile(C.P, Form));
+            ASSERT_FALSE(R->Aborting) << C.Name;
+            ASSERT_EQ(R->Bitmap.GetPixelFormat(), ieRGB48) << C.Name;
+            EXPECT_EQ(Samples(R->Bitmap), C.Expected) << C.Name << " " << int(Form);
+        }
+}
+
 TEST(DicomReader, FramesAreFoundAndTheIndexHeldToThem)
 {
     TPicture P = Grey8({}, 2, 1);
@@ -189,7 +268,7 @@ TEST(DicomReader, FramesAreFoundAndTheIndexHeldToThem)
         const int32_t Frame = std::clamp(Asked, 0, 2);
         EXPECT_EQ(R->Params.ImageIndex(), Frame);
         EXPECT_EQ(R->Params.ImageCount(), 3);
-        EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0, 255})) << Asked;
+        EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0, uint32_t(10 * (Frame + 1))})) << Asked;
     }
     TIEMemStream Stream(File.data(), int64_t(File.size()));
     EXPECT_EQ(DicomFrameCount(&Stream), 3);

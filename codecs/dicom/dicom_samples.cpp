@@ -192,6 +192,25 @@ bool GreyToBitmap(const TGreyRowSource& Source, int32_t Columns, int32_t Rows, c
 
 namespace {
 
+// Allocates Bitmap in Format and calls Put(Row, X, Stored) with every
+// pixel's stored value, row by row, with progress.
+template <class F>
+bool EachStoredSample(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEPixelFormat Format,
+                      TIEBitmap* Bitmap, TIEProgressRecord& Progress, F Put)
+{
+    if (!IEAllocateChecked(Bitmap, L.Columns, L.Rows, Format, Progress))
+        return false;
+    IEProgressBegin(Progress, L.Rows);
+    int64_t Index = 0;
+    for (int32_t Y = 0; Y < L.Rows; ++Y) {
+        uint8_t* Row = Bitmap->GetScanline(Y);
+        for (int32_t X = 0; X < L.Columns; ++X, ++Index)
+            Put(Row, X, StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image));
+        IEProgressStep(Progress);
+    }
+    return true;
+}
+
 // Palette colour: up to 8 bits stored into ie24RGB (each entry's high byte,
 // as DICOM viewers render 16-bit tables to 8 bits), more into ieRGB48 with
 // the entries whole. The entries of a table of 8-bit entries are first
@@ -200,33 +219,24 @@ bool PaletteToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& 
                      TIEProgressRecord& Progress)
 {
     const bool Wide = Image.StoredBits() > 8;
-    if (!IEAllocateChecked(Bitmap, L.Columns, L.Rows, Wide ? ieRGB48 : ie24RGB, Progress))
-        return false;
-    IEProgressBegin(Progress, L.Rows);
-    int64_t Index = 0;
-    for (int32_t Y = 0; Y < L.Rows; ++Y) {
-        uint8_t* Row = Bitmap->GetScanline(Y);
-        for (int32_t X = 0; X < L.Columns; ++X, ++Index) {
-            const int64_t Stored = StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image);
-            for (int32_t C = 0; C < 3; ++C) {
-                const TLut& Lut = Image.Lut[C];
-                const int64_t Have = std::min<int64_t>(Lut.Count, int64_t(Lut.Entries.size()));
-                uint16_t Entry = 0;
-                if (Have > 0) {
-                    const int64_t At = std::clamp<int64_t>(Stored - Lut.First, 0, Have - 1);
-                    Entry = Lut.Entries[size_t(At)];
-                    if (Lut.Bits <= 8)
-                        Entry = uint16_t((Entry & 0xFF) * 257);
-                }
-                if (Wide)
-                    reinterpret_cast<uint16_t*>(Row)[X * 3 + C] = Entry;  // red first
-                else
-                    Row[X * 3 + 2 - C] = uint8_t(Entry >> 8);  // blue first
+    const auto Put = [&](uint8_t* Row, int32_t X, int64_t Stored) {
+        for (int32_t C = 0; C < 3; ++C) {
+            const TLut& Lut = Image.Lut[C];
+            const int64_t Have = std::min<int64_t>(Lut.Count, int64_t(Lut.Entries.size()));
+            uint16_t Entry = 0;
+            if (Have > 0) {
+                const int64_t At = std::clamp<int64_t>(Stored - Lut.First, 0, Have - 1);
+                Entry = Lut.Entries[size_t(At)];
+                if (Lut.Bits <= 8)
+                    Entry = uint16_t((Entry & 0xFF) * 257);
             }
+            if (Wide)
+                reinterpret_cast<uint16_t*>(Row)[X * 3 + C] = Entry;  // red first
+            else
+                Row[X * 3 + 2 - C] = uint8_t(Entry >> 8);  // blue first
         }
-        IEProgressStep(Progress);
-    }
-    return true;
+    };
+    return EachStoredSample(Data, L, Image, Wide ? ieRGB48 : ie24RGB, Bitmap, Progress, Put);
 }
 
 // Native grey of up to 8 bits is shown as stored, without rescale, window
@@ -236,22 +246,13 @@ bool PaletteToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& 
 bool StoredGreyToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,
                         TIEProgressRecord& Progress)
 {
-    if (!IEAllocateChecked(Bitmap, L.Columns, L.Rows, ie8g, Progress))
-        return false;
     const int32_t Bits = Image.StoredBits();
     const int64_t Offset = Image.Signed() ? int64_t(1) << (Bits - 1) : 0;
     const uint8_t Invert = Image.Monochrome1() ? 0xFF : 0;
-    IEProgressBegin(Progress, L.Rows);
-    int64_t Index = 0;
-    for (int32_t Y = 0; Y < L.Rows; ++Y) {
-        uint8_t* Row = Bitmap->GetScanline(Y);
-        for (int32_t X = 0; X < L.Columns; ++X, ++Index) {
-            const int64_t Stored = StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image);
-            Row[X] = uint8_t(uint8_t((Stored + Offset) << (8 - Bits)) ^ Invert);
-        }
-        IEProgressStep(Progress);
-    }
-    return true;
+    const auto Put = [&](uint8_t* Row, int32_t X, int64_t Stored) {
+        Row[X] = uint8_t(uint8_t((Stored + Offset) << (8 - Bits)) ^ Invert);
+    };
+    return EachStoredSample(Data, L, Image, ie8g, Bitmap, Progress, Put);
 }
 
 bool ColourToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,

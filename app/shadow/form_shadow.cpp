@@ -24,6 +24,22 @@ int32_t Clamp(int32_t v, int32_t size)
     return v < 0 ? 0 : (v >= size ? size - 1 : v);
 }
 
+// Calls Fn(x, y, pixel) for every pixel of the 32-bit Bitmap inside Shape.
+template <class F>
+void ForEachPixelIn(TBitmap& Bitmap, const TRegion& Shape, F Fn)
+{
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    for (const TRect& r : Shape.Rects()) {
+        const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, h);
+        const int32_t left = std::max(r.Left, 0), right = std::min(r.Right, w);
+        for (int32_t y = top; y < bottom; ++y) {
+            uint8_t* px = Bitmap.ScanLine(y) + static_cast<size_t>(left) * 4;
+            for (int32_t x = left; x < right; ++x, px += 4)
+                Fn(x, y, px);
+        }
+    }
+}
+
 }  // namespace
 
 void BlurPass(TBitmap& Bitmap, int32_t D)
@@ -91,6 +107,7 @@ void TFormShadow::AttachForm(TCustomForm* Form)
         savedProc_ = form_->WindowProc;
         form_->WindowProc = [this](TMessage& Message) { ShadowWindowProc(Message); };
         form_->FreeNotification(this);
+        transparentColour_ = form_->TransparentColorValue();
     }
     dirty_ = true;
     RequestReposition();
@@ -177,6 +194,8 @@ void TFormShadow::RebuildShadow()
     if (bitmap_.Width() != w || bitmap_.Height() != h) {
         bitmap_.SetSize(w, h);
         dirty_ = true;
+    } else if (form_->TransparentColor() && form_->TransparentColorValue() != transparentColour_) {
+        dirty_ = true;
     }
     if (!dirty_)
         return;
@@ -188,28 +207,54 @@ void TFormShadow::RebuildShadow()
 
     // The form's shape: its window region when it has a shaped one, else
     // its whole rectangle; both moved into the margin.
-    TRegion shape;
-    const bool shaped = form_->GetWindowRegion(shape) && shape.Complex();
+    const bool shaped = form_->GetWindowRegion(region_) && region_.Complex();
     if (shaped)
-        shape.Offset(kMargin, kMargin);
+        region_.Offset(kMargin, kMargin);
     else
-        shape = TRegion(Rect(kMargin, kMargin, kMargin + form_->Width(), kMargin + form_->Height()));
+        region_ = TRegion(Rect(kMargin, kMargin, kMargin + form_->Width(), kMargin + form_->Height()));
     const auto paintShape = [&](uint8_t value) {
-        for (const TRect& r : shape.Rects()) {
-            const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, h);
-            const int32_t left = std::max(r.Left, 0), right = std::min(r.Right, w);
-            for (int32_t y = top; y < bottom; ++y) {
-                uint8_t* px = bitmap_.ScanLine(y) + static_cast<size_t>(left) * 4;
-                for (int32_t x = left; x < right; ++x, px += 4)
-                    px[0] = px[1] = px[2] = value;
-            }
-        }
+        ForEachPixelIn(bitmap_, region_, [value](int32_t, int32_t, uint8_t* px) { px[0] = px[1] = px[2] = value; });
     };
     paintShape(255);
+    CutTransparentColor(true);
     BlurPasses(bitmap_, 3);
-    // Only what lies outside the form shows: the form covers the rest.
-    paintShape(0);
+    // Only what lies outside the form shows: the form covers the rest, but
+    // for its see-through parts.
+    if (form_->TransparentColor())
+        CutTransparentColor(false);
+    else
+        paintShape(0);
+    region_ = TRegion();
     UpdateShadowLayer(true);
+}
+
+void TFormShadow::CutTransparentColor(bool BeforeBlur)
+{
+    if (!form_ || !form_->TransparentColor())
+        return;
+    transparentColour_ = form_->TransparentColorValue();
+    const TRect client = form_->ClientRect();
+    if (client.Width() <= 0 || client.Height() <= 0)
+        return;
+    TBitmap scratch;
+    scratch.SetPixelFormat(pf24bit);
+    scratch.SetSize(client.Width(), client.Height());
+    form_->PaintTo(*scratch.Canvas(), 0, 0);
+    const TColor key = ColorToRGB(transparentColour_);
+    const uint8_t keyBlue = (key >> 16) & 0xFF, keyGreen = (key >> 8) & 0xFF, keyRed = key & 0xFF;
+    // The client area stands at its place in the form's window, in the margin.
+    const int32_t dx = client.Left + kMargin, dy = client.Top + kMargin;
+    const TRect area = Rect(dx, dy, dx + client.Width(), dy + client.Height());
+    TRegion clipped;
+    clipped.Combine(region_, TRegion(area), RGN_AND);
+    ForEachPixelIn(bitmap_, clipped, [&](int32_t x, int32_t y, uint8_t* px) {
+        const uint8_t* from = scratch.ScanLine(y - dy) + static_cast<size_t>(x - dx) * 3;
+        const bool see = from[0] == keyBlue && from[1] == keyGreen && from[2] == keyRed;
+        if (BeforeBlur)
+            px[0] = px[1] = px[2] = see ? 0 : 255;
+        else if (!see)
+            px[0] = px[1] = px[2] = 0;
+    });
 }
 
 void TFormShadow::UpdateShadowLayer(bool FromMask)

@@ -52,6 +52,11 @@ private:
     void HideNow();
     void RebuildShadow();
     void UpdateShadowLayer(bool FromMask);
+    // Only for a form with a transparent colour: the form's pixels of that
+    // colour, inside its shape, become black and the others white before
+    // the blur; after it, those pixels keep the shadow and the others turn
+    // black, so the shadow shows through the form's see-through parts.
+    void CutTransparentColor(bool BeforeBlur);
     void Detach();
 
     TCustomForm* form_ = nullptr;
@@ -59,6 +64,10 @@ private:
     int32_t offset_ = 0;
     TColor colour_ = clBlack;
     TWndMethod savedProc_;
+    // The form's transparent colour when it was last seen.
+    TColor transparentColour_ = clBlack;
+    // The form's shape in the bitmap, while the mask is built.
+    TRegion region_;
     bool dirty_ = true;
     TBitmap bitmap_;
     uint8_t constantAlpha_ = 255;

@@ -152,7 +152,7 @@ void DecodeNative(TStream* Stream, const TPixelData& Pixels, bool LittleEndian, 
     if (Pixels.Length < 0 || Bytes < 0 || Offset + Bytes > Pixels.Length ||
         !IESeekChecked(Stream, Pixels.Start + Offset) || !IEReadBlockChecked(Stream, Bytes, Block))
         return IEProgressAbort(Progress);
-    SamplesToBitmap(Block.data(), int64_t(Block.size()), Layout, Image, Bitmap, Progress);
+    SamplesToBitmap(Block.data(), int64_t(Block.size()), Layout, Image, TSampleSource::Native, Bitmap, Progress);
 }
 
 // A grey picture a JPEG or JPEG 2000 reader delivered as 8-bit rows (grey,
@@ -245,7 +245,8 @@ void DecodeLossless(const std::vector<uint8_t>& Data, const TImage& Image, TIEBi
     Frame.HighBit = -1;
     if (Frame.BitsStored > Frame.BitsAllocated || Frame.BitsStored < 1)
         Frame.BitsStored = Info.Precision;
-    SamplesToBitmap(Decoded.data(), int64_t(Decoded.size()), Layout, Frame, Bitmap, Progress);
+    SamplesToBitmap(Decoded.data(), int64_t(Decoded.size()), Layout, Frame, TSampleSource::Decoded, Bitmap,
+                    Progress);
     if (!Whole)
         IEProgressAbort(Progress);
 }
@@ -260,7 +261,8 @@ void DecodeRle(const std::vector<uint8_t>& Data, const TImage& Image, TIEBitmap*
         return IEProgressAbort(Progress);
     TImage Frame = Image;
     Frame.Planar = 0;
-    SamplesToBitmap(Native.data(), int64_t(Native.size()), Layout, Frame, Bitmap, Progress);
+    SamplesToBitmap(Native.data(), int64_t(Native.size()), Layout, Frame, TSampleSource::Decoded, Bitmap,
+                    Progress);
     if (Short)
         IEProgressAbort(Progress);
 }

@@ -87,11 +87,17 @@ struct TSampleLayout {
 // Bytes of one frame in that layout (64-bit; -1 for a layout we cannot read).
 int64_t FrameBytes(const TSampleLayout& Layout);
 
+// Where a frame's samples come from: the file's native pixel data, or a
+// decoder (run-length, lossless JPEG).
+enum class TSampleSource { Native, Decoded };
+
 // Turns one frame of samples into the bitmap, as the image's photometric
-// interpretation asks. False (abort flag set) for layouts we cannot show
-// or when the bitmap cannot be had.
+// interpretation asks: native grey of up to 8 bits as stored (MONOCHROME1
+// inverted), other grey through rescale, window or stretch; palette colour
+// of up to 8 bits into ie24RGB, of more into ieRGB48. False (abort flag
+// set) for layouts we cannot show or when the bitmap cannot be had.
 bool SamplesToBitmap(const uint8_t* Data, int64_t Size, const TSampleLayout& Layout, const TImage& Image,
-                     TIEBitmap* Bitmap, TIEProgressRecord& Progress);
+                     TSampleSource Source, TIEBitmap* Bitmap, TIEProgressRecord& Progress);
 
 // One row of stored values (Columns of them) of a grey picture.
 using TGreyRowSource = std::function<void(int32_t Row, int64_t* Values)>;

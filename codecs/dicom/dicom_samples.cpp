@@ -1,6 +1,6 @@
 // The DICOM reader's pixel stage: stored samples of any layout into bitmap
-// rows; grey pictures through rescale, window or stretch; palette and
-// colour pictures; the transfer syntax table.
+// rows; grey pictures as stored or through rescale, window or stretch;
+// palette and colour pictures; the transfer syntax table.
 
 #include <algorithm>
 #include <cctype>
@@ -192,33 +192,67 @@ bool GreyToBitmap(const TGreyRowSource& Source, int32_t Columns, int32_t Rows, c
 
 namespace {
 
-bool PaletteToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,
-                     TIEProgressRecord& Progress)
+// Allocates Bitmap in Format and calls Put(Row, X, Stored) with every
+// pixel's stored value, row by row, with progress.
+template <class F>
+bool EachStoredSample(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEPixelFormat Format,
+                      TIEBitmap* Bitmap, TIEProgressRecord& Progress, F Put)
 {
-    if (!IEAllocateChecked(Bitmap, L.Columns, L.Rows, ie24RGB, Progress))
+    if (!IEAllocateChecked(Bitmap, L.Columns, L.Rows, Format, Progress))
         return false;
     IEProgressBegin(Progress, L.Rows);
     int64_t Index = 0;
     for (int32_t Y = 0; Y < L.Rows; ++Y) {
         uint8_t* Row = Bitmap->GetScanline(Y);
-        for (int32_t X = 0; X < L.Columns; ++X, ++Index) {
-            const int64_t Stored = StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image);
-            for (int32_t C = 0; C < 3; ++C) {
-                const TLut& Lut = Image.Lut[C];
-                const int64_t Have = std::min<int64_t>(Lut.Count, int64_t(Lut.Entries.size()));
-                uint8_t Out = 0;
-                if (Have > 0) {
-                    const int64_t At = std::clamp<int64_t>(Stored - Lut.First, 0, Have - 1);
-                    const uint16_t Entry = Lut.Entries[size_t(At)];
-                    Out = Lut.Bits <= 8 ? uint8_t(Entry & 0xFF) : uint8_t(Entry >> 8);
-                }
-                // Blue, green, red in memory.
-                Row[X * 3 + 2 - C] = Out;
-            }
-        }
+        for (int32_t X = 0; X < L.Columns; ++X, ++Index)
+            Put(Row, X, StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image));
         IEProgressStep(Progress);
     }
     return true;
+}
+
+// Palette colour: up to 8 bits stored into ie24RGB (each entry's high byte,
+// as DICOM viewers render 16-bit tables to 8 bits), more into ieRGB48 with
+// the entries whole. The entries of a table of 8-bit entries are first
+// spread over 16 bits.
+bool PaletteToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,
+                     TIEProgressRecord& Progress)
+{
+    const bool Wide = Image.StoredBits() > 8;
+    const auto Put = [&](uint8_t* Row, int32_t X, int64_t Stored) {
+        for (int32_t C = 0; C < 3; ++C) {
+            const TLut& Lut = Image.Lut[C];
+            const int64_t Have = std::min<int64_t>(Lut.Count, int64_t(Lut.Entries.size()));
+            uint16_t Entry = 0;
+            if (Have > 0) {
+                const int64_t At = std::clamp<int64_t>(Stored - Lut.First, 0, Have - 1);
+                Entry = Lut.Entries[size_t(At)];
+                if (Lut.Bits <= 8)
+                    Entry = uint16_t((Entry & 0xFF) * 257);
+            }
+            if (Wide)
+                reinterpret_cast<uint16_t*>(Row)[X * 3 + C] = Entry;  // red first
+            else
+                Row[X * 3 + 2 - C] = uint8_t(Entry >> 8);  // blue first
+        }
+    };
+    return EachStoredSample(Data, L, Image, Wide ? ieRGB48 : ie24RGB, Bitmap, Progress, Put);
+}
+
+// Native grey of up to 8 bits is shown as stored, without rescale, window
+// or stretch: the bits stored fill the byte from its top, a signed sample
+// is moved up by half the range so that its order of greys holds, and
+// MONOCHROME1 is inverted.
+bool StoredGreyToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,
+                        TIEProgressRecord& Progress)
+{
+    const int32_t Bits = Image.StoredBits();
+    const int64_t Offset = Image.Signed() ? int64_t(1) << (Bits - 1) : 0;
+    const uint8_t Invert = Image.Monochrome1() ? 0xFF : 0;
+    const auto Put = [&](uint8_t* Row, int32_t X, int64_t Stored) {
+        Row[X] = uint8_t(uint8_t((Stored + Offset) << (8 - Bits)) ^ Invert);
+    };
+    return EachStoredSample(Data, L, Image, ie8g, Bitmap, Progress, Put);
 }
 
 bool ColourToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& Image, TIEBitmap* Bitmap,
@@ -262,21 +296,23 @@ bool ColourToBitmap(const uint8_t* Data, const TSampleLayout& L, const TImage& I
 }  // namespace
 
 bool SamplesToBitmap(const uint8_t* Data, int64_t Size, const TSampleLayout& Layout, const TImage& Image,
-                     TIEBitmap* Bitmap, TIEProgressRecord& Progress)
+                     TSampleSource Source, TIEBitmap* Bitmap, TIEProgressRecord& Progress)
 {
     const int64_t Need = FrameBytes(Layout);
     bool Done = false;
     if (Need >= 0 && Need <= Size) {
         if (Layout.Samples == 1 && Image.Palette()) {
             Done = Layout.BitsAllocated != 32 && PaletteToBitmap(Data, Layout, Image, Bitmap, Progress);
+        } else if (Layout.Samples == 1 && Source == TSampleSource::Native && Image.StoredBits() <= 8) {
+            Done = StoredGreyToBitmap(Data, Layout, Image, Bitmap, Progress);
         } else if (Layout.Samples == 1) {
             const TSampleLayout L = Layout;
-            auto Source = [&](int32_t Row, int64_t* Values) {
+            auto StoredRow = [&](int32_t Row, int64_t* Values) {
                 int64_t Index = int64_t(Row) * L.Columns;
                 for (int32_t X = 0; X < L.Columns; ++X, ++Index)
                     Values[X] = StoredValue(RawSample(Data, Index, L.BitsAllocated, L.LittleEndian), Image);
             };
-            Done = GreyToBitmap(Source, L.Columns, L.Rows, Image, Image.StoredBits() > 8, Bitmap, Progress);
+            Done = GreyToBitmap(StoredRow, L.Columns, L.Rows, Image, Image.StoredBits() > 8, Bitmap, Progress);
         } else if (Layout.Samples == 3) {
             Done = ColourToBitmap(Data, Layout, Image, Bitmap, Progress);
         }

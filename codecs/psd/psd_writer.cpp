@@ -284,7 +284,7 @@ void TPsdWriter::WriteLayers(const std::vector<TIELayer*>& Layers)
         }
         Write(PsdResourceSignature, 4);
         Write("norm", 4);
-        const uint8_t Flags[4] = {uint8_t(std::clamp(L->Transparency, 0, 255)), uint8_t(L->ClipToBase ? 0 : 1),
+        const uint8_t Flags[4] = {uint8_t(std::clamp(L->Transparency, 0, 255)), 0,
                                   uint8_t(L->Visible ? 0 : PsdLayerHidden), 0};
         Write(Flags, 4);
         // Extra data: mask data, blending ranges, the name.

@@ -146,7 +146,7 @@ int32_t IcoImageCountOfFile(const std::string& FileName);
 // ---- Module start-up and clean-up, called by the library start-up
 // Installs the LZW coders, fills the registry with the built-in formats
 // (again from scratch when it already holds entries) and sets the
-// library-wide switches of the I/O module.
+// library-wide switches of the I/O module; creates the plug-in list empty.
 void VevuzIzIOStaticInit();
-// Frees the registry and the built-in CMYK profile.
+// Frees the registry, the plug-in list and the built-in CMYK profile.
 void VevuzIzIOStaticCleanup();

@@ -1,5 +1,7 @@
 // Start-up and clean-up of the I/O module, run by the library start-up.
 
+#include <memory>
+
 #include "core/convert/iecmykprofile.h"
 #include "core/dib/dib_conversion.h"
 #include "core/convert/pixel_conversion.h"
@@ -11,6 +13,7 @@
 #include "io/registry/format_registry.h"
 #include "io/registry/format_registry_internal.h"
 #include "io/registry/io_globals.h"
+#include "io/registry/io_plugins.h"
 #include "io/url/url_download.h"
 
 // AVI and other video frames come from the platform's frame source, which
@@ -34,6 +37,9 @@ void VevuzIzIOStaticInit()
     DefConvertPixelRow = ConvertPixelRow;
     ColorManagement = false;
 
+    // A second start-up begins again from an empty list, as the registry does.
+    FreePlugins();
+    IOPlugins = std::make_unique<TIEIOPluginList>();
     UseCmykProfile = true;
     FreeBuiltinCmykProfile();
     MetafileMaxSize = 8000;
@@ -53,6 +59,8 @@ void VevuzIzIOStaticCleanup()
     IEParamsOwnerBitmapSize = nullptr;
     IEParamsOwnerViewDpi = nullptr;
     IEDibLog = nullptr;
+    FreePlugins();
     ClearFileFormats();
     UnloadInternetLibrary();
+    IOPlugins.reset();
 }

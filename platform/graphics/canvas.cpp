@@ -231,6 +231,22 @@ void TCanvas::SetTextAlign(uint32_t flags)
     d_->textAlign = flags;
 }
 
+uint32_t TCanvas::TextFlags() const
+{
+    return d_->textFlags;
+}
+
+void TCanvas::SetTextFlags(uint32_t flags)
+{
+    d_->textFlags = flags;
+}
+
+TCanvasOrientation TCanvas::CanvasOrientation() const
+{
+    return (d_->textFlags & ETO_RTLREADING) != 0 && (d_->textAlign & TA_RTLREADING) != 0 ? coRightToLeft
+                                                                                        : coLeftToRight;
+}
+
 bool TCanvas::HandleAllocated() const
 {
     return d_->RawPainter() != nullptr;

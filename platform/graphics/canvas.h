@@ -75,6 +75,15 @@ constexpr uint32_t TA_CENTER = 6;
 constexpr uint32_t TA_TOP = 0;
 constexpr uint32_t TA_BOTTOM = 8;
 constexpr uint32_t TA_BASELINE = 24;
+// The device context reads text right to left.
+constexpr uint32_t TA_RTLREADING = 0x100;
+
+// Text output options of the canvas (ExtTextOut values).
+constexpr uint32_t ETO_OPAQUE = 0x2;
+constexpr uint32_t ETO_CLIPPED = 0x4;
+constexpr uint32_t ETO_RTLREADING = 0x80;
+
+enum TCanvasOrientation { coLeftToRight, coRightToLeft };
 
 // DrawEdge edges and flags (Windows values).
 constexpr uint32_t BDR_RAISEDOUTER = 0x1;
@@ -144,6 +153,12 @@ public:
     void SetCopyMode(TCopyMode value);
     uint32_t TextAlign() const;
     void SetTextAlign(uint32_t flags);
+    // The options of extended text output (ETO_ values), 0 at first.
+    uint32_t TextFlags() const;
+    void SetTextFlags(uint32_t flags);
+    // Right to left when the text flags ask for right-to-left reading and
+    // the text alignment reads right to left (TA_RTLREADING).
+    TCanvasOrientation CanvasOrientation() const;
 
     // True while the canvas has a surface to draw on.
     bool HandleAllocated() const;

@@ -116,6 +116,7 @@ struct TCanvas::Impl {
     TPoint penPos;
     TCopyMode copyMode = SRCCOPY;
     uint32_t textAlign = 0;
+    uint32_t textFlags = 0;
 
     struct DCState {
         QPoint viewportOrg;

@@ -499,6 +499,10 @@ void TIECanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
 
 void TIECanvas::ClippedTextOut(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text)
 {
+    // Right-to-left reading on a right-to-left canvas: the text stands one
+    // pixel past its own width to the right of X.
+    if ((FCanvas.TextFlags() & ETO_RTLREADING) != 0 && FCanvas.CanvasOrientation() == coRightToLeft)
+        X += FCanvas.TextWidth(Text) + 1;
     const int32_t Saved = FCanvas.SaveDC();
     FCanvas.IntersectClipRect(Rect);
     FCanvas.TextOut(X, Y, Text);

@@ -182,7 +182,9 @@ public:
     {
         FCanvas.TextRect(Rect, X, Y, Text);
     }
-    // Text at (X, Y) clipped to Rect, Rect itself not filled.
+    // Text at (X, Y) clipped to Rect, Rect itself not filled; on a
+    // right-to-left canvas whose text flags read right to left, X moves
+    // right by the text's width + 1.
     void ClippedTextOut(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
 
     // Antialiased path only; iesmInvalid changes nothing.

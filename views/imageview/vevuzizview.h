@@ -894,6 +894,9 @@ protected:
     bool FRepaintAll = true;
     bool FOffscreenRendering = false;
     bool FHasOwner = false;
+    // The cursor went through SetCursor at the first paint, so that an
+    // OnSetCursor assigned after construction has its say.
+    bool FCursorSetOnPaint = false;
     // How many layout passes ran (for callers that watch the nested pass).
     int64_t FUpdatePasses = 0;
 

@@ -70,6 +70,12 @@ void TVevuzIzView::Paint()
         }
     } catch (...) {
     }
+    // The constructor set the cursor before anyone could hook OnSetCursor;
+    // the first paint gives the handler its chance.
+    if (FHasOwner && !FCursorSetOnPaint) {
+        FCursorSetOnPaint = true;
+        SetCursor(Cursor());
+    }
 }
 
 void TVevuzIzView::PaintBackBuffer(const TRect& R)

@@ -67,8 +67,9 @@ bool TVevuzIzVect::ProcSaveUndoState(TIEUndoSource Kind, TMemoryStream& Stream)
         return true;
     }
     if (Kind == ieuObjectsAndLayers) {
-        // Pixels uncompressed, as the layers alone are kept: undo wants speed.
-        return WriteAllBlock(Stream, -2);
+        // The layers' pixels deflated: an entry holds every layer of the
+        // picture besides the objects, and the undo list keeps many.
+        return WriteAllBlock(Stream, -1);
     }
     return TVevuzIzView::ProcSaveUndoState(Kind, Stream);
 }

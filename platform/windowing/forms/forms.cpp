@@ -117,14 +117,11 @@ void TCustomForm::BringToFront()
 
 void TCustomForm::SetWindowRegion(const TRegion* Region)
 {
-    QWidget* w = impl().widget;
-    if (!Region) {
+    if (!Region)
         windowRegion_.reset();
-        w->clearMask();
-        return;
-    }
-    windowRegion_ = std::make_unique<TRegion>(*Region);
-    w->setMask(Region->impl().region);
+    else
+        windowRegion_ = std::make_unique<TRegion>(*Region);
+    ApplyWindowShape();
 }
 
 bool TCustomForm::GetWindowRegion(TRegion& Region) const
@@ -153,6 +150,8 @@ void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
 {
     TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     FixSize();
+    if (transparentColor_)
+        RequestWindowShape();
 }
 
 void TCustomForm::FixSize()
@@ -377,6 +376,8 @@ void TCustomForm::Paint()
 void TCustomForm::PaintWindow(TCanvas& Canvas)
 {
     DrawOnSurfaceOf(*canvas_, Canvas, [this] { Paint(); });
+    if (transparentColor_ && !takingShape_)
+        RequestWindowShape();
 }
 
 void TCustomForm::CMTextChanged()

@@ -75,6 +75,18 @@ public:
     // GetWindowRegion answers false when the window has no shape of its own.
     void SetWindowRegion(const TRegion* Region);
     bool GetWindowRegion(TRegion& Region) const;
+    // The transparent colour: while on, the form's pixels of
+    // TransparentColorValue are not part of the window, so the windows
+    // below show and take the mouse there. The shape follows the form's
+    // painted picture: it is taken again after every paint of the form and
+    // every change of size (within the window region, when there is one).
+    // Whether the pixel at P (client coordinates) belongs to the window as
+    // its region and its transparent colour shape it.
+    bool WindowShapeContains(const TPoint& P) const;
+    bool TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool Value);
+    TColor TransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(TColor Value);
     // Hands the window to the window system, which moves it with the mouse
     // until the button is released (a borderless window's move band).
     // False where the window system offers no such move (no window manager).
@@ -110,6 +122,10 @@ protected:
 private:
     void PlaceOnShow();
     void FixSize();
+    // The window's mask: the window region cut to the pixels not of the
+    // transparent colour; the latter taken after the events being handled.
+    void ApplyWindowShape();
+    void RequestWindowShape();
     std::unique_ptr<TCanvas> canvas_;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
@@ -118,6 +134,10 @@ private:
     TWindowState windowState_ = wsNormal;
     TWinControl* activeControl_ = nullptr;
     std::unique_ptr<TRegion> windowRegion_;
+    bool transparentColor_ = false;
+    TColor transparentColorValue_ = clBlack;
+    bool shapeRequested_ = false;
+    bool takingShape_ = false;
 };
 
 class TForm : public TCustomForm {

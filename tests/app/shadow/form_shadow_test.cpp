@@ -106,6 +106,51 @@ TEST(FormShadow, MoveRepositionsRecolourRecoloursSizeRebuilds)
     EXPECT_EQ(shadow.ShadowBitmap().Width(), 292);
 }
 
+// A form with a transparent colour casts its shadow into its see-through
+// parts too: the shadow of the opaque part falls just inside the hole's
+// edge; the opaque part itself stays clear. A new transparent colour
+// rebuilds the mask at the next move.
+TEST(FormShadow, ShowsThroughTheFormsTransparentColour)
+{
+    const auto alphaInHole = [](bool keyed) {
+        auto form = MakeForm(200, 100);
+        form->SetColor(clWhite);
+        TForm* f = form.get();
+        form->OnPaint = [f](TObject*) {
+            f->Canvas()->Brush()->SetColor(clFuchsia);
+            f->Canvas()->FillRect(Rect(60, 30, 140, 70));
+        };
+        form->SetTransparentColorValue(clFuchsia);
+        form->SetTransparentColor(keyed);
+        TFormShadow shadow(nullptr);
+        shadow.AttachForm(form.get());
+        shadow.SetShadowVisible(true);
+        form->Show();
+        Application->ProcessMessages();
+        const TBitmap& b = shadow.ShadowBitmap();
+        EXPECT_EQ(Alpha(b, 16 + 30, 16 + 50), 0);  // the opaque part
+        EXPECT_GT(Alpha(b, 16 + 100, 15), 0);      // outside, as ever
+        const uint8_t inside = Alpha(b, 16 + 61, 16 + 50);
+        // The shadow fades toward the hole's middle.
+        EXPECT_LE(Alpha(b, 16 + 100, 16 + 50), inside / 8);
+
+        if (keyed) {
+            // The same colour leaves the mask; another rebuilds it.
+            const int32_t builds = shadow.MaskBuilds();
+            form->SetBounds(110, 80, 200, 100);
+            EXPECT_EQ(shadow.MaskBuilds(), builds);
+            form->SetTransparentColorValue(clLime);
+            form->SetBounds(120, 80, 200, 100);
+            EXPECT_EQ(shadow.MaskBuilds(), builds + 1);
+            // Nothing of the form is lime: the hole is gone from the shadow.
+            EXPECT_EQ(Alpha(shadow.ShadowBitmap(), 16 + 61, 16 + 50), 0);
+        }
+        return inside;
+    };
+    EXPECT_GT(alphaInHole(true), 0);
+    EXPECT_EQ(alphaInHole(false), 0);
+}
+
 TEST(FormShadow, HidesWithTheFormAndDetachesCleanly)
 {
     auto form = MakeForm(200, 100);

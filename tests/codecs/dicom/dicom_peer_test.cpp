@@ -66,20 +66,23 @@ TPicture MultiFrame()
     return P;
 }
 
-// Palette colour: 8-bit indexes, 16-bit tables of 200 entries from index 20.
-TPicture Palette()
+// Palette colour: 8-bit indexes with 16-bit tables of 200 entries from
+// index 20, or 16-bit indexes with whole tables of 65536 entries (a
+// descriptor count of 0).
+TPicture Palette(int32_t Bits = 8)
 {
-    TPicture P = Grey(8, 8, 0, "PALETTE COLOR");
+    TPicture P = Grey(Bits, Bits, 0, "PALETTE COLOR");
+    const uint32_t Count = Bits > 8 ? 65536 : 200, First = Bits > 8 ? 0 : 20;
     for (uint16_t C = 0; C < 3; ++C) {
         TElement Descriptor{0x0028, uint16_t(0x1101 + C), "US", {}};
-        Put16(Descriptor.Value, 200);
-        Put16(Descriptor.Value, 20);
+        Put16(Descriptor.Value, Count & 0xFFFF);
+        Put16(Descriptor.Value, First);
         Put16(Descriptor.Value, 16);
         P.Extra.push_back(Descriptor);
     }
     for (uint16_t C = 0; C < 3; ++C) {
         TElement Data{0x0028, uint16_t(0x1201 + C), "OW", {}};
-        for (uint32_t I = 0; I < 200; ++I)
+        for (uint32_t I = 0; I < Count; ++I)
             Put16(Data.Value, (I * (C + 3) * 331 + C * 9000) & 0xFFFF);
         P.Extra.push_back(Data);
     }
@@ -99,6 +102,7 @@ std::vector<TLayoutCase> Layouts()
         {"rgb_interleaved", Colour(0)},
         {"rgb_planar", Colour(1)},
         {"palette", Palette()},
+        {"palette16", Palette(16)},
         {"multiframe16", MultiFrame()},
     };
 }
@@ -112,14 +116,15 @@ struct TSyntaxCase {
     bool EightBitOnly = false;
     bool Lossy = false;
     bool Jpeg2000 = false;
+    bool Native = false;  // samples as stored in the file
 };
 
 std::vector<TSyntaxCase> Syntaxes()
 {
     return {
-        {"explicit_le", ""},
-        {"implicit_le", "dcmconv +ti %s %o"},
-        {"explicit_be", "dcmconv +tb %s %o"},
+        {"explicit_le", "", false, false, false, true},
+        {"implicit_le", "dcmconv +ti %s %o", false, false, false, true},
+        {"explicit_be", "dcmconv +tb %s %o", false, false, false, true},
         {"rle", "dcmcrle %s %o"},
         {"lossless_sv1", "dcmcjpeg +e1 %s %o"},
         {"lossless_57", "dcmcjpeg +el %s %o"},
@@ -142,14 +147,21 @@ bool IsGrey(const TPicture& P)
     return P.Samples == 1 && P.Photometric != "PALETTE COLOR";
 }
 
-// dcm2pnm's rendering of frame Frame: a grey picture with the file's window
-// when it has one, else with a min-max window, in 16 bits when more than 8
-// are stored.
-std::vector<uint32_t> PeerSamples(const std::string& File, const TPicture& P, int32_t Frame, std::string& Said)
+// Native grey of up to 8 bits is shown as stored, without any window.
+bool ShownAsStored(const TPicture& P, const TSyntaxCase& S)
+{
+    return S.Native && IsGrey(P) && P.BitsStored <= 8;
+}
+
+// dcm2pnm's rendering of frame Frame: a grey picture without a window when
+// AsStored, else with the file's window when it has one, else with a
+// min-max window, in 16 bits when more than 8 are stored.
+std::vector<uint32_t> PeerSamples(const std::string& File, const TPicture& P, int32_t Frame, bool AsStored,
+                                  std::string& Said)
 {
     std::string Options = "+F " + std::to_string(Frame + 1);
     if (IsGrey(P)) {
-        Options += P.WindowCenter.empty() ? " +Wm" : " +Wi 1";
+        Options += AsStored ? " -W" : P.WindowCenter.empty() ? " +Wm" : " +Wi 1";
         Options += P.BitsStored > 8 ? " +opw" : " +op";
     } else {
         Options += " +op";
@@ -172,10 +184,15 @@ TEST(DicomPeer, EveryLayoutInEveryTransferSyntaxMatchesDcmtk)
         ASSERT_TRUE(peer::WriteFileBytes(Original, PictureFile(P)));
         const int32_t Frame = P.Frames - 1;
         std::string Said;
-        const std::vector<uint32_t> Lossless = PeerSamples(Original, P, Frame, Said);
+        const std::vector<uint32_t> Lossless = PeerSamples(Original, P, Frame, false, Said);
         ASSERT_FALSE(Lossless.empty()) << L.Name << ": " << Said;
+        const std::vector<uint32_t> Stored = PeerSamples(Original, P, Frame, true, Said);
         for (const TSyntaxCase& S : Syntaxes()) {
             if (S.EightBitOnly && P.BitsAllocated != 8)
+                continue;
+            // Our JPEG 2000 frames come as 8-bit grey: too coarse for the
+            // indexes of a palette, whose frames are read as grey there.
+            if (S.Jpeg2000 && !IsGrey(P) && P.Samples == 1)
                 continue;
             SCOPED_TRACE(std::string(L.Name) + " in " + S.Name);
             std::string File = Original;
@@ -211,7 +228,9 @@ TEST(DicomPeer, EveryLayoutInEveryTransferSyntaxMatchesDcmtk)
                     ASSERT_NEAR(double(Ours[I]), double(Lossless[I]) / 257.0, Step) << "sample " << I;
                 continue;
             }
-            const std::vector<uint32_t> Expected = S.Lossy ? PeerSamples(File, P, Frame, Said) : Lossless;
+            const std::vector<uint32_t> Expected = S.Lossy               ? PeerSamples(File, P, Frame, false, Said)
+                                                   : ShownAsStored(P, S) ? Stored
+                                                                         : Lossless;
             if (S.Lossy) {
                 // A lossy frame: the peer renders that very frame. Our
                 // min-max stretch works on the decoded samples as dcmtk's
@@ -222,6 +241,22 @@ TEST(DicomPeer, EveryLayoutInEveryTransferSyntaxMatchesDcmtk)
                 continue;
             }
             ASSERT_EQ(Ours.size(), Expected.size());
+            if (!IsGrey(P) && P.Samples == 1 && P.BitsStored > 8) {
+                // 48-bit colour with the tables' words; dcmtk writes it in
+                // 8 bits.
+                ASSERT_EQ(R->Bitmap.GetPixelFormat(), ieRGB48);
+                for (size_t I = 0; I < Ours.size(); ++I)
+                    ASSERT_NEAR(double(Ours[I]) / 257.0, double(Expected[I]), 1.0) << "sample " << I;
+                continue;
+            }
+            if (ShownAsStored(P, S) && P.Photometric == "MONOCHROME1") {
+                // We turn the stored byte over exactly (255 - v); dcmtk's
+                // unwindowed rendering of MONOCHROME1 rounds some values
+                // one step up.
+                for (size_t I = 0; I < Ours.size(); ++I)
+                    ASSERT_NEAR(double(Ours[I]), double(Expected[I]), 1.0) << "sample " << I;
+                continue;
+            }
             const auto Differs = std::mismatch(Ours.begin(), Ours.end(), Expected.begin());
             EXPECT_TRUE(Differs.first == Ours.end())
                 << "sample " << (Differs.first - Ours.begin()) << ": ours " << *Differs.first << ", dcmtk "

@@ -38,6 +38,24 @@ TPicture Grey8(std::vector<uint8_t> Values, int32_t W, int32_t H)
     return P;
 }
 
+// A picture and the samples it reads as, in both byte orders.
+struct TSampleCase {
+    const char* Name;
+    TPicture P;
+    std::vector<uint32_t> Expected;
+};
+
+void ExpectSamples(const std::vector<TSampleCase>& Cases, TIEPixelFormat Format)
+{
+    for (const TSampleCase& C : Cases)
+        for (TForm Form : {TForm::ExplicitLE, TForm::ExplicitBE}) {
+            auto R = ReadDicom(PictureFile(C.P, Form));
+            ASSERT_FALSE(R->Aborting) << C.Name;
+            ASSERT_EQ(R->Bitmap.GetPixelFormat(), Format) << C.Name;
+            EXPECT_EQ(Samples(R->Bitmap), C.Expected) << C.Name << " " << int(Form);
+        }
+}
+
 TEST(DicomReader, ReadsTheSameInEveryByteOrderAndVrForm)
 {
     TPicture P = Grey16({0, 1000, 2000, 3000, 4000, 65535}, 3, 2);
@@ -122,14 +140,39 @@ TEST(DicomReader, GreyValuesGoThroughRescaleWindowAndPolarity)
     {
         // A constant picture keeps its place in the range of its bits.
         Cases.push_back({"constant16", Grey16({16384, 16384}, 2, 1), {16384, 16384}});
-        Cases.push_back({"constant8", Grey8({255, 255}, 2, 1), {255, 255}});
-        Cases.push_back({"grey8", Grey8({10, 20, 30}, 3, 1), {0, 127, 255}});
     }
     for (const Case& C : Cases) {
         auto R = ReadDicom(PictureFile(C.P));
         ASSERT_FALSE(R->Aborting) << C.Name;
         EXPECT_EQ(Samples(R->Bitmap), C.Expected) << C.Name;
     }
+}
+
+// Native grey of up to 8 bits is shown as it is stored: no rescale, no
+// window, no stretch; only MONOCHROME1 turns it over. Fewer bits stored
+// fill the byte from its top; signed samples keep their order of greys.
+TEST(DicomReader, NativeEightBitGreyIsShownAsStored)
+{
+    TPicture Windowed = Grey8({10, 20, 30}, 3, 1);
+    Windowed.WindowCenter = "20";
+    Windowed.WindowWidth = "3";
+    Windowed.Slope = "-2";
+    Windowed.Intercept = "100";
+    TPicture Mono1 = Grey8({10, 20, 30}, 3, 1);
+    Mono1.Photometric = "MONOCHROME1";
+    TPicture Six = Grey8({1, 2, 63, 0xC1}, 4, 1);  // the top two bits are not stored
+    Six.BitsStored = 6;
+    TPicture Signed = Grey8({0x80, 0xFF, 0x00, 0x7F}, 4, 1);
+    Signed.PixelRepresentation = 1;
+    ExpectSamples({
+        {"plain", Grey8({10, 20, 30}, 3, 1), {10, 20, 30}},
+        {"constant", Grey8({255, 255}, 2, 1), {255, 255}},
+        {"window and rescale", Windowed, {10, 20, 30}},
+        {"mono1", Mono1, {245, 235, 225}},
+        {"six bits", Six, {4, 8, 252, 4}},
+        {"signed", Signed, {0, 127, 128, 255}},
+        {"in 16 allocated", Grey16({10, 20, 30}, 3, 1, 8), {10, 20, 30}},
+    }, ie8g);
 }
 
 TEST(DicomReader, PackedTwelveBitSamples)
@@ -147,34 +190,50 @@ TEST(DicomReader, PackedTwelveBitSamples)
     EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0, 32791, 32759, 65535}));
 }
 
-TEST(DicomReader, PaletteTablesFollowTheirDescriptors)
+// Palette tables of Count entries of Bits bits for the values from First.
+void AddPalette(TPicture& P, uint32_t Count, uint32_t First, uint32_t Bits,
+                const std::vector<std::vector<uint16_t>>& Entries)
 {
-    // Tables of 4 entries for the values 10 to 13; values outside take the
-    // nearest entry.
-    TPicture P = Grey8({9, 10, 11, 13, 200}, 5, 1);
     P.Photometric = "PALETTE COLOR";
     for (uint16_t C = 0; C < 3; ++C) {
         TElement D{0x0028, uint16_t(0x1101 + C), "US", {}};
-        Put16(D.Value, 4);
-        Put16(D.Value, 10);
-        Put16(D.Value, 16);
+        Put16(D.Value, Count);
+        Put16(D.Value, First);
+        Put16(D.Value, Bits);
         P.Extra.push_back(D);
     }
-    const uint16_t Entries[3][4] = {{0x1000, 0x2000, 0x3000, 0xFF00}, {0, 0x8000, 0, 0x8000}, {0xFFFF, 0, 0, 0}};
     for (uint16_t C = 0; C < 3; ++C) {
         TElement D{0x0028, uint16_t(0x1201 + C), "OW", {}};
         for (uint16_t E : Entries[C])
             Put16(D.Value, E);
         P.Extra.push_back(D);
     }
-    for (TForm Form : {TForm::ExplicitLE, TForm::ExplicitBE}) {
-        auto R = ReadDicom(PictureFile(P, Form));
-        ASSERT_FALSE(R->Aborting);
-        ASSERT_EQ(R->Bitmap.GetPixelFormat(), ie24RGB);
-        EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0x10, 0, 0xFF, 0x10, 0, 0xFF, 0x20, 0x80, 0, 0xFF,
-                                                              0x80, 0, 0xFF, 0x80, 0}))
-            << int(Form);
-    }
+}
+
+TEST(DicomReader, PaletteTablesFollowTheirDescriptors)
+{
+    // Tables of 4 entries for the values 10 to 13; values outside take the
+    // nearest entry.
+    TPicture P = Grey8({9, 10, 11, 13, 200}, 5, 1);
+    AddPalette(P, 4, 10, 16, {{0x1000, 0x2000, 0x3000, 0xFF00}, {0, 0x8000, 0, 0x8000}, {0xFFFF, 0, 0, 0}});
+    ExpectSamples({{"8-bit values", P, {0x10, 0, 0xFF, 0x10, 0, 0xFF, 0x20, 0x80, 0, 0xFF, 0x80, 0, 0xFF, 0x80, 0}}},
+                  ie24RGB);
+}
+
+// More than 8 bits stored through a palette: 48-bit colour with the
+// table's words whole; a table of 8-bit entries spread over the words.
+TEST(DicomReader, SixteenBitPaletteColourKeepsTheTablesWords)
+{
+    TPicture Wide = Grey16({999, 1000, 1001, 1002, 60000}, 5, 1);
+    TPicture Narrow = Wide;
+    AddPalette(Wide, 3, 1000, 16, {{0x1234, 0xFFFF, 0x0001}, {0x8001, 0, 0x00FF}, {0, 0x7FFE, 0xABCD}});
+    AddPalette(Narrow, 3, 1000, 8, {{0x12, 0xFF, 0x01}, {0x80, 0, 0xFE}, {0, 0x7F, 0xAB}});
+    ExpectSamples({
+        {"16-bit entries", Wide,
+         {0x1234, 0x8001, 0, 0x1234, 0x8001, 0, 0xFFFF, 0, 0x7FFE, 0x0001, 0x00FF, 0xABCD, 0x0001, 0x00FF, 0xABCD}},
+        {"8-bit entries", Narrow,
+         {0x1212, 0x8080, 0, 0x1212, 0x8080, 0, 0xFFFF, 0, 0x7F7F, 0x0101, 0xFEFE, 0xABAB, 0x0101, 0xFEFE, 0xABAB}},
+    }, ieRGB48);
 }
 
 TEST(DicomReader, FramesAreFoundAndTheIndexHeldToThem)
@@ -189,7 +248,7 @@ TEST(DicomReader, FramesAreFoundAndTheIndexHeldToThem)
         const int32_t Frame = std::clamp(Asked, 0, 2);
         EXPECT_EQ(R->Params.ImageIndex(), Frame);
         EXPECT_EQ(R->Params.ImageCount(), 3);
-        EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0, 255})) << Asked;
+        EXPECT_EQ(Samples(R->Bitmap), (std::vector<uint32_t>{0, uint32_t(10 * (Frame + 1))})) << Asked;
     }
     TIEMemStream Stream(File.data(), int64_t(File.size()));
     EXPECT_EQ(DicomFrameCount(&Stream), 3);

@@ -262,8 +262,8 @@ inline std::unique_ptr<TRead> ReadDicom(const Bytes& File, int32_t Frame = 0, bo
     return R;
 }
 
-// The samples of a grey picture (8 or 16 bits) or the RGB bytes of a
-// colour one, top row first.
+// The samples of a grey picture (8 or 16 bits) or the red, green and blue
+// of a colour one (bytes or words), top row first.
 inline std::vector<uint32_t> Samples(TIEBitmap& B)
 {
     std::vector<uint32_t> Out;
@@ -277,6 +277,10 @@ inline std::vector<uint32_t> Samples(TIEBitmap& B)
                 Out.push_back(reinterpret_cast<const uint16_t*>(Row)[X]);
             else if (F == ie24RGB)
                 Out.insert(Out.end(), {Row[X * 3 + 2], Row[X * 3 + 1], Row[X * 3]});
+            else if (F == ieRGB48) {
+                const uint16_t* Words = reinterpret_cast<const uint16_t*>(Row) + X * 3;
+                Out.insert(Out.end(), {Words[0], Words[1], Words[2]});
+            }
         }
     }
     return Out;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,64 @@ TEST(PsdWriter, LayersKeepGeometryPropertiesAndMasks)
     EXPECT_EQ(L->Layers[3]->Bitmap->GetWidth(), 6);
     EXPECT_EQ(L->Layers[3]->Bitmap->GetHeight(), 4);
     EXPECT_EQ(L->Layers[3]->Bitmap->GetPixelRGB(5, 3).g, 255);
+}
+
+namespace {
+
+uint32_t Be32At(const Bytes& B, size_t At)
+{
+    return At + 4 <= B.size() ? uint32_t(B[At]) << 24 | uint32_t(B[At + 1]) << 16 | uint32_t(B[At + 2]) << 8 | B[At + 3]
+                              : 0;
+}
+
+// The clipping byte of every layer record of a PSD file, walked from the
+// file header: colour mode data, image resources, then the layer info.
+std::vector<uint8_t> ClippingBytes(const Bytes& File)
+{
+    size_t At = 26;
+    At += 4 + Be32At(File, At);  // colour mode data
+    At += 4 + Be32At(File, At);  // image resources
+    At += 8;                     // layer and mask length, layer info length
+    if (At + 2 > File.size())
+        return {};
+    const int16_t Count = int16_t(File[At] << 8 | File[At + 1]);
+    At += 2;
+    std::vector<uint8_t> Result;
+    for (int32_t n = 0; n < std::abs(Count) && At + 18 <= File.size(); ++n) {
+        const uint32_t Channels = uint32_t(File[At + 16] << 8 | File[At + 17]);
+        At += 18 + size_t(Channels) * 6;
+        if (At + 16 > File.size() || std::string(File.begin() + long(At), File.begin() + long(At) + 4) != "8BIM")
+            return {};
+        Result.push_back(File[At + 9]);  // after signature, blend key, opacity
+        At += 12;
+        At += 4 + Be32At(File, At);  // extra data
+    }
+    return Result;
+}
+
+}  // namespace
+
+// Layers are written with base clipping (0), whatever the view's own
+// clipping of them: a 1 would clip each layer to the one below it in other
+// programs. Read back, base clipping keeps the layer inside the canvas.
+TEST(PsdWriter, EveryLayerIsWrittenWithBaseClipping)
+{
+    auto Base = MakeLayer(0, 0, 6, 5, [](int32_t x, int32_t) { return 0x102030 + x; });
+    auto Free = MakeLayer(2, 1, 3, 3, [](int32_t, int32_t) { return 0xFF0000; });
+    auto Clipped = MakeLayer(1, 2, 4, 2, [](int32_t, int32_t) { return 0x00FF00; });
+    Free->ClipToBase = false;
+    Clipped->ClipToBase = true;
+    TIEBitmap Merged(6, 5, ie24RGB);
+    TIOParamsVals P(nullptr);
+    bool Aborted = false;
+    const Bytes File = SavePsd(&Merged, {Base.get(), Free.get(), Clipped.get()}, P, Aborted);
+    ASSERT_FALSE(Aborted);
+    EXPECT_EQ(ClippingBytes(File), (std::vector<uint8_t>{0, 0, 0}));
+
+    auto L = LoadPsd(File, {.LoadLayers = true});
+    ASSERT_EQ(L->Layers.size(), 3u);
+    for (const auto& Layer : L->Layers)
+        EXPECT_TRUE(Layer->ClipToBase);
 }
 
 TEST(PsdWriter, SixteenBitLayersAndGreyLayersFollowTheDocument)

@@ -13,6 +13,7 @@
 #include "core/streams/iestreams.h"
 #include "io/params/ioparams.h"
 #include "io/registry/io_globals.h"
+#include "io/registry/io_plugins.h"
 #include "io/registry/lzw_slots.h"
 #include "platform/system/exceptions.h"
 #include "tests/io/registry/fake_format.h"
@@ -353,4 +354,46 @@ TEST(IOModuleStartup, CleanupEmptiesTheRegistryAndAStartUpFillsItAgain)
     EXPECT_EQ(FileFormatCount(), 26);  // with HD Photo
     EXPECT_EQ(FindFileFormat(fake_format::FileType), nullptr);
     EXPECT_EQ(ParamsFormatDescription(Params), "Windows Bitmap (BMP) ver.3");
+}
+
+// A plug-in's format leaves the registry with it, its lock is deleted and
+// its library unloaded, at the clean-up as at a second start-up.
+TEST(IOModuleStartup, PluginListIsCreatedEmptyAndFreeingItTakesOutEveryPluginFormat)
+{
+    VevuzIzIOStaticInit();
+    ASSERT_NE(IOPlugins, nullptr);
+    EXPECT_TRUE(IOPlugins->empty());
+
+    int32_t Unloads = 0;
+    const auto AddPlugin = [&] {
+        RegisterFileFormat(fake_format::Info());
+        auto Plugin = std::make_unique<TIEIOPlugin>();
+        Plugin->FileType = fake_format::FileType;
+        Plugin->Lock = std::make_unique<TCriticalSection>();
+        Plugin->UnloadLibrary = [&] { ++Unloads; };
+        IOPlugins->push_back(std::move(Plugin));
+    };
+
+    AddPlugin();
+    FreePlugins();
+    EXPECT_TRUE(IOPlugins->empty());
+    EXPECT_EQ(FindFileFormat(fake_format::FileType), nullptr);
+    EXPECT_NE(FindFileFormat(ioBMP), nullptr);
+    EXPECT_EQ(Unloads, 1);
+
+    AddPlugin();
+    VevuzIzIOStaticInit();
+    EXPECT_TRUE(IOPlugins->empty());
+    EXPECT_EQ(Unloads, 2);
+
+    AddPlugin();
+    VevuzIzIOStaticCleanup();
+    EXPECT_EQ(IOPlugins, nullptr);
+    EXPECT_EQ(Unloads, 3);
+    FreePlugins();  // no list: nothing to do
+
+    VevuzIzIOStaticInit();
+    ASSERT_NE(IOPlugins, nullptr);
+    EXPECT_TRUE(IOPlugins->empty());
+    EXPECT_EQ(FindFileFormat(fake_format::FileType), nullptr);
 }

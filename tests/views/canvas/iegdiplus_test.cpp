@@ -308,6 +308,48 @@ TEST(IECanvas, WithTheFlagOffOrNoRequestTheCanvasDrawsPlainly)
     EXPECT_FALSE(Smooth.Smoothing());
 }
 
+// Only right-to-left reading on a right-to-left canvas moves the text, by
+// its width + 1; the text is cut at the rectangle, which is not filled.
+TEST(IECanvas, ClippedTextMovesRightOnlyWhenReadAndLaidOutRightToLeft)
+{
+    const std::string Text = "WW";
+    struct Case {
+        uint32_t Flags, Align;
+        bool Moved;
+    } const Cases[] = {
+        {0, 0, false},
+        {ETO_RTLREADING, 0, false},
+        {0, TA_RTLREADING, false},
+        {ETO_RTLREADING, TA_RTLREADING, true},
+    };
+    int32_t PlainLeft = -1;
+    for (const Case& K : Cases) {
+        Surface S(96, 32);
+        S.C->Brush()->SetStyle(bsClear);
+        S.C->Font()->SetColor(clBlack);
+        S.C->SetTextFlags(K.Flags);
+        S.C->SetTextAlign(K.Align);
+        TIECanvas IE(*S.C, false, false);
+        const int32_t Width = IE.TextWidth(Text);
+        IE.ClippedTextOut(Rect(0, 0, 96, 32), 4, 2, Text);
+        int L, T, R, B;
+        ASSERT_TRUE(S.Touched(L, T, R, B)) << K.Flags << " " << K.Align;
+        if (PlainLeft < 0)
+            PlainLeft = L;
+        EXPECT_EQ(L, K.Moved ? PlainLeft + Width + 1 : PlainLeft) << K.Flags << " " << K.Align;
+    }
+
+    Surface S(96, 32);
+    S.C->Brush()->SetStyle(bsSolid);
+    S.C->Brush()->SetColor(clRed);
+    TIECanvas IE(*S.C, false, false);
+    IE.ClippedTextOut(Rect(0, 0, 8, 32), 4, 2, Text);
+    int L, T, R, B;
+    ASSERT_TRUE(S.Touched(L, T, R, B));
+    EXPECT_LE(R, 7);
+    EXPECT_TRUE(S.White(0, 0));  // the rectangle keeps what was there
+}
+
 TEST(IECanvas, UsersAreCountedAndStartUpResetsTheUnit)
 {
     const int32_t Before = GdiPlusLoadCount();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mask/iemask.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/system/rounding.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/input/input_simulation.h"
@@ -446,6 +447,41 @@ TEST(ViewCursors, EveryIdHasAPictureAndTheSharedOnesShareIt)
     EXPECT_EQ(V->DefaultCursor(), crCross);
     V->RestoreCursor();
     EXPECT_EQ(V->Cursor(), crCross);
+}
+
+// A handler hooked after construction is asked once, at the first paint,
+// and its answer becomes the view's cursor; a view without owner is never
+// asked.
+TEST(ViewCursors, TheFirstPaintOfAnOwnedViewAsksTheCursorHandlerOnce)
+{
+    const auto Paint = [](TVevuzIzView& View) {
+        TBitmap Target;
+        Target.SetPixelFormat(pf24bit);
+        Target.SetSize(View.Width(), View.Height());
+        View.PaintTo(*Target.Canvas(), 0, 0);
+    };
+    MouseView V(100, 100, 100, 100);
+    V->SetOffscreenRendering(true);
+    std::vector<TCursor> Asked;
+    V->OnSetCursor = [&](TObject*, TCursor& C) {
+        Asked.push_back(C);
+        C = crHandPoint;
+    };
+    Paint(*V);
+    ASSERT_EQ(Asked, std::vector<TCursor>{TVevuzIzView::crIECrossHair});
+    EXPECT_EQ(V->Cursor(), crHandPoint);
+    EXPECT_EQ(V->DefaultCursor(), crHandPoint);
+    Paint(*V);
+    EXPECT_EQ(Asked.size(), 1u);
+
+    TViewProbe Unowned(nullptr);
+    Unowned.SetBounds(0, 0, 50, 50);
+    Unowned.SetOffscreenRendering(true);
+    Unowned.GetIEBitmap()->Allocate(50, 50, ie24RGB);
+    bool UnownedAsked = false;
+    Unowned.OnSetCursor = [&](TObject*, TCursor&) { UnownedAsked = true; };
+    Paint(Unowned);
+    EXPECT_FALSE(UnownedAsked);
 }
 
 TEST(ViewKeys, ShiftShowsTheAddingCursorAndEveryKeyIsTold)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/streams/iestreams.h"
 #include "processing/component/vevuzizproc.h"
 #include "vect_test_support.h"
@@ -101,4 +103,33 @@ TEST(VectUndo, LayersAndObjectsAsOneEntry)
     EXPECT_EQ(V->GetLayerCount(), 1);
     ASSERT_EQ(V->ObjectsCount(), 1);
     EXPECT_EQ(V->GetObjRecord(0)->X1, 4);
+}
+
+// The combined entry of the vector view keeps its layers' pixels deflated
+// (codec -1 in the embedded layers block, after the objects' offset); the
+// plain view's layers entry keeps them raw (-2).
+TEST(VectUndo, TheCombinedEntryDeflatesTheLayersAndThePlainLayersEntryDoesNot)
+{
+    auto V = MakeVect(64, 48);
+    V->GetIEBitmap()->Fill(0);
+    V->AddObjectFrom(BoxAt(4));
+    const auto CodecAt = [](TMemoryStream& S, int64_t LayersAt) {
+        const auto* B = static_cast<const uint8_t*>(S.Memory()) + LayersAt;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(B), 13), "VEVUZIZLAYERS");
+        return int32_t(uint32_t(B[17]) | uint32_t(B[18]) << 8 | uint32_t(B[19]) << 16 | uint32_t(B[20]) << 24);
+    };
+    TMemoryStream Combined, Layers;
+    ASSERT_TRUE(V->ProcSaveUndoState(ieuObjectsAndLayers, Combined));
+    ASSERT_TRUE(V->TVevuzIzView::ProcSaveUndoState(ieuObjectsAndLayers, Layers));
+    EXPECT_EQ(CodecAt(Combined, 4), -1);
+    EXPECT_EQ(CodecAt(Layers, 0), -2);
+    // A black picture deflates to far less than its 9,216 bytes.
+    EXPECT_LT(Combined.GetSize(), 2000);
+    EXPECT_GT(Layers.GetSize(), 64 * 48 * 3);
+
+    auto Back = MakeVect(8, 8);
+    Combined.SetPosition(0);
+    ASSERT_TRUE(Back->ReadAllBlock(Combined));
+    EXPECT_EQ(Back->GetIEBitmap()->GetWidth(), 64);
+    EXPECT_EQ(Back->ObjectsCount(), 1);
 }

@@ -23,18 +23,6 @@ int16_t Get16s(const uint8_t* P)
     return int16_t(BmpGet16(P));
 }
 
-void Put16(uint8_t* P, uint32_t V)
-{
-    P[0] = uint8_t(V);
-    P[1] = uint8_t(V >> 8);
-}
-
-void Put32(uint8_t* P, uint32_t V)
-{
-    Put16(P, V);
-    Put16(P + 2, V >> 16);
-}
-
 // Records that only set up the device context (mapping, objects, colours,
 // modes, clipping, the current position) and draw nothing: the probes go
 // after them, so that they see the mapping the drawing sees.
@@ -117,7 +105,7 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
         return false;
 
     // The first record that draws (or the end record, or where the records
-    // stop making sense), and the window set before it.
+    // stop making sense), and for a bare file the window set before it.
     size_t At = HeaderAt + WmfHeaderSize, ProbeAt = 0;
     int32_t OrgX = 0, OrgY = 0, ExtX = 0, ExtY = 0;
     bool HaveExt = false, Found = false;
@@ -146,7 +134,7 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
                 HaveExt = true;
             }
         }
-        if (Found && HaveExt)
+        if (Found && (HaveExt || Placeable))
             break;
         At += size_t(Words * 2);
     }
@@ -178,10 +166,10 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     const int32_t Points[2][2] = {{Frame.AX, Frame.AY}, {Frame.BX, Frame.BY}};
     for (int i = 0; i < 2; ++i) {
         uint8_t* R = Probes + i * WmfProbeWords * 2;
-        Put32(R, WmfProbeWords);
-        Put16(R + 4, SetPixel);
-        Put16(R + 10, uint32_t(Points[i][1]));
-        Put16(R + 12, uint32_t(Points[i][0]));
+        BmpPut32(R, WmfProbeWords);
+        BmpPut16(R + 4, SetPixel);
+        BmpPut16(R + 10, uint32_t(Points[i][1]));
+        BmpPut16(R + 12, uint32_t(Points[i][0]));
     }
     Frame.Data.reserve(Size + sizeof Probes);
     Frame.Data.assign(Data, Data + ProbeAt);
@@ -189,8 +177,8 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     Frame.Data.insert(Frame.Data.end(), Data + ProbeAt, Data + Size);
     // The header's file size and largest record, in words.
     uint8_t* Header = Frame.Data.data() + HeaderAt;
-    Put32(Header + 6, BmpGet32(Header + 6) + 2 * WmfProbeWords);
-    Put32(Header + 12, std::max(BmpGet32(Header + 12), WmfProbeWords));
+    BmpPut32(Header + 6, BmpGet32(Header + 6) + 2 * WmfProbeWords);
+    BmpPut32(Header + 12, std::max(BmpGet32(Header + 12), WmfProbeWords));
     return true;
 }
 

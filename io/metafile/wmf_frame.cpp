@@ -94,6 +94,41 @@ int32_t Towards(int32_t From, int32_t To)
 
 }  // namespace
 
+bool WmfWalkToFirstDrawing(const uint8_t* Data, size_t Size, size_t At, TWmfWalk& Walk)
+{
+    Walk = TWmfWalk{};
+    bool Found = false;
+    while (At + 6 <= Size) {
+        const uint64_t Words = BmpGet32(Data + At);
+        const uint16_t Function = BmpGet16(Data + At + 4);
+        if (Words < 3 || Words * 2 > Size - At)
+            break;
+        if (!Found && !SetsUpOnly(Function)) {
+            Found = true;
+            Walk.FirstDrawing = At;
+        }
+        if (Function == 0)
+            break;
+        if ((Function == SetWindowOrg || Function == SetWindowExt) && Words >= 5) {
+            const int32_t Y = Get16s(Data + At + 6), X = Get16s(Data + At + 8);
+            if (Function == SetWindowOrg && !Found) {
+                Walk.OrgX = X;
+                Walk.OrgY = Y;
+            } else if (Function == SetWindowExt && (!Found || !Walk.HaveExt)) {
+                Walk.ExtX = X;
+                Walk.ExtY = Y;
+                Walk.HaveExt = true;
+            }
+        }
+        if (Found && Walk.HaveExt)
+            break;
+        At += size_t(Words * 2);
+    }
+    if (!Found)
+        Walk.FirstDrawing = std::min(At, Size);
+    return Walk.HaveExt;
+}
+
 bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
 {
     Frame = TWmfFrame{};
@@ -103,54 +138,20 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     const size_t HeaderAt = Placeable ? PlaceableHeaderSize : 0;
     if (Size < HeaderAt + WmfHeaderSize)
         return false;
-
-    // The first record that draws (or the end record, or where the records
-    // stop making sense), and for a bare file the window set before it.
-    size_t At = HeaderAt + WmfHeaderSize, ProbeAt = 0;
-    int32_t OrgX = 0, OrgY = 0, ExtX = 0, ExtY = 0;
-    bool HaveExt = false, Found = false;
-    while (At + 6 <= Size) {
-        const uint64_t Words = BmpGet32(Data + At);
-        const uint16_t Function = BmpGet16(Data + At + 4);
-        if (Words < 3 || Words * 2 > Size - At)
-            break;
-        if (!Found && !SetsUpOnly(Function)) {
-            Found = true;
-            ProbeAt = At;
-        }
-        if (Function == 0)
-            break;
-        if ((Function == SetWindowOrg || Function == SetWindowExt) && Words >= 5) {
-            const int32_t Y = Get16s(Data + At + 6), X = Get16s(Data + At + 8);
-            if (Function == SetWindowOrg && !Found) {
-                OrgX = X;
-                OrgY = Y;
-            } else if (Function == SetWindowExt && (!Found || !HaveExt)) {
-                // The window in use when drawing starts; failing that the
-                // first one set after, which is the size the header reader
-                // tells.
-                ExtX = X;
-                ExtY = Y;
-                HaveExt = true;
-            }
-        }
-        if (Found && (HaveExt || Placeable))
-            break;
-        At += size_t(Words * 2);
-    }
-    if (!Found)
-        ProbeAt = std::min(At, Size);
+    TWmfWalk Walk;
+    WmfWalkToFirstDrawing(Data, Size, HeaderAt + WmfHeaderSize, Walk);
+    const size_t ProbeAt = Walk.FirstDrawing;
 
     if (Placeable) {
         Frame.Left = Get16s(Data + 6);
         Frame.Top = Get16s(Data + 8);
         Frame.Right = Get16s(Data + 10);
         Frame.Bottom = Get16s(Data + 12);
-    } else if (HaveExt) {
-        Frame.Left = OrgX;
-        Frame.Top = OrgY;
-        Frame.Right = OrgX + ExtX;
-        Frame.Bottom = OrgY + ExtY;
+    } else if (Walk.HaveExt) {
+        Frame.Left = Walk.OrgX;
+        Frame.Top = Walk.OrgY;
+        Frame.Right = Walk.OrgX + Walk.ExtX;
+        Frame.Bottom = Walk.OrgY + Walk.ExtY;
     } else {
         return false;
     }

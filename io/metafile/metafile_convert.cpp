@@ -155,7 +155,8 @@ void DrawPolyPolygon(wmfAPI* API, wmfPolyPoly_t* P)
 
 void DrawLine(wmfAPI* API, wmfDrawLine_t* L)
 {
-    Print(API, "<path d=\"M%.4f,%.4f L%.4f,%.4f\"", double(L->from.x), double(L->from.y), double(L->to.x), double(L->to.y));
+    Print(API, "<path d=\"M%.4f,%.4f L%.4f,%.4f\"", double(L->from.x), double(L->from.y), double(L->to.x),
+          double(L->to.y));
     PrintStyle(API, L->dc, false);
 }
 
@@ -164,7 +165,7 @@ void DrawLine(wmfAPI* API, wmfDrawLine_t* L)
 void DrawArcKind(wmfAPI* API, wmfDrawArc_t* A, int Kind)
 {
     const double Cx = (double(A->TL.x) + double(A->BR.x)) / 2, Cy = (double(A->TL.y) + double(A->BR.y)) / 2;
-    const double Rx = std::abs(double(A->BR.x) - double(A->TL.x)) / 2, Ry = std::abs(double(A->BR.y) - double(A->TL.y)) / 2;
+    const double Rx = std::abs(double(A->BR.x) - A->TL.x) / 2, Ry = std::abs(double(A->BR.y) - A->TL.y) / 2;
     if (!(Rx > 0) || !(Ry > 0))
         return;
     // libwmf gives the rays' points relative to the centre.

@@ -9,6 +9,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
+#include "io/metafile/wmf_frame.h"
 #include "io/params/ioparams.h"
 #include "io/registry/io_globals.h"
 #include "io/params/progress_record.h"
@@ -22,7 +23,6 @@ constexpr uint32_t EmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr size_t PlaceableHeaderSize = 22;
 constexpr size_t WmfHeaderSize = 18;
-constexpr uint16_t WmfSetWindowExt = 0x020C;
 constexpr int64_t PixelsPerInch = 96;
 // A metafile larger than this is not read into memory.
 constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
@@ -35,27 +35,6 @@ int32_t Get32s(const uint8_t* P)
 int16_t Get16s(const uint8_t* P)
 {
     return int16_t(BmpGet16(P));
-}
-
-// The first window extent a WMF sets, walking its records from the header
-// on; false when it sets none or the records run off the data.
-bool FirstWindowExtent(const uint8_t* Data, size_t Size, size_t At, int64_t& X, int64_t& Y)
-{
-    while (At + 6 <= Size) {
-        const uint64_t Words = BmpGet32(Data + At);
-        const uint16_t Function = BmpGet16(Data + At + 4);
-        if (Words < 3 || Words * 2 > Size - At)
-            return false;
-        if (Function == 0)
-            return false;
-        if (Function == WmfSetWindowExt && Words >= 5) {
-            Y = std::abs(int64_t(Get16s(Data + At + 6)));
-            X = std::abs(int64_t(Get16s(Data + At + 8)));
-            return X > 0 && Y > 0;
-        }
-        At += size_t(Words * 2);
-    }
-    return false;
 }
 
 }  // namespace
@@ -108,11 +87,12 @@ bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Hea
         }
         return true;
     }
-    // Without the placeable header one logical unit is one pixel.
-    int64_t X = 0, Y = 0;
-    if (FirstWindowExtent(Data, Size, At + WmfHeaderSize, X, Y)) {
-        Header.Width = X;
-        Header.Height = Y;
+    // Without the placeable header one logical unit is one pixel, and the
+    // window the drawing starts in is the picture.
+    TWmfWalk Walk;
+    if (WmfWalkToFirstDrawing(Data, Size, At + WmfHeaderSize, Walk) && Walk.ExtX != 0 && Walk.ExtY != 0) {
+        Header.Width = std::abs(int64_t(Walk.ExtX));
+        Header.Height = std::abs(int64_t(Walk.ExtY));
         Header.SizeFromHeader = true;
     }
     return true;

@@ -23,18 +23,6 @@ int16_t Get16s(const uint8_t* P)
     return int16_t(BmpGet16(P));
 }
 
-void Put16(uint8_t* P, uint32_t V)
-{
-    P[0] = uint8_t(V);
-    P[1] = uint8_t(V >> 8);
-}
-
-void Put32(uint8_t* P, uint32_t V)
-{
-    Put16(P, V);
-    Put16(P + 2, V >> 16);
-}
-
 // Records that only set up the device context (mapping, objects, colours,
 // modes, clipping, the current position) and draw nothing: the probes go
 // after them, so that they see the mapping the drawing sees.
@@ -106,6 +94,41 @@ int32_t Towards(int32_t From, int32_t To)
 
 }  // namespace
 
+bool WmfWalkToFirstDrawing(const uint8_t* Data, size_t Size, size_t At, TWmfWalk& Walk)
+{
+    Walk = TWmfWalk{};
+    bool Found = false;
+    while (At + 6 <= Size) {
+        const uint64_t Words = BmpGet32(Data + At);
+        const uint16_t Function = BmpGet16(Data + At + 4);
+        if (Words < 3 || Words * 2 > Size - At)
+            break;
+        if (!Found && !SetsUpOnly(Function)) {
+            Found = true;
+            Walk.FirstDrawing = At;
+        }
+        if (Function == 0)
+            break;
+        if ((Function == SetWindowOrg || Function == SetWindowExt) && Words >= 5) {
+            const int32_t Y = Get16s(Data + At + 6), X = Get16s(Data + At + 8);
+            if (Function == SetWindowOrg && !Found) {
+                Walk.OrgX = X;
+                Walk.OrgY = Y;
+            } else if (Function == SetWindowExt && (!Found || !Walk.HaveExt)) {
+                Walk.ExtX = X;
+                Walk.ExtY = Y;
+                Walk.HaveExt = true;
+            }
+        }
+        if (Found && Walk.HaveExt)
+            break;
+        At += size_t(Words * 2);
+    }
+    if (!Found)
+        Walk.FirstDrawing = std::min(At, Size);
+    return Walk.HaveExt;
+}
+
 bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
 {
     Frame = TWmfFrame{};
@@ -115,54 +138,20 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     const size_t HeaderAt = Placeable ? PlaceableHeaderSize : 0;
     if (Size < HeaderAt + WmfHeaderSize)
         return false;
-
-    // The first record that draws (or the end record, or where the records
-    // stop making sense), and the window set before it.
-    size_t At = HeaderAt + WmfHeaderSize, ProbeAt = 0;
-    int32_t OrgX = 0, OrgY = 0, ExtX = 0, ExtY = 0;
-    bool HaveExt = false, Found = false;
-    while (At + 6 <= Size) {
-        const uint64_t Words = BmpGet32(Data + At);
-        const uint16_t Function = BmpGet16(Data + At + 4);
-        if (Words < 3 || Words * 2 > Size - At)
-            break;
-        if (!Found && !SetsUpOnly(Function)) {
-            Found = true;
-            ProbeAt = At;
-        }
-        if (Function == 0)
-            break;
-        if ((Function == SetWindowOrg || Function == SetWindowExt) && Words >= 5) {
-            const int32_t Y = Get16s(Data + At + 6), X = Get16s(Data + At + 8);
-            if (Function == SetWindowOrg && !Found) {
-                OrgX = X;
-                OrgY = Y;
-            } else if (Function == SetWindowExt && (!Found || !HaveExt)) {
-                // The window in use when drawing starts; failing that the
-                // first one set after, which is the size the header reader
-                // tells.
-                ExtX = X;
-                ExtY = Y;
-                HaveExt = true;
-            }
-        }
-        if (Found && HaveExt)
-            break;
-        At += size_t(Words * 2);
-    }
-    if (!Found)
-        ProbeAt = std::min(At, Size);
+    TWmfWalk Walk;
+    WmfWalkToFirstDrawing(Data, Size, HeaderAt + WmfHeaderSize, Walk);
+    const size_t ProbeAt = Walk.FirstDrawing;
 
     if (Placeable) {
         Frame.Left = Get16s(Data + 6);
         Frame.Top = Get16s(Data + 8);
         Frame.Right = Get16s(Data + 10);
         Frame.Bottom = Get16s(Data + 12);
-    } else if (HaveExt) {
-        Frame.Left = OrgX;
-        Frame.Top = OrgY;
-        Frame.Right = OrgX + ExtX;
-        Frame.Bottom = OrgY + ExtY;
+    } else if (Walk.HaveExt) {
+        Frame.Left = Walk.OrgX;
+        Frame.Top = Walk.OrgY;
+        Frame.Right = Walk.OrgX + Walk.ExtX;
+        Frame.Bottom = Walk.OrgY + Walk.ExtY;
     } else {
         return false;
     }
@@ -178,10 +167,10 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     const int32_t Points[2][2] = {{Frame.AX, Frame.AY}, {Frame.BX, Frame.BY}};
     for (int i = 0; i < 2; ++i) {
         uint8_t* R = Probes + i * WmfProbeWords * 2;
-        Put32(R, WmfProbeWords);
-        Put16(R + 4, SetPixel);
-        Put16(R + 10, uint32_t(Points[i][1]));
-        Put16(R + 12, uint32_t(Points[i][0]));
+        BmpPut32(R, WmfProbeWords);
+        BmpPut16(R + 4, SetPixel);
+        BmpPut16(R + 10, uint32_t(Points[i][1]));
+        BmpPut16(R + 12, uint32_t(Points[i][0]));
     }
     Frame.Data.reserve(Size + sizeof Probes);
     Frame.Data.assign(Data, Data + ProbeAt);
@@ -189,8 +178,8 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     Frame.Data.insert(Frame.Data.end(), Data + ProbeAt, Data + Size);
     // The header's file size and largest record, in words.
     uint8_t* Header = Frame.Data.data() + HeaderAt;
-    Put32(Header + 6, BmpGet32(Header + 6) + 2 * WmfProbeWords);
-    Put32(Header + 12, std::max(BmpGet32(Header + 12), WmfProbeWords));
+    BmpPut32(Header + 6, BmpGet32(Header + 6) + 2 * WmfProbeWords);
+    BmpPut32(Header + 12, std::max(BmpGet32(Header + 12), WmfProbeWords));
     return true;
 }
 

@@ -26,14 +26,29 @@ struct TWmfFrame {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// A bare WMF's window: the origin and extent in force at its first drawing
+// record, else (no extent set by then) the first extent set after it; and
+// where that record is (the end record, or where the records stop making
+// sense, when nothing is drawn).
+struct TWmfWalk {
+    int32_t OrgX = 0, OrgY = 0, ExtX = 0, ExtY = 0;
+    bool HaveExt = false;
+    size_t FirstDrawing = 0;
+};
+
+// Walks the records from byte At (just past the WMF header) to the first
+// drawing record, or on to the first window extent when none was set by
+// then. True when an extent was found. Each record's size is read once, so
+// the walk costs at most the file's length.
+bool WmfWalkToFirstDrawing(const uint8_t* Data, size_t Size, size_t At, TWmfWalk& Walk);
+
 // The pixel records a probe plants, each this many 16-bit words.
 constexpr uint32_t WmfProbeWords = 7;
 
 // Finds the picture's rectangle of the WMF in Data (placeable or bare) and
 // plants the probes. False when the file tells no rectangle (no placeable
 // header and no window extent: the extent of the drawing decides), the
-// rectangle is empty on an axis, or the header is no WMF's. The walk reads
-// each record's size once, so it costs at most the file's length.
+// rectangle is empty on an axis, or the header is no WMF's.
 bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame);
 
 // The picture's rectangle in device units, from the device points libwmf

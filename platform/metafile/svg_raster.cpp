@@ -2,12 +2,15 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRect>
 #include <QtCore/QRectF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -16,11 +19,35 @@ namespace {
 constexpr int64_t BandBytes = int64_t(16) << 20;
 
 // The SVG renderer reports every element it does not know; those reports
-// say nothing to the user of a picture program.
+// say nothing to the user of a picture program. Only its own categories are
+// silenced, by a category filter chained behind whatever filter was in
+// place (the rules the user or the program set stay in force for every
+// other category), and not at all when the user's logging rules name them.
+std::atomic<QLoggingCategory::CategoryFilter> EarlierFilter{nullptr};
+
+void QuietSvgCategories(QLoggingCategory* Category)
+{
+    // Null only while the filter is being installed: the categories that
+    // exist then keep the settings they have.
+    if (const QLoggingCategory::CategoryFilter Earlier = EarlierFilter.load())
+        Earlier(Category);
+    if (std::strncmp(Category->categoryName(), "qt.svg", 6) == 0) {
+        for (const QtMsgType Type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            Category->setEnabled(Type, false);
+    }
+}
+
 void QuietSvgWarnings()
 {
     static std::once_flag Once;
-    std::call_once(Once, [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.svg*=false")); });
+    std::call_once(Once, [] {
+        if (qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("qt.svg")))
+            return;
+        EarlierFilter.store(QLoggingCategory::installFilter(QuietSvgCategories));
+        // Once more, now that the earlier filter is known: a category made
+        // by another thread in between gets the user's rules too.
+        QLoggingCategory::installFilter(QuietSvgCategories);
+    });
 }
 
 }  // namespace
@@ -50,6 +77,9 @@ bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, do
             QPainter Painter(&Band);
             Painter.setRenderHint(QPainter::Antialiasing, true);
             Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            // Only the band's rows are drawn: the clip lets the paint
+            // engine drop what lies outside them before it rasterises.
+            Painter.setClipRect(QRect(0, 0, Width, Rows));
             Painter.translate(0, -Y);
             Renderer.render(&Painter, QRectF(0, 0, Width, Height));
         }

@@ -7,7 +7,8 @@
 // The drawing lands on a transparent surface, so one drawing gives both the
 // colours and the coverage (alpha) of every pixel; the caller blends over
 // whatever background it wants. Large targets are drawn in bands of rows, so
-// memory stays bounded whatever the size asked.
+// memory stays bounded whatever the size asked; each band is clipped to its
+// own rows, so what lies outside it costs little more than being passed by.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,9 @@ using TSvgBandSink = std::function<void(int32_t Y, int32_t Rows, const uint8_t* 
 // Draws the SVG of Size bytes so that the rectangle (ViewX, ViewY, ViewW,
 // ViewH) of its user space fills a Width x Height target, stretched on each
 // axis. False (and no band delivered) when the document does not parse,
-// the view is empty or a size is below 1. Warnings of the renderer are kept
-// off the console.
+// the view is empty or a size is below 1. Reports of the renderer are kept
+// off the console (its own logging categories only; left alone when the
+// user's QT_LOGGING_RULES name them).
 bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
                     int32_t Width, int32_t Height, const TSvgBandSink& Sink);
 

@@ -1,13 +1,17 @@
 // The SVG renderer under the metafile loader: the view box stretched onto
 // the target, coverage as premultiplied alpha, bands that join without a
-// seam, documents that do not parse.
+// seam, documents that do not parse, its reports kept quiet.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/metafile/svg_raster.h"
+#include "tests/peer_tools.h"
 
 namespace {
 
@@ -85,6 +89,33 @@ TEST(SvgRaster, WhatDoesNotDrawIsRefused)
     ASSERT_TRUE(SvgViewBox(Doc.data(), Doc.size(), X, Y, W, H));
     EXPECT_EQ(W, 20);
     EXPECT_EQ(H, 10);
+}
+
+// The renderer's reports stay off the standard error stream unless the
+// user's logging rules ask for them. Qt reads the rules once per process,
+// so the test runs itself again with and without such a rule.
+TEST(SvgRaster, ItsReportsAreQuietUnlessTheUserAsks)
+{
+    // A document the renderer reports on: a fill that names nothing.
+    const std::string Unresolved = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
+<rect width="5" height="5" fill="url(#nothing)"/></svg>)svg";
+    if (std::getenv("QUIRE_SVG_LOG_CHILD") != nullptr) {
+        TPicture P;
+        EXPECT_TRUE(Render(Unresolved, 0, 0, 10, 10, 10, 10, P));
+        EXPECT_TRUE(Render(Unresolved, 0, 0, 10, 10, 10, 10, P));
+        return;
+    }
+    for (const bool Asked : {false, true}) {
+        SCOPED_TRACE(Asked ? "rule asks for them" : "no rule");
+        int Status = -1;
+        const std::string Out = peer::RunTool(
+            std::string(Asked ? "QT_LOGGING_RULES='qt.svg.warning=true' " : "env -u QT_LOGGING_RULES ") +
+                "QUIRE_SVG_LOG_CHILD=1 /proc/" + std::to_string(getpid()) +
+                "/exe --gtest_filter=SvgRaster.ItsReportsAreQuietUnlessTheUserAsks",
+            &Status);
+        EXPECT_EQ(Status, 0) << Out;
+        EXPECT_EQ(Out.find("Could not resolve") != std::string::npos, Asked) << Out;
+    }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 //   - for the adding, `vipsthumbnail --size 80x80` over all photos, one
 //     process per chunk of 25 on every core.
 // Rounds alternate the order of the sides; each side's time is per photo,
-// wall and processor (user + system of the whole process). The peak
+// wall and processor (user + system of the whole process). Goals: every
+// worker within 1.3 x the libjpeg-turbo limit in wall time with at least
+// 6 of 8 cores busy, one worker within 1.1 x the library road. The peak
 // resident memory of each of our roads is sampled while it runs; run with
 // --count 20, 200 and 1000 to see that it does not grow with the photos.
 //
@@ -399,6 +401,15 @@ void PrintRatio(const char* Name, const TSide& Ours, const TSide& Peer)
         std::printf("  %-46s %6.3f\n", Name, Median(r));
 }
 
+// Processor time over wall time, round by round: how many cores the side
+// kept busy.
+void PrintCoresBusy(const char* Name, const TSide& Side)
+{
+    const std::vector<double> busy = PairRatios(Side.Cpu, Side.Wall);
+    if (!busy.empty())
+        std::printf("  %-46s %6.2f of %d\n", Name, Median(busy), Cores());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -467,6 +478,7 @@ int main(int argc, char** argv)
     PrintRatio("converting: one worker / library road", g_convertOne, g_library);
     PrintRatio("converting: engine view road / library road", g_engine, g_library);
     PrintRatio("converting: every worker / libjpeg-turbo limit", g_convertMany, g_limit);
+    PrintCoresBusy("converting, every worker: cores busy", g_convertMany);
     PrintRatio("converting: every worker / djpeg | cjpeg", g_convertMany, g_djpeg);
     PrintRatio("converting: every worker / img2pdf", g_convertMany, g_img2pdf);
     std::printf("  ours.pdf %lld bytes; peak resident memory of the process (VmHWM) %ld kB\n",

@@ -5,11 +5,15 @@
 // temporary folder (its output goes to /dev/null), so it carries a process
 // start and file I/O that ours, working on memory streams, does not: the
 // comparison says whether our codec is in the peer's range, not which
-// inner loop is faster.
+// inner loop is faster. The decodes are timed in alternating pairs, ours
+// and pcxtoppm's, and the program ends with the median of the per-pair
+// ratios ("--pairs N" sets their number).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,24 +79,44 @@ TInputs& Inputs()
     return *In;
 }
 
-void Decode(benchmark::State& State, const std::vector<uint8_t>& File)
+double DecodeOurs(const std::vector<uint8_t>& File)
 {
-    for (auto _ : State) {
-        TIEMemStream Stream(File.data(), int64_t(File.size()));
-        TIEBitmap Bitmap;
-        TIOParamsVals Params(nullptr);
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        PcxDecodeStream(&Stream, &Bitmap, Params, int64_t(File.size()), Progress, false);
-        if (Aborting)
-            State.SkipWithError("decode failed");
-    }
+    const auto Start = bench::Clock::now();
+    if (!bench::DecodeFromMemory(File, Width, [&](TStream* In, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                                                   TIEProgressRecord& Progress) {
+            PcxDecodeStream(In, Bitmap, Params, int64_t(File.size()), Progress, false);
+        }))
+        std::fprintf(stderr, "our decoder refused the picture\n");
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+double DecodePeer(const std::string& File)
+{
+    const auto Start = bench::Clock::now();
+    if (std::system(("pcxtoppm '" + File + "' > /dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "pcxtoppm failed\n");
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+bool HavePeer()
+{
+    static const bool Have = std::system("command -v pcxtoppm > /dev/null 2>&1") == 0;
+    return Have;
+}
+
+bench::TPairTimes Sides24, Sides8;
+
+void DecodePairs(benchmark::State& State, bench::TPairTimes& Sides, const std::vector<uint8_t>& File,
+                 const std::string& PeerFile)
+{
+    bench::RunPairs(
+        State, Sides, [&] { return DecodeOurs(File); },
+        HavePeer() ? std::function<double()>([&] { return DecodePeer(PeerFile); }) : nullptr, "pcxtoppm_ms");
     State.SetItemsProcessed(State.iterations() * int64_t(Width) * Height);
 }
 
-void BM_OursDecode24(benchmark::State& State) { Decode(State, Inputs().Rgb24); }
-void BM_OursDecode8(benchmark::State& State) { Decode(State, Inputs().Palette8); }
+void BM_Decode24(benchmark::State& State) { DecodePairs(State, Sides24, Inputs().Rgb24, Inputs().Rgb24File); }
+void BM_Decode8(benchmark::State& State) { DecodePairs(State, Sides8, Inputs().Palette8, Inputs().Palette8File); }
 
 void BM_OursEncode24(benchmark::State& State)
 {
@@ -109,14 +133,8 @@ void RunPeer(benchmark::State& State, const std::string& Command)
     State.SetItemsProcessed(State.iterations() * int64_t(Width) * Height);
 }
 
-void BM_NetpbmDecode24(benchmark::State& State) { RunPeer(State, "pcxtoppm '" + Inputs().Rgb24File + "'"); }
-void BM_NetpbmDecode8(benchmark::State& State) { RunPeer(State, "pcxtoppm '" + Inputs().Palette8File + "'"); }
 void BM_NetpbmEncode24(benchmark::State& State) { RunPeer(State, "ppmtopcx -24bit '" + Inputs().PpmFile + "'"); }
 
-BENCHMARK(BM_OursDecode24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetpbmDecode24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursDecode8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetpbmDecode8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursEncode24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetpbmEncode24)->Unit(benchmark::kMillisecond);
 
@@ -125,8 +143,15 @@ BENCHMARK(BM_NetpbmEncode24)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     EnsureStaticInit();
+    const int Pairs = bench::TakePairsOption(argc, argv, 9);
+    bench::RegisterPairs("PcxDecode/24bit_rle", BM_Decode24, Pairs);
+    bench::RegisterPairs("PcxDecode/8bit_palette", BM_Decode8, Pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("24-bit");
+    bench::PrintPairRatio(Sides24, "pcxtoppm");
+    std::printf("8-bit palette");
+    bench::PrintPairRatio(Sides8, "pcxtoppm");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,16 @@
 // Targa and PNM decoding and encoding of a 12-megapixel colour picture
 // (4000 x 3000, photograph-like): 24-bit Targa plain and run-length coded,
-// and binary PPM. The peer is ImageMagick: the program writes its inputs to
+// and binary PPM. The program writes its inputs to
 // $TMPDIR/quire-bench-pnmtga/ (picture.tga, picture-rle.tga, picture.ppm)
-// before timing, so that the same files can be timed with, e.g.,
+// before timing, so that the same files can be timed with ImageMagick,
+// e.g.
 //   convert -bench 5 picture-rle.tga null:
 //   convert -bench 5 picture.ppm picture-out.tga
-// Our side reads from and writes to memory streams.
+// Our side reads from and writes to memory streams. The PPM read is also
+// timed in alternating pairs beside netpbm's ppmtoppm, a process reading
+// the file and writing to /dev/null (so it carries a process start and the
+// file's reading that ours does not); the program ends with the median of
+// the per-pair ratios ("--pairs N" sets their number).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +74,12 @@ const std::vector<uint8_t>& Input(TKind Kind)
     return Files[int(Kind)];
 }
 
+std::string& PeerPpm()
+{
+    static std::string Name;
+    return Name;
+}
+
 void WritePeerInputs()
 {
     const char* Tmp = std::getenv("TMPDIR");
@@ -80,6 +92,7 @@ void WritePeerInputs()
             .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
     }
     std::printf("peer inputs in %s\n", Dir.c_str());
+    PeerPpm() = (Dir / Names[2]).string();
 }
 
 void BM_Decode(benchmark::State& State, TKind Kind)
@@ -117,6 +130,35 @@ void BM_Encode(benchmark::State& State, TKind Kind)
     State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 3);
 }
 
+double PpmDecodeOurs()
+{
+    const auto Start = bench::Clock::now();
+    if (!bench::DecodeFromMemory(Input(TKind::Ppm), Width, [](TStream* In, TIEBitmap* Bitmap, TIOParamsVals& Params,
+                                                              TIEProgressRecord& Progress) {
+            PnmDecodeStream(In, Bitmap, Params, Progress, false);
+        }))
+        std::fprintf(stderr, "our reader refused the picture\n");
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+double PpmDecodePeer()
+{
+    const auto Start = bench::Clock::now();
+    if (std::system(("ppmtoppm < '" + PeerPpm() + "' > /dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "ppmtoppm failed\n");
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+bench::TPairTimes PpmSides;
+
+void BM_PpmDecodePairs(benchmark::State& State)
+{
+    const bool Peer = std::system("command -v ppmtoppm > /dev/null 2>&1") == 0;
+    bench::RunPairs(State, PpmSides, PpmDecodeOurs, Peer ? std::function<double()>(PpmDecodePeer) : nullptr,
+                    "ppmtoppm_ms");
+    State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 3);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Decode, tga_plain, TKind::TgaPlain)->Unit(benchmark::kMillisecond);
@@ -131,8 +173,12 @@ int main(int argc, char** argv)
     EnsureStaticInit();
     // Inputs are made (and written for the peer) before the timing starts.
     WritePeerInputs();
+    const int Pairs = bench::TakePairsOption(argc, argv, 9);
+    bench::RegisterPairs("PpmDecode/4000x3000", BM_PpmDecodePairs, Pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("PPM read");
+    bench::PrintPairRatio(PpmSides, "ppmtoppm");
     benchmark::Shutdown();
     return 0;
 }

@@ -87,26 +87,50 @@ bool TPcxLineDecoder::Fill(uint8_t* Line, int64_t Count)
             At += N;
         }
     } else {
+        // The decoder's place is kept in locals while the line is filled:
+        // the line's bytes could alias the members, which would otherwise
+        // be read again after every byte stored.
+        const uint8_t* P = FPos;
+        const uint8_t* End = FEnd;
+        int64_t Pending = FPending;
+        uint8_t Value = FValue;
+        const auto More = [&] {
+            FPos = P;
+            const bool Got = Refill();
+            P = FPos;
+            End = FEnd;
+            return Got;
+        };
         while (At < Count) {
-            if (FPending == 0) {
-                uint8_t Byte = 0;
-                if (!Next(Byte))
-                    break;
-                if ((Byte & PcxRunFlag) != PcxRunFlag) {
-                    Line[At++] = Byte;
-                    continue;
-                }
-                FPending = Byte & PcxMaxRun;
-                if (!Next(FValue)) {
-                    FPending = 0;
-                    break;
-                }
+            if (Pending > 0) {
+                const int64_t N = std::min<int64_t>(Pending, Count - At);
+                std::memset(Line + At, Value, size_t(N));
+                At += N;
+                Pending -= N;
+                continue;
             }
-            const int64_t N = std::min<int64_t>(FPending, Count - At);
-            std::memset(Line + At, FValue, size_t(N));
-            At += N;
-            FPending -= int32_t(N);
+            // Plain bytes, as many as come in a row.
+            while (At < Count && P < End && (*P & PcxRunFlag) != PcxRunFlag)
+                Line[At++] = *P++;
+            if (At == Count)
+                break;
+            if (P == End) {
+                if (!More())
+                    break;
+                continue;
+            }
+            // A run: its length, then the byte repeated.
+            Pending = *P++ & PcxMaxRun;
+            if (P == End && !More()) {
+                Pending = 0;
+                break;
+            }
+            Value = *P++;
         }
+        FPos = P;
+        FEnd = End;
+        FPending = int32_t(Pending);
+        FValue = Value;
     }
     if (At < Count)
         std::memset(Line + At, 0, size_t(Count - At));

@@ -74,13 +74,6 @@ public:
     bool Fill(uint8_t* Line, int64_t Count);
 
 private:
-    bool Next(uint8_t& Value)
-    {
-        if (FPos == FEnd && !Refill())
-            return false;
-        Value = *FPos++;
-        return true;
-    }
     // The next buffer of data; false at their end.
     bool Refill();
 

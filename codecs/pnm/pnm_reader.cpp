@@ -56,7 +56,7 @@ bool ReadHeader(TSource& Source, TPnmHeader& Header, TIEStringList* Comments)
     int32_t Index = 0;
     const auto Wanted = [&] { return Index < 3 || (Index == 3 && !Bilevel(Header.Magic)); };
     while (Wanted()) {
-        if (!PnmNextToken(Source, Token))
+        if (!PnmNextToken(Source, Token, TPnmTokens::Strict))
             return false;
         if (Token[0] == '#') {
             if (Comments && Comments->size() < MaxComments)
@@ -231,10 +231,63 @@ private:
         return Got == Bytes;
     }
 
+    // P5, P6 of one byte a sample into 24-bit rows, the common files: the
+    // row is read whole and turned in one pass, full-range colour straight
+    // into the bitmap's row, anything else through a table of the 256
+    // scaled values.
+    bool ByteSampleRow(uint8_t* Row, int32_t W, int32_t Channels)
+    {
+        const int64_t Samples = int64_t(W) * Channels;
+        uint8_t* Raw = Row;
+        if (Channels == 1) {
+            FRaw.resize(size_t(Samples));
+            Raw = FRaw.data();
+        }
+        const int64_t Got = FIn.Read(Raw, Samples);
+        // A short row keeps the samples that came; the rest stay zero.
+        std::memset(Raw + Got, 0, size_t(Samples - Got));
+        if (Channels == 3 && FH.MaxValue == 255) {
+            SwapRedAndBlue(Row, W);
+        } else {
+            if (FScaled.empty()) {
+                FScaled.resize(256);
+                for (uint32_t V = 0; V < 256; ++V)
+                    FScaled[V] = uint8_t(Scale(V, 255));
+            }
+            const uint8_t* Table = FScaled.data();
+            if (Channels == 1) {
+                for (int64_t X = 0; X < W; ++X)
+                    Row[3 * X] = Row[3 * X + 1] = Row[3 * X + 2] = Table[Raw[X]];
+            } else {
+                for (int64_t X = 0; X < W; ++X) {
+                    uint8_t* Pixel = Row + 3 * X;
+                    const uint8_t R = Table[Pixel[0]];
+                    Pixel[0] = Table[Pixel[2]];
+                    Pixel[1] = Table[Pixel[1]];
+                    Pixel[2] = R;
+                }
+            }
+        }
+        return Got == Samples;
+    }
+
+    // Red, green, blue to the bitmap's blue, green, red, in place.
+    static void SwapRedAndBlue(uint8_t* Row, int64_t W)
+    {
+        for (int64_t X = 0; X < W; ++X) {
+            uint8_t* Pixel = Row + 3 * X;
+            const uint8_t R = Pixel[0];
+            Pixel[0] = Pixel[2];
+            Pixel[2] = R;
+        }
+    }
+
     // P5, P6: bytes, or big-endian words when the maximum passes 255.
     bool BinarySampleRow(uint8_t* Row, int32_t W, int32_t Channels)
     {
         const bool Wide = FH.MaxValue > 255;
+        if (!Wide && FBitmap->GetPixelFormat() == ie24RGB)
+            return ByteSampleRow(Row, W, Channels);
         const int64_t Samples = int64_t(W) * Channels;
         FRaw.resize(size_t(Samples * (Wide ? 2 : 1)));
         const int64_t Got = FIn.Read(FRaw.data(), int64_t(FRaw.size()));
@@ -277,6 +330,7 @@ private:
     const TPnmHeader& FH;
     TIEProgressRecord& FProgress;
     std::vector<uint8_t> FRaw;
+    std::vector<uint8_t> FScaled;  // 0..maximum scaled to 0..255, made on first use
 };
 
 // The fewest bytes a complete raster of this header can take (INT64_MAX

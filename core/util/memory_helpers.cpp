@@ -12,6 +12,7 @@ namespace {
 constexpr int64_t HeaderSize = 16;
 constexpr int64_t SpareBytes = 4;
 constexpr int64_t SmallLimit = 1048576;
+constexpr int64_t HugePageBlockSize = int64_t(8) << 20;
 
 constexpr uint8_t MarkHeap = 0;
 constexpr uint8_t MarkGlobal = 1;
@@ -49,7 +50,12 @@ void* GlobalAllocZero(int64_t Size)
     if (!FitsAllocation(Size, 0))
         return nullptr;
     // calloc returns a block aligned for any fundamental type (16 bytes).
-    return std::calloc(1, Size > 0 ? size_t(Size) : 1);
+    void* Block = std::calloc(1, Size > 0 ? size_t(Size) : 1);
+    // Blocks this large are fresh pages of their own (pictures, mostly),
+    // written whole before long.
+    if (Block != nullptr && Size >= HugePageBlockSize)
+        AdviseHugePages(Block, uint64_t(Size));
+    return Block;
 }
 
 void GlobalFreeNil(void*& Block)

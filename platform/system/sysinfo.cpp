@@ -1,5 +1,6 @@
 #include "platform/system/sysinfo.h"
 
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ uint64_t PhysicalMemoryBytes()
     if (sysinfo(&Info) == 0 && Info.totalram > 0)
         return static_cast<uint64_t>(Info.totalram) * Info.mem_unit;
     return MemInfoBytes("MemTotal:");
+}
+
+void AdviseHugePages(void* Block, uint64_t Bytes)
+{
+    constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+    const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(HugePage - 1);
+    if (Block != nullptr && End > Start)
+        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
 }
 
 uint64_t AvailablePhysicalMemoryBytes()

@@ -271,23 +271,20 @@ TEST(IcoReader, IndexAtAnEntryWithoutSizeBytesReadsThatEntry)
 {
     // A size byte 0 stands for 256: the entry is read where it stands, at
     // the size its own header gives.
-    TDib Small = Rgb24();
-    TImage First = DibImage(Small);
-    TDib Middle;
-    Middle.Width = 2;
-    Middle.Height = 1;
-    Middle.Bits = 24;
-    Middle.Xor = {1, 2, 3, 4, 5, 6, 0, 0};
-    Middle.And = StoredRows({{0}});
-    TImage Unsized = DibImage(Middle);
+    // One 24-bit row of Width pixels, opaque.
+    const auto OneRow = [](int32_t Width, std::vector<uint8_t> Xor) {
+        TDib D;
+        D.Width = Width;
+        D.Height = 1;
+        D.Bits = 24;
+        D.Xor = std::move(Xor);
+        D.And = StoredRows({{0}});
+        return D;
+    };
+    TImage Unsized = DibImage(OneRow(2, {1, 2, 3, 4, 5, 6, 0, 0}));
     Unsized.Entry.Width = 0;
-    TDib Last;
-    Last.Width = 1;
-    Last.Height = 1;
-    Last.Bits = 24;
-    Last.Xor = {9, 8, 7, 0};
-    Last.And = StoredRows({{0}});
-    auto L = Load(IconFile({First, Unsized, DibImage(Last)}), TLoadOptions{false, 1});
+    auto L = Load(IconFile({DibImage(Rgb24()), Unsized, DibImage(OneRow(1, {9, 8, 7, 0}))}),
+                  TLoadOptions{false, 1});
     ASSERT_FALSE(L->Aborted);
     EXPECT_EQ(L->Bitmap.GetWidth(), 2);
     EXPECT_EQ(L->Bitmap.GetPixelAsRGB(1, 0), (TRGB{4, 5, 6}));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/streams/iestreams.h"
 #include "tests/codecs/pcx/pcx_test_support.h"
 #include "views/startup/view_defaults.h"
 
@@ -184,6 +185,32 @@ TEST(PcxReader, RunsCarryOverIntoTheNextLine)
     auto Long = LoadPcx(PcxFile(H, {0xC0, 0x00, 0xFF, 0xFF, 0xC0 | 63, 0xFF}));
     EXPECT_FALSE(Long->Aborted);
     EXPECT_EQ(RgbBytes(Long->Bitmap), Bytes(16 * 2 * 3, 255));
+}
+
+TEST(PcxReader, RunsAreWholeAcrossTheReadBuffersEdge)
+{
+    // The data are read from the stream 64 KB at a time: a run whose count
+    // is the buffer's last byte takes its value from the next one; data
+    // that end after a count give nothing for it.
+    constexpr size_t Buffer = 64 * 1024;
+    Bytes Data(Buffer - 1, 0x11);
+    Data.insert(Data.end(), {0xC5, 0x22, 0x33});
+    const Bytes Whole = [&] {
+        Bytes B(Buffer - 1, 0x11);
+        B.insert(B.end(), {0x22, 0x22, 0x22, 0x22, 0x22, 0x33});
+        return B;
+    }();
+    for (const size_t Cut : {Data.size(), Buffer}) {
+        SCOPED_TRACE(Cut);
+        TIEMemStream Stream(Data.data(), int64_t(Cut));
+        TPcxLineDecoder Decoder(&Stream, int64_t(Cut), true);
+        Bytes Line(Whole.size(), 0xEE);
+        EXPECT_EQ(Decoder.Fill(Line.data(), int64_t(Line.size())), Cut == Data.size());
+        Bytes Expected = Whole;
+        if (Cut != Data.size())
+            std::fill(Expected.begin() + std::ptrdiff_t(Buffer - 1), Expected.end(), 0);
+        EXPECT_EQ(Line, Expected);
+    }
 }
 
 // A hand-made uncompressed 24-bit picture: row y, plane p, pixel x holds

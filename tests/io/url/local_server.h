@@ -26,7 +26,17 @@ inline const char* Python()
 
 inline std::string ServersScript()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "url_servers.py").string();
+    std::filesystem::path Here = std::filesystem::path(__FILE__).parent_path();
+    // A compiler cache may give the compiler this file's name relative to
+    // the build folder it ran in, while the test runs from the folder of
+    // its program, that build folder's tests/.
+    if (Here.is_relative()) {
+        std::error_code Error;
+        const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Error);
+        if (!Error)
+            Here = Program.parent_path().parent_path() / Here;
+    }
+    return (Here / "url_servers.py").string();
 }
 
 class TLocalServer {

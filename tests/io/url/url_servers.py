@@ -70,6 +70,13 @@ class Web(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
+    def send_head(self, ctype, length):
+        """A 200 answer's head announcing length bytes, the body left to the caller."""
+        self.send_response(200)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+
     def chunk(self, data):
         self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
 
@@ -126,28 +133,19 @@ class Web(http.server.BaseHTTPRequestHandler):
                 while True:
                     self.chunk(piece)
             elif kind == "huge":
-                self.send_response(200)
-                self.send_header("Content-Type", "application/octet-stream")
-                self.send_header("Content-Length", parts[2])
-                self.end_headers()
+                self.send_head("application/octet-stream", parts[2])
                 self.wfile.write(b"BM" + b"\0" * 100)
                 self.wfile.flush()
                 self.wait_long()
             elif kind == "slow":
                 body = self.read(name)
-                self.send_response(200)
-                self.send_header("Content-Type", ctype)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
+                self.send_head(ctype, len(body))
                 self.wfile.write(body[:100])
                 self.wfile.flush()
                 self.wait_long()
             elif kind == "trickle":
                 body = self.read(name)
-                self.send_response(200)
-                self.send_header("Content-Type", ctype)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
+                self.send_head(ctype, len(body))
                 for i in range(len(body)):
                     self.wfile.write(body[i:i + 1])
                     self.wfile.flush()

@@ -60,37 +60,29 @@ const TCodedClip CodedClips[] = {
 
 }  // namespace
 
-TEST(DamagedVideos, WholeClipsAreNeverMarkedDamaged)
+TEST(DamagedVideos, AWholeClipReadsCleanAndItsCutCopyKeepsAConcealedFrameWithTheAbortFlag)
 {
     REQUIRE_FFMPEG();
     for (const TCodedClip& Clip : CodedClips) {
         SCOPED_TRACE(Clip.Name);
         const std::string File = MakeClip(Clip.Name, Clip.Encoding, 30);
         ASSERT_FALSE(File.empty());
-        TVideoFrameSource Source;
-        ASSERT_TRUE(Source.Open(File));
-        for (const int64_t N : {int64_t(0), int64_t(29), int64_t(13), int64_t(1)}) {
-            std::vector<uint8_t> Dib;
-            bool Damaged = true;
-            ASSERT_TRUE(Source.ReadFrame(N, false, Dib, &Damaged)) << N;
-            EXPECT_FALSE(Damaged) << N;
+        {
+            TVideoFrameSource Whole;
+            ASSERT_TRUE(Whole.Open(File));
+            for (const int64_t N : {int64_t(0), int64_t(29), int64_t(13), int64_t(1)}) {
+                std::vector<uint8_t> Dib;
+                bool Damaged = true;
+                ASSERT_TRUE(Whole.ReadFrame(N, false, Dib, &Damaged)) << N;
+                EXPECT_FALSE(Damaged) << N;
+            }
+            TVevuzIzIO IO(nullptr);
+            IO.LoadFromFile(File);
+            EXPECT_FALSE(IO.Aborting);
         }
-        TVevuzIzIO IO(nullptr);
-        IO.LoadFromFile(File);
-        EXPECT_FALSE(IO.Aborting);
-    }
-}
 
-TEST(DamagedVideos, ACutClipKeepsItsConcealedFrameWithTheAbortFlag)
-{
-    REQUIRE_FFMPEG();
-    for (const TCodedClip& Clip : CodedClips) {
-        SCOPED_TRACE(Clip.Name);
-        const std::string File = MakeClip(Clip.Name, Clip.Encoding, 30);
-        ASSERT_FALSE(File.empty());
         const std::string Cut = CutCopy(File, 3);
         ASSERT_FALSE(Cut.empty());
-
         TVideoFrameSource Source;
         ASSERT_TRUE(Source.Open(Cut));
         std::vector<uint8_t> Dib;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "app/decode/decode_process.h"
 #include "codecs/hdphoto/hdphoto_isolated.h"
-#include "io/metafile/metafile_isolated.h"
 
 namespace {
 
@@ -24,15 +24,15 @@ bool RunHdPhoto(int Count, char** Args, const uint8_t* Data, size_t Size, TResul
     return HdPhotoJobRequest(Count, Args, Request) && Data != nullptr && HdPhotoDecodeJob(Data, Size, Request, Out);
 }
 
+// The metafile libraries are loaded for their job only
+// (metafile_module.cpp).
 bool RunMetafile(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
 {
-    TIEMetafileHeader Header;
-    if (!MetafileJobHeader(Count, Args, Header) || Data == nullptr)
-        return false;
-    // The libraries may write into their input: a copy of their own.
-    std::vector<uint8_t> Bytes(Data, Data + Size);
-    uint8_t* Room = Out.Reserve(ResultBytes + MaxSvgRoom);
-    return Room != nullptr && MetafileConvertJob(Header, Bytes, Room, ResultBytes + MaxSvgRoom);
+    const std::string Module = DecodeModulePath("quirebind-decode-metafile.so");
+    void* Handle = Module.empty() ? nullptr : dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using TJob = bool (*)(int, char**, const uint8_t*, size_t, TDecodeOutput*);
+    auto Job = Handle != nullptr ? reinterpret_cast<TJob>(dlsym(Handle, "QuireDecodeMetafile")) : nullptr;
+    return Job != nullptr && Job(Count, Args, Data, Size, &Out);
 }
 
 // The ways a decode can end, on demand, for the tests of the hand-over:

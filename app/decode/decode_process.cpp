@@ -66,6 +66,20 @@ void LimitMemory(int64_t Bytes)
     setrlimit(RLIMIT_DATA, &Data);
 }
 
+std::string DecodeModulePath(const std::string& Name)
+{
+    char Self[4096];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    if (Length <= 0)
+        return std::string();
+    std::string Folder(Self, size_t(Length));
+    Folder.erase(Folder.find_last_of('/') + 1);
+    for (const std::string& Place : {Folder + Name, Folder + QUIRE_DECODE_MODULE_DIR + "/" + Name})
+        if (access(Place.c_str(), R_OK) == 0)
+            return Place;
+    return std::string();
+}
+
 const uint8_t* MapInput(size_t& Size)
 {
     struct stat S {};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 #include "codecs/common/isolated_decode.h"
@@ -16,6 +17,10 @@ bool BindToParent(pid_t Parent);
 // Bounds what the program's allocations may still grow by to Bytes (its
 // data segment from now on; a sanitizer's bookkeeping gets more room).
 void LimitMemory(int64_t Bytes);
+
+// A module of the program: beside it (the build tree), else where the
+// installation puts the program's modules. Empty when neither has it.
+std::string DecodeModulePath(const std::string& Name);
 
 // The input file, mapped for reading; nullptr (and Size 0) when empty or
 // not mapped.

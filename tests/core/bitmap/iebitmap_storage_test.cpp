@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -518,4 +520,55 @@ TEST(BitmapStorage, MoveStorageHandsEverythingOver)
     ASSERT_TRUE(A.Allocate(3, 3, ie8g));
     A.Fill(4);
     EXPECT_EQ(FirstRowOffPattern(B, 5), -1);
+}
+
+// A shared mapping taken over: its rows are the bitmap's (the last row
+// first, as the bitmap's own block), it goes when the storage goes or
+// moves along with it, and one too small or a platform bitmap is refused
+// with the bitmap as it was.
+TEST(BitmapStorage, AMappingTakenOverIsTheBitmapsStorage)
+{
+    const int32_t W = 5, H = 3;
+    const size_t Offset = 128, RowLen = 16, MapBytes = 4096;
+    auto NewMap = [&] {
+        void* M = mmap(nullptr, MapBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(M, MAP_FAILED);
+        auto* P = static_cast<uint8_t*>(M);
+        for (int32_t Y = 0; Y < H; ++Y)
+            std::memset(P + Offset + size_t(H - 1 - Y) * RowLen, 10 + Y, RowLen);
+        return P;
+    };
+    auto Mapped = [&](void* P) {
+        unsigned char Pages = 0;
+        return mincore(P, 4096, &Pages) == 0;
+    };
+
+    uint8_t* Map = NewMap();
+    {
+        TIEBitmap B(2, 2, ie8g);
+        ASSERT_TRUE(B.TakeMapping(Map, MapBytes, Offset, W, H, ie24RGB));
+        EXPECT_EQ(B.GetWidth(), W);
+        EXPECT_EQ(B.GetRowLen(), int32_t(RowLen));
+        for (int32_t Y = 0; Y < H; ++Y)
+            EXPECT_EQ(B.GetScanline(Y)[0], 10 + Y) << Y;
+        TIEBitmap Other;
+        B.MoveStorageTo(&Other);
+        EXPECT_TRUE(Mapped(Map));
+        EXPECT_EQ(Other.GetScanline(2)[14], 12);
+    }
+    EXPECT_FALSE(Mapped(Map));
+
+    Map = NewMap();
+    TIEBitmap Kept(4, 4, ie8g);
+    Kept.GetScanline(0)[0] = 77;
+    EXPECT_FALSE(Kept.TakeMapping(Map, Offset + RowLen * H + 63, Offset, W, H, ie24RGB));
+    EXPECT_FALSE(Kept.TakeMapping(Map, MapBytes, 100, W, H, ie24RGB));
+    TIEBitmap Platform(2, 2, ie24RGB);
+    Platform.SetLocation(ieTBitmap);
+    ASSERT_EQ(Platform.GetLocation(), ieTBitmap);
+    EXPECT_FALSE(Platform.TakeMapping(Map, MapBytes, Offset, W, H, ie24RGB));
+    EXPECT_EQ(Kept.GetWidth(), 4);
+    EXPECT_EQ(Kept.GetScanline(0)[0], 77);
+    EXPECT_TRUE(Mapped(Map));
+    munmap(Map, MapBytes);
 }

@@ -1,0 +1,24 @@
+// The metafile job of the decoding program, in a module of its own that
+// the program loads only for that job: libwmf and libemf2svg bring a
+// score of libraries (FreeType, fontconfig, X11, expat...) whose loading
+// would otherwise slow the start of every decode, HD Photo ones included.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/decode/decode_process.h"
+#include "io/metafile/metafile_isolated.h"
+
+extern "C" __attribute__((visibility("default"))) bool QuireDecodeMetafile(int Count, char** Args,
+                                                                         const uint8_t* Data, size_t Size,
+                                                                         TDecodeOutput* Out)
+{
+    TIEMetafileHeader Header;
+    if (Out == nullptr || !MetafileJobHeader(Count, Args, Header) || Data == nullptr)
+        return false;
+    // The libraries may write into their input: a copy of their own.
+    std::vector<uint8_t> Bytes(Data, Data + Size);
+    uint8_t* Room = Out->Reserve(ResultBytes + MaxSvgRoom);
+    return Room != nullptr && MetafileConvertJob(Header, Bytes, Room, ResultBytes + MaxSvgRoom);
+}

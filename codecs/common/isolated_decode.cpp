@@ -63,7 +63,7 @@ enum class TWait { Exited, Late, Cancelled };
 // Waits for Child up to Deadline (monotonic ms), looking at Cancel (when
 // given) every few tens of milliseconds. A pidfd lets poll sleep until the
 // child ends; kernels without one are polled at short intervals.
-TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int& Status)
+TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, int& Status)
 {
     const int PidFd = int(syscall(SYS_pidfd_open, Child, 0));
     int64_t Nap = 1;
@@ -80,7 +80,7 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const volatile bool* Cancel, int&
             Result = TWait::Late;
             break;
         }
-        if (Cancel != nullptr && *Cancel) {
+        if (Cancel != nullptr && Cancel->load(std::memory_order_acquire)) {
             Result = TWait::Cancelled;
             break;
         }
@@ -125,7 +125,7 @@ TSharedBuffer::~TSharedBuffer()
 }
 
 TIsolatedEnd RunIsolated(TSharedBuffer& Buffer, int64_t LimitMs, bool (*Body)(uint8_t*, size_t, void*),
-                         void* Context, const volatile bool* Cancel)
+                         void* Context, const std::atomic<bool>* Cancel)
 {
     if (!Buffer.Valid())
         return TIsolatedEnd::NotRun;

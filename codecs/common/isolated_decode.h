@@ -13,6 +13,7 @@
 // The child leaves with _exit: no destructors, no atexit hooks, no flushing
 // of the parent's stdio buffers.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -58,14 +59,14 @@ enum class TIsolatedEnd {
 // clean exit status and the done word the child sets after the body, so a
 // child that a sanitizer ended with status 0 still counts as failed.
 TIsolatedEnd RunIsolated(TSharedBuffer& Buffer, int64_t LimitMs, bool (*Body)(uint8_t*, size_t, void*),
-                         void* Context, const volatile bool* Cancel = nullptr);
+                         void* Context, const std::atomic<bool>* Cancel = nullptr);
 
 // RunIsolated over a callable taking (uint8_t* Data, size_t Bytes) and
 // answering bool. It runs in the child only: what it captures by reference
 // it sees as the parent had it at the fork, and changes to it stay there.
 template <class TBody>
 TIsolatedEnd RunIsolatedCall(TSharedBuffer& Buffer, int64_t LimitMs, TBody&& Body,
-                             const volatile bool* Cancel = nullptr)
+                             const std::atomic<bool>* Cancel = nullptr)
 {
     using TPlain = std::remove_reference_t<TBody>;
     return RunIsolated(

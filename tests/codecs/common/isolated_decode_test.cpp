@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -112,7 +113,7 @@ TEST(IsolatedDecode, TheCancelFlagKillsTheChild)
 {
     TSharedBuffer Buffer(64);
     ASSERT_TRUE(Buffer.Valid());
-    volatile bool Cancel = false;
+    std::atomic<bool> Cancel{false};
     std::thread Stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Cancel = true;

@@ -338,7 +338,7 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
         const WMPStream* Parsed = FImpl->Stream;
         if (RunIsolatedCall(Nothing, IsolatedDecodeLimitMs(0), [Parsed](uint8_t*, size_t) {
                 return ParseHeaders(const_cast<WMPStream*>(Parsed));
-            }) != TIsolatedEnd::Finished) {
+            }, Cancel) != TIsolatedEnd::Finished) {
             Close();
             return false;
         }
@@ -426,7 +426,7 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
         RunIsolatedCall(Shared, IsolatedDecodeLimitMs(FramePixels), [&](uint8_t* Data, size_t) {
             return DecodeRows(Decoder, FImpl->State, *Target.Library, Target.Bitmap == ieCMYK, Thumbnail, Width,
                               Height, RowBytes, Data);
-        }, &Aborting);
+        }, Cancel);
     if (End != TIsolatedEnd::Finished)
         Aborting = true;
     // A decode that failed part of the way leaves the rows it finished; one
@@ -492,6 +492,7 @@ void HdPhotoDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Para
     bool& Aborting = Progress.Aborting != nullptr ? *Progress.Aborting : Local;
     {
         TIEWICReader Reader;
+        Reader.Cancel = Progress.Cancel;
         if (Reader.Open(Stream, HdPhotoFileType))
             Reader.ReadFrameOrParams(Params.ImageIndex(), ParamsOnly ? nullptr : Bitmap, &Params, Aborting);
         else

@@ -13,10 +13,12 @@
 #include "controls/buttons/RzBmpBtn.h"
 #include "core/parallel/ordered_work.h"
 #include "dialogs/open/ieopensavedlg.h"
+#include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/desktop_services.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/file_name_order.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
@@ -173,6 +175,8 @@ constexpr auto AddRepaintInterval = std::chrono::milliseconds(250);
 void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
 {
     bool locked = false;
+    // The files that failed, each with the reason.
+    std::vector<std::string> failed;
     BeginLongWork(uint32_t(List.Count()), MessageTexts[MS_Opening]);
     try {
         VevuzIzMView->LockPaint();
@@ -185,6 +189,16 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
         const TVevuzIzMView::TLoadSettings settings = VevuzIzMView->LoadSettings();
         const int32_t pool = TIEWorkPool::Shared().WorkerCount();
         const int32_t workers = AddWorkers > 0 ? std::min(AddWorkers, pool) : pool;
+        // The pictures being read are held to the conversion's memory
+        // budget, and a stop (a close) ends the reads under way.
+        TIEMemoryBudget budget;
+        TIEOrderedHooks<TAddedFile> hooks;
+        hooks.Budget = &budget;
+        hooks.Cost = [](TAddedFile& file) { return file.Taken ? EstimatePictureLoad(*file.Load.IO, file.Path) : 0; };
+        hooks.Abort = [](TAddedFile& file) {
+            if (file.Load.IO)
+                file.Load.IO->RequestStop();
+        };
         TIEOrderedWork<TAddedFile> work(
             size_t(List.Count()), workers == 1 ? 1 : size_t(workers) * 4,
             [&](size_t i, TAddedFile& file) {
@@ -199,11 +213,13 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             [](TAddedFile& file) {
                 if (file.Taken)
                     TVevuzIzMView::PrepareLoad(file.Load);
-            });
+            },
+            std::move(hooks));
         auto repainted = std::chrono::steady_clock::now();
         TAddedFile file;
+        std::exception_ptr failure;
         while (!work.Done()) {
-            if (!work.Next(file, 20)) {
+            if (!work.Next(file, 20, &failure)) {
                 Application->ProcessMessages();
                 if (closeRequested_)
                     break;
@@ -213,7 +229,9 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             // A close asked for while pumping ends the adding here.
             if (closeRequested_)
                 break;
-            if (file.Taken) {
+            if (failure) {
+                failed.push_back(FailureReason(NameFailure(file.Path, failure)));
+            } else if (file.Taken) {
                 const int32_t index = VevuzIzMView->AppendImage();
                 VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(file.Path));
                 VevuzIzMView->GetImageInfoText(index)->SetCaption(file.Path);
@@ -240,6 +258,12 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
     } catch (...) {
     }
     UpdateStatus();
+    if (!failed.empty() && !closeRequested_) {
+        std::string text = MessageTexts[MS_AddFailed];
+        for (const std::string& line : failed)
+            text += "\r\n" + line;
+        ShowMessageBox(text, MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);
+    }
     FinishDeferredClose();
 }
 

@@ -32,8 +32,9 @@ enum TMessageTextId : uint8_t {
     MS_SaveFile,    // save error: the target, %1 its path
     MS_SaveReason,  // save error: why, %1 the system's reason
     MS_PageSize,    // save error's reason: a page size PDF readers refuse
+    MS_AddFailed,   // heads the files an adding could not take, each with the reason
 };
-constexpr int32_t MessageTextCount = 21;
+constexpr int32_t MessageTextCount = 22;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

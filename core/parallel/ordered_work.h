@@ -13,7 +13,7 @@
 //
 // Make(Index, Item) runs on the driving thread just before the item is
 // posted (it may read widgets); Run(Item) runs on a worker and must touch
-// nothing but its item. An exception from either is the item's outcome: a
+// nothing but its item. An exception from either is the item's outcome: an
 // item whose Make failed is not run, and Next hands the item out with its
 // failure. Destroying the work stops it and waits for the items under way.
 //

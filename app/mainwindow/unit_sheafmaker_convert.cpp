@@ -35,32 +35,6 @@ std::string FillIn(const std::string& Pattern, const std::string& Value)
     return text;
 }
 
-// Why a conversion failed, as the user can act on it: the system's text of
-// the error number where the failure carries one (a folder that does not
-// exist or cannot be written, a full disk), else the failure's own text.
-std::string FailureReason(const std::exception_ptr& Failure)
-{
-    try {
-        std::rethrow_exception(Failure);
-    } catch (const EInOutError& e) {
-        return SysErrorMessage(e.ErrorCode);
-    } catch (const EStreamError& e) {
-        // The stream classes write "Cannot create file "<path>". <reason>":
-        // the path is shown on its own line already.
-        const std::string& message = e.Message();
-        const size_t at = message.rfind("\". ");
-        return at == std::string::npos ? message : message.substr(at + 3);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::bad_alloc&) {
-        return SysErrorMessage(ENOMEM);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return std::string();
-    }
-}
-
 }  // namespace
 
 TSize ScaledFirstPictureSize(int32_t W, int32_t H, int32_t Scale)

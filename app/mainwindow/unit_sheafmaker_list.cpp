@@ -18,10 +18,12 @@
 #include "controls/buttons/RzBmpBtn.h"
 #include "core/parallel/ordered_work.h"
 #include "dialogs/open/ieopensavedlg.h"
+#include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/desktop_services.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/file_name_order.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"
@@ -190,20 +192,6 @@ struct TAddedFile {
 // How often the grid is laid out and repainted while pictures arrive.
 constexpr auto AddRepaintInterval = std::chrono::milliseconds(250);
 
-// Why an adding failed, in words the user can act on.
-std::string AddFailureReason(const std::exception_ptr& Failure)
-{
-    try {
-        std::rethrow_exception(Failure);
-    } catch (const std::bad_alloc&) {
-        return SysErrorMessage(ENOMEM);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return std::string();
-}
-
 // On a worker: whether the file is taken and, if so, its picture read. A
 // FIFO, socket or device is never opened (a reader would wait on it for
 // ever), a broken link is named, a file that is simply not there is not.
@@ -262,17 +250,33 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
         const int32_t pool = TIEWorkPool::Shared().WorkerCount();
         const int32_t workers = AddWorkers > 0 ? std::min(AddWorkers, pool) : pool;
         const std::function<void(const std::string&)> beforeLoad = BeforeAddedLoad;
+        // The pictures being read are held to the conversion's memory
+        // budget, and a stop (a close) ends the reads under way.
+        TIEMemoryBudget budget;
+        TIEOrderedHooks<TAddedFile> hooks;
+        hooks.Budget = &budget;
+        hooks.Cost = [](TAddedFile& file) -> int64_t {
+            if (!file.Load.IO || FileKindOf(file.Path) != TFileKind::Regular)
+                return 0;
+            return EstimatePictureLoad(*file.Load.IO, file.Path);
+        };
+        hooks.Abort = [](TAddedFile& file) {
+            if (file.Load.IO)
+                file.Load.IO->RequestStop();
+        };
         TIEOrderedWork<TAddedFile> work(
             size_t(List.Count()), workers == 1 ? 1 : size_t(workers) * 4,
             [&](size_t i, TAddedFile& file) {
                 file.Path = List.Strings(int32_t(i));
                 file.Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
             },
-            [&settings, &beforeLoad](TAddedFile& file) { ReadAddedFile(file, settings, beforeLoad); });
+            [&settings, &beforeLoad](TAddedFile& file) { ReadAddedFile(file, settings, beforeLoad); },
+            std::move(hooks));
         auto repainted = std::chrono::steady_clock::now();
         TAddedFile file;
+        std::exception_ptr failure;
         while (!work.Done()) {
-            if (!work.Next(file, 20)) {
+            if (!work.Next(file, 20, &failure)) {
                 Application->ProcessMessages();
                 if (closeRequested_)
                     break;
@@ -283,10 +287,13 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             if (closeRequested_)
                 break;
             current = file.Path;
-            if (!file.Refused.empty()) {
+            if (failure) {
+                notAdded.emplace_back(file.Path, FailureReason(failure));
+                failure = nullptr;
+            } else if (!file.Refused.empty()) {
                 notAdded.emplace_back(file.Path, file.Refused);
             } else if (file.Failure) {
-                notAdded.emplace_back(file.Path, AddFailureReason(file.Failure));
+                notAdded.emplace_back(file.Path, FailureReason(file.Failure));
             } else if (file.Taken) {
                 int32_t index = -1;
                 try {
@@ -297,7 +304,7 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
                 } catch (...) {
                     // A record that could not be stored whole goes again;
                     // the list goes on without it.
-                    notAdded.emplace_back(file.Path, AddFailureReason(std::current_exception()));
+                    notAdded.emplace_back(file.Path, FailureReason(std::current_exception()));
                     if (index >= 0 && index < VevuzIzMView->GetImageCount())
                         VevuzIzMView->DeleteImage(index);
                 }
@@ -315,7 +322,7 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
     } catch (...) {
         // Whatever stopped the adding is told with the file it stopped at;
         // what was added stays listed.
-        notAdded.emplace_back(current, AddFailureReason(std::current_exception()));
+        notAdded.emplace_back(current, FailureReason(std::current_exception()));
     }
     try {
         EndLongWork(false);

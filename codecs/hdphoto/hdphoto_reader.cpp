@@ -202,15 +202,6 @@ bool CopyInto(TStream* Stream, TSharedFile& File)
     return Read;
 }
 
-// The user's stop as the decoding program's cancel flag: the abort flag is
-// still a plain bool that another thread sets, read here as the atomic it
-// is laid out as.
-const std::atomic<bool>* AsCancelFlag(bool& Aborting)
-{
-    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free);
-    return reinterpret_cast<const std::atomic<bool>*>(&Aborting);
-}
-
 // One run of the decoding program over the open container.
 struct THdPhotoRun {
     TSharedFile Output;
@@ -219,7 +210,8 @@ struct THdPhotoRun {
     THdPhotoAnswer Answer;
 };
 
-void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, bool* Aborting, THdPhotoRun& Run)
+void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, const std::atomic<bool>* Cancel,
+                   THdPhotoRun& Run)
 {
     TDecodeJob Job;
     Job.Args = HdPhotoJobArgs(Request);
@@ -229,7 +221,7 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, bo
     // allowed is the frame's.
     Job.LimitMs = IsolatedDecodeLimitMs(Impl.Width * Impl.Height);
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
-    Job.Cancel = Aborting != nullptr ? AsCancelFlag(*Aborting) : nullptr;
+    Job.Cancel = Cancel;
     Run.End = RunDecodeJob(Job);
     if (!Run.Output.ReadAt(0, &Run.Head, sizeof Run.Head))
         Run.Head = TDecodeHead{};
@@ -281,7 +273,7 @@ int32_t TIEWICReader::FrameCount()
         Request.Decode = false;
         Request.MaxBytes = IEMaxBitmapBytes;
         THdPhotoRun Run;
-        RunHdPhotoJob(*FImpl, Request, nullptr, Run);
+        RunHdPhotoJob(*FImpl, Request, Cancel, Run);
         FImpl->Frames = Run.End == TIsolatedEnd::Finished ? Run.Answer.Frames : 0;
     }
     return FImpl->Frames;
@@ -339,7 +331,7 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     Request.Decode = Bitmap != nullptr;
     Request.MaxBytes = IEMaxBitmapBytes;
     THdPhotoRun Run;
-    RunHdPhotoJob(*FImpl, Request, &Aborting, Run);
+    RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;
     if (A.Answered != 1) {
         Aborting = true;
@@ -427,6 +419,7 @@ void HdPhotoDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Para
     bool& Aborting = Progress.Aborting != nullptr ? *Progress.Aborting : Local;
     {
         TIEWICReader Reader;
+        Reader.Cancel = Progress.Cancel;
         if (Reader.Open(Stream, HdPhotoFileType))
             Reader.ReadFrameOrParams(Params.ImageIndex(), ParamsOnly ? nullptr : Bitmap, &Params, Aborting);
         else

@@ -7,6 +7,7 @@
 // HD Photo (file type 29); any other container is answered "absent" (Open
 // is false).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ public:
     // The frame's resolution, DefaultDpiX / DefaultDpiY until one is read.
     double DpiX;
     double DpiY;
+    // Set by another thread, ends a decode under way (its child is killed
+    // and the read counts as failed); nullptr when nobody can stop it.
+    const std::atomic<bool>* Cancel = nullptr;
 
     struct TImpl;
 

@@ -32,7 +32,9 @@ public:
     int32_t WorkerCount() const { return int32_t(FThreads.size()); }
 
     // Runs Task on a worker, tasks starting in the order posted. A task
-    // must not let an exception out (it is swallowed).
+    // must not let an exception out: nobody would hear of it (it is
+    // swallowed). Work that can fail carries its failure to whoever waits
+    // for it, as the ordered work and the conversion's batch do.
     void Post(std::function<void()> Task);
 
     // Body(First, Last) over [0, Count) in slices of Grain items, run by the

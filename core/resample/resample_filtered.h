@@ -66,8 +66,10 @@ bool ResampleBilevel(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter)
 // becomes Color. Other bitmaps are left alone.
 void FillZeroAlphaPixels(TIEBitmap* Bitmap, TRGB Color);
 
-// Physical processor cores (hyper-threads of one core count once), measured
-// once per process into ProcessorCoreCountCache; at least 1.
+// Physical processor cores (hyper-threads of one core count once), no more
+// than the processors this process may use (its affinity mask, its control
+// group's quota), measured once per process into ProcessorCoreCountCache;
+// at least 1.
 int32_t ProcessorCoreCount();
 
 // One worker of a resampling pass: a thread that runs a share of rows.

@@ -1,14 +1,22 @@
+#include <algorithm>
 #include <utility>
 
 #include "core/resample/resample_filtered.h"
 #include "core/startup/library_defaults.h"
+#include "platform/system/resource_limits.h"
 #include "platform/system/sysinfo.h"
 
 int32_t ProcessorCoreCount()
 {
-    if (ProcessorCoreCountCache == -1)
-        ProcessorCoreCountCache = PhysicalProcessorCores() > 0 ? PhysicalProcessorCores() : 1;
-    return ProcessorCoreCountCache;
+    int32_t Count = ProcessorCoreCountCache.load(std::memory_order_acquire);
+    if (Count == -1) {
+        // Threads that ask at once may all measure; they find the same.
+        const int32_t Usable = int32_t(UsableProcessorCount());
+        const int32_t Cores = PhysicalProcessorCores();
+        Count = std::max(1, Cores > 0 ? std::min(Cores, Usable) : Usable);
+        ProcessorCoreCountCache.store(Count, std::memory_order_release);
+    }
+    return Count;
 }
 
 TResampleHorizThread::TResampleHorizThread(int32_t FirstRow, int32_t RowCount, TWork Work, int32_t WorkerIndex)

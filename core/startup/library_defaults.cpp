@@ -13,7 +13,7 @@ int32_t GrayWeightBlue = 8;
 
 uint8_t PreviewsBackgroundStyle = 0;
 
-int32_t ProcessorCoreCountCache = -1;
+std::atomic<int32_t> ProcessorCoreCountCache{-1};
 
 // No Windows version exists here: the code for "any other system" (9), which
 // counts as NT.

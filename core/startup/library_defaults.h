@@ -4,6 +4,7 @@
 // values from the moment the program is loaded; the library start-up sets
 // them again, and they are read without locks afterwards.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/util/word_table.h"
@@ -16,8 +17,9 @@ extern int32_t GrayWeightBlue;
 // Background of the I/O parameters preview dialog: 0 none, 1 and 2 painted.
 extern uint8_t PreviewsBackgroundStyle;
 
-// Processor-core count measured on first use; -1 while not measured.
-extern int32_t ProcessorCoreCountCache;
+// Processor-core count measured on first use; -1 while not measured. Any
+// thread may be the first to ask.
+extern std::atomic<int32_t> ProcessorCoreCountCache;
 
 // Operating-system version code (see WindowsVersionCode) and the NT flag.
 extern uint8_t WindowsVersion;

@@ -108,6 +108,6 @@ void MakeTempFileName(const std::string& Prefix, const std::string& Dir, std::st
 // Restarts the sequence of drawn numbers (tests make the names predictable).
 void SeedTempFileNames(uint32_t Seed);
 
-// Total (or, with Available, currently available) physical memory in bytes;
-// 0 when it cannot be read.
+// Total (or, with Available, currently available) physical memory in bytes,
+// no more than the control group's memory limit; 0 when it cannot be read.
 int64_t PhysicalMemorySize(bool Available);

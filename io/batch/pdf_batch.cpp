@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "core/parallel/work_pool.h"
 #include "core/storage/tempfile_storage.h"
+#include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
 #include "io/params/ioparams.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 
 // A loader and its bitmap, kept from picture to picture so that pictures of
@@ -20,19 +23,10 @@ struct TPdfPictureBatch::TSlot {
 
 struct TPdfPictureBatch::TJob {
     TPdfBatchPicture Picture;
+    bool Finished = false;  // the picture is there to be handed out
 };
 
 namespace {
-
-// Bytes a picture of W x H pixels takes while it is read and coded: its
-// 24-bit rows and as much again for a copy (a picture put on white paper,
-// a format conversion).
-int64_t PictureBytes(int64_t W, int64_t H)
-{
-    if (W <= 0 || H <= 0)
-        return 0;
-    return W * H * 3 * 2;
-}
 
 // Bitmaps larger than this go back to the system between pictures.
 constexpr int64_t KeptBitmapBytes = int64_t(256) << 20;
@@ -41,17 +35,13 @@ constexpr int64_t KeptBitmapBytes = int64_t(256) << 20;
 
 TPdfPictureBatch::TPdfPictureBatch(const TIOParamsVals& Params, uint8_t Compression, std::vector<std::string> Files,
                                    int32_t Workers, int64_t MemoryBudget)
-    : FFiles(std::move(Files)), FTemplate(std::make_unique<TVevuzIzIO>(nullptr)), FCompression(Compression)
+    : FFiles(std::move(Files)), FTemplate(std::make_unique<TVevuzIzIO>(nullptr)), FCompression(Compression),
+      FBudget(MemoryBudget)
 {
     FTemplate->Params->Assign(&Params);
     const int32_t PoolSize = TIEWorkPool::Shared().WorkerCount();
     FWorkers = Workers > 0 ? std::min(Workers, PoolSize) : PoolSize;
     FWindow = size_t(FWorkers) * 2;
-    if (MemoryBudget <= 0) {
-        const int64_t Memory = PhysicalMemorySize(false);
-        MemoryBudget = Memory > 0 ? Memory / 4 : int64_t(1) << 30;
-    }
-    FBudget = MemoryBudget;
     FJobs.resize(FFiles.size());
     for (int32_t I = 0; I < FWorkers; ++I) {
         FSlots.push_back(std::make_unique<TSlot>());
@@ -70,15 +60,25 @@ void TPdfPictureBatch::Stop()
 {
     std::unique_lock<std::mutex> Guard(FLock);
     FStopped = true;
+    FBudget.Stop();
+    // The pictures being read or coded end at their next progress report,
+    // a decode in a child process at once.
+    for (const std::unique_ptr<TSlot>& Slot : FSlots)
+        Slot->IO->RequestStop();
     FChanged.notify_all();
     // The jobs posted but not started see the stop and end at once.
     FChanged.wait(Guard, [this] { return FRunning == 0; });
 }
 
-int64_t TPdfPictureBatch::PeakReserved() const
+bool TPdfPictureBatch::Done() const
 {
     std::lock_guard<std::mutex> Guard(FLock);
-    return FPeakReserved;
+    return FStopped || FHanded >= FFiles.size();
+}
+
+int64_t TPdfPictureBatch::PeakReserved() const
+{
+    return FBudget.Peak();
 }
 
 void TPdfPictureBatch::PostMore()
@@ -95,14 +95,15 @@ bool TPdfPictureBatch::Next(TPdfBatchPicture& Out, int32_t WaitMs)
     std::unique_lock<std::mutex> Guard(FLock);
     if (FStopped || FHanded >= FFiles.size())
         return false;
-    const auto Ready = [this] { return FStopped || FJobs[FHanded] != nullptr; };
+    const auto Ready = [this] { return FStopped || FJobs[FHanded].Finished; };
     if (!FChanged.wait_for(Guard, std::chrono::milliseconds(std::max(WaitMs, 0)), Ready) || FStopped)
         return false;
-    Out = std::move(FJobs[FHanded]->Picture);
-    FJobs[FHanded].reset();
+    Out = std::move(FJobs[FHanded].Picture);
+    FJobs[FHanded].Picture = TPdfBatchPicture();
     ++FHanded;
     // The oldest picture under way changed: one waiting for memory may be
     // it now.
+    FBudget.SetOldest(FHanded);
     FChanged.notify_all();
     PostMore();
     return true;
@@ -124,83 +125,74 @@ void TPdfPictureBatch::GiveSlot(TSlot* Slot)
     FChanged.notify_all();
 }
 
-bool TPdfPictureBatch::Reserve(size_t Index, int64_t Bytes)
+void TPdfPictureBatch::WithSlot(const std::function<void(TSlot&)>& Work)
 {
-    std::unique_lock<std::mutex> Guard(FLock);
-    // The oldest picture not handed out never waits: everything before it
-    // is done, so nothing else could free memory for it.
-    FChanged.wait(Guard, [&] { return FStopped || Index == FHanded || FReserved + Bytes <= FBudget; });
-    if (FStopped)
-        return false;
-    FReserved += Bytes;
-    FPeakReserved = std::max(FPeakReserved, FReserved);
-    return true;
-}
-
-void TPdfPictureBatch::Release(int64_t Bytes)
-{
-    std::lock_guard<std::mutex> Guard(FLock);
-    FReserved -= Bytes;
-    FChanged.notify_all();
+    TSlot* Slot = TakeSlot();
+    try {
+        Work(*Slot);
+    } catch (...) {
+        GiveSlot(Slot);
+        throw;
+    }
+    GiveSlot(Slot);
 }
 
 void TPdfPictureBatch::RunJob(size_t Index)
 {
-    auto Job = std::make_unique<TJob>();
-    Job->Picture.Index = Index;
-    Job->Picture.FileName = FFiles[Index];
-    bool Stopped;
-    {
-        std::lock_guard<std::mutex> Guard(FLock);
-        Stopped = FStopped;
-    }
-    if (!Stopped) {
-        try {
-            if (!FileExists(Job->Picture.FileName)) {
-                Job->Picture.Outcome = TPdfPictureOutcome::Absent;
-            } else {
-                // The size first, from the file's header, to reserve the
-                // memory before any pixel is read.
-                TSlot* Slot = TakeSlot();
-                int64_t Bytes = 0;
+    TPdfBatchPicture Picture;
+    try {
+        Picture.Index = Index;
+        Picture.FileName = FFiles[Index];
+        bool Stopped;
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            Stopped = FStopped;
+        }
+        if (Stopped) {
+        } else if (!FileExists(Picture.FileName)) {
+            Picture.Outcome = TPdfPictureOutcome::Absent;
+        } else {
+            // The cost first, from the file's header, to reserve the memory
+            // before any pixel is read.
+            int64_t Bytes = 0;
+            WithSlot([&](TSlot& Slot) {
+                Slot.IO->Params->Assign(FTemplate->Params);
+                Bytes = EstimatePictureLoad(*Slot.IO, Picture.FileName);
+            });
+            int64_t Reserved = 0;
+            if (FBudget.Reserve(Index, Bytes, Reserved)) {
                 try {
-                    Slot->IO->Params->Assign(FTemplate->Params);
-                    // By content, as the picture is read: a file's name
-                    // need not tell its format.
-                    const int32_t Type = DetectFileFormat(Job->Picture.FileName, false);
-                    if (Type != ioUnknown)
-                        Slot->IO->ParamsFromFileFormat(Job->Picture.FileName, Type);
-                    else
-                        Slot->IO->ParamsFromFile(Job->Picture.FileName);
-                    Bytes = PictureBytes(Slot->IO->Params->Width, Slot->IO->Params->Height);
+                    WithSlot([&](TSlot& Slot) { ReadAndCode(Picture, Slot); });
                 } catch (...) {
-                    // The load itself tells what is wrong with the file.
+                    FBudget.Release(Reserved);
+                    throw;
                 }
-                GiveSlot(Slot);
-                if (Reserve(Index, Bytes)) {
-                    Slot = TakeSlot();
-                    ReadAndCode(*Job, *Slot);
-                    GiveSlot(Slot);
-                    Release(Bytes);
-                } else {
-                    Job->Picture.Outcome = TPdfPictureOutcome::Failed;
-                }
+                FBudget.Release(Reserved);
             }
+        }
+    } catch (...) {
+        Picture.Outcome = TPdfPictureOutcome::Failed;
+        Picture.Failure = std::current_exception();
+    }
+    if (Picture.Failure) {
+        try {
+            Picture.Failure = NameFailure(FFiles[Index], Picture.Failure);
         } catch (...) {
-            Job->Picture.Outcome = TPdfPictureOutcome::Failed;
-            Job->Picture.Failure = std::current_exception();
+            // Even the name could not be added: the failure goes as it is.
         }
     }
+    // Whatever happened, the picture is handed back: the driving thread
+    // and Stop wait for it.
     std::lock_guard<std::mutex> Guard(FLock);
-    FJobs[Index] = std::move(Job);
+    FJobs[Index].Picture = std::move(Picture);
+    FJobs[Index].Finished = true;
     --FRunning;
     FChanged.notify_all();
 }
 
-void TPdfPictureBatch::ReadAndCode(TJob& Job, TSlot& Slot)
+void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
 {
     TVevuzIzIO& IO = *Slot.IO;
-    TPdfBatchPicture& Picture = Job.Picture;
     IO.Params->Assign(FTemplate->Params);
     // A picture read in part keeps its page; one that could not be read at
     // all leaves an empty bitmap and gets none, and so does one whose file
@@ -237,6 +229,6 @@ void TPdfPictureBatch::ReadAndCode(TJob& Job, TSlot& Slot)
     }
     // Kept for the next picture only while all the loaders' bitmaps
     // together stay within the budget.
-    if (int64_t(Bitmap->GetRowLen()) * Bitmap->GetHeight() > std::min(KeptBitmapBytes, FBudget / FWorkers))
+    if (int64_t(Bitmap->GetRowLen()) * Bitmap->GetHeight() > std::min(KeptBitmapBytes, FBudget.Limit() / FWorkers))
         Bitmap->FreeImage(true);
 }

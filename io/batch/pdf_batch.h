@@ -8,12 +8,13 @@
 // conversion's parameters, and its page is coded (PdfCodePage) into the
 // page store of the worker's slot, where it stays: the caller adds the page
 // to the document (PdfDocAddCodedPage), which keeps the store, and nothing
-// is copied on the caller's thread. Pictures under way are bounded by count (twice the
-// workers) and by memory: before a picture is read its size is taken from
-// its file and reserved against a budget; only the oldest picture under way
-// may pass the budget, so one picture larger than it still gets through,
-// the memory reserved stays below the budget plus one picture, and it does
-// not grow with the number of pictures.
+// is copied on the caller's thread. Pictures under way are bounded by count
+// (twice the workers) and by memory: before a picture is read its cost is
+// taken from its file's header (EstimatePictureLoad) and reserved against a
+// budget (TIEMemoryBudget); only the oldest picture under way may pass the
+// budget, so one picture larger than it still gets through, the memory
+// reserved stays below twice the budget, and it does not grow with the
+// number of pictures.
 //
 // Whatever the number of workers, the pages come out byte for byte the
 // same. The batch is driven from one thread (the GUI thread), which takes
@@ -22,11 +23,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/parallel/memory_budget.h"
 #include "io/pdf/pdf_document.h"
 
 class TVevuzIzIO;
@@ -36,7 +39,7 @@ enum class TPdfPictureOutcome {
     Page,        // the page is coded
     Absent,      // no file of that name (any more): no page
     Unreadable,  // the file cannot be opened or holds no picture: no page
-    Failed,      // the page could not be made (Failure says why)
+    Failed,      // the page could not be made (Failure, an EFileFailure, names the file and says why)
 };
 
 struct TPdfBatchPicture {
@@ -52,8 +55,8 @@ public:
     // Params: the conversion's parameters (page size, document strings);
     // every picture starts from a copy taken now. Compression is the page
     // compression code set after each load. Workers: 0 = the pool's size.
-    // MemoryBudget: bytes of pictures under way; 0 = a quarter of the
-    // machine's memory.
+    // MemoryBudget: bytes of pictures under way; 0 = DefaultMemoryBudget()
+    // (a quarter of the memory the process may use).
     TPdfPictureBatch(const TIOParamsVals& Params, uint8_t Compression, std::vector<std::string> Files,
                      int32_t Workers = 0, int64_t MemoryBudget = 0);
     // Stops and waits for the pictures under way.
@@ -64,14 +67,15 @@ public:
     size_t Count() const { return FFiles.size(); }
     int32_t Workers() const { return FWorkers; }
     // True when every picture has been handed out (or the batch stopped).
-    bool Done() const { return FHanded >= FFiles.size() || FStopped; }
+    bool Done() const;
 
     // The next picture in list order into Out, waiting at most WaitMs for
     // it; false when it is not ready yet (or Done()).
     bool Next(TPdfBatchPicture& Out, int32_t WaitMs);
 
-    // No picture starts any more; waits for those under way. Next answers
-    // false from now on.
+    // No picture starts any more; those under way are told to stop (their
+    // loaders' stop requests) and waited for. Next answers false from now
+    // on. Any thread may call it.
     void Stop();
 
     // The largest number of bytes reserved at once so far (for tests and
@@ -84,11 +88,11 @@ private:
 
     void PostMore();
     void RunJob(size_t Index);
-    void ReadAndCode(TJob& Job, TSlot& Slot);
+    void ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot);
     TSlot* TakeSlot();
     void GiveSlot(TSlot* Slot);
-    bool Reserve(size_t Index, int64_t Bytes);
-    void Release(int64_t Bytes);
+    // Work on a free loader, given back however Work ends.
+    void WithSlot(const std::function<void(TSlot&)>& Work);
 
     std::vector<std::string> FFiles;
     // Holds the conversion's parameters that every picture starts from.
@@ -96,17 +100,15 @@ private:
     uint8_t FCompression;
     int32_t FWorkers;
     size_t FWindow;
-    int64_t FBudget;
+    TIEMemoryBudget FBudget;
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;
-    std::vector<std::unique_ptr<TJob>> FJobs;  // one per picture, filled as they finish
+    std::vector<TJob> FJobs;  // one per picture, filled as they finish
     std::vector<std::unique_ptr<TSlot>> FSlots;
     std::vector<TSlot*> FFreeSlots;
     size_t FPosted = 0;
     size_t FHanded = 0;
     size_t FRunning = 0;
-    int64_t FReserved = 0;
-    int64_t FPeakReserved = 0;
     bool FStopped = false;
 };

@@ -245,6 +245,12 @@ public:
     // work is told to stop and Aborting is set. Several callers may wait at
     // once.
     void WaitIOThreads(bool Abort);
+    // Any thread may ask the work under way on any thread (a load on a
+    // pool's worker, say) to stop: it ends at its next progress report with
+    // Aborting set, and a decode in a child process ends at once. Every
+    // later operation stops the same way until ClearStopRequest.
+    void RequestStop();
+    void ClearStopRequest();
     // The rule for going asynchronous: AsyncMode, a bitmap not owned, and a
     // caller that is not one of the component's own I/O threads. A picture
     // of an image control is never loaded off the GUI thread: every change
@@ -620,6 +626,8 @@ private:
     // turns it into Aborting at its next progress report, so that only the
     // thread doing the work writes the flag while it runs.
     std::atomic<bool> FAbortRequest{false};
+    // RequestStop's flag, for work on any thread.
+    std::atomic<bool> FStopRequest{false};
     TIEIOThreadList IOThreads{Aborting};
     // The canvas of the last GIF animation composed, to go on from when the
     // next frame is asked (vevuzizio_gif_compose.cpp).

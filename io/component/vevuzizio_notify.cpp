@@ -42,6 +42,7 @@ TIEProgressRecord TVevuzIzIO::MakeProgressRecord()
     Progress.OnProgress = ProgressDispatch;
     Progress.Sender = this;
     Progress.Aborting = &Aborting;
+    Progress.Cancel = &FStopRequest;
     return Progress;
 }
 
@@ -54,9 +55,10 @@ bool TVevuzIzIO::ReportProgress(int32_t Percent)
 
 void TVevuzIzIO::DoProgress(TObject* Sender, int32_t Percent)
 {
-    // A stop request of WaitIOThreads reaches the work here, on the thread
-    // that does it.
-    if (FAbortRequest.load(std::memory_order_acquire) && IsInIOThread())
+    // A stop request of WaitIOThreads or RequestStop reaches the work here,
+    // on the thread that does it.
+    if (FStopRequest.load(std::memory_order_acquire) ||
+        (FAbortRequest.load(std::memory_order_acquire) && IsInIOThread()))
         Aborting = true;
     if (!OnProgress)
         return;

@@ -60,3 +60,13 @@ void TVevuzIzIO::WaitIOThreads(bool Abort)
         FAbortRequest.store(false, std::memory_order_release);
     }
 }
+
+void TVevuzIzIO::RequestStop()
+{
+    FStopRequest.store(true, std::memory_order_release);
+}
+
+void TVevuzIzIO::ClearStopRequest()
+{
+    FStopRequest.store(false, std::memory_order_release);
+}

@@ -29,9 +29,11 @@ void ReadParamsOnly(TVevuzIzIO& IO, TStream* Stream, int32_t FileType, bool& Abo
         Aborting = true;
         return;
     }
-    // Only the abort flag: no progress is reported for a parameters read.
+    // Only the abort flag and the stop request: no progress is reported
+    // for a parameters read.
     TIEProgressRecord Progress;
     Progress.Aborting = &Aborting;
+    Progress.Cancel = IO.MakeProgressRecord().Cancel;
     Entry->ReadFunction(Stream, IO.IEBitmap, *IO.Params, true, Progress);
 }
 

@@ -4,6 +4,7 @@
 // stop. The caller owns it (on its stack), fills the callback, the sender and
 // the address of its abort flag, and hands it to the codec by reference.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -20,8 +21,14 @@ struct TIEProgressRecord {
     int32_t Counter = 0;
     // Percent per unit: 100 / total units, set by the codec.
     double PerUnit = 0.0;
-    // The caller's abort flag; nullptr when the caller has none.
+    // The caller's abort flag; nullptr when the caller has none. Only the
+    // thread doing the work writes it while the work runs.
     bool* Aborting = nullptr;
+    // Set by another thread to stop the work (the user stopped it); the
+    // owner turns it into Aborting at each progress report, and waits that
+    // report nothing (a decode in a child process) watch it themselves.
+    // nullptr when nobody can stop the work.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // The steps every codec takes with the record, written once.

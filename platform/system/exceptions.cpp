@@ -1,10 +1,62 @@
 #include "platform/system/exceptions.h"
 
+#include <cerrno>
+#include <new>
 #include <utility>
+
+#include "platform/system/files.h"
 
 Exception::Exception(std::string Message) : FMessage(std::move(Message)) {}
 
 EListError::EListError(int64_t Index)
     : Exception("List index out of bounds (" + std::to_string(Index) + ")")
 {
+}
+
+std::string FailureReason(const std::exception_ptr& Failure)
+{
+    if (!Failure)
+        return std::string();
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EInOutError& e) {
+        return SysErrorMessage(e.ErrorCode);
+    } catch (const EFileFailure& e) {
+        return e.Message();
+    } catch (const EStreamError& e) {
+        // The stream classes write "Cannot create file "<path>". <reason>":
+        // the path is shown on its own line already.
+        const std::string& message = e.Message();
+        const size_t at = message.rfind("\". ");
+        return at == std::string::npos ? message : message.substr(at + 3);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return SysErrorMessage(ENOMEM);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+EFileFailure::EFileFailure(const std::string& FileName, std::exception_ptr Cause)
+    : Exception(FileName), FFileName(FileName), FCause(std::move(Cause))
+{
+    const std::string Reason = FailureReason(FCause);
+    if (!Reason.empty())
+        SetMessage(FileName + ": " + Reason);
+}
+
+std::exception_ptr NameFailure(const std::string& FileName, const std::exception_ptr& Failure)
+{
+    if (!Failure)
+        return Failure;
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EFileFailure&) {
+        return Failure;
+    } catch (...) {
+        return std::make_exception_ptr(EFileFailure(FileName, Failure));
+    }
 }

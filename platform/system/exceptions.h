@@ -82,3 +82,26 @@ class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Why an operation failed, as the user can act on it: the system's text of
+// the error number where the failure carries one (a folder that does not
+// exist or cannot be written, a full disk, memory exhausted), else the
+// failure's own text; empty for a failure that tells nothing.
+std::string FailureReason(const std::exception_ptr& Failure);
+
+// A failure of work on one file: its message names the file and the reason
+// ("<file>: <reason>"); the original failure stays reachable.
+class EFileFailure : public Exception {
+public:
+    EFileFailure(const std::string& FileName, std::exception_ptr Cause);
+    const std::string& FileName() const noexcept { return FFileName; }
+    const std::exception_ptr& Cause() const noexcept { return FCause; }
+
+private:
+    std::string FFileName;
+    std::exception_ptr FCause;
+};
+
+// Failure as an EFileFailure naming FileName (one that names a file already
+// is kept); null stays null.
+std::exception_ptr NameFailure(const std::string& FileName, const std::exception_ptr& Failure);

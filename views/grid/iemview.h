@@ -324,9 +324,11 @@ public:
         std::string FileName;
         TLoadSettings Settings;
         // Made on the GUI thread with the settings; holds the file's
-        // parameters and picture after PrepareLoad.
+        // parameters after PrepareLoad, and its picture unless a thumbnail
+        // was made of it: only the thumbnail waits for the GUI thread then.
         std::unique_ptr<TVevuzIzIO> IO;
         std::unique_ptr<TIEBitmap> Thumb;  // the shrunk picture, when one was made
+        int32_t PictureWidth = 0, PictureHeight = 0;  // the picture's size as read
         bool Loaded = false;
     };
     TLoadSettings LoadSettings();

@@ -46,8 +46,14 @@ void TVevuzIzMView::PrepareLoad(TPreparedLoad& Load)
     Load.Loaded = Loaded;
     // The shrink, the other half of the work; a failed load's placeholder
     // is drawn on the GUI thread.
+    Load.PictureWidth = Bitmap.GetWidth();
+    Load.PictureHeight = Bitmap.GetHeight();
     if (Loaded && Settings.StoreType == ietThumb)
         Load.Thumb = MakeThumbnail(&Bitmap, Settings.ThumbWidth, Settings.ThumbHeight);
+    // The record keeps the thumbnail and the parameters: the full picture
+    // goes now, not when the GUI thread gets to it.
+    if (Load.Thumb)
+        Bitmap.FreeImage(true);
 }
 
 bool TVevuzIzMView::StorePreparedLoad(int32_t Index, TPreparedLoad& Load)
@@ -68,8 +74,16 @@ bool TVevuzIzMView::StorePreparedLoad(int32_t Index, TPreparedLoad& Load)
     if (TIOParamsVals* Params = GetMIO()->ParamsOfImage(Index))
         Params->Assign(IO.Params);
     Record.Background = IO.GetBackground();
+    if (Load.Thumb && !ThumbStands) {
+        // The settings changed since: the picture the thumbnail was made
+        // from is gone, so it is read again.
+        const bool Loaded = SetImageFromFile(Index, Load.FileName, 0);
+        ClearCacheOf(Index);
+        UpdateLayout();
+        return Loaded;
+    }
     if (ThumbStands) {
-        StorePrepared(Record, Load.Thumb ? Load.Thumb.get() : &Bitmap, Bitmap.GetWidth(), Bitmap.GetHeight());
+        StorePrepared(Record, Load.Thumb ? Load.Thumb.get() : &Bitmap, Load.PictureWidth, Load.PictureHeight);
         if (Index == FCurrentImage) {
             ReleaseSelectedBitmap(false);
             CallBitmapChangeHandlers();

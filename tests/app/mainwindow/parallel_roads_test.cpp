@@ -2,9 +2,12 @@
 // the grid's thumbnails come out the same, byte for byte, as one worker (and
 // as the engine's own page-by-page road) makes them, with pictures that
 // cannot be read among them; editing the list or closing the window while
-// the work runs leaves nothing running behind.
+// the work runs leaves nothing running behind, and decodes in flight are
+// stopped, not waited out.
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "app/texts/interface_texts.h"
@@ -20,6 +23,7 @@
 #include "io/pdf/pdf_document.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/io/registry/slow_format.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace mainwindow {
@@ -328,6 +332,42 @@ TEST_F(ParallelRoadsTest, TheWindowClosedWhilePicturesAreAdded)
         EXPECT_EQ(Grid().GetImageOriginalWidth(i), 300);
     Application->ProcessMessages();  // the deferred close
     EXPECT_FALSE(Form->Visible());
+}
+
+// Decodes in flight when the window is closed are told to stop: the adding
+// ends without waiting for them to run their course.
+TEST_F(ParallelRoadsTest, AClosedWindowStopsTheDecodesInFlight)
+{
+    RegisterFileFormat(slow_format::Info());
+    slow_format::TCounts& reads = slow_format::Counts;
+    std::vector<std::string> list;
+    for (int i = 0; i < 12; ++i) {
+        list.push_back(Path("s" + std::to_string(i) + ".slow"));
+        WriteFileBytes(list.back(), std::string("SLOW and then nothing"));
+    }
+    // The close comes once a decode is in flight: the call puts itself back
+    // in the queue until then (or until a minute has passed).
+    bool waited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::function<void()> closeWhileReading = [&] {
+        if (reads.Started.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QueueCall(Form.get(), closeWhileReading);
+            return;
+        }
+        waited = reads.Started.load() > 0;
+        Form->Close();
+    };
+    QueueCall(Form.get(), closeWhileReading);
+    Form->AddWorkers = ManyWorkers();
+    Fill(list);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(reads.GuardExpired.load(), 0);
+    EXPECT_EQ(reads.Ended.load(), reads.Started.load());
+    EXPECT_LT(Grid().GetImageCount(), 12);
+    Application->ProcessMessages();  // the deferred close
+    EXPECT_FALSE(Form->Visible());
+    UnregisterFileFormat(slow_format::FileType);
 }
 
 TEST_F(ParallelRoadsTest, ProgressStepsOncePerPictureInOrderOnTheGuiThread)

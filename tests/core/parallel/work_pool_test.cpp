@@ -7,12 +7,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/parallel/ordered_work.h"
 #include "core/parallel/work_pool.h"
+#include "core/resample/resample_filtered.h"
+#include "core/startup/library_defaults.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/resource_limits.h"
 
 namespace {
 
@@ -56,6 +62,25 @@ TEST(WorkPool, ALoopSplitFromBusyWorkersStillFinishes)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(Finished.load(), 2);
     EXPECT_EQ(Sum.load(), 2 * (49 * 50 / 2));
+}
+
+// The count is measured once, by whichever thread asks first; many asking at
+// once all get the same, and the shared pool has no more workers than the
+// processors the process may use.
+TEST(WorkPool, TheCoreCountIsMeasuredOnceFromAnyThreadAndBoundsThePool)
+{
+    ProcessorCoreCountCache.store(-1);
+    std::vector<int32_t> Seen(8, 0);
+    std::vector<std::thread> Askers;
+    for (size_t i = 0; i < Seen.size(); ++i)
+        Askers.emplace_back([&Seen, i] { Seen[i] = ProcessorCoreCount(); });
+    for (std::thread& Asker : Askers)
+        Asker.join();
+    for (int32_t Count : Seen)
+        EXPECT_EQ(Count, Seen[0]);
+    EXPECT_GE(Seen[0], 1);
+    EXPECT_LE(Seen[0], UsableProcessorCount());
+    EXPECT_LE(TIEWorkPool::Shared().WorkerCount(), UsableProcessorCount());
 }
 
 TEST(OrderedWork, ItemsComeBackInOrderAndAStopLeavesNothingRunning)
@@ -103,6 +128,142 @@ TEST(OrderedWork, ItemsComeBackInOrderAndAStopLeavesNothingRunning)
         EXPECT_FALSE(Work.Next(Item, 0));
     }
     EXPECT_LT(Ran.load(), 1000);
+}
+
+// A failing Make or Run is its item's outcome: the item is handed out in
+// its place with the failure, a half-made item is never run, and the items
+// after it go on. A consumer that takes no failure gets it raised, and its
+// next call goes on with the next item.
+TEST(OrderedWork, FailuresComeBackWithTheirItems)
+{
+    struct TItem {
+        size_t Index = 0;
+        bool Made = false;
+        bool Ran = false;
+    };
+    std::atomic<int> RanHalfMade{0};
+    std::vector<std::string> Outcomes;
+    {
+        TIEOrderedWork<TItem> Work(
+            8, 3,
+            [](size_t i, TItem& Item) {
+                Item.Index = i;
+                if (i == 3)
+                    throw std::runtime_error("make 3");
+                Item.Made = true;
+            },
+            [&](TItem& Item) {
+                if (!Item.Made)
+                    RanHalfMade.fetch_add(1);
+                if (Item.Index == 5)
+                    throw std::runtime_error("run 5");
+                Item.Ran = true;
+            });
+        TItem Item;
+        std::exception_ptr Failure;
+        while (!Work.Done())
+            if (Work.Next(Item, 10, &Failure))
+                Outcomes.push_back(Failure ? FailureReason(Failure) : Item.Ran ? "ran" : "not run");
+    }
+    EXPECT_EQ(Outcomes, (std::vector<std::string>{"ran", "ran", "ran", "make 3", "ran", "run 5", "ran", "ran"}));
+    EXPECT_EQ(RanHalfMade.load(), 0);
+
+    TIEOrderedWork<TItem> Work(
+        3, 2, [](size_t i, TItem& Item) { Item.Index = i; },
+        [](TItem& Item) {
+            if (Item.Index == 1)
+                throw std::runtime_error("run 1");
+        });
+    std::vector<size_t> Taken;
+    int Raised = 0;
+    TItem Item;
+    while (!Work.Done()) {
+        try {
+            if (Work.Next(Item, 10))
+                Taken.push_back(Item.Index);
+        } catch (const std::runtime_error&) {
+            ++Raised;
+        }
+    }
+    EXPECT_EQ(Taken, (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(Raised, 1);
+}
+
+// A stop tells the items under way to end and waits only for that: work
+// that would go on until told (a slow decode) ends with the stop. The
+// guard only keeps a fault from hanging the test.
+TEST(OrderedWork, AStopEndsTheItemsUnderWay)
+{
+    struct TItem {
+        std::shared_ptr<std::atomic<bool>> Abort = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::atomic<int> Started{0}, Ended{0}, GuardExpired{0};
+    TIEOrderedHooks<TItem> Hooks;
+    Hooks.Abort = [](TItem& Item) { Item.Abort->store(true); };
+    TIEOrderedWork<TItem> Work(
+        6, 6, [](size_t, TItem&) {},
+        [&](TItem& Item) {
+            Started.fetch_add(1);
+            const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!Item.Abort->load()) {
+                if (std::chrono::steady_clock::now() > Guard) {
+                    GuardExpired.fetch_add(1);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            Ended.fetch_add(1);
+        },
+        Hooks);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Started.load() == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(Started.load(), 0);
+    Work.Stop();
+    EXPECT_EQ(GuardExpired.load(), 0);
+    EXPECT_EQ(Ended.load(), Started.load());
+}
+
+// Items that cost memory wait for the budget, but for the oldest, which
+// passes alone: what runs at once stays within the budget and one item (an
+// item above the whole budget counts as the budget: two such at most),
+// whatever the number of workers, and the items still come back in order.
+TEST(OrderedWork, ItemsUnderWayStayWithinTheMemoryBudget)
+{
+    struct TItem {
+        size_t Index = 0;
+        int64_t Cost = 0;
+    };
+    TIEMemoryBudget Budget(100);
+    std::atomic<int64_t> Held{0}, MostHeld{0};
+    TIEOrderedHooks<TItem> Hooks;
+    Hooks.Budget = &Budget;
+    Hooks.Cost = [](TItem& Item) { return Item.Cost; };
+    TIEOrderedWork<TItem> Work(
+        40, 16,
+        [](size_t i, TItem& Item) {
+            Item.Index = i;
+            Item.Cost = i % 4 == 0 ? 150 : 40;  // some larger than the whole budget
+        },
+        [&](TItem& Item) {
+            const int64_t Now = Held.fetch_add(Item.Cost) + Item.Cost;
+            int64_t Most = MostHeld.load();
+            while (Now > Most && !MostHeld.compare_exchange_weak(Most, Now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Held.fetch_sub(Item.Cost);
+        },
+        Hooks);
+    std::vector<size_t> Order;
+    TItem Item;
+    while (!Work.Done())
+        if (Work.Next(Item, 10))
+            Order.push_back(Item.Index);
+    ASSERT_EQ(Order.size(), 40u);
+    for (size_t i = 0; i < Order.size(); ++i)
+        EXPECT_EQ(Order[i], i);
+    EXPECT_LE(MostHeld.load(), 150 + 150);
+    EXPECT_LE(Budget.Peak(), 2 * 100);
 }
 
 }  // namespace

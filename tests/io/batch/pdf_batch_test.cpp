@@ -1,23 +1,31 @@
 // Pages coded away from their document and the batch that codes a list's
 // pictures on the workers: the document is the same, byte for byte, as
 // pages added one by one; the pictures come back in list order; the memory
-// reserved for pictures under way stays within the budget.
+// reserved for pictures under way stays within the budget; a stop ends the
+// reads under way.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "io/batch/pdf_batch.h"
+#include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
 #include "platform/system/files.h"
+#include "io/registry/format_registry.h"
 #include "tests/io/pdf/pdf_test_support.h"
+#include "tests/io/registry/slow_format.h"
 
 namespace {
 
@@ -113,7 +121,8 @@ TEST_F(PdfBatchTest, PicturesComeBackInOrderWithinTheMemoryBudget)
     // Larger than the whole budget: it still gets its page.
     Files.insert(Files.begin() + 5, Picture("big.png", 600, 400, 99));
     Files.insert(Files.begin() + 2, (Dir / "missing.png").string());
-    const int64_t OnePicture = 200 * 115 * 6;
+    const int64_t OnePicture = PictureLoadBytes(TPictureShape{ioPNG, 200, 115, 8, 3, false});
+    const int64_t Big = PictureLoadBytes(TPictureShape{ioPNG, 600, 400, 8, 3, false});
     TVevuzIzIO IO(nullptr);
     IO.Params->PdfPaperWidth = 300;
     IO.Params->PdfPaperHeight = 300;
@@ -136,7 +145,7 @@ TEST_F(PdfBatchTest, PicturesComeBackInOrderWithinTheMemoryBudget)
             EXPECT_EQ(Order[i], i);
         // Never more than the budget, but for the oldest picture, which
         // passes it alone.
-        EXPECT_LE(Batch.PeakReserved(), 2 * OnePicture + 600 * 400 * 6);
+        EXPECT_LE(Batch.PeakReserved(), 2 * OnePicture + Big);
     }
 }
 
@@ -157,6 +166,58 @@ TEST_F(PdfBatchTest, AStoppedBatchWaitsForItsWorkersAndHandsOutNothingMore)
     Batch.Stop();
     EXPECT_TRUE(Batch.Done());
     EXPECT_FALSE(Batch.Next(Picture, 0));
+}
+
+TEST_F(PdfBatchTest, AStopEndsTheReadsUnderWay)
+{
+    RegisterFileFormat(slow_format::Info());
+    slow_format::TCounts& Reads = slow_format::Counts;
+    std::vector<std::string> Files;
+    for (int i = 0; i < 6; ++i) {
+        const std::string Path = (Dir / ("s" + std::to_string(i) + ".slow")).string();
+        std::ofstream(Path, std::ios::binary) << "SLOW and then nothing";
+        Files.push_back(Path);
+    }
+    TVevuzIzIO IO(nullptr);
+    IO.Params->PdfPaperWidth = 300;
+    IO.Params->PdfPaperHeight = 300;
+    {
+        TPdfPictureBatch Batch(*IO.Params, iepdfRunLength, Files, 2);
+        ASSERT_TRUE(slow_format::WaitForARead());
+        // From another thread, as a close or a failure would stop it while
+        // the driving thread waits.
+        std::thread Stopper([&] { Batch.Stop(); });
+        Stopper.join();
+        EXPECT_TRUE(Batch.Done());
+        EXPECT_EQ(Reads.GuardExpired.load(), 0);
+        EXPECT_EQ(Reads.Ended.load(), Reads.Started.load());
+    }
+    UnregisterFileFormat(slow_format::FileType);
+}
+
+// Done is asked from one thread while another takes the pictures: both see
+// the counters under the batch's lock.
+TEST_F(PdfBatchTest, DoneAndNextFromTwoThreadsAgree)
+{
+    std::vector<std::string> Files(12, Picture("d.png", 40, 30, 8));
+    TVevuzIzIO IO(nullptr);
+    IO.Params->PdfPaperWidth = 300;
+    IO.Params->PdfPaperHeight = 300;
+    TPdfPictureBatch Batch(*IO.Params, iepdfRunLength, Files, 4);
+    std::atomic<bool> SawDone{false};
+    std::thread Watcher([&] {
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Batch.Done() && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::yield();
+        SawDone = Batch.Done();
+    });
+    size_t Taken = 0;
+    TPdfBatchPicture Picture;
+    while (Taken < Files.size())
+        if (Batch.Next(Picture, 50))
+            ++Taken;
+    Watcher.join();
+    EXPECT_TRUE(SawDone.load());
 }
 
 }  // namespace

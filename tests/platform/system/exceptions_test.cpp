@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/system/exceptions.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -52,6 +56,30 @@ TEST(Exceptions, InOutErrorKeepsTheSystemCode)
         throw EInOutError("Unable to create x", 13);
     } catch (const EInOutError& E) {
         EXPECT_EQ(E.ErrorCode, 13);
+    }
+}
+
+// A failure's reason is what the user can act on (the system's text of an
+// error number, the failure's own text otherwise), and a failure on a file
+// names the file once, however often it is named again.
+TEST(Exceptions, FailureReasonsAndTheFileTheyConcern)
+{
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(EInOutError("write", ENOSPC))), SysErrorMessage(ENOSPC));
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(std::bad_alloc())), SysErrorMessage(ENOMEM));
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(EFCreateError("Cannot create file \"/x/y.pdf\". Permission denied"))),
+              "Permission denied");
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(std::runtime_error("bad header"))), "bad header");
+    EXPECT_EQ(FailureReason(nullptr), "");
+
+    const std::exception_ptr Named = NameFailure("/pics/a.png", std::make_exception_ptr(std::bad_alloc()));
+    EXPECT_EQ(FailureReason(Named), "/pics/a.png: " + SysErrorMessage(ENOMEM));
+    EXPECT_EQ(FailureReason(NameFailure("/pics/b.png", Named)), "/pics/a.png: " + SysErrorMessage(ENOMEM));
+    EXPECT_EQ(NameFailure("/pics/a.png", nullptr), nullptr);
+    try {
+        std::rethrow_exception(Named);
+    } catch (const EFileFailure& e) {
+        EXPECT_EQ(e.FileName(), "/pics/a.png");
+        EXPECT_THROW(std::rethrow_exception(e.Cause()), std::bad_alloc);
     }
 }
 

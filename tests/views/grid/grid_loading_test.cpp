@@ -529,4 +529,47 @@ TEST(GridEveryRoad, AnHdPhotoThumbnailIsShrunkFromTheWholePictureUnlessItsReduct
         for (const auto& Thumb : StoredOnEveryRoad(File))
             EXPECT_EQ(MeanDifference(*Thumb, *Expected, 60), 0.0);
     }
+// Adding keeps of each picture only what its record needs: once the
+// thumbnail is made, the full picture goes on the worker, and the record
+// stored from what is left is the synchronous road's. Cells changed in the
+// meantime have the picture read again for them.
+TEST(GridBackground, APreparedLoadKeepsOnlyTheThumbnail)
+{
+    ScratchDir Dir;
+    TTestGrid Grid;
+    ThumbGrid(Grid, 80, 60);
+    const std::string File = Dir / "big.png";
+    gridtest::SavePicture(*Solid(800, 600, TRGB{40, 90, 200}), File);
+    const auto Prepared = [&] {
+        auto Load = std::make_unique<TVevuzIzMView::TPreparedLoad>();
+        Load->FileName = File;
+        Load->Settings = Grid.LoadSettings();
+        Load->IO = std::make_unique<TVevuzIzIO>(nullptr);
+        TVevuzIzMView::PrepareLoad(*Load);
+        return Load;
+    };
+    auto Load = Prepared();
+    ASSERT_TRUE(Load->Loaded);
+    ASSERT_TRUE(Load->Thumb);
+    EXPECT_EQ(Load->Thumb->GetWidth(), 80);
+    EXPECT_TRUE(Load->IO->IEBitmap->IsEmpty());
+    const int32_t Stored = Grid.AppendImage();
+    ASSERT_TRUE(Grid.StorePreparedLoad(Stored, *Load));
+    const int32_t Direct = Grid.AppendImage();
+    ASSERT_TRUE(Grid.SetImageFromFile(Direct, File));
+    for (int32_t i : {Stored, Direct}) {
+        EXPECT_EQ(Grid.GetImageWidth(i), 80);
+        EXPECT_EQ(Grid.GetImageHeight(i), 60);
+        EXPECT_EQ(Grid.GetImageOriginalWidth(i), 800);
+        EXPECT_EQ(Grid.GetImageOriginalHeight(i), 600);
+    }
+
+    auto Late = Prepared();
+    Grid.SetThumbWidth(40);
+    Grid.SetThumbHeight(40);
+    const int32_t Again = Grid.AppendImage();
+    ASSERT_TRUE(Grid.StorePreparedLoad(Again, *Late));
+    EXPECT_EQ(Grid.GetImageWidth(Again), 40);
+    EXPECT_EQ(Grid.GetImageHeight(Again), 30);
+    EXPECT_EQ(Grid.GetImageOriginalWidth(Again), 800);
 }

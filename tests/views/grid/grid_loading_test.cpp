@@ -529,6 +529,8 @@ TEST(GridEveryRoad, AnHdPhotoThumbnailIsShrunkFromTheWholePictureUnlessItsReduct
         for (const auto& Thumb : StoredOnEveryRoad(File))
             EXPECT_EQ(MeanDifference(*Thumb, *Expected, 60), 0.0);
     }
+}
+
 // Adding keeps of each picture only what its record needs: once the
 // thumbnail is made, the full picture goes on the worker, and the record
 // stored from what is left is the synchronous road's. Cells changed in the

@@ -109,7 +109,9 @@ TEST(SvgRaster, ItsReportsAreQuietUnlessTheUserAsks)
         SCOPED_TRACE(Asked ? "rule asks for them" : "no rule");
         int Status = -1;
         const std::string Out = peer::RunTool(
-            std::string(Asked ? "QT_LOGGING_RULES='qt.svg.warning=true' " : "env -u QT_LOGGING_RULES ") +
+            // The child runs this one test whatever shard its parent is.
+            std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") +
+                (Asked ? "QT_LOGGING_RULES='qt.svg.warning=true' " : "-u QT_LOGGING_RULES ") +
                 "QUIRE_SVG_LOG_CHILD=1 /proc/" + std::to_string(getpid()) +
                 "/exe --gtest_filter=SvgRaster.ItsReportsAreQuietUnlessTheUserAsks",
             &Status);

@@ -249,8 +249,7 @@ std::array<int, 4> BitmapRgba(const TBitmap& B, int x, int y)
 TEST(PngClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
 {
     if (std::getenv("QUIRE_PNG_X11_CHILD") == nullptr) {
-        if (!peer::HaveTool("xvfb-run") || !peer::HaveTool("xclip"))
-            GTEST_SKIP() << "xvfb-run or xclip missing";
+        REQUIRE_PEER_TOOL("xvfb-run", "xclip");
         int Status = -1;
         const std::string Out = peer::RunTool(
             // libxkbcommon-x11 hands strndup key names that end at their

@@ -178,8 +178,7 @@ protected:
 
 TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
 {
-    if (!peer::HaveTool("wmf2svg") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "libwmf-bin or ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("wmf2svg", "convert");
     // wmf2svg names each colour by the nearest SVG colour name: the shapes
     // keep to colours that have exact names.
     const std::string File = Write("shapes.wmf", Shapes().File(96, 200, 100));
@@ -202,8 +201,7 @@ TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
 
 TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)
 {
-    if (!peer::HaveTool("emf2svg-conv") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "emf2svg or ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("emf2svg-conv", "convert");
     const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
     ASSERT_TRUE(peer::RunQuiet("emf2svg-conv -i '" + File + "' -o '" + (Dir / "peer.svg") + "'"));
     // The tool's SVG is as large as the bounds' span, 199 x 99.
@@ -323,8 +321,7 @@ TEST_F(MetafileLoad, TheDispatchAndThePdfRoad)
     EXPECT_EQ(IO.Params->FileType, 9);
     EXPECT_EQ(IO.IEBitmap->GetHeight(), 100);
 
-    if (!peer::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("pdftoppm");
     // As the program converts a list: one page per picture, the metafile's
     // transparent parts white.
     const std::string Pdf = Dir / "book.pdf";

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests_source_dir.h"
+
 extern char** environ;
 
 namespace urltest {
@@ -26,7 +28,7 @@ inline const char* Python()
 
 inline std::string ServersScript()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "url_servers.py").string();
+    return std::string(kTestsSourceDir) + "/io/url/url_servers.py";
 }
 
 class TLocalServer {

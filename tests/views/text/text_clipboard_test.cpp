@@ -102,8 +102,7 @@ TEST(ClipboardFormats, NamesRegisterOnceWithoutRegardToCase)
 TEST(TextClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
 {
     if (std::getenv("QUIRE_TEXT_X11_CHILD") == nullptr) {
-        if (!peer::HaveTool("xvfb-run") || !peer::HaveTool("xclip"))
-            GTEST_SKIP() << "xvfb-run or xclip missing";
+        REQUIRE_PEER_TOOL("xvfb-run", "xclip");
         int Status = -1;
         const std::string Out = peer::RunTool(
             // libxkbcommon-x11 hands strndup key names that end at their

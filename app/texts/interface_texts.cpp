@@ -29,6 +29,7 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "文件：%1",
     "原因：%1",
     "页面尺寸超出范围",
+    "选择文件夹",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/util/word_table.h"
+
 // The main window's texts, in this order.
 enum TMessageTextId : uint8_t {
     MS_Processing,  // while converting
@@ -32,8 +34,9 @@ enum TMessageTextId : uint8_t {
     MS_SaveFile,    // save error: the target, %1 its path
     MS_SaveReason,  // save error: why, %1 the system's reason
     MS_PageSize,    // save error's reason: a page size PDF readers refuse
+    MS_SelFolder,   // title of the folder chooser
 };
-constexpr int32_t MessageTextCount = 21;
+constexpr int32_t MessageTextCount = 22;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {
@@ -45,6 +48,13 @@ constexpr int32_t PropertyTextCount = 18;
 // The interface language code: 5, Chinese with the built-in texts. Stored
 // as LANGUAGE/Default in the settings file.
 constexpr uint8_t LanguageChinese = 5;
+// The row of the library's word table the program's dialogs (the open
+// dialog's preview panel, the file types) and the library's messages it
+// shows are worded in, whatever the desktop's language: the interface's.
+constexpr TMsgLanguage LibraryWordsLanguage = msChinese;
+// The locale of Qt's own texts in the dialogs it draws (buttons, the file
+// dialog's columns), loaded from Qt's translations.
+constexpr const char* PlatformTranslationLocale = "zh_CN";
 extern uint8_t LanguageMode;
 
 // The texts in use, filled by LoadMessages (empty before).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,12 +230,19 @@ TEST_F(PsPeers, TheDeclaredBoundingBoxIsWhereGhostscriptFindsInk)
     int Status = -1;
     const std::string Log = RunTool("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + File + "'", &Status);
     ASSERT_EQ(Status, 0) << Log;
+    // Its whole-point boxes round outwards past the ink's edge by a
+    // hair; the precise ones are rounded to the nearest point.
     std::vector<std::string> Boxes;
-    for (size_t At = Log.find("%%BoundingBox: "); At != std::string::npos; At = Log.find("%%BoundingBox: ", At + 1))
-        Boxes.push_back(Log.substr(At, Log.find('\n', At) - At));
-    EXPECT_EQ(Boxes, (std::vector<std::string>{"%%BoundingBox: 0 0 300 200", "%%BoundingBox: 0 100 300 200",
-                                               "%%BoundingBox: 0 0 50 200"}))
-        << Log;
+    const std::string Key = "%%HiResBoundingBox: ";
+    for (size_t At = Log.find(Key); At != std::string::npos; At = Log.find(Key, At + 1)) {
+        double V[4] = {};
+        std::sscanf(Log.c_str() + At + Key.size(), "%lf %lf %lf %lf", &V[0], &V[1], &V[2], &V[3]);
+        std::string Box;
+        for (double X : V)
+            Box += (Box.empty() ? "" : " ") + std::to_string(std::lround(X));
+        Boxes.push_back(Box);
+    }
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"0 0 300 200", "0 100 300 200", "0 0 50 200"})) << Log;
     const std::string Header = ReadFileText(File);
     EXPECT_NE(Header.find("\r\n%%BoundingBox: 0 0 300 200\r\n"), std::string::npos) << Header.substr(0, 300);
 }

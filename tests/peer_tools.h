@@ -56,7 +56,7 @@ inline std::string MissingTools(std::initializer_list<std::string> Names)
 
 inline std::string MissingToolsMessage(const std::string& Missing)
 {
-    return "peer tool missing: " + Missing + " (scripts/install-deps installs it)";
+    return "peer tool missing: " + Missing + " (scripts/install-deps installs the tools the tests call)";
 }
 
 }  // namespace peer

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/mainwindow/unit_sheafmaker.h"
+#include "app/texts/interface_texts.h"
 #include "app/texts/product_info.h"
 #include "controls/png/pngimage.h"
 #include "core/startup/library_startup.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-void PrintHelp()
+void PrintHelp(std::FILE* Out)
 {
-    std::printf(
+    std::fprintf(Out,
         "Usage: quirebind [OPTION]...\n"
         "Turns picture files into one multi-page PDF document: choose the pictures\n"
         "or a folder of them in the window, set the page size and the compression,\n"
@@ -32,11 +33,13 @@ void PrintHelp()
 
 int main(int argc, char** argv)
 {
-    // The informational options are answered without a window system.
+    // The informational options are answered without a window system. The
+    // program takes no other argument: anything else is a mistake the user
+    // hears of, with the usage, before a window opens.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            PrintHelp();
+            PrintHelp(stdout);
             return 0;
         }
         if (arg == "--version") {
@@ -44,13 +47,22 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (arg.size() > 1 && arg[0] == '-')
+            std::fprintf(stderr, "quirebind: unrecognized option '%s'\n", argv[1]);
+        else
+            std::fprintf(stderr, "quirebind: unexpected argument '%s'\n", argv[1]);
+        PrintHelp(stderr);
+        return 2;
+    }
     if (const std::string why = DisplayUnavailableReason(); !why.empty()) {
         std::fprintf(stderr, "quirebind: %s\n", why.c_str());
         return 1;
     }
     CreateApplicationInstance(argc, argv);
     // The interface is Chinese: so are the standard buttons of Qt's dialogs.
-    LoadPlatformTranslation("zh_CN");
+    LoadPlatformTranslation(PlatformTranslationLocale);
     EnsureStaticInit();
     // Pictures the forms load by name (".png") go through our own PNG class.
     RegisterPngPictureClass();

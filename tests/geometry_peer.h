@@ -21,11 +21,6 @@ namespace peer {
 // earlier on PATH may be another).
 inline const char* kShapelyPython = "/usr/bin/python3";
 
-inline bool HaveShapely()
-{
-    return RunQuiet(std::string(kShapelyPython) + " -c 'import shapely.geometry'");
-}
-
 // Runs Script with Cases on its standard input and returns its output lines
 // (empty when it failed).
 inline std::vector<std::string> AskShapely(const std::string& Script, const std::string& Cases)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,11 +21,72 @@ namespace peer {
 
 using Bytes = std::vector<uint8_t>;
 
-// Whether Name is a command the shell finds.
+// Whether Name is a command the shell finds. Two other kinds of peer are
+// named alike: "python3:Module" (a module Debian's interpreter imports; a
+// python3 earlier on PATH may be another) and "font:Name" (a font
+// fontconfig lists).
 inline bool HaveTool(const std::string& Name)
 {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
+    std::string Command = "command -v " + Name;
+    if (Name.rfind("python3:", 0) == 0)
+        Command = "/usr/bin/python3 -c 'import " + Name.substr(8) + "'";
+    else if (Name.rfind("font:", 0) == 0)
+        Command = "fc-list | grep -q '" + Name.substr(5) + "'";
+    return std::system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0;
 }
+
+// Whether this is a CI run (CI=true), where a check whose peer tool is
+// missing fails instead of being skipped.
+inline bool UnderCi()
+{
+    const char* Ci = std::getenv("CI");
+    return Ci && std::string(Ci) == "true";
+}
+
+// The tools of Names the shell does not find, separated by ", "; empty when
+// every one is there.
+inline std::string MissingTools(std::initializer_list<std::string> Names)
+{
+    std::string Missing;
+    for (const std::string& Name : Names)
+        if (!HaveTool(Name))
+            Missing += (Missing.empty() ? "" : ", ") + Name;
+    return Missing;
+}
+
+inline std::string MissingToolsMessage(const std::string& Missing)
+{
+    return "peer tool missing: " + Missing + " (scripts/install-deps installs the tools the tests call)";
+}
+
+}  // namespace peer
+
+// A check that needs peer tools: when one of them is missing it fails under
+// CI and is skipped elsewhere, naming the tools, and the calling function
+// (a test body, SetUp or a helper returning void) returns. Used as a
+// statement: REQUIRE_PEER_TOOL("qpdf", "pdfimages");
+#define REQUIRE_PEER_TOOL(...)                                                                     \
+    if (const std::string QuireMissingTools = ::peer::MissingTools({__VA_ARGS__});                 \
+        QuireMissingTools.empty()) {                                                               \
+    } else if (::peer::UnderCi())                                                                  \
+        GTEST_FAIL() << ::peer::MissingToolsMessage(QuireMissingTools);                            \
+    else                                                                                           \
+        GTEST_SKIP() << ::peer::MissingToolsMessage(QuireMissingTools)
+
+// The same as an expression for helpers that return a value: records the
+// failure or skip and is false when a tool is missing. The caller's test
+// should stop then (GTEST_SKIP'd or failed tests report it either way).
+#define PEER_TOOLS_PRESENT(...)                                 \
+    ([&] {                                                      \
+        bool QuirePresent = false;                              \
+        [&] {                                                   \
+            REQUIRE_PEER_TOOL(__VA_ARGS__);                     \
+            QuirePresent = true;                                \
+        }();                                                    \
+        return QuirePresent;                                    \
+    }())
+
+namespace peer {
 
 // Runs Command with its output and errors discarded; true when it exits with
 // status 0.

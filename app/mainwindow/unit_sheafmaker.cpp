@@ -260,6 +260,7 @@ void TFrmSheafmaker::CreateComponents()
 
     OpenVevuzIzDialog1 = new TOpenVevuzIzDialog(this);
     OpenVevuzIzDialog1->AutoSetFilter = false;
+    OpenVevuzIzDialog1->MsgLanguage = LibraryWordsLanguage;
     OpenVevuzIzDialog1->ShowAllFrames = false;
     OpenVevuzIzDialog1->Options = TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofEnableSizing};
     OpenVevuzIzDialog1->Title = "选择图片文件";

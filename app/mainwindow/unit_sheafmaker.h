@@ -59,8 +59,9 @@ TSize ScaledFirstPictureSize(int32_t W, int32_t H, int32_t Scale);
 // numbers by value, letters without regard to case).
 void ListFolder(const std::string& Folder, TStrings& List);
 
-// The open dialog's filter: "Image file" with every extension the format
-// registry reads, "All file", then one entry per readable format.
+// The open dialog's filter: the word table's "Common Graphic Files" with
+// every extension the format registry reads, its "All Files", then one
+// entry per readable format (the words in the interface's language).
 std::string PictureFileFilter();
 
 // Where a picture of W x H pixels lies in a cell whose thumbnail rectangle

@@ -100,7 +100,7 @@ void ListFolder(const std::string& Folder, TStrings& List)
 // without a change here.
 std::string PictureFileFilter()
 {
-    return ReadableFormatsFilter("Image file", "All file");
+    return ReadableFormatsFilter(GetMsgWord(131, LibraryWordsLanguage), GetMsgWord(132, LibraryWordsLanguage));
 }
 
 std::string TFrmSheafmaker::CurrentPath() const
@@ -153,7 +153,7 @@ void TFrmSheafmaker::BtnOpenFilesClick(TObject*)
 void TFrmSheafmaker::BtnOpenFolderClick(TObject*)
 {
     std::string folder = CurPath;
-    if (!BrowseForFolderDialog("Select folder", folder))
+    if (!BrowseForFolderDialog(MessageTexts[MS_SelFolder], folder))
         return;
     bool replace = false;
     if (VevuzIzMView->GetImageCount() > 0 && !AskAppendOrReplace(replace))

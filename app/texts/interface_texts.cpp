@@ -32,6 +32,7 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "以下文件无法读取，未加入列表：",
     "不是普通文件（管道、套接字或设备）",
     "符号链接指向的文件不存在",
+    "选择文件夹",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/util/word_table.h"
+
 // The main window's texts, in this order.
 enum TMessageTextId : uint8_t {
     MS_Processing,  // while converting
@@ -36,8 +38,9 @@ enum TMessageTextId : uint8_t {
     MS_NotAdded,    // heads the files, each followed by MS_SaveReason
     MS_NotRegular,  // reason: a FIFO, socket or device
     MS_BrokenLink,  // reason: a symbolic link whose target is missing
+    MS_SelFolder,   // title of the folder chooser
 };
-constexpr int32_t MessageTextCount = 24;
+constexpr int32_t MessageTextCount = 25;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {
@@ -49,6 +52,13 @@ constexpr int32_t PropertyTextCount = 18;
 // The interface language code: 5, Chinese with the built-in texts. Stored
 // as LANGUAGE/Default in the settings file.
 constexpr uint8_t LanguageChinese = 5;
+// The row of the library's word table the program's dialogs (the open
+// dialog's preview panel, the file types) and the library's messages it
+// shows are worded in, whatever the desktop's language: the interface's.
+constexpr TMsgLanguage LibraryWordsLanguage = msChinese;
+// The locale of Qt's own texts in the dialogs it draws (buttons, the file
+// dialog's columns), loaded from Qt's translations.
+constexpr const char* PlatformTranslationLocale = "zh_CN";
 extern uint8_t LanguageMode;
 
 // The texts in use, filled by LoadMessages (empty before).

@@ -468,12 +468,12 @@ void TOpenPreviewPanel::StartLoad(const std::string& File, bool ParamsOnly)
             Raw->Finished = true;
             PostMessage(Receiver, WM_PREVIEWDONE, intptr_t(Raw->Id));
         });
-    } catch (const std::exception& E) {
+    } catch (const std::exception&) {
         // No thread could be had: the preview fails, the dialog goes on.
         Raw->Finished = true;
         FCurrent = nullptr;
         ProgressBar->SetVisible(false);
-        ShowError(E.what(), 0);
+        ShowError(PreviewFailureText(TPreviewFailure::Unreadable, std::string(), FDialog.MsgLanguage), 0);
         Done();
     }
 }
@@ -551,8 +551,8 @@ void TOpenPreviewPanel::Finish(TJob& Job)
             PreviewButton->SetEnabled(false);
         }
     }
-    if (!Outcome.Error.empty() && !Outcome.Cancelled)
-        ShowError(Outcome.Error, Outcome.FileSize);
+    if (Outcome.Failure != TPreviewFailure::None && !Outcome.Cancelled)
+        ShowError(PreviewFailureText(Outcome.Failure, Outcome.FailureSize, FDialog.MsgLanguage), Outcome.FileSize);
     ApplyZoom();
     Screen->SetCursor(Saved);
     Done();

@@ -123,6 +123,10 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
             Progress(Percent);
     };
     auto Cancelled = [&] { return Cancel && Cancel->load(std::memory_order_relaxed); };
+    auto Fail = [&Outcome](TPreviewFailure Failure) {
+        Outcome.Failure = Failure;
+        Outcome.Error = PreviewFailureText(Failure, Outcome.FailureSize, msEnglish);
+    };
     // The handler refers to this call's arguments: it goes with the call.
     struct TForgetProgress {
         TVevuzIzIO& IO;
@@ -158,7 +162,7 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         Outcome.FileType = Known ? FileType : ioUnknown;
         if (!Known && !IsVideoName(File)) {
             Outcome.Params->FileType = ioUnknown;
-            Outcome.Error = "Unknown or unreadable picture format";
+            Fail(TPreviewFailure::UnknownFormat);
             return;
         }
         if (Request.ParamsOnly)
@@ -170,7 +174,7 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
             return;
         }
         if (!Known) {
-            Outcome.Error = "Unknown or unreadable picture format";
+            Fail(TPreviewFailure::UnknownFormat);
             return;
         }
 
@@ -184,11 +188,12 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
             Reduction = 2;
         const int64_t Decoded = (Width / Reduction) * (Height / Reduction);
         if (Width <= 0 || Height <= 0) {
-            Outcome.Error = "The picture has no size";
+            Fail(TPreviewFailure::NoSize);
             return;
         }
         if (Decoded > PreviewPixelCap) {
-            Outcome.Error = "Too large to preview (" + std::to_string(Width) + " x " + std::to_string(Height) + ")";
+            Outcome.FailureSize = std::to_string(Width) + " x " + std::to_string(Height);
+            Fail(TPreviewFailure::TooLarge);
             return;
         }
 
@@ -205,15 +210,16 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         }
         TIEBitmap& Bitmap = *IO.IEBitmap;
         if (IO.Aborting || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) {
-            Outcome.Error = "The picture could not be read";
+            Fail(TPreviewFailure::Unreadable);
         } else {
             Outcome.Picture = std::make_unique<TIEBitmap>();
             Outcome.Picture->Assign(&Bitmap);
         }
         Outcome.Params->Assign(IO.Params);
     } catch (const std::exception& E) {
+        Fail(TPreviewFailure::Unreadable);
         Outcome.Error = E.what();
     } catch (...) {
-        Outcome.Error = "The picture could not be read";
+        Fail(TPreviewFailure::Unreadable);
     }
 }

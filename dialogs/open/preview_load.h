@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/open/preview_failure.h"
+
 class TIEBitmap;
 class TIOParamsVals;
 class TVevuzIzIO;
@@ -47,7 +49,12 @@ struct TPreviewOutcome {
     std::unique_ptr<TIOParamsVals> Params;
     // Empty when nothing was decoded.
     std::unique_ptr<TIEBitmap> Picture;
-    // Why no picture could be shown; empty on success.
+    // Why no picture could be shown (None on success), for the panel to
+    // word in its language; the size of a picture too large ("W x H").
+    TPreviewFailure Failure = TPreviewFailure::None;
+    std::string FailureSize;
+    // The same in English with its detail (a reader's exception), for
+    // logs and tests; empty on success.
     std::string Error;
     bool Cancelled = false;
 };

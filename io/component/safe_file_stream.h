@@ -41,6 +41,11 @@ public:
     // to reach that road).
     static bool AllowUnnamed;
 
+protected:
+    // A write error names the target: the temporary file is no name the
+    // user knows.
+    std::string WriteErrorName() const override { return FFileName; }
+
 private:
     void Discard();
     // Gives the unnamed file a unique hidden name in the target's folder

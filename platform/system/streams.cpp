@@ -98,7 +98,12 @@ void TStream::ReadBuffer(void* Buffer, int64_t Count)
 void TStream::WriteBuffer(const void* Buffer, int64_t Count)
 {
     if (Count != 0 && Write(Buffer, Count) != Count)
-        throw EWriteError();
+        RaiseWriteError();
+}
+
+void TStream::RaiseWriteError()
+{
+    throw EWriteError();
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count)
@@ -148,11 +153,23 @@ int64_t THandleStream::Write(const void* Buffer, int64_t Count)
             ::write(FHandle, Source + Total, static_cast<size_t>(std::min(Count - Total, MaxTransfer)));
         if (N < 0 && errno == EINTR)
             continue;
-        if (N <= 0)
-            break;  // disk full or another error: the caller sees a short write
+        if (N <= 0) {
+            // Disk full or another error: the caller sees a short write.
+            FWriteErrno = N < 0 ? errno : 0;
+            break;
+        }
         Total += N;
     }
     return Total;
+}
+
+void THandleStream::RaiseWriteError()
+{
+    if (FWriteErrno == 0)
+        TStream::RaiseWriteError();
+    const std::string Name = WriteErrorName();
+    const std::string Reason = SysErrorMessage(FWriteErrno);
+    throw EWriteError(Name.empty() ? Reason : "Cannot write file \"" + Name + "\". " + Reason);
 }
 
 int64_t THandleStream::Seek(int64_t Offset, int Origin)
@@ -237,6 +254,11 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode)
 TFileStream::~TFileStream()
 {
     FileClose(FHandle);
+}
+
+std::string TFileStream::WriteErrorName() const
+{
+    return ExpandFileName(FFileName);
 }
 
 // ---------------------------------------------------------------- TCustomMemoryStream

@@ -37,7 +37,8 @@ public:
     virtual void SetSize(int64_t NewSize);
 
     // Exact transfers: a short read raises EReadError, a short write
-    // EWriteError. Count 0 does nothing.
+    // EWriteError ("Stream write error", or from a file stream the file
+    // and the system's reason). Count 0 does nothing.
     void ReadBuffer(void* Buffer, int64_t Count);
     void WriteBuffer(const void* Buffer, int64_t Count);
 
@@ -50,6 +51,10 @@ protected:
     TStream(const TStream&) = delete;
     TStream& operator=(const TStream&) = delete;
 
+    // Raises the EWriteError of a short write; a stream that knows why its
+    // write fell short says so.
+    [[noreturn]] virtual void RaiseWriteError();
+
 private:
     bool FInDefaultSeek = false;
 };
@@ -57,7 +62,10 @@ private:
 // A stream over a POSIX file descriptor that the caller owns: it is not
 // closed here. Reads and writes loop over partial transfers and EINTR; a
 // failing call counts as 0 bytes transferred (so ReadBuffer/WriteBuffer
-// raise). Seek returns -1 when the system refuses it.
+// raise; WriteBuffer's EWriteError then gives the system's reason, a full
+// disk's "No space left on device", after the file's name when the stream
+// has one: "Cannot write file \"<name>\". <reason>"). Seek returns -1 when
+// the system refuses it.
 class THandleStream : public TStream {
 public:
     explicit THandleStream(int Handle);
@@ -75,7 +83,14 @@ public:
     void SetSize(int64_t NewSize) override;
 
 protected:
+    [[noreturn]] void RaiseWriteError() override;
+    // The name a write error gives the file; empty for a bare descriptor.
+    virtual std::string WriteErrorName() const { return std::string(); }
+
     int FHandle;
+
+private:
+    int FWriteErrno = 0;  // errno of the last write that failed
 };
 
 // A file opened by name with an fm* mode; closed on destruction.
@@ -88,6 +103,9 @@ public:
     ~TFileStream() override;
 
     const std::string& FileName() const { return FFileName; }
+
+protected:
+    std::string WriteErrorName() const override;
 
 private:
     std::string FFileName;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's command line as a Linux user meets it: --help and --version
-# answer on standard output without a display, and without a display the
-# program says so in one line and ends with status 1 (never an abort).
+# answer on standard output without a display; an unknown option or an
+# argument gets the usage on standard error and status 2, with a display
+# too; without a display the program says so in one line and ends with
+# status 1 (never an abort).
 # Usage: command_line.sh /path/to/quirebind
 set -u
 program="$1"
@@ -20,6 +22,22 @@ done
 out="$("${no_display[@]}" "$program" --version 2>/dev/null)"; status=$?
 [ "$status" -eq 0 ] || fail "--version: status $status"
 grep -Eq '^quirebind [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
+
+# An unknown option or an operand, with and without a display (offscreen
+# stands for one): nothing starts, the usage goes to standard error.
+for arg in --bogus -x picture.jpg; do
+  for platform in unset offscreen; do
+    cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$(mktemp -d)")
+    [ "$platform" = unset ] || cmd+=(QT_QPA_PLATFORM="$platform")
+    out="$(timeout 20 "${cmd[@]}" "$program" "$arg" 2>/dev/null)"; status=$?
+    err="$(timeout 20 "${cmd[@]}" "$program" "$arg" 2>&1 >/dev/null)"
+    what="$arg, platform $platform"
+    [ "$status" -eq 2 ] || fail "$what: status $status (want 2)"
+    [ -z "$out" ] || fail "$what: printed on standard output: $out"
+    grep -q -- "'$arg'" <<<"$err" || fail "$what: the message does not name the argument: $err"
+    grep -q '^Usage: quirebind' <<<"$err" || fail "$what: no usage on standard error: $err"
+  done
+done
 
 # No display at all, then a display that does not exist: one line, status 1.
 for platform in unset xcb; do

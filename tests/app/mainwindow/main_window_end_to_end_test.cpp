@@ -51,7 +51,7 @@ std::string InfoField(const std::string& Info, const std::string& Name)
 
 TEST_F(MainWindowTest, PicturesOfEveryKindBecomeOnePdfInTheListsOrder)
 {
-    ASSERT_TRUE(HaveTool("convert") && HaveTool("pdfimages") && HaveTool("qpdf"));
+    REQUIRE_PEER_TOOL("convert", "pdfimages", "pdfinfo", "qpdf", "pdftoppm", "gs", "mutool");
     const std::string jpeg = Picture("one.jpg", 120, 90, 0x2040C0);
     const std::string png = Path("two.png");
     ASSERT_TRUE(RunQuiet("convert -size 64x48 xc:'rgba(200,40,40,0.5)' -fill 'rgba(0,128,0,1)' -draw 'rectangle 8,8 30,30' 'PNG32:" + png + "'"));
@@ -117,11 +117,9 @@ TEST_F(MainWindowTest, PicturesOfEveryKindBecomeOnePdfInTheListsOrder)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(RunQuiet("pdftoppm -r 20 -png '" + pdf + "' '" + Path("page") + "'"));
     EXPECT_TRUE(RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + pdf + "'"));
-    if (HaveTool("mutool")) {
-        const std::string mu = RunCapture("mutool info '" + pdf + "' 2>&1", &status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(mu.find("error"), std::string::npos) << mu;
-    }
+    const std::string mu = RunCapture("mutool info '" + pdf + "' 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(mu.find("error"), std::string::npos) << mu;
     EXPECT_TRUE(Exceptions.empty());
 }
 

@@ -67,7 +67,8 @@ protected:
             Name = SaveAnswer;
             return !SaveAnswer.empty();
         });
-        SetFolderDialogSeam([this](const std::string&, std::string& Folder) {
+        SetFolderDialogSeam([this](const std::string& Title, std::string& Folder) {
+            FolderTitle = Title;
             if (FolderAnswer.empty())
                 return false;
             Folder = FolderAnswer;
@@ -185,6 +186,7 @@ protected:
     std::string SaveAnswer;
     std::vector<TSaveFileRequest> SaveRequests;
     std::string FolderAnswer;
+    std::string FolderTitle;  // of the last folder chooser
     std::vector<bool> MenuStates;
     std::function<TMenuItem*(TPopupMenu&)> MenuChoice;
     std::vector<std::string> Opened;

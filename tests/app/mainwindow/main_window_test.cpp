@@ -116,6 +116,9 @@ TEST_F(MainWindowTest, FolderAddsItsKnownFilesOnly)
     WriteFileBytes(Path("pics/b.txt"), std::string("text"));
     FolderAnswer = (Dir / "pics").string();
     SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    EXPECT_EQ(FolderTitle, "选择文件夹");
+    // The open dialog is worded in the interface's language too.
+    EXPECT_EQ(Form->OpenVevuzIzDialog1->MsgLanguage, msChinese);
     EXPECT_EQ(ListedPaths(), (std::vector<std::string>{a}));
     EXPECT_EQ(Form->CurPath, FolderAnswer);
     // Cancelled: nothing changes.
@@ -156,13 +159,13 @@ TEST_F(MainWindowTest, FolderListsItsPicturesAsTheFileManagerDoes)
 TEST_F(MainWindowTest, TheOpenDialogsPicturesHoldEveryExtensionTheLibraryReads)
 {
     const std::string& filter = Form->OpenVevuzIzDialog1->Filter;
-    ASSERT_EQ(filter.rfind("Image file (", 0), 0u) << filter;
+    ASSERT_EQ(filter.rfind("常用图形文件 (", 0), 0u) << filter;
     const size_t start = filter.find('|') + 1;
     const std::string pictures = ";" + filter.substr(start, filter.find('|', start) - start) + ";";
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.jpe", "*.jif", "*.tif", "*.tiff", "*.bmp", "*.dib", "*.png",
                                 "*.gif"})
         EXPECT_NE(pictures.find(std::string(";") + pattern + ";"), std::string::npos) << pattern;
-    EXPECT_NE(filter.find("|All file (*.*)|*.*|"), std::string::npos);
+    EXPECT_NE(filter.find("|所有文件 (*.*)|*.*|"), std::string::npos);
     EXPECT_NE(filter.find("|JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif"), std::string::npos);
 }
 

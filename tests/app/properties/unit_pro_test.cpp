@@ -96,8 +96,7 @@ TEST_F(PicturePropertiesTest, JpegWithoutExifShowsPictureAndEmptyDescription)
 
 TEST_F(PicturePropertiesTest, JpegWithExifShowsItsTexts)
 {
-    if (!HaveTool("exiftool"))
-        GTEST_SKIP() << "exiftool missing";
+    REQUIRE_PEER_TOOL("exiftool");
     const std::string path = WriteJpeg("exif.jpg", 40, 30);
     ASSERT_TRUE(RunQuiet("exiftool -q -overwrite_original -Artist='Ann Lee' -XPTitle='海边' -XPComment='note' "
                          "-XPAuthor='作者甲' -XPKeywords='sea;sand' -XPSubject='trip' -XResolution=200 "

@@ -90,8 +90,9 @@ TEST(FormShadow, MoveRepositionsRecolourRecoloursSizeRebuilds)
 
     form->SetBounds(300, 250, 200, 100);
     EXPECT_EQ(shadow.MaskBuilds(), builds);
-    if (TLayeredWindow::Available())
+    if (TLayeredWindow::Available()) {
         EXPECT_EQ(shadow.ShadowWindow().Position().X, 300 - 16);
+    }
 
     const uint8_t a = Alpha(shadow.ShadowBitmap(), 100, 15);
     ASSERT_GT(a, 0);
@@ -168,8 +169,9 @@ TEST(FormShadow, HidesWithTheFormAndDetachesCleanly)
         EXPECT_EQ(seen, 1);  // the form still handles its own messages
         form->Show();
         Application->ProcessMessages();
-        if (TLayeredWindow::Available())
+        if (TLayeredWindow::Available()) {
             EXPECT_TRUE(shadow.ShadowWindow().Shown());
+        }
     }
     // The form's own procedure is back: messages reach it without the
     // shadow that is gone.

@@ -488,8 +488,7 @@ class CcittLibtiff : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("tiffcp"))
-            GTEST_SKIP() << "tiffcp (package libtiff-tools) is not installed";
+        REQUIRE_PEER_TOOL("tiffcp");
     }
 
     // Pictures with short and long rows, widths on and off byte boundaries.
@@ -669,11 +668,8 @@ TEST(CcittPdfReaders, RenderOurRowsPixelForPixel)
     const int32_t Scale = 4;  // 288 dpi on a page of 72 points per pixel
     ScratchDir Dir;
     const std::vector<TPicture> Pictures = {MakePicture(301, 44, 11), MakePicture(2600, 22, 12)};
-    int Ran = 0;
+    REQUIRE_PEER_TOOL("pdftoppm", "gs", "mutool");
     for (const TReader& R : Readers) {
-        if (!HaveTool(R.Tool))
-            continue;
-        ++Ran;
         for (const TPicture& P : Pictures)
             for (auto [Mode, K] : {std::pair{TFax::G3_1D, 0}, std::pair{TFax::G3_2D, 1}, std::pair{TFax::G4, -1}}) {
                 const std::string What =
@@ -700,6 +696,4 @@ TEST(CcittPdfReaders, RenderOurRowsPixelForPixel)
                 EXPECT_EQ(Wrong, 0) << What;
             }
     }
-    if (Ran == 0)
-        GTEST_SKIP() << "no PDF reader (poppler-utils, ghostscript, mupdf-tools) is installed";
 }

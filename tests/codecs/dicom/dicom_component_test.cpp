@@ -99,8 +99,7 @@ TEST(DicomComponent, ABrokenFileLeavesNoPicture)
 
 TEST(DicomComponent, EveryFrameBecomesAPdfPage)
 {
-    if (!peer::HaveTool("qpdf") || !peer::HaveTool("pdfimages"))
-        GTEST_SKIP() << "qpdf or pdfimages is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdfimages");
     ScratchDir Dir;
     const std::string Source = Dir / "series.dcm";
     ASSERT_TRUE(peer::WriteFileBytes(Source, PictureFile(ThreeFrames())));

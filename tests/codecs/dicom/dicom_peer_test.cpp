@@ -174,8 +174,7 @@ std::vector<uint32_t> PeerSamples(const std::string& File, const TPicture& P, in
 
 TEST(DicomPeer, EveryLayoutInEveryTransferSyntaxMatchesDcmtk)
 {
-    if (!HaveDcmtk() || !peer::HaveTool("gdcmconv"))
-        GTEST_SKIP() << "dcmtk or GDCM missing";
+    REQUIRE_PEER_TOOL("dcm2pnm", "dcmdump", "dcmconv", "gdcmconv");
     ScratchDir Dir;
     for (const TLayoutCase& L : Layouts()) {
         TPicture P = L.Picture;
@@ -270,8 +269,7 @@ TEST(DicomPeer, EveryLayoutInEveryTransferSyntaxMatchesDcmtk)
 // JPEG whatever the transfer syntax says.
 TEST(DicomPeer, AJpegFileStandingInThePixelDataIsThePicture)
 {
-    if (!peer::HaveTool("cjpeg") || !peer::HaveTool("djpeg"))
-        GTEST_SKIP() << "cjpeg or djpeg missing";
+    REQUIRE_PEER_TOOL("cjpeg", "djpeg");
     ScratchDir Dir;
     std::string Pgm = "P5\n16 4\n255\n";
     for (int32_t I = 0; I < 64; ++I)
@@ -340,8 +338,7 @@ std::vector<TListed> OurList(const TIEDICOMTags& Tags)
 
 TEST(DicomPeer, TagListMatchesDcmdump)
 {
-    if (!HaveDcmtk() || !peer::HaveTool("dcmodify"))
-        GTEST_SKIP() << "dcmtk missing";
+    REQUIRE_PEER_TOOL("dcm2pnm", "dcmdump", "dcmconv", "dcmodify");
     ScratchDir Dir;
     TPicture P = MultiFrame();
     P.WindowCenter = "100";

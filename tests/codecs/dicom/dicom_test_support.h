@@ -312,9 +312,4 @@ inline std::vector<uint32_t> PnmSamples(const std::string& Data, int32_t& Width,
     return Out;
 }
 
-inline bool HaveDcmtk()
-{
-    return peer::HaveTool("dcm2pnm") && peer::HaveTool("dcmdump") && peer::HaveTool("dcmconv");
-}
-
 }  // namespace dicomtest

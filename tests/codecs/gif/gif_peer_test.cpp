@@ -42,8 +42,7 @@ class GifPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("convert"))
-            GTEST_SKIP() << "ImageMagick is not installed";
+        REQUIRE_PEER_TOOL("convert");
         // A photo-like source of many colours.
         ASSERT_TRUE(peer::RunQuiet("convert -size 61x43 gradient:red-blue -swirl 120 '" + (Dir / "src.ppm") + "'"));
     }
@@ -96,6 +95,7 @@ TEST_F(GifPeers, EachFrameOfAnAnimationAsMagickReadsItAlone)
 
 TEST_F(GifPeers, WhatWeWriteIsAcceptedAndReadAlikeByThePeers)
 {
+    REQUIRE_PEER_TOOL("giftext", "gifsicle");
     TIEBitmap Source;
     {
         Decoded D = DecodeGif(peer::ReadFileBytes(Make("source.gif", "-colors 200")));
@@ -126,13 +126,13 @@ TEST_F(GifPeers, WhatWeWriteIsAcceptedAndReadAlikeByThePeers)
         ASSERT_TRUE(peer::WriteFileBytes(Name, S.Memory(), size_t(S.GetSize())));
         const std::string Where = Name;
 
-        if (peer::HaveTool("giftext")) {
+        {  // giftext
             int Status = -1;
             const std::string Text = peer::RunTool("giftext '" + Name + "'", &Status);
             EXPECT_EQ(Status, 0) << Where << "\n" << Text;
             EXPECT_EQ(Text.find("GIF-LIB error"), std::string::npos) << Where << "\n" << Text;
         }
-        if (peer::HaveTool("gifsicle")) {
+        {  // gifsicle
             int Status = -1;
             const std::string Info = peer::RunTool("gifsicle --info '" + Name + "'", &Status);
             EXPECT_EQ(Status, 0) << Where << "\n" << Info;

@@ -34,6 +34,7 @@ TEST(GifRemoveFrame, CountingLeavesTheFileAsItWas)
 
 TEST(GifRemoveFrame, TheFirstFrameAndItsControlGo)
 {
+    REQUIRE_PEER_TOOL("gifsicle");
     ScratchDir Dir;
     const std::string Name = Dir / "two.gif";
     ASSERT_TRUE(peer::WriteFileBytes(Name, TwoFrames()));
@@ -46,11 +47,9 @@ TEST(GifRemoveFrame, TheFirstFrameAndItsControlGo)
     EXPECT_EQ(D.Params->GifDelayTime, 9);
     EXPECT_EQ(D.Params->GifXPos, 1);
     EXPECT_EQ(D.Params->GifComments, TIEStringList{"kept"});
-    if (peer::HaveTool("gifsicle")) {
-        int Status = -1;
-        const std::string Info = peer::RunTool("gifsicle --info '" + Name + "'", &Status);
-        EXPECT_EQ(Status, 0) << Info;
-    }
+    int Status = -1;
+    const std::string Info = peer::RunTool("gifsicle --info '" + Name + "'", &Status);
+    EXPECT_EQ(Status, 0) << Info;
 }
 
 TEST(GifRemoveFrame, DamagedAndForeignFilesAreNeverReplaced)

@@ -34,8 +34,6 @@ const uint8_t WildClearing[] = {
 // writes it differently gives no such file (empty).
 Bytes WildRunFile(const ScratchDir& Dir)
 {
-    if (!HaveJxrTools() || !peer::HaveTool("convert"))
-        return {};
     const std::string In = Dir / "src.ppm", Out = Dir / "tiled.jxr";
     if (!peer::RunQuiet("convert -size 24x16 gradient:red-blue -fill white -draw 'circle 8,8 12,8' '" + In + "'") ||
         !peer::RunQuiet("JxrEncApp -i '" + In + "' -o '" + Out + "' -c 9 -U 2 2"))
@@ -106,6 +104,7 @@ TEST(HdPhotoDecoderCrash, HeaderParsingThatStopsTheProcessFailsTheOpen)
 
 TEST(HdPhotoDecoderCrash, CrashingFilesFailAndTheProcessLives)
 {
+    REQUIRE_PEER_TOOL("JxrEncApp", "convert");
     ScratchDir Dir;
     struct Case {
         const char* Name;
@@ -113,11 +112,11 @@ TEST(HdPhotoDecoderCrash, CrashingFilesFailAndTheProcessLives)
         int32_t Width, Height;  // as its own header says; 0: refused at the open
     };
     // The code stream of the first says 22530 x 1 in a 24 x 16 container.
-    std::vector<Case> Cases = {{"wild band clearing", Bytes(std::begin(WildClearing), std::end(WildClearing)), 0, 0}};
-    if (Bytes Made = WildRunFile(Dir); !Made.empty())
-        Cases.push_back({"wild run decoding", Made, 24, 16});
-    else
-        std::printf("note: no JxrEncApp file to corrupt; only the stored case runs\n");
+    const Bytes Made = WildRunFile(Dir);
+    ASSERT_FALSE(Made.empty()) << "JxrEncApp did not write the tiled file whose byte 574 is changed";
+    const std::vector<Case> Cases = {
+        {"wild band clearing", Bytes(std::begin(WildClearing), std::end(WildClearing)), 0, 0},
+        {"wild run decoding", Made, 24, 16}};
     const Bytes Good = GoodFile();
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -21,8 +21,7 @@ class HdPhotoPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveJxrTools())
-            GTEST_SKIP() << "JxrEncApp and JxrDecApp (libjxr-tools) are needed";
+        REQUIRE_PEER_TOOL("JxrEncApp", "JxrDecApp");
         ASSERT_FALSE(Dir.Path().empty());
     }
 
@@ -143,8 +142,7 @@ TEST_F(HdPhotoPeer, DecodesAsJxrDecAppDecodes)
 
 TEST_F(HdPhotoPeer, BmpSourcesInBlueGreenRedOrderReadTheSame)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is needed";
+    REQUIRE_PEER_TOOL("convert");
     const std::string Bmp = Dir / "in.bmp", Out = Dir / "in.jxr";
     ASSERT_TRUE(peer::RunQuiet("convert -size 61x37 gradient:red-blue -depth 8 -type truecolor BMP3:'" + Bmp + "'"));
     ASSERT_TRUE(peer::RunQuiet("JxrEncApp -i '" + Bmp + "' -o '" + Out + "' -c 0"));
@@ -231,6 +229,7 @@ TEST_F(HdPhotoPeer, WhatWeWriteLosslessJxrDecAppReadsBackExactly)
 
 TEST_F(HdPhotoPeer, BlackAndWhiteAndCmykComeBackAsTheyWere)
 {
+    REQUIRE_PEER_TOOL("convert");
     for (TIEPixelFormat Format : {ie1g, ieCMYK}) {
         SCOPED_TRACE(int(Format));
         TIEBitmap B;
@@ -249,7 +248,7 @@ TEST_F(HdPhotoPeer, BlackAndWhiteAndCmykComeBackAsTheyWere)
                                   size_t(Format == ie1g ? (W + 7) / 8 : W * 4)),
                       0)
                 << "row " << Y;
-        if (Format == ie1g && peer::HaveTool("convert")) {
+        if (Format == ie1g) {
             // JxrDecApp's TIFF (which states its photometric) agrees which
             // pixels are white. (Its own grey conversion of black-and-white
             // turns them over.)
@@ -320,8 +319,7 @@ TEST_F(HdPhotoPeer, OtherFormatsAreWrittenAsRgb)
 
 TEST_F(HdPhotoPeer, CopiedTagsAreReadByExiftoolAndThePictureStays)
 {
-    if (!peer::HaveTool("exiftool"))
-        GTEST_SKIP() << "exiftool is needed";
+    REQUIRE_PEER_TOOL("exiftool");
     TIEBitmap B;
     MakeBitmap(B, ie24RGB);
     TIOParamsVals Params(nullptr);

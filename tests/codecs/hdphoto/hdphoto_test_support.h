@@ -18,11 +18,6 @@ namespace hdptest {
 
 using peer::Bytes;
 
-inline bool HaveJxrTools()
-{
-    return peer::HaveTool("JxrEncApp") && peer::HaveTool("JxrDecApp");
-}
-
 // A PNM picture as JxrEncApp takes and JxrDecApp gives it: its kind (5
 // grey, 6 RGB), size, largest value and the sample bytes. The two tools
 // move 16-bit samples as the words lie in memory, little-endian (PNM

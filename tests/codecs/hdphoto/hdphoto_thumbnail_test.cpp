@@ -177,8 +177,7 @@ TEST(HdPhotoThumbnail, ReaderGivesTheFrameAgainAfterAThumbnail)
 // native 1/16 reduced decode, sample for sample.
 TEST(HdPhotoThumbnail, MatchesJxrDecAppReducedDecode)
 {
-    if (!HaveJxrTools())
-        GTEST_SKIP() << "JxrEncApp and JxrDecApp (libjxr-tools) are needed";
+    REQUIRE_PEER_TOOL("JxrEncApp", "JxrDecApp");
     ScratchDir Dir;
     ASSERT_FALSE(Dir.Path().empty());
     // 290 rows: a thumbnail of 19 rows, more than one band of the decoder.

@@ -52,12 +52,7 @@ class IcoPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string Missing;
-        for (const char* Tool : {"icotool", "convert", "identify"})
-            if (!peer::HaveTool(Tool))
-                Missing += std::string(" ") + Tool;
-        if (!Missing.empty())
-            GTEST_SKIP() << "not installed:" << Missing << " (scripts/install-deps)";
+        REQUIRE_PEER_TOOL("icotool", "convert", "identify");
         ASSERT_TRUE(peer::WriteFileBytes(Dir / "source.pam", SourcePam()));
     }
 

@@ -11,8 +11,7 @@ using namespace jpegtest;
 
 TEST(JpegEmbeddedThumbnail, ExifThumbnailIsReturnedInsteadOfThePicture)
 {
-    if (!HaveTool("exiftool"))
-        GTEST_SKIP() << "exiftool is needed";
+    REQUIRE_PEER_TOOL("exiftool");
     ScratchDir Dir;
     ASSERT_FALSE(Dir.Path().empty());
     TIOParamsVals Defaults(nullptr);

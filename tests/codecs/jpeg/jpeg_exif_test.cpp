@@ -27,8 +27,7 @@ class JpegExif : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("exiftool"))
-            GTEST_SKIP() << "exiftool (package libimage-exiftool-perl) is not installed";
+        REQUIRE_PEER_TOOL("exiftool");
         ASSERT_FALSE(Dir.Path().empty());
     }
 
@@ -275,8 +274,7 @@ TEST_F(JpegExif, WhatWeWritePassesValidation)
 // same stored pixels, pixel for pixel.
 TEST_F(JpegExif, OrientationsMatchImageMagick)
 {
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     const char* const Names[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
                                  "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
     for (int O = 1; O <= 8; ++O) {

@@ -16,8 +16,7 @@ class JpegPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
-            GTEST_SKIP() << "cjpeg/djpeg (package libjpeg-turbo-progs) are not installed";
+        REQUIRE_PEER_TOOL("cjpeg", "djpeg");
         ASSERT_FALSE(Dir.Path().empty());
         auto Picture = TestPicture(67, 45);  // not a multiple of any block size
         WritePnm(*Picture, Dir / "in.ppm");
@@ -98,8 +97,7 @@ TEST_F(JpegPeer, DecodesCjpegFilesAsDjpegDoes)
 // same samples as ink.
 TEST_F(JpegPeer, ReadsImageMagickCmyk)
 {
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     const std::string File = Dir / "cmyk.jpg", Raw = Dir / "cmyk.raw";
     ASSERT_TRUE(RunQuiet("convert '" + (Dir / "in.ppm") + "' -colorspace CMYK -quality 95 '" + File + "'"));
     ASSERT_TRUE(RunQuiet("convert '" + File + "' -depth 8 'cmyk:" + Raw + "'"));

@@ -445,8 +445,7 @@ TEST(JpegErrorTrampoline, AFatalErrorLandsInTheGuardedCallWithTheFlagSet)
 // default resolution, never 1 dpi.
 TEST(JpegReader, PeerFilesWithAnAspectRatioOnlyHaveTheDefaultResolution)
 {
-    if (!HaveTool("convert") || !HaveTool("cjpeg"))
-        GTEST_SKIP() << "ImageMagick or cjpeg is not installed";
+    REQUIRE_PEER_TOOL("convert", "cjpeg");
     char Folder[] = "/tmp/quire-jfif-XXXXXX";
     ASSERT_NE(mkdtemp(Folder), nullptr);
     const std::string Dir = Folder;

@@ -21,8 +21,7 @@ class Jpeg2000Peer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveOpenJpegTools())
-            GTEST_SKIP() << "opj_compress, opj_decompress and opj_dump (libopenjp2-tools) are needed";
+        REQUIRE_PEER_TOOL("opj_compress", "opj_decompress", "opj_dump");
         ASSERT_FALSE(Dir.Path().empty());
     }
 
@@ -203,8 +202,7 @@ TEST_F(Jpeg2000Peer, CoarseComponentsGiveTheirOwnSize)
 // channel definition box): the alpha lands in the alpha channel.
 TEST_F(Jpeg2000Peer, MarkedAlphaBecomesTheAlphaChannel)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is needed";
+    REQUIRE_PEER_TOOL("convert");
     const std::string Png = Dir / "rgba.png", Jp2 = Dir / "rgba.jp2", Raw = Dir / "rgba.raw";
     ASSERT_TRUE(peer::RunQuiet("convert -size 40x33 gradient:red-blue \\( -size 40x33 gradient:white-black \\) "
                                "-alpha off -compose copyopacity -composite -depth 8 '" + Png + "'"));

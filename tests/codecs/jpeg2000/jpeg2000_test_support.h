@@ -20,11 +20,6 @@ namespace j2ktest {
 
 using peer::Bytes;
 
-inline bool HaveOpenJpegTools()
-{
-    return peer::HaveTool("opj_compress") && peer::HaveTool("opj_decompress") && peer::HaveTool("opj_dump");
-}
-
 // One component: its sampling step and its samples (W x H of its own size).
 struct Plane {
     int32_t Dx = 1, Dy = 1;

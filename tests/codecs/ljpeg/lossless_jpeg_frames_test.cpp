@@ -221,8 +221,9 @@ TEST(LosslessJpegFrames, DecodeToTheSamplesTheyHold)
         const Decoded D = Decode(C.Frame, C.Precision, C.Expected.size());
         EXPECT_TRUE(D.Ok);
         EXPECT_EQ(D.Samples, C.Expected);
-        if (C.Name == "StuffedFFReadsAsOneByte")
+        if (C.Name == "StuffedFFReadsAsOneByte") {
             EXPECT_TRUE(HasStuffedFF(C.Frame));
+        }
     }
 }
 

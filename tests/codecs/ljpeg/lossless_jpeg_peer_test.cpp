@@ -115,9 +115,7 @@ class LosslessJpegPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* Tool : {"dump2dcm", "dcmcjpeg", "dcmdjpeg", "gdcmconv"})
-            if (!peer::HaveTool(Tool))
-                GTEST_SKIP() << Tool << " is not installed";
+        REQUIRE_PEER_TOOL("dump2dcm", "dcmcjpeg", "dcmdjpeg", "gdcmconv");
     }
 
     // An uncompressed DICOM file of the picture.
@@ -190,8 +188,9 @@ TEST_F(LosslessJpegPeer, DecodesWhatThePeersWriteAsTheyDo)
         EXPECT_EQ(Info.Width, W);
         EXPECT_EQ(Info.Height, H);
         EXPECT_EQ(Info.Components, C.Components);
-        if (C.Predictor != 0)
+        if (C.Predictor != 0) {
             EXPECT_EQ(Info.Predictor, C.Predictor);
+        }
 
         const size_t Count = Samples.size();
         std::vector<uint16_t> Ours(Count), Theirs(Count);
@@ -212,8 +211,9 @@ TEST_F(LosslessJpegPeer, DecodesWhatThePeersWriteAsTheyDo)
             Differ += Ours[I] != Theirs[I];
         EXPECT_EQ(Differ, 0u) << "first sample " << Ours[0] << " / " << Theirs[0];
         // Without a point transform it is the picture itself.
-        if (C.Compress.find("+pt") == std::string::npos)
+        if (C.Compress.find("+pt") == std::string::npos) {
             EXPECT_EQ(Ours, Samples);
+        }
     }
 }
 

@@ -269,8 +269,7 @@ class TiffLzwLibtiff : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("tiffcp"))
-            GTEST_SKIP() << "tiffcp (package libtiff-tools) is not installed";
+        REQUIRE_PEER_TOOL("tiffcp");
     }
 
     // 8-bit grey pictures: text-like bytes, noise (many clears) and flat.

@@ -205,9 +205,7 @@ TEST(PcxComponent, TheDcxStreamSaverReplacesWhatTheStreamHeld)
 // draws as the peers decode the pictures.
 TEST(PcxComponent, PcxAndEveryDcxPageBecomePdfPages)
 {
-    for (const char* Tool : {"convert", "ppmtopcx", "pcxtoppm", "qpdf", "pdftoppm"})
-        if (!peer::HaveTool(Tool))
-            GTEST_SKIP() << Tool << " is not installed";
+    REQUIRE_PEER_TOOL("convert", "ppmtopcx", "pcxtoppm", "qpdf", "pdftoppm");
     ScratchDir Dir;
     ASSERT_TRUE(WritePpm(*Picture(41, 27), Dir / "colour.ppm"));
     ASSERT_TRUE(WritePpm(*Picture(30, 12, 90), Dir / "palette.ppm"));

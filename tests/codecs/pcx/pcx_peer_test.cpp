@@ -33,9 +33,7 @@ class PcxPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* Tool : {"convert", "identify", "pcxtoppm", "ppmtopcx"})
-            if (!peer::HaveTool(Tool))
-                GTEST_SKIP() << Tool << " is not installed";
+        REQUIRE_PEER_TOOL("convert", "identify", "pcxtoppm", "ppmtopcx");
         ASSERT_TRUE(WritePpm(*Picture(W, H), Dir / "many.ppm"));
         ASSERT_TRUE(WritePpm(*Picture(W, H, 200), Dir / "c200.ppm"));
         ASSERT_TRUE(WritePpm(*Picture(W, H, 16), Dir / "c16.ppm"));

@@ -16,8 +16,7 @@ class PngPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("convert") || !HaveTool("pngtopam") || !HaveTool("pngcheck"))
-            GTEST_SKIP() << "ImageMagick, netpbm and pngcheck are needed";
+        REQUIRE_PEER_TOOL("convert", "pngtopam", "pngcheck");
         ASSERT_FALSE(Dir.Path().empty());
     }
 

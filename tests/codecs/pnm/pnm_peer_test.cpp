@@ -51,9 +51,7 @@ class PnmPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* Tool : {"pgmramp", "pamdepth", "ppmtoppm", "pnmtoplainpnm", "pamfile", "pbmtowbmp"})
-            if (!peer::HaveTool(Tool))
-                GTEST_SKIP() << "netpbm's " << Tool << " is not installed";
+        REQUIRE_PEER_TOOL("pgmramp", "pamdepth", "ppmtoppm", "pnmtoplainpnm", "pamfile", "pbmtowbmp");
         // A colour picture written by the test itself (hue across,
         // brightness down), and netpbm's grey ramp.
         auto Colour = ColourPicture(37, 23);
@@ -227,8 +225,7 @@ TEST_F(PnmPeer, WhatWeWriteNetpbmReadsBack)
 
 TEST_F(PnmPeer, WbmpBothWaysWithNetpbm)
 {
-    if (!peer::HaveTool("wbmptopbm"))
-        GTEST_SKIP() << "netpbm's wbmptopbm is not installed";
+    REQUIRE_PEER_TOOL("wbmptopbm");
     // Netpbm's WBMP of a dithered ramp, wider than 127 so its width takes
     // two bytes.
     ASSERT_TRUE(peer::RunQuiet("(pgmramp -diag 301 17 | pgmtopbm > '" + (Dir / "wide.pbm") + "')"));

@@ -176,9 +176,7 @@ TEST(PsdComponent, SavesTheViewsLayersWithoutChangingThem)
 // page that poppler draws as ImageMagick decodes the document.
 TEST(PsdComponent, APsdBecomesAPdfPage)
 {
-    for (const char* Tool : {"convert", "qpdf", "pdftoppm"})
-        if (!peer::HaveTool(Tool))
-            GTEST_SKIP() << Tool << " is not installed";
+    REQUIRE_PEER_TOOL("convert", "qpdf", "pdftoppm");
     ScratchDir Dir;
     ASSERT_TRUE(peer::RunQuiet("convert -size 30x20 gradient:navy-orange \\( -size 9x7 xc:green -repage +4+3 \\) "
                                "\\( -clone 0--1 -flatten \\) -insert 0 -alpha off -depth 8 -compress RLE '" +

@@ -23,9 +23,7 @@ class PsdPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* Tool : {"convert", "identify", "exiftool"})
-            if (!peer::HaveTool(Tool))
-                GTEST_SKIP() << Tool << " is not installed";
+        REQUIRE_PEER_TOOL("convert", "identify", "exiftool");
     }
     std::string Q(const std::string& Name) { return "'" + (Dir / Name) + "'"; }
     // ImageMagick's raw samples of one frame (Format: rgb, rgba, gray, cmyk...).

@@ -60,8 +60,7 @@ TCrw MakeCrw()
 
 TEST(CameraRawCiff, TextsSizeAndMakerNoteComeFromTheHeap)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert", "exiftool");
     const TCrw Crw = MakeCrw();
     ASSERT_FALSE(Crw.Small.empty());
     TRawResult Ours;
@@ -86,20 +85,17 @@ TEST(CameraRawCiff, TextsSizeAndMakerNoteComeFromTheHeap)
     ASSERT_TRUE(Ours.Params.ExifThumbnail);
     EXPECT_EQ(Ours.Params.ExifThumbnail->GetWidth(), 32);
 
-    if (peer::HaveTool("exiftool")) {
-        // The peer reads the same heap the same way.
-        ScratchDir Dir;
-        ASSERT_TRUE(peer::WriteFileBytes(Dir / "a.crw", Crw.File));
-        const std::string Said = peer::RunTool("exiftool -s3 -Make -Model '" + Dir / "a.crw" + "'");
-        EXPECT_EQ(Said, "Canon\nPowerShot Q\n");
-        EXPECT_EQ(peer::RunCaptureBytes("exiftool -b -ThumbnailImage '" + Dir / "a.crw" + "'"), Crw.Small);
-    }
+    // The peer reads the same heap the same way.
+    ScratchDir Dir;
+    ASSERT_TRUE(peer::WriteFileBytes(Dir / "a.crw", Crw.File));
+    const std::string Said = peer::RunTool("exiftool -s3 -Make -Model '" + Dir / "a.crw" + "'");
+    EXPECT_EQ(Said, "Canon\nPowerShot Q\n");
+    EXPECT_EQ(peer::RunCaptureBytes("exiftool -b -ThumbnailImage '" + Dir / "a.crw" + "'"), Crw.Small);
 }
 
 TEST(CameraRawCiff, EmbeddedPreviewModeReturnsTheSmallerJpeg)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     const TCrw Crw = MakeCrw();
     TRawResult Ours;
     Decode(Crw.File, Ours, false, [](TIOParamsVals& P) { P.SetRawUseEmbeddedPreview(true); });

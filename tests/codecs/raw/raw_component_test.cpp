@@ -68,8 +68,7 @@ TEST(CameraRawComponent, LoadsByExtensionContentAndTypeAndReadsParameters)
 
 TEST(CameraRawComponent, RawPageInAPdf)
 {
-    if (!peer::HaveTool("qpdf") || !peer::HaveTool("pdfimages"))
-        GTEST_SKIP() << "qpdf or pdfimages is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdfimages");
     ScratchDir Dir;
     const std::string Nef = Dir / "page.nef";
     ASSERT_TRUE(peer::WriteFileBytes(Nef, MakeDng(TDngSpec{})));

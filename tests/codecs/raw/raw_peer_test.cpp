@@ -79,8 +79,7 @@ int64_t MaxDifference(TIEBitmap& A, TIEBitmap& B)
 
 TEST(CameraRawPeers, DecodesAsDcrawEmuThroughTheOutputStage)
 {
-    if (!HaveLibRawTools())
-        GTEST_SKIP() << "dcraw_emu is not installed (libraw-bin)";
+    REQUIRE_PEER_TOOL("dcraw_emu", "raw-identify");
     ScratchDir Dir;
     const struct {
         const char* Name;
@@ -137,8 +136,7 @@ TEST(CameraRawPeers, DecodesAsDcrawEmuThroughTheOutputStage)
 
 TEST(CameraRawPeers, ParametersOnlyReportWhatRawIdentifySeesAndLeaveTheBitmap)
 {
-    if (!HaveLibRawTools())
-        GTEST_SKIP() << "raw-identify is not installed (libraw-bin)";
+    REQUIRE_PEER_TOOL("dcraw_emu", "raw-identify");
     ScratchDir Dir;
     TDngSpec Spec;
     Spec.Width = 120;
@@ -179,8 +177,7 @@ double Mean(TIEBitmap& B, int32_t C)
 
 TEST(CameraRawPeers, RedAndBlueScalesActAsDcrawEmusUserMultipliers)
 {
-    if (!HaveLibRawTools())
-        GTEST_SKIP() << "dcraw_emu is not installed (libraw-bin)";
+    REQUIRE_PEER_TOOL("dcraw_emu", "raw-identify");
     ScratchDir Dir;
     const std::string File = Dir / "wb.dng";
     ASSERT_TRUE(peer::WriteFileBytes(File, MakeDng(TDngSpec{})));
@@ -232,8 +229,7 @@ bool DecodeWithDjpeg(const Bytes& Jpeg, const ScratchDir& Dir, TIEBitmap& Out)
 
 TEST(CameraRawPeers, EmbeddedPreviewIsTheOneExiftoolExtracts)
 {
-    if (!HaveLibRawTools() || !peer::HaveTool("exiftool") || !peer::HaveTool("djpeg") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "libraw-bin, exiftool, djpeg or ImageMagick is missing";
+    REQUIRE_PEER_TOOL("dcraw_emu", "raw-identify", "exiftool", "djpeg", "convert");
     ScratchDir Dir;
     TDngSpec Spec;
     Spec.PreviewJpeg = PeerJpeg(48, 32);

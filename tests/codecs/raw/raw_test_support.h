@@ -25,11 +25,6 @@ namespace rawtest {
 
 using peer::Bytes;
 
-inline bool HaveLibRawTools()
-{
-    return peer::HaveTool("dcraw_emu") && peer::HaveTool("raw-identify");
-}
-
 // Little-endian TIFF directories laid out by hand: entries are added in
 // any order and written sorted, values longer than four bytes after the
 // directory.

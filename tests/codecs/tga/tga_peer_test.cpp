@@ -22,8 +22,7 @@ class TgaPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("convert"))
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        REQUIRE_PEER_TOOL("convert");
         auto Picture = ColourPicture(37, 23);
         ASSERT_TRUE(peer::WritePnm(*Picture, Dir / "picture.ppm"));
     }
@@ -144,8 +143,7 @@ TEST_F(TgaPeer, ReadsImageMagicksAlphaChannels)
 
 TEST_F(TgaPeer, ReadsEveryKindNetpbmWritesAsItDoes)
 {
-    if (!peer::HaveTool("ppmtotga") || !peer::HaveTool("tgatoppm"))
-        GTEST_SKIP() << "netpbm's ppmtotga or tgatoppm is not installed";
+    REQUIRE_PEER_TOOL("ppmtotga", "tgatoppm");
     const struct {
         const char* Name;
         const char* Command;
@@ -167,6 +165,7 @@ TEST_F(TgaPeer, ReadsEveryKindNetpbmWritesAsItDoes)
 
 TEST_F(TgaPeer, WhatWeWriteThePeersReadBack)
 {
+    REQUIRE_PEER_TOOL("tgatoppm");
     auto Colour = ColourPicture(37, 23);
     auto Sixteen = FewColours(37, 23, 16);
     TIEBitmap Grey(37, 23, ie8g);
@@ -202,9 +201,7 @@ TEST_F(TgaPeer, WhatWeWriteThePeersReadBack)
         EXPECT_EQ(Info, "37 23");
         const Bytes Expected = RgbBytes(*C.Bitmap);
         EXPECT_TRUE(MagickDecode(File) == Expected);
-        if (peer::HaveTool("tgatoppm")) {
-            EXPECT_TRUE(NetpbmDecode(File) == Expected);
-        }
+        EXPECT_TRUE(NetpbmDecode(File) == Expected);
     }
 
     // With alpha, 32-bit pixels.

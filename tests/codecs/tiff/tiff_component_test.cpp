@@ -27,8 +27,7 @@ Bytes RgbaTiff(const ScratchDir& Dir)
 
 TEST(TiffComponent, StreamHeaderFramesThePictureAndWrongTagsAreRefused)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     const Bytes Tiff = RgbaTiff(Dir);
     for (const char* Tag : {"TIFF", "JFIF"}) {
@@ -61,8 +60,7 @@ TEST(TiffComponent, StreamHeaderFramesThePictureAndWrongTagsAreRefused)
 
 TEST(TiffComponent, ContentDetectionCountAndAlphaChannel)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     const Bytes Tiff = RgbaTiff(Dir);
     // A TIFF under a name that says nothing is found by its content.

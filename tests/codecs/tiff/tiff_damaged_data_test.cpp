@@ -71,8 +71,7 @@ std::string LibtiffSays(const ScratchDir& Dir, const std::string& File, int* Sta
 // Group 3 row).
 TEST(TiffDamagedData, BadFaxCodesAbortAndKeepTheRowsBefore)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.pgm", 64, 64, 1, 5);
     ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.pgm" +
@@ -112,8 +111,7 @@ TEST(TiffDamagedData, BadFaxCodesAbortAndKeepTheRowsBefore)
 // A JPEG strip cut short: the rows decoded before the cut stay.
 TEST(TiffDamagedData, ACutJpegStripKeepsTheRowsBeforeTheCut)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 64, 64, 3);
     ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.ppm" + "' -compress none '" + Dir / "base.tif" + "'"));
@@ -141,8 +139,7 @@ TEST(TiffDamagedData, ACutJpegStripKeepsTheRowsBeforeTheCut)
 // without its JPEG tables, no tile can be decoded.
 TEST(TiffDamagedData, ATiledJpegPageCutInsideItsDirectoryIsNoPicture)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 45, 37, 3);
     ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.ppm" + "' -compress none '" + Dir / "base.tif" + "'"));
@@ -178,8 +175,7 @@ using namespace tifftest;
 // is read as far as its entries allow, and it is not whole.
 TEST(TiffDamagedData, ADirectoryCutShortReadsWhatItHoldsAndAborts)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.pgm", 45, 37, 1);
     ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.pgm" + "' -compress none '" + Dir / "g.tif" + "'"));

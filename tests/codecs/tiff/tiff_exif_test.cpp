@@ -47,8 +47,7 @@ class TiffExif : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("exiftool") || !peer::HaveTool("convert"))
-            GTEST_SKIP() << "exiftool and ImageMagick are needed";
+        REQUIRE_PEER_TOOL("exiftool", "convert");
         ASSERT_FALSE(Dir.Path().empty());
     }
 

@@ -505,8 +505,7 @@ using namespace tifftest;
 // holds a whole JPEG file.
 TEST(TiffOldJpeg, AnInterchangeFormatBlockIsDecodedWhole)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 24, 16, 3);
     ASSERT_TRUE(peer::RunQuiet("convert '" + Dir / "p.ppm" + "' -quality 95 '" + Dir / "p.jpg" + "'"));
@@ -557,8 +556,7 @@ size_t StartOfScan(const Bytes& Jpeg)
 // segment. Two halves coded by cjpeg with the same tables make the strips.
 TEST(TiffOldJpeg, EveryStripOfAPageIsDecoded)
 {
-    if (!peer::HaveTool("cjpeg") || !peer::HaveTool("convert"))
-        GTEST_SKIP() << "cjpeg or ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("cjpeg", "convert");
     ScratchDir Dir;
     Bytes Halves[2];
     for (int h = 0; h < 2; ++h) {

@@ -15,8 +15,7 @@ using namespace tifftest;
 
 TEST(TiffPdfRoad, MultiPageFaxAndColourTiffsBecomePages)
 {
-    if (!HavePeers() || !peer::HaveTool("qpdf") || !peer::HaveTool("pdfimages"))
-        GTEST_SKIP() << "ImageMagick, tiffcp, qpdf or pdfimages is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "qpdf", "pdfimages");
     ScratchDir Dir;
     WritePattern(Dir / "a.pgm", 200, 120, 1, 3);
     WritePattern(Dir / "b.pgm", 96, 150, 1, 77);

@@ -130,8 +130,7 @@ bool SourceHasAlpha(const std::string& Source)
 
 TEST_P(TiffPeer, DecodesAsLibtiffDoes)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     const TPeerCase& Case = GetParam();
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 45, 37, 3);
@@ -169,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffPeer, ::testing::ValuesIn(PeerCases),
 
 TEST(TiffPeerNative, CmykSamplesAreKeptInverted)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 21, 13, 3);
     for (const char* Options : {"-c none", "-c lzw:2", "-p separate"}) {
@@ -192,8 +190,7 @@ TEST(TiffPeerNative, CmykSamplesAreKeptInverted)
 
 TEST(TiffPeerNative, NativeFormatsFollowThePage)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "p.ppm", 9, 5, 3);
     WritePattern(Dir / "p.pgm", 9, 5, 1);
@@ -220,8 +217,7 @@ TEST(TiffPeerNative, NativeFormatsFollowThePage)
 
 TEST(TiffPeerPages, EveryPageOfAMultiPageFileIsReadByIndex)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 30, 20, 3, 1);
     WritePattern(Dir / "b.pgm", 17, 40, 1, 2);

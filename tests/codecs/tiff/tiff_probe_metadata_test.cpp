@@ -129,8 +129,7 @@ TEST(TiffProbes, EachProbeKnowsItsStructures)
 
 TEST(TiffProbes, PageCountOfMultiPageFiles)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 20, 10, 3, 1);
     WritePattern(Dir / "b.pgm", 7, 30, 1, 2);
@@ -164,8 +163,7 @@ TEST(TiffProbes, PageCountOfMultiPageFiles)
 
 TEST(TiffMetadataCopy, TagsLandOnThePageAskedForAndPixelsStay)
 {
-    if (!HavePeers() || !peer::HaveTool("tiffinfo"))
-        GTEST_SKIP() << "ImageMagick or libtiff's tools are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffinfo");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 33, 21, 3, 4);
     const std::string Two = Dir / "two.tif";
@@ -221,6 +219,7 @@ TEST(TiffMetadataCopy, TagsLandOnThePageAskedForAndPixelsStay)
 
 TEST(TiffAnnotations, MarksTravelThroughTheWriterAndTheReader)
 {
+    REQUIRE_PEER_TOOL("tiffdump");
     TIEBitmap Page(24, 16, ie24RGB);
     Page.Fill(0x336699);
     TIOParamsVals Params(nullptr);
@@ -269,18 +268,15 @@ TEST(TiffAnnotations, MarksTravelThroughTheWriterAndTheReader)
     ASSERT_FALSE(Abort);
     EXPECT_EQ(D->Params->ImagingAnnot->Count(), 0);
 
-    if (peer::HaveTool("tiffdump")) {
-        ScratchDir Dir;
-        peer::WriteFileBytes(Dir / "a.tif", Data);
-        const std::string Dump = peer::RunTool("tiffdump '" + Dir / "a.tif" + "'");
-        EXPECT_NE(Dump.find("32932 (0x80a4) BYTE (1)"), std::string::npos) << Dump;
-    }
+    ScratchDir Dir;
+    peer::WriteFileBytes(Dir / "a.tif", Data);
+    const std::string Dump = peer::RunTool("tiffdump '" + Dir / "a.tif" + "'");
+    EXPECT_NE(Dump.find("32932 (0x80a4) BYTE (1)"), std::string::npos) << Dump;
 }
 
 TEST(TiffIcc, AProfileAppliedWhileReadingIsReleased)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or tiffcp is not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 16, 8, 3, 6);
     const std::vector<uint8_t> Profile = MakeWideRgbProfile("Wide test RGB", "none");

@@ -23,11 +23,6 @@ namespace tifftest {
 
 using peer::Bytes;
 
-inline bool HavePeers()
-{
-    return peer::HaveTool("convert") && peer::HaveTool("tiffcp");
-}
-
 // A P6 (Channels 3) or P5 (Channels 1) picture whose samples run through
 // every value in both directions.
 inline void WritePattern(const std::string& File, int32_t W, int32_t H, int32_t Channels, int32_t Seed = 0)

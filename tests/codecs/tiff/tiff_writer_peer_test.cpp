@@ -146,8 +146,7 @@ double MeanDifference(const Bytes& A, const Bytes& B)
 
 TEST_P(TiffWriterPeers, ToolsAcceptAndReadersAgree)
 {
-    if (!HavePeers() || !peer::HaveTool("tiffinfo") || !peer::HaveTool("tiffcmp"))
-        GTEST_SKIP() << "libtiff tools or ImageMagick are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffinfo", "tiffcmp");
     const TWriteCase& C = GetParam();
     ScratchDir Dir;
     // Odd sizes: partial bytes, partial chroma blocks, a last short strip.
@@ -212,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TiffWriterPeers, testing::ValuesIn(WriteCases),
 // Pages appended to one file: libtiff counts them, ImageMagick reads each.
 TEST(TiffWriterPeers, AppendedPagesReadInOrder)
 {
-    if (!HavePeers() || !peer::HaveTool("tiffinfo"))
-        GTEST_SKIP() << "libtiff tools or ImageMagick are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffinfo");
     ScratchDir Dir;
     auto Rgb = MakePicture("rgb", 40, 30);
     auto Mono = MakePicture("mono", 64, 20);
@@ -260,8 +258,7 @@ using namespace tiffwtest;
 // them back.
 TEST(TiffWriterPeers, ExifAndGpsDirectoriesReadByExiftool)
 {
-    if (!peer::HaveTool("exiftool") || !peer::HaveTool("tiffinfo"))
-        GTEST_SKIP() << "exiftool or the libtiff tools are not installed";
+    REQUIRE_PEER_TOOL("exiftool", "tiffinfo");
     ScratchDir Dir;
     auto B = MakePicture("rgb", 16, 8);
     TIOParamsVals P(nullptr);

@@ -19,8 +19,7 @@ class ZlibFlatePeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("zlib-flate"))
-            GTEST_SKIP() << "zlib-flate (package qpdf) is not installed";
+        REQUIRE_PEER_TOOL("zlib-flate");
         char Template[] = "/tmp/quire-zlib-XXXXXX";
         ASSERT_NE(mkdtemp(Template), nullptr);
         FDir = Template;

@@ -249,17 +249,19 @@ std::array<int, 4> BitmapRgba(const TBitmap& B, int x, int y)
 TEST(PngClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
 {
     if (std::getenv("QUIRE_PNG_X11_CHILD") == nullptr) {
-        if (!peer::HaveTool("xvfb-run") || !peer::HaveTool("xclip"))
-            GTEST_SKIP() << "xvfb-run or xclip missing";
+        REQUIRE_PEER_TOOL("xvfb-run", "xclip");
         int Status = -1;
         const std::string Out = peer::RunTool(
             // libxkbcommon-x11 hands strndup key names that end at their
             // length, not at a NUL, which strict string checks read past.
+            // The child runs this one test whatever shard its parent is.
+            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
             "ASAN_OPTIONS=\"$ASAN_OPTIONS:strict_string_checks=0\" "
             "QUIRE_PNG_X11_CHILD=1 QT_QPA_PLATFORM=xcb xvfb-run -a /proc/" + std::to_string(getpid()) +
                 "/exe --gtest_filter=PngClipboardX11.OtherProgramsSeeAndFeedTheClipboard",
             &Status);
         EXPECT_EQ(Status, 0) << Out;
+        EXPECT_NE(Out.find("[  PASSED  ] 1 test."), std::string::npos) << Out;
         return;
     }
 

@@ -63,11 +63,7 @@ protected:
         delete Scratch;
         Scratch = nullptr;
     }
-    void SetUp() override
-    {
-        if (!Made)
-            GTEST_SKIP() << "python3 could not write the fixtures";
-    }
+    void SetUp() override { ASSERT_TRUE(Made) << "make_png_fixtures.py could not write the fixtures"; }
     struct TSize {
         const char* Folder;
         int Width, Height;
@@ -98,7 +94,7 @@ TEST_F(PngPeer, EveryColourTypeAndDepthDecodesAsLibpngDoes)
 
 TEST_F(PngPeer, WhatWeWriteCheckersAcceptAndLibpngReadsBackEqual)
 {
-    const bool HaveCheck = peer::HaveTool("pngcheck"), HaveFix = peer::HaveTool("pngfix");
+    REQUIRE_PEER_TOOL("pngcheck", "pngfix");
     for (const TSize& s : Sizes)
         for (const TPair& p : LegalPairs)
             for (int Interlace : {0, 1}) {
@@ -111,16 +107,11 @@ TEST_F(PngPeer, WhatWeWriteCheckersAcceptAndLibpngReadsBackEqual)
                 const Bytes Written = Save(Picture);
                 const std::string Out = Scratch->Dir + "/" + s.Folder + "/out_" + FixtureName(p, Interlace);
                 WriteFile(Out, Written);
-                if (HaveCheck) {
-                    int Status = -1;
-                    const std::string Report = peer::RunCapture("pngcheck -v '" + Out + "' 2>&1", &Status);
-                    EXPECT_EQ(Status, 0) << Name << "\n" << Report;
-                }
-                if (HaveFix) {
-                    int Status = -1;
-                    const std::string Report = peer::RunCapture("pngfix '" + Out + "' 2>&1", &Status);
-                    EXPECT_EQ(Status, 0) << Name << "\n" << Report;
-                }
+                int Status = -1;
+                std::string Report = peer::RunCapture("pngcheck -v '" + Out + "' 2>&1", &Status);
+                EXPECT_EQ(Status, 0) << Name << "\n" << Report;
+                Report = peer::RunCapture("pngfix '" + Out + "' 2>&1", &Status);
+                EXPECT_EQ(Status, 0) << Name << "\n" << Report;
                 // A 2-bit picture goes out as 4 bits, 16-bit ones keep 16.
                 const auto Chunks = ChunksOf(Written);
                 ASSERT_FALSE(Chunks.empty());
@@ -154,6 +145,7 @@ TEST_F(PngPeer, SixteenBitSamplesGoOutAsTheirHighByteAndZero)
 // chunks of MaxChunkSize bytes and one with the rest.
 TEST(PngWriter, ImageDataIsSplitIntoChunksOfMaxChunkSize)
 {
+    REQUIRE_PEER_TOOL("pngcheck");
     // Noise does not compress: 300 x 300 RGB gives about 270,000 bytes.
     const uint32_t W = 300, H = 300;
     Bytes Rows;
@@ -186,7 +178,7 @@ TEST(PngWriter, ImageDataIsSplitIntoChunksOfMaxChunkSize)
             else
                 EXPECT_LE(Lengths[i], uint32_t(Size));
         }
-        if (peer::HaveTool("pngcheck")) {
+        {
             TScratch Scratch;
             WriteFile(Scratch.Dir + "/split.png", Written);
             int Status = -1;

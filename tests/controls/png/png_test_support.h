@@ -21,6 +21,7 @@
 
 #include "controls/png/pngimage.h"
 #include "platform/system/streams.h"
+#include "tests_source_dir.h"
 
 namespace pngtest {
 
@@ -263,7 +264,7 @@ struct TScratch {
 // when python3 cannot run the script.
 inline bool MakeFixtures(const std::string& Dir, int Width, int Height)
 {
-    const std::string Script = (std::filesystem::path(__FILE__).parent_path() / "make_png_fixtures.py").string();
+    const std::string Script = std::string(kTestsSourceDir) + "/controls/png/make_png_fixtures.py";
     const std::string Command =
         "python3 '" + Script + "' '" + Dir + "' " + std::to_string(Width) + " " + std::to_string(Height);
     return std::system(Command.c_str()) == 0;

@@ -53,8 +53,7 @@ protected:
         FFile = BuiltinCmykProfileFile();
         if (FFile.empty())
             GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
-        if (!peer::HaveTool("transicc"))
-            GTEST_SKIP() << "transicc missing (package liblcms2-utils)";
+        REQUIRE_PEER_TOOL("transicc");
     }
     std::string FFile;
 };
@@ -154,8 +153,7 @@ const cmsCIEXYZ D65White = {0.95047, 1.0, 1.08883};
 
 TEST(CIELab, AgreesWithLcmsBothWays)
 {
-    if (!peer::HaveTool("transicc"))
-        GTEST_SKIP() << "transicc missing (package liblcms2-utils)";
+    REQUIRE_PEER_TOOL("transicc");
     const std::vector<std::array<uint8_t, 3>> Colours = {
         {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}, {200, 150, 100}, {128, 128, 128}, {250, 240, 10},
     };

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool HaveImageMagick()
-{
-    return peer::HaveTool("convert") && peer::HaveTool("identify") && peer::HaveTool("compare");
-}
-
 using peer::RunTool;
 using peer::WritePnm;
 
@@ -62,8 +57,7 @@ std::unique_ptr<TIEBitmap> PhotoLike()
 
 TEST(QuantizerLooks, CloseToImageMagicksColourReduction)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick missing (package imagemagick)";
+    REQUIRE_PEER_TOOL("convert", "identify", "compare");
     TempFolder Folder;
     auto Source = PhotoLike();
     const std::string Original = Folder.Path() + "/original.ppm";
@@ -94,8 +88,7 @@ TEST(QuantizerLooks, CloseToImageMagicksColourReduction)
 
 TEST(OrderedDitherLooks, CloseToImageMagicksO8x8)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick missing (package imagemagick)";
+    REQUIRE_PEER_TOOL("convert", "identify", "compare");
     TempFolder Folder;
     TIEBitmap Ramp(256, 32, ie8g);
     for (int32_t Y = 0; Y < 32; ++Y)

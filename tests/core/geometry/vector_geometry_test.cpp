@@ -193,8 +193,7 @@ std::vector<TPoint> RandomSimplePolygon(std::mt19937& Rng)
 
 TEST(GeometryPolygon, AgreesWithShapelyOffTheBoundary)
 {
-    if (!peer::HaveShapely())
-        GTEST_SKIP() << "Shapely (package python3-shapely) is not installed";
+    REQUIRE_PEER_TOOL("python3:shapely.geometry");
     std::mt19937 Rng(20240611);
     std::uniform_int_distribution<int> Coord(-70, 70);
     struct Case {
@@ -316,8 +315,7 @@ TEST(GeometryBoxDistance, AnyPenWidthAndCoordinateIsAnsweredAtOnce)
 
 TEST(GeometryBoxDistance, AgreesWithShapely)
 {
-    if (!peer::HaveShapely())
-        GTEST_SKIP() << "Shapely (package python3-shapely) is not installed";
+    REQUIRE_PEER_TOOL("python3:shapely.geometry");
     std::mt19937 Rng(99);
     std::uniform_int_distribution<int> Coord(-1000, 1000);
     std::vector<std::array<int, 6>> Cases;

@@ -215,8 +215,7 @@ class TransiccPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("transicc"))
-            GTEST_SKIP() << "transicc (package liblcms2-utils) is not installed";
+        REQUIRE_PEER_TOOL("transicc");
     }
 };
 

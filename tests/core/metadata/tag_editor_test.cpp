@@ -21,12 +21,6 @@ namespace {
 
 using peer::Bytes;
 
-bool HavePeers()
-{
-    return peer::HaveTool("convert") && peer::HaveTool("tiffcp") && peer::HaveTool("tiffdump") &&
-           peer::HaveTool("tiffinfo");
-}
-
 // A P6 picture with a pattern that shows every lost or moved byte.
 void WritePattern(const std::string& File, int W, int H, int Seed)
 {
@@ -207,8 +201,7 @@ bool ReadBytes(TIETIFFHandler& H, const Bytes& D)
 
 TEST(TagEditor, TwoPagesWrittenBackKeepTagsDataAndLayout)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or libtiff's tools are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffdump", "tiffinfo");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 40, 30, 1);
     WritePattern(Dir / "b.ppm", 23, 51, 9);
@@ -254,8 +247,7 @@ TEST(TagEditor, TwoPagesWrittenBackKeepTagsDataAndLayout)
 
 TEST(TagEditor, OnePageAloneOrEveryPageChained)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or libtiff's tools are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffdump", "tiffinfo");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 12, 9, 3);
     const std::string Source = Dir / "three.tif";
@@ -282,8 +274,7 @@ TEST(TagEditor, OnePageAloneOrEveryPageChained)
 
 TEST(TagEditor, BigEndianStaysBigEndianWithSortedEntries)
 {
-    if (!HavePeers())
-        GTEST_SKIP() << "ImageMagick or libtiff's tools are not installed";
+    REQUIRE_PEER_TOOL("convert", "tiffcp", "tiffdump", "tiffinfo");
     ScratchDir Dir;
     WritePattern(Dir / "a.ppm", 31, 17, 5);
     const std::string Source = Dir / "big.tif";

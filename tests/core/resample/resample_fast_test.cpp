@@ -58,8 +58,7 @@ TEST(ResampleNearest, PicksTheSourcePixelOfEveryFormat)
 
 TEST(ResampleNearest, ImageMagickSampleAgreesOnWholeFactors)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     TIEBitmap Source(23, 17, ie24RGB);
     FillPattern(Source, 4);
     const std::string In = TempName("in.ppm"), Out = TempName("out.ppm");
@@ -297,8 +296,7 @@ TEST(ResampleInterp, FlatPicturesStayFlatAndEdgesStayInRange)
 
 TEST(ResampleInterp, ImageMagickScaleAgreesOnHalving)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     TIEBitmap Source(64, 48, ie24RGB);
     FillPattern(Source, 12);
     const std::string In = TempName("in.ppm"), Out = TempName("out.ppm");

@@ -311,8 +311,7 @@ TEST(ResampleThreads, AWorkersFailureReachesTheCallerAfterEveryWorkerEnded)
 
 TEST(ResamplePeers, ImageMagickAgreesOnSmoothPictures)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     TIEBitmap Source(160, 120, ie24RGB);
     FillSmooth(Source);
     const std::string In = TempName("in.ppm");

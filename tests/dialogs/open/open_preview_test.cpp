@@ -93,9 +93,8 @@ protected:
     {
         Dir = std::make_unique<ScratchDir>();
         const std::string D = Dir->Path();
-        Ok = peer::HaveTool("convert") && peer::HaveTool("tiffcp");
-        if (!Ok)
-            return;
+        if (!peer::MissingTools({"convert", "tiffcp"}).empty())
+            return;  // each test's SetUp says which
         // A photo-like JPEG with a resolution, a 3-page TIFF of different
         // sizes and depths, a 4-frame GIF.
         Ok = peer::RunQuiet("convert -size 640x480 plasma:fractal -seed 7 -density 72 -units PixelsPerInch -quality 90 " +
@@ -120,8 +119,8 @@ protected:
     static void TearDownTestSuite() { Dir.reset(); }
     void SetUp() override
     {
-        if (!Ok)
-            GTEST_SKIP() << "ImageMagick and tiffcp are needed for the fixtures";
+        REQUIRE_PEER_TOOL("convert", "tiffcp");
+        ASSERT_TRUE(Ok) << "ImageMagick or tiffcp could not make the fixtures";
     }
     static std::string P(const std::string& Name) { return Dir->Path() + Name; }
 
@@ -149,6 +148,7 @@ int32_t IntAfter(const std::string& Text, const std::string& Key)
 
 TEST_F(PreviewFiles, FactsAgreeWithImageMagickAndTheFormatsOwnTools)
 {
+    REQUIRE_PEER_TOOL("tiffinfo", "giftext");
     struct TCase {
         const char* File;
         int32_t Frames;  // what the preview counts
@@ -193,13 +193,13 @@ TEST_F(PreviewFiles, FactsAgreeWithImageMagickAndTheFormatsOwnTools)
 
     // The TIFF's first page resolution as tiffinfo reads it; the GIF's
     // logical screen as giftext reads it.
-    if (peer::HaveTool("tiffinfo")) {
+    {
         const std::string Info = peer::RunCapture("tiffinfo " + P("pages.tif"));
         const TPreviewOutcome Tiff = Load(P("pages.tif"));
         EXPECT_EQ(Tiff.Params->DpiX(), IntAfter(Info, "Resolution: "));
         EXPECT_EQ(Tiff.Params->OriginalWidth, IntAfter(Info, "Image Width: "));
     }
-    if (peer::HaveTool("giftext")) {
+    {
         const std::string Info = peer::RunCapture("giftext " + P("anim.gif"));
         const TPreviewOutcome Gif = Load(P("anim.gif"));
         EXPECT_EQ(Gif.Params->OriginalWidth, IntAfter(Info, "Width = "));
@@ -209,7 +209,8 @@ TEST_F(PreviewFiles, FactsAgreeWithImageMagickAndTheFormatsOwnTools)
 
 TEST_F(PreviewFiles, DicomSeriesAndCameraRawAgreeWithDcmtkAndLibRaw)
 {
-    if (peer::HaveTool("dcmdump")) {
+    REQUIRE_PEER_TOOL("dcmdump", "raw-identify");
+    {
         const std::string Dump = peer::RunCapture("dcmdump +L " + P("series.dcm"));
         const TPreviewOutcome Dicom = Load(P("series.dcm"));
         ASSERT_TRUE(Dicom.Error.empty()) << Dicom.Error;
@@ -226,7 +227,7 @@ TEST_F(PreviewFiles, DicomSeriesAndCameraRawAgreeWithDcmtkAndLibRaw)
         EXPECT_EQ(One.FrameCount, Dicom.FrameCount);
         EXPECT_TRUE(One.Picture);
     }
-    if (rawtest::HaveLibRawTools()) {
+    {
         const std::string Info = peer::RunCapture("raw-identify -v " + P("shot.dng"));
         const TPreviewOutcome Raw = Load(P("shot.dng"));
         ASSERT_TRUE(Raw.Error.empty()) << Raw.Error;
@@ -286,7 +287,8 @@ TEST_F(PreviewFiles, APictureBeyondTheCapIsToldButNeverDecoded)
     std::ofstream(P("junk.jpg")) << "not a picture";
     const TPreviewOutcome Junk = Load(P("junk.jpg"));
     EXPECT_FALSE(Junk.Picture);
-    EXPECT_FALSE(Junk.Error.empty());
+    EXPECT_EQ(Junk.Failure, TPreviewFailure::UnknownFormat);
+    EXPECT_EQ(Junk.Error, "Unknown or unreadable picture format");
 }
 
 // ---- The panel inside the dialog
@@ -606,5 +608,32 @@ TEST(OpenPreviewControls, TheChildControlsAndTheAdvancedButtonBesideThePlacesBar
         SetFileDialogSeam(nullptr);
         EXPECT_TRUE(Asked);
     }
+}
+
+// A dialog worded in Chinese (the program's) tells a failed preview in
+// Chinese too, as its own controls are.
+TEST_F(PreviewFiles, AFailedPreviewIsToldInTheDialogsLanguage)
+{
+    std::ofstream(P("notes.jpg")) << "not a picture";
+    const std::string Bomb = WriteBombPng(P("bomb3.png"), 50000);
+    TOpenVevuzIzDialog Dialog(nullptr);
+    Dialog.MsgLanguage = msChinese;
+    TOpenPreviewPanel& Panel = Dialog.Preview();
+    SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+        EXPECT_EQ(Panel.PreviewCheck->Caption(), "预览");
+        EXPECT_EQ(Panel.ZoomCombo->Items()->Strings(0), "适合");
+        Panel.Preview(P("notes.jpg"));
+        WaitForPreview(Panel);
+        EXPECT_EQ(Panel.InfoLabel1->Caption(), "未知或无法读取的图片格式");
+        Panel.Preview(Bomb);
+        WaitForPreview(Panel);
+        EXPECT_EQ(Panel.InfoLabel1->Caption(), "图片太大，无法预览（50000 x 50000）");
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(Dialog.Execute());
+    SetFileDialogSeam(nullptr);
+    EXPECT_EQ(PreviewFailureText(TPreviewFailure::Unreadable, "", msChinese), "无法读取图片");
+    EXPECT_EQ(PreviewFailureText(TPreviewFailure::Unreadable, "", msChineseTraditional), "無法讀取圖片");
+    EXPECT_EQ(PreviewFailureText(TPreviewFailure::Unreadable, "", msGerman), "The picture could not be read");
 }
 }  // namespace

@@ -178,8 +178,9 @@ TEST(PreviewsForm, TextsAndTagsCountInTheSizeShown)
         const std::string Loaded = F.Form.CompressedSizeText();
         Case.Change(F.Page());
         F.Form.FlushPendingTrial();
-        if (Case.SizeChanges)
+        if (Case.SizeChanges) {
             EXPECT_NE(F.Form.CompressedSizeText(), Loaded);
+        }
         F.Form.Button1Click();
         EXPECT_EQ(F.Form.CompressedSizeText(), RealSaveSize(F.Params, Case.Save));
     }

@@ -81,9 +81,10 @@ TEST(PreviewsSimplified, EveryPageShowsWhollyWhatItKeeps)
         F.Form.PageControl1->SetActivePageIndex(P);
         for (int32_t I = 0; I < Sheet->ControlCount(); ++I) {
             TControl* Control = Sheet->Controls(I);
-            if (Control->Visible())
+            if (Control->Visible()) {
                 EXPECT_LE(Control->Top() + Control->Height(), Sheet->ClientHeight())
                     << "page " << P << ": " << Control->Caption();
+            }
         }
     }
     EXPECT_EQ(Shown, 8);

@@ -193,8 +193,7 @@ TEST(PreviewsTrial, EveryPagesTrialIsTheBytesOfARealSaveThatThePeersRead)
         char Command[512];
         std::snprintf(Command, sizeof Command, Case.Tool, File.c_str());
         const std::string Tool = std::string(Case.Tool).substr(0, std::string(Case.Tool).find(' '));
-        if (!peer::HaveTool(Tool))
-            continue;
+        REQUIRE_PEER_TOOL(Tool);
         const std::string Report = peer::RunCapture(Command);
         EXPECT_NE(Report.find(Case.Expected), std::string::npos) << Command << "\n" << Report;
     }

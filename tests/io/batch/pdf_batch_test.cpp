@@ -137,8 +137,9 @@ TEST_F(PdfBatchTest, PicturesComeBackInOrderWithinTheMemoryBudget)
                 EXPECT_EQ(Picture.FileName, Files[Picture.Index]);
                 EXPECT_EQ(Picture.Outcome,
                           Picture.Index == 2 ? TPdfPictureOutcome::Absent : TPdfPictureOutcome::Page);
-                if (Picture.Outcome == TPdfPictureOutcome::Page)
+                if (Picture.Outcome == TPdfPictureOutcome::Page) {
                     EXPECT_GT(Picture.Page.Image->Size, 0);
+                }
             }
         ASSERT_EQ(Order.size(), Files.size());
         for (size_t i = 0; i < Order.size(); ++i)

@@ -42,8 +42,7 @@ class BmpPeer : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("convert"))
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        REQUIRE_PEER_TOOL("convert");
         WriteFileBytes((Dir / "picture.ppm"), PicturePpm());
     }
 

@@ -117,12 +117,7 @@ size_t Occurrences(const std::string& Text, const std::string& Part)
 
 TEST(TiffPdfRenderers, FaxAndColourTiffPagesRenderAsTheirPictures)
 {
-    std::string Missing;
-    for (const char* Tool : {"tiffinfo", "qpdf", "pdfinfo", "pdfimages", "pdftoppm", "gs", "mutool"})
-        if (!peer::HaveTool(Tool))
-            Missing += std::string(" ") + Tool;
-    if (!Missing.empty())
-        GTEST_SKIP() << "not installed:" << Missing << " (scripts/install-deps)";
+    REQUIRE_PEER_TOOL("tiffinfo", "qpdf", "pdfinfo", "pdfimages", "pdftoppm", "gs", "mutool");
     pdftest::ScratchDir Dir;
 
     // Three fax pages of different sizes, widths not all whole bytes.

@@ -337,8 +337,7 @@ TEST(VevuzIzIOBmp, FileAndStreamRoundTripsKeepEveryPixel)
 
 TEST(VevuzIzIOBmp, APeersFileLoadsWithItsResolution)
 {
-    if (!pdftest::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     ScratchDir Dir;
     const std::string Name = Dir / "peer.bmp";
     int Status = 0;

@@ -115,8 +115,7 @@ protected:
 
 TEST_F(VevuzIzIOGifCompose, EveryDisposalAsMagickCoalesces)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL("convert");
     // Frame 1 (a disc with transparent corners) is restored to what lay
     // under it, frame 2 is cleared to the background, frames 0 and 3 stay.
     ASSERT_TRUE(peer::RunQuiet(

@@ -46,8 +46,7 @@ class VevuzIzIOGif : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!peer::HaveTool("convert"))
-            GTEST_SKIP() << "ImageMagick is not installed";
+        REQUIRE_PEER_TOOL("convert");
     }
     ScratchDir Dir;
 };
@@ -197,8 +196,7 @@ TEST_F(VevuzIzIOGif, AForgedScreenSizeAsksForNoGigabytes)
 
 TEST_F(VevuzIzIOGif, AGifPageOnThePdfRoad)
 {
-    if (!peer::HaveTool("qpdf") || !peer::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdftoppm");
     const std::string Gif = Dir / "page.gif";
     ASSERT_TRUE(peer::RunQuiet("convert -size 36x24 plasma:fractal -seed 5 -colors 64 '" + Gif + "'"));
     const std::string Pdf = Dir / "book.pdf";

@@ -58,9 +58,7 @@ class IcoComponent : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* Tool : {"icotool", "convert"})
-            if (!peer::HaveTool(Tool))
-                GTEST_SKIP() << Tool << " is not installed (scripts/install-deps)";
+        REQUIRE_PEER_TOOL("icotool", "convert");
         WritePam(Dir / "opaque.pam", false);
         WritePam(Dir / "round.pam", true);
         Convert("'" + (Dir / "opaque.pam") + "' 'png32:" + (Dir / "opaque.png") + "'");
@@ -214,9 +212,7 @@ TEST_F(IcoComponent, TruncatedIconKeepsWhatItHolds)
 
 TEST_F(IcoComponent, IconPagesInAPdfRenderAsThePictures)
 {
-    for (const char* Tool : {"qpdf", "pdftoppm"})
-        if (!peer::HaveTool(Tool))
-            GTEST_SKIP() << Tool << " is not installed (scripts/install-deps)";
+    REQUIRE_PEER_TOOL("qpdf", "pdftoppm");
     // Page 1: the opaque 24-bit image; page 2: the 1-bit image; page 3: the
     // cursor. Each page has its picture's size at 72 dpi.
     struct TPage {

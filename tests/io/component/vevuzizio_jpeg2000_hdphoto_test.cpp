@@ -194,8 +194,7 @@ TEST(VevuzIzIOJpeg2000HdPhoto, FailedLoadsAndSavesFollowTheComponentsRule)
 // poppler renders as the pictures.
 TEST(VevuzIzIOJpeg2000HdPhoto, PicturesBecomePdfPages)
 {
-    if (!pdftest::HaveTool("qpdf") || !pdftest::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdftoppm");
     ScratchDir Dir;
     auto Picture = pdftest::ColourPicture(48, 32);
     const char* Names[] = {"page.jp2", "page.j2k", "page.wdp"};

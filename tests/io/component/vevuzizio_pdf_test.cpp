@@ -41,11 +41,6 @@ void WriteJpeg(TIEBitmap& Picture, const std::string& Name)
     ASSERT_FALSE(IO.Aborting);
 }
 
-bool PeersPresent()
-{
-    return pdftest::HaveTool("qpdf") && pdftest::HaveTool("pdfinfo");
-}
-
 std::string PdfInfo(const std::string& Name, const std::string& Options = "")
 {
     int Status = -1;
@@ -56,8 +51,7 @@ std::string PdfInfo(const std::string& Name, const std::string& Options = "")
 
 TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
 {
-    if (!PeersPresent())
-        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdfinfo", "pdfimages");
     ScratchDir Dir;
     auto Colour = pdftest::ColourPicture(80, 60);
     auto Bilevel = pdftest::BilevelPicture(50, 70);
@@ -98,7 +92,7 @@ TEST(VevuzIzIOPdf, PicturesBecomeTheDocumentsPagesAsTheApplicationMakesThem)
     const std::string Sizes = PdfInfo(Target, "-f 1 -l 4");
     EXPECT_NE(Sizes.find("Page    4 size:  595 x 842 pts"), std::string::npos) << Sizes;
 
-    if (pdftest::HaveTool("pdfimages")) {
+    {
         const std::string Images = pdftest::RunTool("pdfimages -list '" + Target + "'");
         // page num type width height color comp bpc enc
         EXPECT_NE(Images.find("   1     0 image      80    60  rgb     3   8  image"), std::string::npos) << Images;
@@ -175,6 +169,7 @@ TEST(VevuzIzIOPdf, OpeningASecondDocumentWritesTheFirst)
 
 TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
 {
+    REQUIRE_PEER_TOOL("qpdf", "pdfinfo");
     ScratchDir Dir;
     TVevuzIzIO IO(nullptr);
     int32_t Finishes = 0;
@@ -187,9 +182,7 @@ TEST(VevuzIzIOPdf, AOnePageSaveSendsOneFinishAndRecordsTheFile)
     EXPECT_EQ(IO.Params->FileType, 18);
     EXPECT_EQ(IO.Params->FileName, Dir / "single.pdf");
     pdftest::ExpectQpdfAccepts(Dir / "single.pdf");
-    if (PeersPresent()) {
-        EXPECT_NE(PdfInfo(Dir / "single.pdf").find("Pages:           1"), std::string::npos);
-    }
+    EXPECT_NE(PdfInfo(Dir / "single.pdf").find("Pages:           1"), std::string::npos);
 
     TMemoryStream Stream;
     IO.SavePdfToStream(&Stream);

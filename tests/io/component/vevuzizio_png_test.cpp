@@ -219,8 +219,7 @@ TEST(VevuzIzIOPng, FailedLoadsFollowTheComponentsRule)
 // over white paper).
 TEST(VevuzIzIOPng, PngPicturesBecomePdfPages)
 {
-    if (!pdftest::HaveTool("qpdf") || !pdftest::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdftoppm");
     ScratchDir Dir;
     auto Rgba = PictureWithAlpha(48, 32);
     auto Palette = FewColours(48, 32);

@@ -272,20 +272,13 @@ TEST(VevuzIzIOPnmTga, BrokenFilesFollowTheComponentsRule)
 // qpdf accepts and poppler renders as the pictures.
 TEST(VevuzIzIOPnmTga, PicturesBecomePdfPages)
 {
-    if (!pdftest::HaveTool("qpdf") || !pdftest::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "qpdf or poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("qpdf", "pdftoppm", "ppmtotga");
     ScratchDir Dir;
     auto Colour = pdftest::ColourPicture(48, 32);
     auto Bits = pdftest::BilevelPicture(48, 32);
     WritePeerPpm(*Colour, Dir / "page.ppm");
     // Netpbm's run-length coded Targa of it (bottom-up, as netpbm writes).
-    if (pdftest::HaveTool("ppmtotga")) {
-        ASSERT_TRUE(peer::RunQuiet("(ppmtotga -rgb '" + (Dir / "page.ppm") + "' > '" + (Dir / "page.tga") + "')"));
-    } else {
-        TVevuzIzIO Writer(nullptr);
-        Writer.IEBitmap->Assign(Colour.get());
-        Writer.SaveTgaToFile(Dir / "page.tga");
-    }
+    ASSERT_TRUE(peer::RunQuiet("(ppmtotga -rgb '" + (Dir / "page.ppm") + "' > '" + (Dir / "page.tga") + "')"));
     {
         TVevuzIzIO Writer(nullptr);
         Writer.IEBitmap->Assign(Bits.get());

@@ -100,18 +100,6 @@ double ShareDiffering(const Bytes& A, const Bytes& B, int32_t Width)
     return double(Off) / double(size_t(Width) * size_t(Height));
 }
 
-// Under CI a missing peer tool fails the test, naming it; elsewhere the
-// test is skipped.
-#define REQUIRE_PEER_TOOL(Tool, Package)                                                  \
-    do {                                                                                  \
-        if (!peer::HaveTool(Tool)) {                                                      \
-            const char* Ci = std::getenv("CI");                                           \
-            if (Ci != nullptr && std::string(Ci) == "true")                               \
-                FAIL() << (Tool) << " (" << (Package) << ") is not installed";            \
-            GTEST_SKIP() << (Tool) << " (" << (Package) << ") is not installed";          \
-        }                                                                                 \
-    } while (0)
-
 TMemoryStream* StreamOf(TMemoryStream& S, const Bytes& Data)
 {
     S.SetSize(0);
@@ -202,8 +190,7 @@ protected:
 
 TEST_F(MetafileLoad, WmfDrawnAsLibwmfsOwnToolDrawsIt)
 {
-    REQUIRE_PEER_TOOL("wmf2svg", "libwmf-bin");
-    REQUIRE_PEER_TOOL("convert", "imagemagick");
+    REQUIRE_PEER_TOOL("wmf2svg", "convert");
     // wmf2svg names each colour by the nearest SVG colour name: the shapes
     // keep to colours that have exact names.
     const std::string File = Write("shapes.wmf", Shapes().File(96, 200, 100));
@@ -240,8 +227,7 @@ TWmf& ShapesIn(TWmf& W, int32_t L, int32_t T, int32_t R, int32_t B)
 
 TEST_F(MetafileLoad, WmfMappingsDrawnAsLibwmfsOwnToolDrawsThem)
 {
-    REQUIRE_PEER_TOOL("wmf2svg", "libwmf-bin");
-    REQUIRE_PEER_TOOL("convert", "imagemagick");
+    REQUIRE_PEER_TOOL("wmf2svg", "convert");
     // Map modes: 1 text, 2 tenths of a millimetre, 7 isotropic, 8
     // anisotropic. The shapes fill the placeable box (Inch 0: none, and
     // the window is the picture).
@@ -377,8 +363,7 @@ TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)
 
 TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)
 {
-    REQUIRE_PEER_TOOL("emf2svg-conv", "emf2svg");
-    REQUIRE_PEER_TOOL("convert", "imagemagick");
+    REQUIRE_PEER_TOOL("emf2svg-conv", "convert");
     const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
     ASSERT_TRUE(peer::RunQuiet("emf2svg-conv -i '" + File + "' -o '" + (Dir / "peer.svg") + "'"));
     // The tool's SVG is as large as the bounds' span, 199 x 99.
@@ -498,8 +483,7 @@ TEST_F(MetafileLoad, TheDispatchAndThePdfRoad)
     EXPECT_EQ(IO.Params->FileType, 9);
     EXPECT_EQ(IO.IEBitmap->GetHeight(), 100);
 
-    if (!peer::HaveTool("pdftoppm"))
-        GTEST_SKIP() << "poppler-utils is not installed";
+    REQUIRE_PEER_TOOL("pdftoppm");
     // As the program converts a list: one page per picture, the metafile's
     // transparent parts white.
     const std::string Pdf = Dir / "book.pdf";

@@ -48,7 +48,7 @@ protected:
 
     // Renders page N at 72 x Scale dpi with the named renderer, as PNM (grey
     // for a 1-bit picture, else colour). Empty Magic when the renderer is
-    // missing.
+    // missing or failed.
     Pnm Render(const std::string& Renderer, const std::string& File, int32_t N, bool Grey, int32_t Scale)
     {
         return RenderPage(Renderer, File, N, Grey, 72 * Scale, Dir / (Renderer + "-" + std::to_string(N)));
@@ -68,10 +68,9 @@ protected:
                 TIEBitmap& Picture = *Pages[I].Picture;
                 const bool Grey = Picture.GetPixelFormat() == ie1g;
                 const Pnm Image = Render(Renderer, File, int32_t(I + 1), Grey, Scale);
-                if (Image.Magic.empty())
-                    continue;
                 const std::string Where =
                     Renderer + " page " + std::to_string(I + 1) + " compression " + std::to_string(Pages[I].Compression);
+                ASSERT_FALSE(Image.Magic.empty()) << Where;
                 ASSERT_EQ(Image.Width, Picture.GetWidth() * Scale) << Where;
                 ASSERT_EQ(Image.Height, Picture.GetHeight() * Scale) << Where;
                 const std::vector<uint8_t> Expected =
@@ -100,8 +99,7 @@ protected:
 
 TEST_F(PdfPeers, UncompressedAndRunLengthPagesRenderAsThePictures)
 {
-    if (!HaveTool("pdftoppm") && !HaveTool("gs") && !HaveTool("mutool"))
-        GTEST_SKIP() << "no PDF renderer (poppler-utils, ghostscript, mupdf-tools) is installed";
+    REQUIRE_PEER_TOOL("pdftoppm", "gs", "mutool", "qpdf");
     std::vector<TestPage> Pages;
     Pages.push_back({BilevelPicture(37, 23), 0});
     Pages.push_back({BilevelPicture(70, 41), 1});
@@ -114,8 +112,7 @@ TEST_F(PdfPeers, UncompressedAndRunLengthPagesRenderAsThePictures)
 
 TEST_F(PdfPeers, PopplerReportsPagesSizesAndStrings)
 {
-    if (!HaveTool("pdfinfo"))
-        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    REQUIRE_PEER_TOOL("pdfinfo", "pdfimages", "qpdf");
     Params.PdfTitle = "季度报告 2024";
     Params.PdfAuthor = "Zoë (QA)";
     Params.PdfSubject = "Scans";
@@ -145,8 +142,7 @@ TEST_F(PdfPeers, PopplerReportsPagesSizesAndStrings)
 
 TEST_F(PdfPeers, EmptyDocumentIsValid)
 {
-    if (!HaveTool("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    REQUIRE_PEER_TOOL("qpdf");
     std::vector<TestPage> None;
     const std::string File = WriteDocument("empty.pdf", None);
     // (poppler refuses a document without pages; qpdf and the format accept it)
@@ -155,8 +151,7 @@ TEST_F(PdfPeers, EmptyDocumentIsValid)
 
 TEST_F(PdfPeers, FaxAndLzwPagesRenderAsThePictures)
 {
-    if (!HaveTool("pdftoppm") && !HaveTool("gs") && !HaveTool("mutool"))
-        GTEST_SKIP() << "no PDF renderer (poppler-utils, ghostscript, mupdf-tools) is installed";
+    REQUIRE_PEER_TOOL("pdftoppm", "gs", "mutool", "qpdf", "pdfimages");
     std::vector<TestPage> Pages;
     Pages.push_back({BilevelPicture(37, 23), 2});
     Pages.push_back({BilevelPicture(203, 97), 2});
@@ -167,7 +162,7 @@ TEST_F(PdfPeers, FaxAndLzwPagesRenderAsThePictures)
     const std::string File = WriteDocument("fax.pdf", Pages);
     ExpectQpdfAccepts(File);
     ExpectRendersEqual(File, Pages, {"pdftoppm", "gs", "mutool"});
-    if (HaveTool("pdfimages")) {
+    {
         const std::string Images = RunTool("pdfimages -list '" + File + "'");
         EXPECT_NE(Images.find("   1     0 image      37    23  gray    1   1  ccitt"), std::string::npos) << Images;
         EXPECT_NE(Images.find("   3     2 image      37    23  gray    1   1  ccitt"), std::string::npos) << Images;
@@ -177,8 +172,7 @@ TEST_F(PdfPeers, FaxAndLzwPagesRenderAsThePictures)
 
 TEST_F(PdfPeers, JpegPagesMatchTheColourSpaceTheyDeclare)
 {
-    if (!HaveTool("pdftoppm") && !HaveTool("gs") && !HaveTool("mutool"))
-        GTEST_SKIP() << "no PDF renderer (poppler-utils, ghostscript, mupdf-tools) is installed";
+    REQUIRE_PEER_TOOL("pdftoppm", "gs", "mutool", "qpdf", "pdfimages");
     // A grey picture held as 24-bit colour, as the I/O component hands it on.
     auto GreyPicture = PhotoPicture(48, 32);
     for (int32_t Y = 0; Y < 32; ++Y) {
@@ -213,7 +207,7 @@ TEST_F(PdfPeers, JpegPagesMatchTheColourSpaceTheyDeclare)
         Stream.Commit();
     }
     ExpectQpdfAccepts(File);
-    if (HaveTool("pdfimages")) {
+    {
         const std::string Images = RunTool("pdfimages -list '" + File + "'");
         EXPECT_NE(Images.find("   1     0 image      64    48  rgb     3   8  jpeg"), std::string::npos) << Images;
         EXPECT_NE(Images.find("   2     1 image      64    48  rgb     3   8  jpeg"), std::string::npos) << Images;
@@ -229,8 +223,7 @@ TEST_F(PdfPeers, JpegPagesMatchTheColourSpaceTheyDeclare)
 
 TEST_F(PdfPeers, FourPagesOfTheProgramsCompressions)
 {
-    if (!HaveTool("pdftoppm") && !HaveTool("gs") && !HaveTool("mutool"))
-        GTEST_SKIP() << "no PDF renderer (poppler-utils, ghostscript, mupdf-tools) is installed";
+    REQUIRE_PEER_TOOL("pdftoppm", "gs", "mutool", "qpdf", "pdfimages");
     // One document of the program's four compressions: 1-bit pages with G4
     // and G3, a colour page with JPEG and a colour page with the run-length
     // code (which colour pages store uncompressed).
@@ -241,7 +234,7 @@ TEST_F(PdfPeers, FourPagesOfTheProgramsCompressions)
     Pages.push_back({ColourPicture(75, 50), 1});
     const std::string File = WriteDocument("four.pdf", Pages);
     ExpectQpdfAccepts(File);
-    if (HaveTool("pdfimages")) {
+    {
         const std::string Images = RunTool("pdfimages -list '" + File + "'");
         EXPECT_NE(Images.find("   1     0 image     120    90  gray    1   1  ccitt"), std::string::npos) << Images;
         EXPECT_NE(Images.find("   2     1 image      97   131  gray    1   1  ccitt"), std::string::npos) << Images;
@@ -256,8 +249,7 @@ TEST_F(PdfPeers, FourPagesOfTheProgramsCompressions)
 // component loaded, pixel for pixel.
 TEST_F(PdfPeers, PngAndGifPagesRenderAsTheLoadedPictures)
 {
-    if (!HaveTool("convert") || !HaveTool("qpdf"))
-        GTEST_SKIP() << "ImageMagick or qpdf is not installed";
+    REQUIRE_PEER_TOOL("convert", "qpdf");
     auto Source = ColourPicture(41, 27);
     ASSERT_TRUE(peer::WritePnm(*Source, Dir / "source.ppm"));
     const struct {
@@ -311,8 +303,7 @@ TEST_F(PdfPeers, PngAndGifPagesRenderAsTheLoadedPictures)
 // Each zone of the pictures is checked at its centre in poppler's render.
 TEST_F(PdfPeers, TransparentPixelsShowTheWhitePaper)
 {
-    if (!HaveTool("convert") || !HaveTool("pdftoppm"))
-        GTEST_SKIP() << "ImageMagick or pdftoppm (poppler-utils) is not installed";
+    REQUIRE_PEER_TOOL("convert", "pdftoppm");
     struct Zone {
         int32_t X;                 // a column inside the zone
         std::array<int, 3> Rgb;    // as the page must show it

@@ -101,11 +101,10 @@ using peer::RunTool;
 using peer::WriteFileBytes;
 
 // qpdf's verdict on a PDF file: no complaint about its syntax or its
-// streams. Nothing is checked when qpdf is not installed.
+// streams. Without qpdf the test fails under CI and is skipped elsewhere.
 inline void ExpectQpdfAccepts(const std::string& File)
 {
-    if (!HaveTool("qpdf"))
-        return;
+    REQUIRE_PEER_TOOL("qpdf");
     int Status = -1;
     const std::string Out = RunTool("qpdf --check '" + File + "'", &Status);
     EXPECT_EQ(Status, 0) << Out;
@@ -214,8 +213,7 @@ private:
 // The same for a document held in memory.
 inline void ExpectQpdfAcceptsBytes(const std::string& Pdf)
 {
-    if (!HaveTool("qpdf"))
-        return;
+    REQUIRE_PEER_TOOL("qpdf");
     ScratchDir Dir;
     WriteFileBytes(Dir / "check.pdf", Pdf);
     ExpectQpdfAccepts(Dir / "check.pdf");
@@ -272,12 +270,12 @@ inline Pnm ReadPnm(const std::string& Name)
 
 // Renders page N (from 1) of File with a PDF renderer ("pdftoppm", "gs" or
 // "mutool") at Dpi into OutBase plus ".pgm" (grey, when Grey) or ".ppm"
-// (RGB). Empty Magic when the renderer is not installed; a renderer that
-// fails is a test failure.
+// (RGB). Empty Magic when the renderer is not installed (the test fails
+// under CI, else is skipped); a renderer that fails is a test failure.
 inline Pnm RenderPage(const std::string& Renderer, const std::string& File, int32_t N, bool Grey, int32_t Dpi,
                       const std::string& OutBase)
 {
-    if (!HaveTool(Renderer))
+    if (!PEER_TOOLS_PRESENT(Renderer))
         return {};
     const std::string Out = OutBase + (Grey ? ".pgm" : ".ppm");
     const std::string Page = std::to_string(N), Resolution = std::to_string(Dpi);

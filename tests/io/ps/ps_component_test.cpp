@@ -28,11 +28,11 @@ int32_t CountOf(const std::string& Text, const std::string& What)
     return N;
 }
 
-// Ghostscript's count of the pages it rendered, nothing when it is absent.
+// Ghostscript's count of the pages it rendered (without Ghostscript the
+// test fails under CI and is skipped elsewhere).
 void ExpectGhostscriptPages(const std::string& File, int32_t Pages)
 {
-    if (!HaveTool("gs"))
-        return;
+    REQUIRE_PEER_TOOL("gs");
     int Status = -1;
     const std::string Log = RunTool("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + File + "'", &Status);
     EXPECT_EQ(Status, 0) << Log;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,8 +103,7 @@ std::unique_ptr<TIEBitmap> NoisePicture(int32_t W, int32_t H)
 
 TEST_F(PsPeers, GhostscriptRendersBilevelPagesAsThePictures)
 {
-    if (!HaveTool("gs"))
-        GTEST_SKIP() << "ghostscript is not installed";
+    REQUIRE_PEER_TOOL("gs");
     std::vector<TestPage> Pages;
     Pages.push_back({BilevelPicture(203, 97), iepsRunLength});
     Pages.push_back({BilevelPicture(203, 97), iepsG4});
@@ -114,8 +114,7 @@ TEST_F(PsPeers, GhostscriptRendersBilevelPagesAsThePictures)
 
 TEST_F(PsPeers, GhostscriptRendersRunLengthColourPagesAsThePictures)
 {
-    if (!HaveTool("gs"))
-        GTEST_SKIP() << "ghostscript is not installed";
+    REQUIRE_PEER_TOOL("gs");
     // Plane rows from a few bytes to far more than a reader buffers at once.
     for (const int32_t Width : {1, 45, 3000, 20000}) {
         std::vector<TestPage> Pages;
@@ -129,8 +128,7 @@ TEST_F(PsPeers, GhostscriptRendersRunLengthColourPagesAsThePictures)
 
 TEST_F(PsPeers, GhostscriptRendersDctPagesWithinJpegError)
 {
-    if (!HaveTool("gs"))
-        GTEST_SKIP() << "ghostscript is not installed";
+    REQUIRE_PEER_TOOL("gs");
     std::vector<TestPage> Pages;
     Pages.push_back({PhotoPicture(64, 48), iepsDct});
     Pages.push_back({PhotoPicture(64, 48), iepsDct});
@@ -156,8 +154,7 @@ TEST_F(PsPeers, GhostscriptRendersDctPagesWithinJpegError)
 
 TEST_F(PsPeers, Ps2pdfAndPdfimagesTakeThePicturesBack)
 {
-    if (!HaveTool("ps2pdf") || !HaveTool("pdfimages"))
-        GTEST_SKIP() << "ps2pdf (ghostscript) or pdfimages (poppler-utils) is not installed";
+    REQUIRE_PEER_TOOL("ps2pdf", "pdfimages");
     std::vector<TestPage> Pages;
     Pages.push_back({BilevelPicture(120, 90), iepsG4});
     Pages.push_back({ColourPicture(120, 90), iepsRunLength});
@@ -190,8 +187,7 @@ TEST_F(PsPeers, Ps2pdfAndPdfimagesTakeThePicturesBack)
 
 TEST_F(PsPeers, TransparentPixelsShowTheWhitePaper)
 {
-    if (!HaveTool("gs"))
-        GTEST_SKIP() << "ghostscript is not installed";
+    REQUIRE_PEER_TOOL("gs");
     // Alpha 0, 128 and 255 in three bands; the caller's picture keeps its
     // alpha.
     std::vector<TestPage> Pages;
@@ -206,4 +202,47 @@ TEST_F(PsPeers, TransparentPixelsShowTheWhitePaper)
     const std::vector<Pnm> Renders = RenderPostScript(File, 30, 12, false, Dir / "alpha");
     ASSERT_EQ(Renders.size(), 1u);
     ExpectSamples(Renders[0], *OnWhitePaper(Picture), 0, "alpha");
+}
+
+// The header's bounding box against Ghostscript's bbox device, which
+// measures where each page puts ink: black pictures are ink all over, so
+// a picture of the paper's shape covers the paper (the box the header
+// declares), a wide one the paper's width from the top and a tall one its
+// height from the left (300 x 200 points: 60 x 20 becomes 300 x 100, 10 x
+// 40 becomes 50 x 200).
+TEST_F(PsPeers, TheDeclaredBoundingBoxIsWhereGhostscriptFindsInk)
+{
+    REQUIRE_PEER_TOOL("gs");
+    const std::string File = Dir / "box.ps";
+    {
+        TIESafeFileStream Stream(File);
+        Params.PsPaperWidth = 300;
+        Params.PsPaperHeight = 200;
+        Params.PsCompression = iepsRunLength;
+        auto Doc = PsWriteHeader(&Stream, Params);
+        for (auto [W, H] : {std::pair{30, 20}, std::pair{60, 20}, std::pair{10, 40}}) {
+            auto Black = PictureOf(W, H, [](int32_t, int32_t) { return std::array<int32_t, 3>{0, 0, 0}; });
+            PsAddPage(Doc.get(), &Stream, Black.get(), Progress, Params);
+        }
+        PsWriteTrailer(Doc, &Stream);
+        Stream.Commit();
+    }
+    int Status = -1;
+    const std::string Log = RunTool("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + File + "'", &Status);
+    ASSERT_EQ(Status, 0) << Log;
+    // Its whole-point boxes round outwards past the ink's edge by a
+    // hair; the precise ones are rounded to the nearest point.
+    std::vector<std::string> Boxes;
+    const std::string Key = "%%HiResBoundingBox: ";
+    for (size_t At = Log.find(Key); At != std::string::npos; At = Log.find(Key, At + 1)) {
+        double V[4] = {};
+        std::sscanf(Log.c_str() + At + Key.size(), "%lf %lf %lf %lf", &V[0], &V[1], &V[2], &V[3]);
+        std::string Box;
+        for (double X : V)
+            Box += (Box.empty() ? "" : " ") + std::to_string(std::lround(X));
+        Boxes.push_back(Box);
+    }
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"0 0 300 200", "0 100 300 200", "0 0 50 200"})) << Log;
+    const std::string Header = ReadFileText(File);
+    EXPECT_NE(Header.find("\r\n%%BoundingBox: 0 0 300 200\r\n"), std::string::npos) << Header.substr(0, 300);
 }

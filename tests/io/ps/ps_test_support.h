@@ -134,12 +134,13 @@ inline std::vector<uint8_t> RunLengthDecode(const std::vector<uint8_t>& Data, si
 
 // Renders every page of a PostScript File with Ghostscript at 72 dpi on a
 // page of PaperWidth x PaperHeight points, grey or colour, and returns the
-// pages as PNM. Empty when Ghostscript is not installed.
+// pages as PNM. Empty when Ghostscript is not installed (the test fails
+// under CI, else is skipped).
 inline std::vector<Pnm> RenderPostScript(const std::string& File, int32_t PaperWidth, int32_t PaperHeight, bool Grey,
                                          const std::string& OutBase)
 {
     std::vector<Pnm> Pages;
-    if (!HaveTool("gs"))
+    if (!PEER_TOOLS_PRESENT("gs"))
         return Pages;
     const std::string Pattern = OutBase + "-%03d" + (Grey ? ".pgm" : ".ppm");
     const std::string Command = "gs -q -dSAFER -dNOPAUSE -dBATCH -r72 -dFIXEDMEDIA -dDEVICEWIDTHPOINTS=" +

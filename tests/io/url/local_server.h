@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests_source_dir.h"
+
 extern char** environ;
 
 namespace urltest {
@@ -26,17 +28,7 @@ inline const char* Python()
 
 inline std::string ServersScript()
 {
-    std::filesystem::path Here = std::filesystem::path(__FILE__).parent_path();
-    // A compiler cache may give the compiler this file's name relative to
-    // the build folder it ran in, while the test runs from the folder of
-    // its program, that build folder's tests/.
-    if (Here.is_relative()) {
-        std::error_code Error;
-        const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Error);
-        if (!Error)
-            Here = Program.parent_path().parent_path() / Here;
-    }
-    return (Here / "url_servers.py").string();
+    return std::string(kTestsSourceDir) + "/io/url/url_servers.py";
 }
 
 class TLocalServer {

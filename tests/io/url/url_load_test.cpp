@@ -193,8 +193,8 @@ TEST_F(UrlLoad, ProxyCredentialsGoToTheProxyAndTheAddressOnesToTheServer)
 
 TEST_F(UrlLoad, CertificatesAreCheckedUnlessToldNotTo)
 {
-    if (!Servers->Https || Servers->Https->Port() == 0)
-        GTEST_SKIP() << "openssl could not make a certificate";
+    REQUIRE_PEER_TOOL("openssl");
+    ASSERT_TRUE(Servers->Https && Servers->Https->Port() != 0) << "openssl could not make a certificate";
     const std::string Url = Servers->Https->Base("https") + "/files/pic.bmp";
     ExpectFailedLoad(Url, "certificate not trusted");
     IO.IgnoreUrlCertificates = true;

@@ -65,7 +65,7 @@ private:
     TClipFolder()
     {
         char Template[] = "/tmp/quire-video-XXXXXX";
-        if (!mkdtemp(Template) || !peer::HaveTool("ffmpeg") || !peer::HaveTool("ffprobe"))
+        if (!mkdtemp(Template))
             return;
         FPath = Template;
         for (const TClip& Clip : Clips()) {

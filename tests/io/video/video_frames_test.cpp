@@ -25,9 +25,9 @@ using videotest::TClipFolder;
 
 namespace {
 
-#define REQUIRE_CLIPS()                                                    \
-    if (!TClipFolder::Get().Ready())                                       \
-    GTEST_SKIP() << "ffmpeg and ffprobe are needed to make the test clips"
+#define REQUIRE_CLIPS()                  \
+    REQUIRE_PEER_TOOL("ffmpeg", "ffprobe"); \
+    ASSERT_TRUE(TClipFolder::Get().Ready()) << "ffmpeg could not make the test clips"
 
 // Largest difference between a bitmap and ffmpeg's bgr24 frame; -1 when
 // their sizes differ.
@@ -388,8 +388,7 @@ TEST(VideoDispatch, ParametersOnlyTellSizeAndFramesWithoutDecoding)
 TEST(VideoDispatch, AVideoMakesOnePdfPageOfItsFirstFrame)
 {
     REQUIRE_CLIPS();
-    if (!peer::HaveTool("pdfinfo"))
-        GTEST_SKIP() << "pdfinfo is needed";
+    REQUIRE_PEER_TOOL("pdfinfo");
     const std::string Pdf = TClipFolder::Get() / "video.pdf";
     TVevuzIzIO IO(nullptr);
     IO.CreatePdfFile(Pdf);

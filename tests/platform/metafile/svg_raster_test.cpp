@@ -116,6 +116,7 @@ TEST(SvgRaster, ItsReportsAreQuietUnlessTheUserAsks)
                 "/exe --gtest_filter=SvgRaster.ItsReportsAreQuietUnlessTheUserAsks",
             &Status);
         EXPECT_EQ(Status, 0) << Out;
+        EXPECT_NE(Out.find("[  PASSED  ] 1 test."), std::string::npos) << Out;
         EXPECT_EQ(Out.find("Could not resolve") != std::string::npos, Asked) << Out;
     }
 }

@@ -53,8 +53,9 @@ TEST(IniNumbers, ReadAsTheProfileFunctionsDo)
     for (const TCase& Case : Cases) {
         int32_t Value = 0;
         EXPECT_EQ(StrToIniInt(Case.Text, Value), Case.Ok) << Case.Text;
-        if (Case.Ok)
+        if (Case.Ok) {
             EXPECT_EQ(Value, Case.Value) << Case.Text;
+        }
     }
 }
 

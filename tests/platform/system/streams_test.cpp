@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -350,6 +351,34 @@ TEST(HandleStream, LeavesTheHandleOpen)
     EXPECT_NE(fcntl(Fd, F_GETFD), -1);
     close(Fd);
     EXPECT_EQ(ReadAll(Dir / "h"), Digits + "AB");
+}
+
+// A full disk (/dev/full refuses every write with ENOSPC) is told in the
+// system's words, after the file's name when the stream has one; a write
+// that fails without a reason keeps the generic text.
+TEST(HandleStream, AFullDiskSaysSoAndNamesTheFile)
+{
+    const std::string Full = std::string(strerror(ENOSPC));
+    const std::string Block(100000, 'x');  // more than one write call's worth
+    auto MessageOf = [&](TStream& S) {
+        try {
+            S.WriteBuffer(Block.data(), int64_t(Block.size()));
+        } catch (const EWriteError& E) {
+            return E.Message();
+        }
+        return std::string("no EWriteError");
+    };
+    {
+        TFileStream Named("/dev/full", fmOpenWrite);
+        EXPECT_EQ(MessageOf(Named), "Cannot write file \"/dev/full\". " + Full);
+    }
+    const int Fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(Fd, 0);
+    {
+        THandleStream Bare(Fd);
+        EXPECT_EQ(MessageOf(Bare), Full);
+    }
+    close(Fd);
 }
 
 TEST(HandleStream, ReadsAllOfAPipeThatArrivesInPieces)

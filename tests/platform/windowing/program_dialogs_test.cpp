@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/system/desktop_services.h"
+#include "platform/system/file_info.h"
 #include "platform/windowing/forms/folder_dialog.h"
 #include "platform/windowing/forms/popup_menu.h"
 #include "platform/windowing/forms/save_dialog.h"
@@ -95,9 +96,27 @@ TEST(DesktopServices, HandlersStandInForTheSessionBus)
 
 TEST(Translations, AMissingTranslationIsReportedAndInstallsNothing)
 {
-    // (Loading a real one would change the texts of every later test's
-    // dialogs in this process; the program loads zh_CN at start.)
     EXPECT_FALSE(LoadPlatformTranslation("xx_NOPE"));
+    EXPECT_EQ(PlatformTranslate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+// The program's Chinese: Qt's buttons and file dialog texts come from
+// Debian's translation (qt6-translations-l10n), the folders of the file
+// dialog's Type column included, and file type names follow; unloaded,
+// the process is as before for the tests after.
+TEST(Translations, ChineseGivesQtsOwnTextsInChinese)
+{
+    ASSERT_TRUE(LoadPlatformTranslation("zh_CN"));
+    EXPECT_EQ(PlatformTranslate("QPlatformTheme", "Cancel"), "取消");
+    EXPECT_EQ(PlatformTranslate("QFileDialog", "Look in:"), "查找范围：");
+    const std::string Folder = PlatformTranslate("QAbstractFileIconProvider", "Folder");
+    EXPECT_EQ(Folder, PlatformTranslate("QFileDialog", "Folder"));
+    EXPECT_EQ(Folder, "文件夹");
+    EXPECT_EQ(FileTypeName("scan.png"), "PNG 图像");
+    UnloadPlatformTranslation();
+    EXPECT_EQ(PlatformTranslate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_EQ(PlatformTranslate("QAbstractFileIconProvider", "Folder"), "Folder");
+    EXPECT_EQ(FileTypeName("scan.png"), "PNG image");
 }
 
 }  // namespace

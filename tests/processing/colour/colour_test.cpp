@@ -45,11 +45,10 @@ std::set<uint32_t> Colours(TIEBitmap& B)
     return S;
 }
 
-// ImageMagick's count of the picture's colours; -1 without ImageMagick.
+// ImageMagick's count of the picture's colours; -1 when it could not be
+// asked.
 int32_t IdentifyColourCount(TIEBitmap& B)
 {
-    if (!peer::HaveTool("identify"))
-        return -1;
     const std::string File = "/tmp/quire-colour-" + std::to_string(getpid()) + ".ppm";
     if (!peer::WritePnm(B, File))
         return -1;
@@ -184,6 +183,7 @@ TEST(ConvertToGray, ProgressNeverPassesOneHundredOnAOneRowPicture)
 
 TEST(ConvertTo, LeavesAtMostNColoursAsImageMagickCounts)
 {
+    REQUIRE_PEER_TOOL("identify");
     for (int32_t N : {3, 16, 100, 256, 1000}) {
         for (TStorage S : {TStorage::Block, TStorage::File}) {
             TIEBitmap B;
@@ -198,10 +198,7 @@ TEST(ConvertTo, LeavesAtMostNColoursAsImageMagickCounts)
             const size_t Count = Colours(B).size();
             EXPECT_LE(Count, size_t(N)) << N << " " << StorageName(S);
             EXPECT_GE(Count, std::min<size_t>(size_t(N), 256) / 2) << N;
-            const int32_t Identified = IdentifyColourCount(B);
-            if (Identified >= 0) {
-                EXPECT_EQ(size_t(Identified), Count) << N;
-            }
+            EXPECT_EQ(IdentifyColourCount(B), int32_t(Count)) << N;
             EXPECT_EQ(P.GetUndoCaption(0), "ConvertTo " + std::to_string(N));
         }
     }

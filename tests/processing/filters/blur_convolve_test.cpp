@@ -103,8 +103,7 @@ struct TBlurCase {
 
 TEST(GaussianBlur, WithinOneOfScipyInMemoryAndInATemporaryFile)
 {
-    if (!peer::HaveScipy())
-        GTEST_SKIP() << "scipy (package python3-scipy) is not installed";
+    REQUIRE_PEER_TOOL("python3:scipy.ndimage", "python3:numpy");
     const TBlurCase Cases[] = {
         {ie8g, 41, 29, 0.7}, {ie8g, 60, 45, 2.0},  {ie24RGB, 37, 23, 1.3},
         {ie24RGB, 50, 40, 5.5}, {ie8g, 9, 120, 3.0}, {ie24RGB, 3, 2, 4.0},  // narrower than the kernel
@@ -211,8 +210,7 @@ TEST(GaussianBlur, AnImpulseSpreadsSymmetricallyAndKeepsItsMass)
 
 TEST(GaussianBlurRect8, BlursOnlyTheRectangleWithItsOwnEdgesRepeated)
 {
-    if (!peer::HaveScipy())
-        GTEST_SKIP() << "scipy (package python3-scipy) is not installed";
+    REQUIRE_PEER_TOOL("python3:scipy.ndimage", "python3:numpy");
     for (TStorage S : {TStorage::Block, TStorage::File}) {
         TIEBitmap Plane;
         AllocateIn(Plane, S, 40, 30, ie8g);
@@ -296,8 +294,7 @@ std::string KernelArgs(const TIEFilter3x3& K, int32_t X1, int32_t Y1, int32_t X2
 
 TEST(Convolve3x3, EveryPresetMatchesScipyByteForByte)
 {
-    if (!peer::HaveScipy())
-        GTEST_SKIP() << "scipy (package python3-scipy) is not installed";
+    REQUIRE_PEER_TOOL("python3:scipy.ndimage", "python3:numpy");
     ASSERT_EQ(PresetFilters3x3().size(), 9u);
     std::vector<TIEFilter3x3> Kernels = PresetFilters3x3();
     // A kernel whose products leave 32 bits, and one with a negative

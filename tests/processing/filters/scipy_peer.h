@@ -21,11 +21,6 @@ namespace peer {
 // Debian's interpreter, the one python3-scipy installs for.
 inline const char* kScipyPython = "/usr/bin/python3";
 
-inline bool HaveScipy()
-{
-    return RunQuiet(std::string(kScipyPython) + " -c 'import scipy.ndimage, numpy'");
-}
-
 // Reads the PNM file named by argv[1] into `image` (H x W, or H x W x 3 in
 // the order blue, green, red) as float64; the script's own lines follow and
 // leave their answer in `result`, written to argv[2].

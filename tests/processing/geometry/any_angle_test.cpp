@@ -85,8 +85,7 @@ const TRoad Roads[] = {
 
 TEST(AnyAngle, CloseToImageMagick)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     for (const double Angle : {30.0, -30.0, 137.5}) {
         auto Source = Scene(160, 100);
         const TPeerResult R = RunPeer(*Source, "-background '#000080' -rotate " + std::to_string(-Angle));

@@ -280,8 +280,7 @@ TEST(ImageResize, AlphaFillMarksTheNewArea)
 // new size, so the sizes here keep both sides odd.)
 TEST(ImageResize, MatchesImageMagickExtent)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     const char* Gravity[3][3] = {{"NorthWest", "North", "NorthEast"},
                                  {"West", "Center", "East"},
                                  {"SouthWest", "South", "SouthEast"}};
@@ -311,8 +310,7 @@ TEST(ImageResize, MatchesImageMagickExtent)
 
 TEST(Crop, MatchesImageMagickInEveryFormat)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     const TIEPixelFormat Formats[] = {ie1g, ie8p, ie8g, ie16g, ie24RGB, ie32f, ieCMYK, ieRGB48, ieCIELab, ie32RGB};
     for (const TIEPixelFormat F : Formats) {
         for (const TStorage S : {TStorage::Block, TStorage::File}) {

@@ -44,8 +44,7 @@ class ExactMoves : public testing::TestWithParam<std::tuple<TIEPixelFormat, TSto
 
 TEST_P(ExactMoves, MatchImageMagick)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_TOOL("convert");
     const auto [Format, Storage] = GetParam();
     // 37 x 23: rows of 1-bit pixels end inside a byte, and the turn's bands
     // of 32 rows end short.

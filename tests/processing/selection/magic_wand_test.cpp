@@ -130,11 +130,6 @@ TPeerAnswer AskOpenCv(TIEBitmap& B, int32_t X, int32_t Y, int32_t Tolerance)
     return A;
 }
 
-bool HaveOpenCv()
-{
-    return RunQuiet("/usr/bin/python3 -c 'import cv2, numpy'");
-}
-
 // Shoelace area and bounding box of a polygon of pixel corners.
 void Measure(const std::vector<TPoint>& P, int64_t& Area, int64_t (&Box)[4])
 {
@@ -181,8 +176,7 @@ class MagicWandPeer : public ::testing::TestWithParam<TWandCase> {};
 
 TEST_P(MagicWandPeer, MasksAndOutlineMatchOpenCv)
 {
-    if (!HaveOpenCv())
-        GTEST_SKIP() << "python3-opencv missing";
+    REQUIRE_PEER_TOOL("python3:cv2", "python3:numpy");
     const TWandCase C = GetParam();
     auto B = TestPicture();
     const TPeerAnswer Peer = AskOpenCv(*B, C.X, C.Y, C.Tolerance);

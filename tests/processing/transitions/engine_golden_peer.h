@@ -129,11 +129,6 @@ for case in sys.argv[8:]:
     out.write(frame_for(t, s).astype(np.uint8).tobytes())
 )PY";
 
-inline bool HaveNumpy()
-{
-    return peer::RunQuiet("/usr/bin/python3 -c 'import numpy'");
-}
-
 struct TCase {
     int32_t Type;
     int32_t Step;

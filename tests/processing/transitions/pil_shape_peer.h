@@ -138,11 +138,6 @@ def main():
 main()
 )PY";
 
-inline bool HavePil()
-{
-    return peer::RunQuiet(std::string(kPython) + " -c 'import PIL.ImageDraw'");
-}
-
 // The shape drawn by PIL on a canvas of CanvasW x CanvasH, one byte per
 // pixel, 0 or 255, and the band of pixels along its outlines.
 struct TPilShape {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <cstring>
@@ -221,5 +223,74 @@ TEST(RevealMask, AShapeMadeOnceAndStampedCoversWhatTheShapeMadeInPlaceCovers)
                     Covered += InPlace.Covered(PX, PY);
                 }
             EXPECT_GT(Covered, 0) << Code;
+        }
+}
+
+// Frames against a model of each effect's geometry worked out on its own,
+// pixel by pixel: a bars effect from the wrong side or a corner wipe in
+// the wrong corner reveals as many pixels but other ones. The frame is 100
+// x 50, so the scaled size at P percent is P x P/2 and the bars are 2
+// pixels high (or wide). Bars are rectangles and must match exactly; a
+// pixel of a wipe that the model puts within one pixel of the slanted edge
+// may go either way.
+TEST(ClippedEffects, BarsAndCornerWipesRevealWhereTheirGeometrySays)
+{
+    constexpr int32_t W = 100, H = 50, Bar = 2;
+    // Bars from one side, over twice the scaled size: every other bar
+    // first, the bars between them in the second half.
+    auto BarsFrom = [](bool Vertical, bool FromFar) {
+        return [=](int32_t X, int32_t Y, int32_t P) {
+            const int32_t Along = Vertical ? Y : X, Across = Vertical ? X : Y;
+            const int32_t Length = Vertical ? H : W;
+            const int32_t Extent = 2 * (Vertical ? P / 2 : P);
+            const int32_t Reach = (Across / Bar) % 2 == 0 ? std::min(Extent, Length) : std::max(0, Extent - Length);
+            return FromFar ? Along >= Length - Reach : Along < Reach;
+        };
+    };
+    // A right triangle in a corner whose legs along the sides are twice
+    // the scaled size; Right and Bottom pick the corner.
+    auto Corner = [](bool Right, bool Bottom) {
+        return [=](int32_t X, int32_t Y, int32_t P) {
+            const double U = ((Right ? W - X : X) + (Right ? -0.5 : 0.5)) / (2.0 * P);
+            const double V = ((Bottom ? H - Y : Y) + (Bottom ? -0.5 : 0.5)) / (2.0 * (P / 2));
+            return U + V < 1;
+        };
+    };
+    const struct {
+        int32_t Entry;
+        const char* What;
+        std::function<bool(int32_t, int32_t, int32_t)> Model;
+        bool Exact;
+    } Cases[] = {
+        {84, "bars from the left", BarsFrom(false, false), true},
+        {85, "bars from the right", BarsFrom(false, true), true},
+        {86, "bars from the top", BarsFrom(true, false), true},
+        {87, "bars from the bottom", BarsFrom(true, true), true},
+        {132, "wipe from the top left corner", Corner(false, false), false},
+        {133, "wipe from the top right corner", Corner(true, false), false},
+        {134, "wipe from the bottom left corner", Corner(false, true), false},
+        {135, "wipe from the bottom right corner", Corner(true, true), false},
+    };
+    for (const auto& C : Cases)
+        for (int32_t P : {10, 30, 70}) {
+            const TShot S = Shoot(C.Entry, W, H, P);
+            int64_t Wrong = 0, Shown = 0;
+            for (int32_t Y = 0; Y < H; ++Y)
+                for (int32_t X = 0; X < W; ++X) {
+                    const bool Want = C.Model(X, Y, P);
+                    const bool Got = S.Pixels[size_t(Y * W + X) * 3] == 255;
+                    Shown += Want;
+                    if (Got == Want)
+                        continue;
+                    bool Edge = false;
+                    for (int32_t DY = -1; DY <= 1 && !C.Exact; ++DY)
+                        for (int32_t DX = -1; DX <= 1; ++DX)
+                            Edge = Edge || C.Model(X + DX, Y + DY, P) != Want;
+                    if (!Edge && ++Wrong <= 3)
+                        ADD_FAILURE() << C.What << " at " << P << "%: pixel " << X << "," << Y
+                                      << (Got ? " shown" : " not shown");
+                }
+            EXPECT_EQ(Wrong, 0) << C.What << " at " << P << "%";
+            EXPECT_GT(Shown, 0) << C.What << " at " << P << "%";  // the model reveals something to compare
         }
 }

@@ -30,8 +30,7 @@ std::vector<uint8_t> Compose(TIETransitionEffects& Engine, TBitmap& From, TBitma
 
 TEST(TransitionEngineFrames, BlendsWipesSlidesAndPushesMatchTheIntegerFormulas)
 {
-    if (!goldenpeer::HaveNumpy())
-        GTEST_SKIP() << "python3-numpy missing";
+    REQUIRE_PEER_TOOL("python3:numpy");
     auto From = NoisePicture(W, H, 1);
     auto To = NoisePicture(W, H, 2);
     TBareView View;

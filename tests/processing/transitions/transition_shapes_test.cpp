@@ -45,8 +45,7 @@ class ShapeAgainstPil : public ::testing::TestWithParam<std::tuple<int32_t, TBox
 
 TEST_P(ShapeAgainstPil, CoversThePixelsPilFillsUpToOnePixelAtTheEdges)
 {
-    if (!pilpeer::HavePil())
-        GTEST_SKIP() << "python3-pil missing";
+    REQUIRE_PEER_TOOL("python3:PIL.ImageDraw");
     const auto [Code, Box] = GetParam();
     const int32_t CW = Box.Left + Box.Width + 3, CH = Box.Top + Box.Height + 3;
     const auto Theirs = pilpeer::DrawShape(Code, Box.Left, Box.Top, Box.Width, Box.Height, CW, CH);

@@ -122,8 +122,7 @@ TEST(ViewGeometryDistances, AWidePenCoversBothSidesOfTheLine)
 
 TEST(ViewGeometryDistances, AgreesWithShapely)
 {
-    if (!peer::HaveShapely())
-        GTEST_SKIP() << "Shapely (package python3-shapely) is not installed";
+    REQUIRE_PEER_TOOL("python3:shapely.geometry");
     std::mt19937 Rng(31337);
     std::uniform_int_distribution<int> Coord(-20000, 20000), Count(1, 6);
     struct Case {

@@ -218,8 +218,7 @@ TEST(GridPlaceholder, TheApplicationsPlaceholderWinsAndTheDefaultIsNotABlankCell
 
 TEST(GridFrames, AFrameOfAGifLoadsThroughItsFrameLoaderWithTenTimesItsDelay)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_PEER_TOOL("convert");
     ScratchDir Dir;
     const std::string File = Dir / "anim.gif";
     ASSERT_TRUE(peer::RunQuiet("convert -delay 7 -size 12x10 xc:red xc:lime xc:blue xc:white '" + File + "'"));

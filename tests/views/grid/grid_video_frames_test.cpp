@@ -12,8 +12,8 @@ using videotest::TClipFolder;
 
 TEST(GridVideoFrames, EveryFrameOfAClipLoadsWithItsFrameTime)
 {
-    if (!TClipFolder::Get().Ready())
-        GTEST_SKIP() << "ffmpeg missing";
+    REQUIRE_PEER_TOOL("ffmpeg", "ffprobe");
+    ASSERT_TRUE(TClipFolder::Get().Ready()) << "ffmpeg could not make the test clips";
     for (const char* Name : {"bgr24.avi", "clip.mpg"}) {
         const std::string File = TClipFolder::Get() / Name;
         TTestGrid Grid;

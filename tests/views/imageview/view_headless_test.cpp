@@ -94,8 +94,7 @@ TEST(ViewHeadless, PicturesThroughAHiddenViewMakeTheSamePdfAsABareComponent)
     const std::string View = pdftest::ReadFileText(Dir / "view.pdf");
     ASSERT_FALSE(Bare.empty());
     EXPECT_TRUE(Bare == View) << "the documents differ";
-    if (pdftest::HaveTool("qpdf"))
-        pdftest::ExpectQpdfAccepts(Dir / "view.pdf");
+    pdftest::ExpectQpdfAccepts(Dir / "view.pdf");
 }
 
 TEST(ViewHeadless, AHiddenViewWithoutItsPlatformBitmapConvertsToo)

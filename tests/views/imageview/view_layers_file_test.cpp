@@ -127,8 +127,9 @@ void ExpectSameLayers(TVevuzIzView& A, TVevuzIzView& B, int Tolerance)
         EXPECT_EQ(P->UseResampleFilter, Q->UseResampleFilter);
         EXPECT_EQ(P->Name, Q->Name);
         ASSERT_EQ(P->ExtraDataSize, Q->ExtraDataSize);
-        if (P->ExtraDataSize > 0)
+        if (P->ExtraDataSize > 0) {
             EXPECT_EQ(std::memcmp(P->ExtraData, Q->ExtraData, size_t(P->ExtraDataSize)), 0);
+        }
         EXPECT_EQ(P->IsMask, Q->IsMask);
         EXPECT_EQ(P->Pickable, Q->Pickable);
         EXPECT_EQ(P->DimOutside, Q->DimOutside);
@@ -138,10 +139,11 @@ void ExpectSameLayers(TVevuzIzView& A, TVevuzIzView& B, int Tolerance)
         const bool PA = P->Bitmap->HasAlphaChannel() && !P->Bitmap->GetAlphaChannel()->Full;
         const bool QA = Q->Bitmap->HasAlphaChannel() && !Q->Bitmap->GetAlphaChannel()->Full;
         ASSERT_EQ(PA, QA);
-        if (PA)
+        if (PA) {
             for (int32_t Y = 0; Y < P->Bitmap->GetHeight(); ++Y)
                 for (int32_t X = 0; X < P->Bitmap->GetWidth(); ++X)
                     ASSERT_EQ(P->Bitmap->GetAlpha(X, Y), Q->Bitmap->GetAlpha(X, Y)) << X << "," << Y;
+        }
     }
 }
 
@@ -218,7 +220,8 @@ TEST_P(LayersFileRoundTrip, GivesTheSameLayersBack)
     EXPECT_EQ(Target->CurrentLayerIndex(), 2);
     EXPECT_EQ(Target->GetIEBitmap(), Target->GetLayer(2)->Bitmap);
 
-    if (C.StoredCodec == 8 && HaveTool("pngcheck")) {
+    if (C.StoredCodec == 8) {
+        REQUIRE_PEER_TOOL("pngcheck");
         const auto Pngs = Embedded(B, "\x89PNG\r\n\x1a\n", "IEND", 4);
         ASSERT_EQ(Pngs.size(), 3u);
         for (size_t I = 0; I < Pngs.size(); ++I) {
@@ -230,7 +233,8 @@ TEST_P(LayersFileRoundTrip, GivesTheSameLayersBack)
             DeleteFile(File);
         }
     }
-    if (C.StoredCodec == 3 && HaveTool("djpeg")) {
+    if (C.StoredCodec == 3) {
+        REQUIRE_PEER_TOOL("djpeg");
         const auto Jpegs = Embedded(B, "\xff\xd8\xff", "\xff\xd9", 0);
         ASSERT_EQ(Jpegs.size(), 3u);
         for (size_t I = 0; I < Jpegs.size(); ++I) {

@@ -22,8 +22,7 @@ TEST(PresetImages, FourFramesWithTheirMarkedAreas)
 
 TEST(PresetImages, EachPassesPngcheckWithItsSizeAndColourType)
 {
-    if (!peer::HaveTool("pngcheck"))
-        GTEST_SKIP() << "pngcheck missing";
+    REQUIRE_PEER_TOOL("pngcheck");
     const char* Expected[] = {"162 x 159 image, 32-bit RGB+alpha", "112 x 100 image, 24-bit RGB",
                               "163 x 108 image, 8-bit palette", "150 x 150 image, 8-bit palette"};
     const auto& List = PresetImages();

@@ -48,8 +48,9 @@ TEST(SelectionGrips, DraggingResizesFlipsAndKeepsTheAspect)
         auto V = SelView(120, 100);
         V->SetSelectionAspect(K.Aspect);
         V->Select(20, 20, 60, 50, 0);
-        if (K.Aspect > 0)  // the rectangle took the ratio too
+        if (K.Aspect > 0) {  // the rectangle took the ratio too
             EXPECT_EQ(V->Box().Bottom, 40);
+        }
         V->BeginSelectionGripDrag(K.Grip);
         EXPECT_EQ(V->DragSelectionGrip(K.X, K.Y, K.Shift), K.GripAfter);
         V->EndSelectionGripDrag();

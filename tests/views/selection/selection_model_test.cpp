@@ -57,10 +57,12 @@ TEST(SelectionModel, EllipseMaskFollowsTheTrueEllipse)
             const double DX = (X + 0.5 - 32) / 20, DY = (Y + 0.5 - 24) / 10, D = DX * DX + DY * DY;
             const bool Set = M.GetPixel(X, Y) != 0;
             Count += Set;
-            if (D < 0.75)
+            if (D < 0.75) {
                 EXPECT_TRUE(Set) << X << "," << Y;
-            if (D > 1.3)
+            }
+            if (D > 1.3) {
                 EXPECT_FALSE(Set) << X << "," << Y;
+            }
         }
     EXPECT_NEAR(Count, M_PI * 20 * 10, 30);
     // Small radii still give a smooth outline of at least 50 points.

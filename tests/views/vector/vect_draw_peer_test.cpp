@@ -59,8 +59,7 @@ TVectObject Polyline(const std::vector<TPoint>& Points, bool Closed, bool Filled
 
 TEST(VectDrawPeer, ShapesAgreeWithImageMagick)
 {
-    if (!peer::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick (package imagemagick) is not installed";
+    REQUIRE_PEER_TOOL("convert");
     auto Filled = [](TVectObject O) {
         O.BrushStyle = bsSolid;
         O.BrushColor = clBlack;
@@ -101,8 +100,7 @@ TEST(VectDrawPeer, ShapesAgreeWithImageMagick)
 
 TEST(VectDrawPeer, TextBoxAgreesWithImageMagick)
 {
-    if (!peer::HaveTool("convert") || !peer::RunQuiet("fc-list | grep -q LiberationSans-Regular"))
-        GTEST_SKIP() << "ImageMagick or the Liberation fonts (fonts-liberation2) are missing";
+    REQUIRE_PEER_TOOL("convert", "font:LiberationSans-Regular");
     // A framed, centred text box: its frame where ImageMagick puts the same
     // rectangle, its text centred in it with as much ink as ImageMagick
     // gives the same words in the same font.

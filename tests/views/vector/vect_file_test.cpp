@@ -243,9 +243,10 @@ TEST(VectFile, EveryKindComesBackByteForByte)
         const TIEBitmap* PA = V->GetObjBitmap(H);
         TIEBitmap* PB = Back->GetObjBitmap(H);
         EXPECT_EQ(PA == nullptr, PB == nullptr);
-        if (PA != nullptr && PB != nullptr)
+        if (PA != nullptr && PB != nullptr) {
             EXPECT_TRUE(SameBitmap(const_cast<TIEBitmap*>(PA), PB) ||
                         (PB->GetWidth() == const_cast<TIEBitmap*>(PA)->GetWidth()));
+        }
     }
     const TVectObject& User = *Back->GetObjRecord(12);
     ASSERT_NE(User.UserObject, nullptr);
@@ -440,6 +441,104 @@ TEST(VectFile, OldVersionsReadWithTheirDefaults)
         EXPECT_EQ(M.MemoMargins[0], 0);
         EXPECT_EQ(M.TextEditable, 1);
     }
+}
+
+// The layout written today ('R'), built field by field as another program
+// would write it: a labelled line with every field of the record set to a
+// value of its own, and an arc. The reader must put each in its place (a
+// field read from the wrong place, or two swapped, shows here even when
+// the writer has the same fault).
+TEST(VectFile, ABlockBuiltFieldByFieldReadsIntoItsFields)
+{
+    TBlockWriter R;
+    R.I32(2);  // records
+    // The labelled line.
+    R.I32(7);  // its handle when written
+    Head(R, vokLabelLine, 10, 20, 110, 70);
+    R.U8(1);  // KeepAspect
+    R.U8(3);  // BlendOp
+    R.U8(1), R.F64(4.5), R.I32(-3), R.I32(6);  // shadow: on, radius, offsets
+    R.I32(70), R.U8(0x11), R.U8(0x22), R.U8(0x33);  // intensity, blue, green, red
+    R.Str("pinned");
+    R.I32(99);  // Tag
+    R.I32(0x0000FF), R.U8(psDash), R.I32(3), R.I32(0x00FF00), R.U8(bsCross), R.U8(5);  // pen, brush, style
+    R.I32(200);  // Transparency
+    R.U8(1);     // Highlight
+    R.U8(2);     // TextQuality
+    R.I32(3), R.U8(9), R.U8(8), R.U8(7);  // user data
+    R.I32(0x0A0B0C), R.U8(bsHorizontal), R.U8(0), R.U8(2);  // label brush, position, border
+    R.U8(1), R.U8(2), R.I32(11), R.I32(13);  // end shapes and their size
+    R.U8(2), R.U8(1), R.Str("abc"), R.U8(0), R.I32(0);  // align, auto size, text, no font, no curve
+    R.U8(0);  // TextEditable
+    // The arc.
+    R.I32(8);
+    Head(R, vokArc, 1, 2, 3, 4);
+    R.U8(0), R.U8(0);
+    R.U8(0), R.F64(3.0), R.I32(2), R.I32(2);
+    R.I32(100), R.U8(0), R.U8(0), R.U8(0);
+    R.Str("");
+    R.I32(0);
+    R.I32(0), R.U8(psSolid), R.I32(1), R.I32(0xFFFFFF), R.U8(bsClear), R.U8(0);
+    R.I32(255), R.U8(0), R.U8(0), R.I32(0);
+    R.F64(0.25), R.F64(1.5);  // ArcStart, ArcEnd
+    R.U8(1);
+    auto V = MakeVect();
+    ASSERT_TRUE(ReadBytes(*V, MakeBlock('R', NoTable, Bytes(R.S))));
+    ASSERT_EQ(V->ObjectsCount(), 2);
+    EXPECT_EQ(V->MeasureScale(), 3.0);
+
+    const TVectObject& L = *V->GetObjRecord(0);
+    EXPECT_EQ(L.Kind, vokLabelLine);
+    EXPECT_EQ((TRect{L.X1, L.Y1, L.X2, L.Y2}), (TRect{10, 20, 110, 70}));
+    EXPECT_EQ(L.KeepAspect, 1);
+    EXPECT_EQ(L.BlendOp, 3);
+    EXPECT_TRUE(L.SoftShadow.Enabled);
+    EXPECT_EQ(L.SoftShadow.Radius, 4.5);
+    EXPECT_EQ(L.SoftShadow.OffsetX, -3);
+    EXPECT_EQ(L.SoftShadow.OffsetY, 6);
+    EXPECT_EQ(L.SoftShadow.Intensity, 70);
+    EXPECT_EQ(L.SoftShadow.Color.b, 0x11);
+    EXPECT_EQ(L.SoftShadow.Color.g, 0x22);
+    EXPECT_EQ(L.SoftShadow.Color.r, 0x33);
+    EXPECT_EQ(L.Name, "pinned");
+    EXPECT_EQ(L.Tag, 99);
+    EXPECT_EQ(L.PenColor, TColor(0x0000FF));
+    EXPECT_EQ(L.PenStyle, psDash);
+    EXPECT_EQ(L.PenWidth, 3);
+    EXPECT_EQ(L.BrushColor, TColor(0x00FF00));
+    EXPECT_EQ(L.BrushStyle, bsCross);
+    EXPECT_EQ(L.Style, 5);
+    EXPECT_EQ(L.Transparency, 200);
+    EXPECT_EQ(L.Highlight, 1);
+    EXPECT_EQ(L.TextQuality, 2);
+    ASSERT_EQ(L.UserDataLen, 3);
+    ASSERT_NE(L.UserData, nullptr);
+    EXPECT_EQ(std::memcmp(L.UserData, "\x09\x08\x07", 3), 0);
+    EXPECT_EQ(L.LabelBrushColor, TColor(0x0A0B0C));
+    EXPECT_EQ(L.LabelBrushStyle, bsHorizontal);
+    EXPECT_EQ(L.LabelPosition, 0);
+    EXPECT_EQ(L.LabelBorder, 2);
+    EXPECT_EQ(L.StartShape, 1);
+    EXPECT_EQ(L.EndShape, 2);
+    EXPECT_EQ(L.ShapeWidth, 11);
+    EXPECT_EQ(L.ShapeLength, 13);
+    EXPECT_EQ(L.TextAlign, 2);
+    EXPECT_EQ(L.AutoSize, 1);
+    EXPECT_EQ(L.Text, U"abc");
+    EXPECT_FALSE(L.Font.has_value());
+    EXPECT_EQ(L.CurveCount(), 0);
+    EXPECT_EQ(L.CurveCharAngle, -10);
+    EXPECT_EQ(L.TextEditable, 0);
+
+    const TVectObject& A = *V->GetObjRecord(1);
+    EXPECT_EQ(A.Kind, vokArc);
+    EXPECT_EQ((TRect{A.X1, A.Y1, A.X2, A.Y2}), (TRect{1, 2, 3, 4}));
+    EXPECT_FALSE(A.SoftShadow.Enabled);
+    EXPECT_EQ(A.Transparency, 255);
+    EXPECT_EQ(A.UserDataLen, 0);
+    EXPECT_EQ(A.ArcStart, 0.25);
+    EXPECT_EQ(A.ArcEnd, 1.5);
+    EXPECT_EQ(A.TextEditable, 1);
 }
 
 TEST(VectFile, FieldsAreHeldToWhatCanBeUsed)

@@ -239,8 +239,7 @@ TEST(VectHit, LabelOfALabelledLineIsItsEndGrip)
 
 TEST(VectHit, DistancesAgreeWithShapely)
 {
-    if (!peer::HaveShapely())
-        GTEST_SKIP() << "Shapely (package python3-shapely) is not installed";
+    REQUIRE_PEER_TOOL("python3:shapely.geometry");
     auto View = SquareView();
     std::mt19937 Rng(4242);
     std::uniform_int_distribution<int> Coord(-3000, 3000), Count(3, 7), Kind(0, 3);

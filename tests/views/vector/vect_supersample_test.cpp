@@ -127,8 +127,9 @@ TEST(VectSupersample, BurnInWithoutTheSmoothingCanvasIsSupersampledInPlace)
         View->RenderObjectsTo(&Plain, false, hobjAll);
         const TLook S = LookOf(Smooth), P = LookOf(Plain);
         EXPECT_TRUE(HasGreys(S.Levels)) << "supersampled edges take intermediate values";
-        if (C.TwoLevelsPlain)
+        if (C.TwoLevelsPlain) {
             EXPECT_EQ(P.Levels, (std::set<uint8_t>{0, 255}));
+        }
         EXPECT_TRUE(SamePlace(S, P));
     }
 }
@@ -145,8 +146,9 @@ TEST(VectSupersample, ScreenDrawingFollowsTheSettingAndTheSmoothing)
         const TLook Plain = ShownLook(*View);
         View->SetSupersampleObjects(true);
         const TLook Smooth = ShownLook(*View);
-        if (C.TwoLevelsPlain)
+        if (C.TwoLevelsPlain) {
             EXPECT_EQ(Plain.Levels, (std::set<uint8_t>{0, 255}));
+        }
         EXPECT_TRUE(HasGreys(Smooth.Levels));
         EXPECT_TRUE(SamePlace(Smooth, Plain));
         // Without smoothing the objects go through the buffer at their own

@@ -35,8 +35,7 @@ std::pair<double, double> ShapelyAreaLength(const std::string& Wkt)
 
 TEST(VectUnits, PixelSizesMatchGnuUnits)
 {
-    if (!peer::HaveTool("units"))
-        GTEST_SKIP() << "GNU units missing";
+    REQUIRE_PEER_TOOL("units");
     struct TCase {
         TIEUnits Unit;
         const char* PeerName;
@@ -90,9 +89,7 @@ TEST(VectUnits, ScaleResolutionAndUnitCodes)
 
 TEST(VectUnits, PolygonAreaAndPerimeterMatchShapely)
 {
-    if (!peer::HaveTool("/usr/bin/python3") ||
-        !peer::RunQuiet("/usr/bin/python3 -c 'import shapely'"))
-        GTEST_SKIP() << "shapely missing";
+    REQUIRE_PEER_TOOL("python3:shapely");
     struct TCase {
         std::vector<std::vector<TPoint>> Parts;
         const char* Wkt;

@@ -286,9 +286,11 @@ TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)
     ASSERT_EQ(engine.size(), list.size() - 1);  // all but the file that is gone
     EXPECT_EQ(engine[1].ThumbWidth, 80);  // the garbage file's placeholder is stored too
     // The metafiles and the layers file are drawn, not stood in for.
-    for (const TListedPicture& p : engine)
-        if (p.Info == Path("drawing.wmf") || p.Info == Path("drawing.emf") || p.Info == Path("layers.lyr"))
+    for (const TListedPicture& p : engine) {
+        if (p.Info == Path("drawing.wmf") || p.Info == Path("drawing.emf") || p.Info == Path("layers.lyr")) {
             EXPECT_NE(p.Params.find(p.Info), std::string::npos) << p.Info << ": " << p.Params;
+        }
+    }
 
     Form->AddWorkers = 1;
     Fill(list);

@@ -369,8 +369,16 @@ TEST(HandleStream, AFullDiskSaysSoAndNamesTheFile)
         return std::string("no EWriteError");
     };
     {
-        TFileStream Named("/dev/full", fmOpenWrite);
-        EXPECT_EQ(MessageOf(Named), "Cannot write file \"/dev/full\". " + Full);
+        // A regular file (streams open nothing else) whose descriptor then
+        // leads to a device that is always full.
+        ScratchDir Dir;
+        const std::string Name = Dir.Path() + "picture.pdf";
+        TFileStream Named(Name, fmCreate);
+        const int Device = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(Device, 0);
+        ASSERT_GE(dup2(Device, Named.Handle()), 0);
+        close(Device);
+        EXPECT_EQ(MessageOf(Named), "Cannot write file \"" + Name + "\". " + Full);
     }
     const int Fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(Fd, 0);

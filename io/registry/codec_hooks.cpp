@@ -25,10 +25,10 @@
 #include "io/bmp/bmpfilt.h"
 #include "io/metafile/metafile_probes.h"
 #include "io/metafile/metafile_reader.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/pdf/pdf_document.h"
 #include "io/raw/rawpixels.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 #include "views/imageview/view_layers_file.h"
 #include "views/vector/ievect.h"
 

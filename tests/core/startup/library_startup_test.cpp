@@ -10,11 +10,11 @@
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg2000/jpeg2000_startup.h"
 #include "core/convert/pixel_helpers.h"
-#include "core/startup/library_defaults.h"
-#include "core/startup/library_startup.h"
+#include "core/defaults/library_defaults.h"
+#include "imaging/startup/library_startup.h"
 #include "io/registry/format_registry.h"
 #include "processing/startup/proc_startup.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 #include "views/startup/view_startup.h"
 
 namespace {

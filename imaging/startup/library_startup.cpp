@@ -1,10 +1,10 @@
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 
 #include <utility>
 
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg2000/jpeg2000_startup.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "io/registry/format_registry.h"
 #include "processing/startup/proc_startup.h"
 #include "views/startup/view_startup.h"

@@ -1,4 +1,4 @@
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 
 #include <cmath>
 #include <numbers>

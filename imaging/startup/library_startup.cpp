@@ -5,13 +5,36 @@
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg2000/jpeg2000_startup.h"
 #include "core/defaults/library_defaults.h"
+#include "dialogs/words/iewords.h"
+#include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
 #include "processing/startup/proc_startup.h"
+#include "views/imageview/view_layers_file.h"
 #include "views/startup/view_startup.h"
+#include "views/vector/ievect.h"
 
 namespace {
 
 const char* const StaticInitMarkerText = "STATICINIT";
+
+// The dialogs' word table is filled with the library defaults; the defaults
+// live in the core, which does not reach up to the dialogs.
+void SetLibraryDefaultsAndWords()
+{
+    SetLibraryDefaults();
+    FillWordTable();
+}
+
+// The registry reads the views' own files through these hooks.
+void ConnectViewFiles()
+{
+    ViewFileHooks = {IsLayersBlock, IsVectorBlockStream, IsAllBlockStream, LayersDecodeStream};
+}
+
+void DisconnectViewFiles()
+{
+    ViewFileHooks = {};
+}
 
 std::vector<TStaticInitStep> LibrarySteps()
 {
@@ -20,9 +43,10 @@ std::vector<TStaticInitStep> LibrarySteps()
     return {
         {"InitGdiPlusCanvas", InitGdiPlusCanvas, "DoneGdiPlusCanvas", DoneGdiPlusCanvas},
         {"InitImagingDefaults", InitImagingDefaults, "DoneImagingDefaults", DoneImagingDefaults},
-        {"SetLibraryDefaults", SetLibraryDefaults, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"SetLibraryDefaults", SetLibraryDefaultsAndWords, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
         {"Jpeg2000StaticInit", Jpeg2000StaticInit, "Jpeg2000StaticCleanup", Jpeg2000StaticCleanup},
         {"InitVectorObjects", InitVectorObjects, "DoneVectorObjects", DoneVectorObjects},
+        {"ConnectViewFiles", ConnectViewFiles, "DisconnectViewFiles", DisconnectViewFiles},
         {"VevuzIzIOStaticInit", VevuzIzIOStaticInit, "VevuzIzIOStaticCleanup", VevuzIzIOStaticCleanup},
         {"VevuzIzProcInit", VevuzIzProcInit, "VevuzIzProcDone", VevuzIzProcDone},
         {"InitImageView", InitImageView, "DoneImageView", DoneImageView},

@@ -17,24 +17,6 @@ namespace {
 
 const char* const StaticInitMarkerText = "STATICINIT";
 
-// The dialogs' word table is filled with the library defaults; the defaults
-// live in the core, which does not reach up to the dialogs.
-void SetLibraryDefaultsAndWords()
-{
-    SetLibraryDefaults();
-    FillWordTable();
-}
-
-// The registry reads the views' own files through these hooks.
-void ConnectViewFiles()
-{
-    ViewFileHooks = {IsLayersBlock, IsVectorBlockStream, IsAllBlockStream, LayersDecodeStream};
-}
-
-void DisconnectViewFiles()
-{
-    ViewFileHooks = {};
-}
 
 std::vector<TStaticInitStep> LibrarySteps()
 {
@@ -43,7 +25,8 @@ std::vector<TStaticInitStep> LibrarySteps()
     return {
         {"InitGdiPlusCanvas", InitGdiPlusCanvas, "DoneGdiPlusCanvas", DoneGdiPlusCanvas},
         {"InitImagingDefaults", InitImagingDefaults, "DoneImagingDefaults", DoneImagingDefaults},
-        {"SetLibraryDefaults", SetLibraryDefaultsAndWords, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"SetLibraryDefaults", SetLibraryDefaults, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"FillWordTable", FillWordTable, "DoneWordTable", DoneWordTable},
         {"Jpeg2000StaticInit", Jpeg2000StaticInit, "Jpeg2000StaticCleanup", Jpeg2000StaticCleanup},
         {"InitVectorObjects", InitVectorObjects, "DoneVectorObjects", DoneVectorObjects},
         {"ConnectViewFiles", ConnectViewFiles, "DisconnectViewFiles", DisconnectViewFiles},
@@ -57,6 +40,18 @@ std::vector<TStaticInitStep> LibrarySteps()
 }
 
 }  // namespace
+
+void DoneWordTable() {}
+
+void ConnectViewFiles()
+{
+    ViewFileHooks = {IsLayersBlock, IsVectorBlockStream, IsAllBlockStream, LayersDecodeStream};
+}
+
+void DisconnectViewFiles()
+{
+    ViewFileHooks = {};
+}
 
 TStaticInit::TStaticInit(std::vector<TStaticInitStep> Steps) : FSteps(std::move(Steps)) {}
 

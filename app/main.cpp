@@ -7,7 +7,7 @@
 #include "app/texts/interface_texts.h"
 #include "app/texts/product_info.h"
 #include "controls/png/pngimage.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/loop/translations.h"

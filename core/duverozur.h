@@ -7,5 +7,5 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/geometry/vector_geometry.h"
 #include "core/hyiedefs.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/numeric_routines.h"

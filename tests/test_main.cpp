@@ -8,7 +8,7 @@
 
 #include "platform/windowing/loop/application_instance.h"
 #ifdef QUIRE_TEST_IMAGING
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #endif
 
 // fontconfig and FreeType keep their font caches for the life of the process;

@@ -50,7 +50,7 @@
 #include "bench/bench_support.h"
 #include "controls/combo/RzCmboBx.h"
 #include "core/parallel/work_pool.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"

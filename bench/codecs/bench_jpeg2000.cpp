@@ -22,9 +22,9 @@
 #include "bench/bench_support.h"
 #include "codecs/jpeg2000/iej2000.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace {
 

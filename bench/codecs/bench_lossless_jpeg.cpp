@@ -22,7 +22,7 @@
 
 #include "bench/bench_support.h"
 #include "codecs/ljpeg/lossless_jpeg.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 
 namespace {
 

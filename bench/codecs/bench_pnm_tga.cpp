@@ -28,9 +28,9 @@
 #include "codecs/tga/ietgafil.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace {
 

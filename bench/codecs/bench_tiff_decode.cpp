@@ -20,10 +20,10 @@
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 
 #ifdef QUIRE_HAVE_LIBTIFF
 #include <tiffio.h>

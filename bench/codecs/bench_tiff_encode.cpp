@@ -20,9 +20,9 @@
 #include "bench/bench_support.h"
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "imaging/startup/library_startup.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 #ifdef QUIRE_HAVE_LIBTIFF

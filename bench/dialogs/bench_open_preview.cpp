@@ -19,10 +19,10 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "dialogs/open/preview_load.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace {
 

@@ -46,9 +46,9 @@
 
 #include <jpeglib.h>
 
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/pdf/pdf_page_image.h"
 #include "platform/windowing/loop/application_instance.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 
 namespace {

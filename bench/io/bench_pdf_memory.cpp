@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application_instance.h"
 

@@ -25,7 +25,7 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/pdf/pdf_document.h"
 #include "io/ps/ps_writer.h"
 #include "platform/system/files.h"

@@ -28,7 +28,7 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/grid/iemview.h"

@@ -26,7 +26,7 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/painter_peer.h"
 #include "platform/windowing/loop/application_instance.h"

@@ -15,7 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/layers/ielayer.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_memo_text.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/canvas/iegdiplus.h"

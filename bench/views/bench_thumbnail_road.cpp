@@ -28,9 +28,9 @@
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/resample/resample_filtered.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/windowing/loop/application_instance.h"
 
 #ifdef QUIRE_HAVE_VIPS

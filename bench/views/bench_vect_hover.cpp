@@ -13,7 +13,7 @@
 #include <random>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/vector/ievect.h"
 

@@ -20,7 +20,7 @@
 
 #include "bench/bench_memo_text.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/input/input_simulation.h"
 #include "platform/windowing/loop/application.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/logfont.h"
 #include "platform/windowing/loop/application_instance.h"

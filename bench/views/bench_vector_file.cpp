@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "core/streams/iestreams.h"
 #include "platform/system/files.h"
 #include "platform/windowing/loop/application_instance.h"

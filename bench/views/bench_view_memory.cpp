@@ -21,7 +21,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "views/imageview/vevuzizview.h"

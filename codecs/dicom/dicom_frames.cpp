@@ -12,7 +12,7 @@
 #include "codecs/ljpeg/lossless_jpeg.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace dicom {
 

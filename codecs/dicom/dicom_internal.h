@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 namespace dicom {
 

@@ -30,8 +30,8 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 // "DICM" 128 bytes after the stream's position; the position is restored.

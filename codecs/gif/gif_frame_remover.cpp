@@ -6,7 +6,7 @@
 #include "codecs/gif/gif_layout.h"
 #include "codecs/gif/giffilter.h"
 #include "core/streams/iestreams.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "core/convert/pixel_helpers.h"
 #include "core/convert/quantizer.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
+#include "core/params/lzw_slots.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "codecs/hdphoto/iewic.h"
 #include "codecs/tiff/tiffilt.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 // libjxr last: its macros would upset the headers above.
 #include "codecs/hdphoto/hdphoto_internal.h"
 

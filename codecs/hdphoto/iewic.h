@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/object.h"
 #include "platform/system/streams.h"
 

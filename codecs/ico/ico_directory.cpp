@@ -14,8 +14,8 @@
 #include "core/util/numeric_routines.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmpfilt.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace {

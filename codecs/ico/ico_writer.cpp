@@ -13,12 +13,12 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/quantizer.h"
+#include "core/resample/resample_filtered.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
-#include "processing/component/vevuzizproc.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ private:
             return nullptr;
         if (Image->GetWidth() != W || Image->GetHeight() != H) {
             const TResampleFilter Filter = Image->GetPixelFormat() == ie1g ? rfNone : rfFastLinear;
-            auto Proc = TVevuzIzProc::CreateFromBitmap(Image.get());
-            Proc->Resample(W, H, Filter);
+            if (IEResampleInPlace)
+                IEResampleInPlace(Image.get(), W, H, Filter);
             if (Image->GetWidth() != W || Image->GetHeight() != H)
                 return nullptr;
         }

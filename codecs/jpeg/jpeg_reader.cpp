@@ -21,7 +21,7 @@
 #include "core/util/memory_helpers.h"
 #include "core/util/untrusted_input.h"
 #include "platform/system/rounding.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "platform/system/rounding.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

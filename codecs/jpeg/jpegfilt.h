@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/exceptions.h"
 
 class TIEBitmap;

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 // The JP2 signature box (length 12, "jP  ", 0D 0A 87 0A) at the stream's

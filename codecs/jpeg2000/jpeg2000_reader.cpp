@@ -9,7 +9,7 @@
 #include "codecs/jpeg2000/jpeg2000_internal.h"
 #include "core/storage/tempfile_storage.h"
 #include "core/util/untrusted_input.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "codecs/jpeg2000/iej2000.h"
 #include "codecs/jpeg2000/jpeg2000_internal.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/untrusted_input.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 class TStream;
 

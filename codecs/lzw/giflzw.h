@@ -10,12 +10,12 @@
 // (rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...).
 //
 // Callers reach the coders through the procedure slots of
-// io/registry/lzw_slots.h, which the I/O start-up fills with GifLzwDecode
+// core/params/lzw_slots.h, which the I/O start-up fills with GifLzwDecode
 // and GifLzwEncode.
 
 #include <cstdint>
 
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 
 class TStream;
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 
 class TStream;
 

@@ -10,8 +10,8 @@
 #include "codecs/pcx/pcxfilter.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace {

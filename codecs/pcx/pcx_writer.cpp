@@ -14,8 +14,8 @@
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/quantizer.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
 

@@ -17,7 +17,7 @@
 #include "core/util/untrusted_input.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/mask/iemask.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

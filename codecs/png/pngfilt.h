@@ -5,8 +5,8 @@
 // errors set the progress record's abort flag, and the bitmap keeps the rows
 // read so far.
 
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 
 class TIEBitmap;
 class TStream;

@@ -3,8 +3,8 @@
 // PNG pictures written from a TIEBitmap with its TIOParamsVals to a TStream,
 // over libpng.
 
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/exceptions.h"
 
 class TIEBitmap;

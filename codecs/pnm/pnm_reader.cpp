@@ -12,10 +12,10 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/buffered_input.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

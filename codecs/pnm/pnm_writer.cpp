@@ -10,8 +10,8 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/convert/pixel_conversion.h"
 #include "core/metadata/ieicc.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "views/layers/ielayer.h"
 

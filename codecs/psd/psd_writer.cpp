@@ -15,11 +15,11 @@
 #include "codecs/psd/psdfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
+#include "core/resample/resample_filtered.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
-#include "processing/component/vevuzizproc.h"
 #include "views/layers/ielayer.h"
 
 namespace {
@@ -228,9 +228,8 @@ std::unique_ptr<TIEBitmap> TPsdWriter::PrepareLayer(const TIELayer& Layer, bool 
         return nullptr;
     const int32_t W = Layer.GetWidth(), H = Layer.GetHeight();
     if (W > 0 && H > 0 && (Copy->GetWidth() != W || Copy->GetHeight() != H)) {
-        auto Proc = TVevuzIzProc::CreateFromBitmap(Copy.get());
-        Proc->AutoUndo = false;
-        Proc->Resample(W, H, Layer.UseResampleFilter ? Layer.ResampleFilter : rfNone);
+        if (IEResampleInPlace)
+            IEResampleInPlace(Copy.get(), W, H, Layer.UseResampleFilter ? Layer.ResampleFilter : rfNone);
     }
     if (Copy->GetWidth() != Layer.GetWidth() || Copy->GetHeight() != Layer.GetHeight())
         return nullptr;

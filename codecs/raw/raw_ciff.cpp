@@ -15,7 +15,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace ieraw {
 namespace {

@@ -13,7 +13,7 @@
 #include "codecs/raw/raw_internal.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace ieraw {
 

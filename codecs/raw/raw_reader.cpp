@@ -15,9 +15,9 @@
 #include "core/metadata/ieexif.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/sysinfo.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

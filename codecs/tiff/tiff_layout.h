@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/hyiedefs.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 
 class TStream;
 class TIEBitmap;

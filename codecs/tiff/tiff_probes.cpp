@@ -8,7 +8,7 @@
 #include "core/metadata/ietiff_handler.h"
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/streams.h"
 
 namespace {

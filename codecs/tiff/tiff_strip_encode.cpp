@@ -15,8 +15,8 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/convert/quantizer.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 
 namespace {

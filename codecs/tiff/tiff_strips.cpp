@@ -16,8 +16,8 @@
 #include "core/mask/iemask.h"
 #include "core/util/bit_helpers.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codecs/tiff/tiff_layout.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 #include "platform/system/streams.h"
 
 class TIEBitmap;

@@ -13,9 +13,9 @@
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/quantizer.h"
 #include "core/metadata/ieexif_ifd_writer.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
+#include "core/params/lzw_slots.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/convert/pixel_helpers.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/bit_helpers.h"
 #include "core/util/ielists.h"
 #include "core/util/numeric_routines.h"

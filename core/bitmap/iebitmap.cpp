@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/bitmap/iebitmap_access_scope.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/numeric_routines.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/system/rounding.h"

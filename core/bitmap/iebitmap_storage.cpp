@@ -11,7 +11,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_segments.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/memory_helpers.h"
 #include "core/util/numeric_routines.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/util/bit_helpers.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 
 void SetGrayPalette(TBitmap* Bitmap)

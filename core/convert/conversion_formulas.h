@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/hyiedefs.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/system/rounding.h"
 
 // Grey of 8-bit channels with the library's weights, rounded down. Weights

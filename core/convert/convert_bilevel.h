@@ -3,7 +3,7 @@
 // The ordered dither shared by the whole-bitmap conversion and
 // DitherToBilevel.
 
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 class TIEBitmap;
 

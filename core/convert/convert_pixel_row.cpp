@@ -10,7 +10,7 @@
 #include "core/convert/ycbcr_pixel.h"
 #include "core/metadata/ieicc.h"
 #include "core/util/bit_helpers.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 bool ColorManagement = false;
 bool UseCmykProfile = true;

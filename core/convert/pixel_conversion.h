@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/hyiedefs.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 class TIEBitmap;
 class TIOParamsVals;

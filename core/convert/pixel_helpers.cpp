@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 
 int32_t LuminanceOf(TRGB Color)
 {

@@ -8,8 +8,8 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 TIEExifTiffReadProc IEExifTiffRead = nullptr;
@@ -68,11 +68,11 @@ void CopyExifFields(const TIOParamsVals& Source, TIOParamsVals& Dest)
 #define IEXIF_COPY_PRIV_INFO(Name)
 #define IEXIF_COPY_PRIV_KEEP(Name)
 #define IEP_FIELD(Access, Type, Name, Default, Reset, Copy, Compression) IEXIF_COPY_##Access##_##Reset(Name)
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 #undef IEP_FIELD
     // Values kept in step by their setters.
 #define IEP_EXIF_TAG(Name, Tag, Unset) Dest.Set##Name(Source.Name());
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 #undef IEP_EXIF_TAG
 #undef IEXIF_COPY_PUB_EXIF
 #undef IEXIF_COPY_PUB_INFO

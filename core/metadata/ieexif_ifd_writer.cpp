@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/metadata/ieexif_text.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/dib/dib_conversion.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/rounding.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/util/number_text.h"
 #include "core/util/platform_helpers.h"
 #include "core/util/untrusted_input.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 #include "platform/system/rounding.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 const uint8_t* FindXmpPacket(const void* Data, int64_t Length)
 {

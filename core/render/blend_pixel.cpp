@@ -8,7 +8,7 @@
 
 #include "core/convert/conversion_formulas.h"
 #include "core/convert/pixel_conversion.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/system/rounding.h"
 
 namespace {

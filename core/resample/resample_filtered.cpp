@@ -13,6 +13,8 @@
 #include "core/resample/resample_fast.h"
 #include "core/resample/resample_rows.h"
 
+TIEResampleInPlaceProc IEResampleInPlace = nullptr;
+
 namespace {
 
 // What one pixel of a pass is made of.

@@ -32,6 +32,14 @@
 // resampled into Dest's alpha channel with the same filter (nearest
 // neighbour for rfNone) and Dest's alpha takes its Full flag.
 // Workers: 0 = one per physical core (ProcessorCoreCount).
+// Resamples a bitmap in place to NewWidth x NewHeight with the image
+// processor's rules (its alpha channel resampled with it); set by the
+// processing start-up, empty before it. Writers that must store a picture at
+// a given size call it; a bitmap it cannot resample keeps its size.
+using TIEResampleInPlaceProc = void (*)(TIEBitmap* Bitmap, int32_t NewWidth, int32_t NewHeight,
+                                        TResampleFilter Filter);
+extern TIEResampleInPlaceProc IEResampleInPlace;
+
 bool ResampleBitmap(TIEBitmap* Source, TIEBitmap* Dest, TResampleFilter Filter,
                     const TIEProgressEvent& OnProgress = {}, TObject* Sender = nullptr, int32_t Workers = 0);
 

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "core/resample/resample_filtered.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/system/resource_limits.h"
 #include "platform/system/sysinfo.h"
 

@@ -1,6 +1,6 @@
 #include "core/util/platform_helpers.h"
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/system/files.h"
 #include "platform/system/remote_session.h"
 #include "platform/system/sysinfo.h"

@@ -5,7 +5,7 @@
 
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel, int64_t Cap)
 {

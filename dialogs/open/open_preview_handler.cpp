@@ -13,7 +13,7 @@
 #include "dialogs/open/ieopensavedlg.h"
 #include "dialogs/open/open_preview_panel.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/windowing/input/cursors.h"
 #include "platform/windowing/loop/application.h"

@@ -10,7 +10,7 @@
 #include "dialogs/open/ieopensavedlg.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"

@@ -1,6 +1,6 @@
 #include "dialogs/open/preview_facts.h"
 
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 std::string PreviewByteSize(int64_t Bytes, TMsgLanguage Language)
 {

@@ -9,7 +9,7 @@
 #include "core/util/text_helpers.h"
 #include "dialogs/open/ieopensavedlg.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "dialogs/controls/dialog_controls.h"
 #include "dialogs/controls/dialog_inputs.h"
 #include "dialogs/controls/dialog_pages.h"
 #include "dialogs/palette/iepaldlg.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/windowing/controls/combo_box.h"
 #include "platform/windowing/controls/image_control.h"
 #include "platform/system/rounding.h"

@@ -13,7 +13,7 @@
 #include "dialogs/palette/iepaldlg.h"
 #include "dialogs/previews/iopreviews_form.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/forms/color_dialog.h"
 #include "platform/windowing/input/cursors.h"

@@ -5,7 +5,7 @@
 
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"

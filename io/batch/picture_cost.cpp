@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
 #include "io/bmp/bmp_read_parts.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "io/bmp/bmp_read_parts.h"
 #include "io/bmp/bmp_rle.h"
 #include "io/bmp/bmpfilt.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
 

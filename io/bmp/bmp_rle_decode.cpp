@@ -15,7 +15,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
 
 namespace {

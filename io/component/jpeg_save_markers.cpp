@@ -6,7 +6,7 @@
 
 #include "core/metadata/ieexif.h"
 #include "core/metadata/iexmp.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace {
 

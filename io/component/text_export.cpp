@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/base64.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/dispatch/dispatch_internal.h"
 #include "platform/system/rounding.h"
 

@@ -3,7 +3,7 @@
 
 #include "io/component/vevuzizio.h"
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/pdf/pdf_document.h"
 #include "io/ps/ps_writer.h"
 #include "platform/windowing/controls/image_control.h"

@@ -2,7 +2,7 @@
 
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 
 void TVevuzIzIO::ReportFormatAbsent()

@@ -5,7 +5,7 @@
 #include "core/streams/iestreams.h"
 #include "io/component/jpeg_save_markers.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/stream_header.h"
+#include "core/params/stream_header.h"
 
 namespace {
 

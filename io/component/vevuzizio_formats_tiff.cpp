@@ -8,7 +8,7 @@
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/stream_header.h"
+#include "core/params/stream_header.h"
 #include "io/registry/io_globals.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/media/video_frame_source.h"
 #include "platform/system/rounding.h"
 #include "views/base/ieview.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/windowing/loop/posted_messages.h"
 #include "views/base/ieview.h"
 #include "views/imageview/vevuzizview.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // receives the component's bitmap as one page per AddPdfPage, and is written
 // whole when it is closed; a one-page document can also be saved at once.
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_document.h"
 

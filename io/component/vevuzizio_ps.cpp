@@ -3,7 +3,7 @@
 // as it is added), and gets its trailer when it is closed; the file is put
 // in place only then. A one-page document can also be saved at once.
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/ps/ps_writer.h"
 

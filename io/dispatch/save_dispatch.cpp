@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/util/text_helpers.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/dispatch/dispatch_internal.h"
 
 namespace {

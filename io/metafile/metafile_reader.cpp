@@ -10,12 +10,12 @@
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
 #include "io/metafile/wmf_frame.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/io_globals.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/metafile/svg_raster.h"
 #include "platform/system/streams.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "io/pdf/pdf_objects.h"
 #include "io/pdf/pdf_page_store.h"
 #include "platform/system/exceptions.h"

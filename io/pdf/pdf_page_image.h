@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "io/pdf/pdf_objects.h"
 #include "io/pdf/pdf_page_store.h"
 

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "io/pdf/pdf_document.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/streams.h"

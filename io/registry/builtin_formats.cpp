@@ -6,7 +6,7 @@
 
 #include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry_internal.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 
 namespace {
 

@@ -25,17 +25,32 @@
 #include "io/bmp/bmpfilt.h"
 #include "io/metafile/metafile_probes.h"
 #include "io/metafile/metafile_reader.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/pdf/pdf_document.h"
 #include "io/raw/rawpixels.h"
-#include "io/registry/lzw_slots.h"
-#include "views/imageview/view_layers_file.h"
-#include "views/vector/ievect.h"
+#include "core/params/lzw_slots.h"
 
 // Built codecs are connected below; a format without a codec keeps nullptr
 // everywhere and so stays listed but unreadable, unwritable and unrecognised.
 
+TIEViewFileHooks ViewFileHooks;
+
 namespace {
+
+bool LayersThroughHook(TStream* Stream)
+{
+    return ViewFileHooks.Layers && ViewFileHooks.Layers(Stream);
+}
+
+bool VectorObjectsThroughHook(TStream* Stream)
+{
+    return ViewFileHooks.VectorObjects && ViewFileHooks.VectorObjects(Stream);
+}
+
+bool LayersAndObjectsThroughHook(TStream* Stream)
+{
+    return ViewFileHooks.LayersAndObjects && ViewFileHooks.LayersAndObjects(Stream);
+}
 
 // ---- BMP
 void BmpRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
@@ -369,7 +384,7 @@ TIEReadFormatProc CodecReadProc(int32_t FileType)
     case ioEMF:
         return MetafileRead;
     case ioLYR:
-        return LayersDecodeStream;
+        return ViewFileHooks.LayersRead;
     default:
         return nullptr;
     }
@@ -438,9 +453,9 @@ const TIECodecTests& CodecTests()
         T.CameraRaw = RawIsFormat;
         T.CameraRawAnyLayout = RawIdentifies;
         T.Dicom = DicomIsFormat;
-        T.Layers = IsLayersBlock;
-        T.VectorObjects = IsVectorBlockStream;
-        T.LayersAndObjects = IsAllBlockStream;
+        T.Layers = LayersThroughHook;
+        T.VectorObjects = VectorObjectsThroughHook;
+        T.LayersAndObjects = LayersAndObjectsThroughHook;
         return T;
     }();
     return Tests;

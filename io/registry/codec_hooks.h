@@ -52,6 +52,18 @@ struct TIECodecTests {
 };
 const TIECodecTests& CodecTests();
 
+// The views' own files (layers, vector objects, both) are read by the views:
+// the library start-up connects them here before the I/O module starts, so
+// that the registry never reaches up to the views. Empty, the formats are
+// neither recognised nor read.
+struct TIEViewFileHooks {
+    TIEStreamTest Layers = nullptr;
+    TIEStreamTest VectorObjects = nullptr;
+    TIEStreamTest LayersAndObjects = nullptr;
+    TIEReadFormatProc LayersRead = nullptr;
+};
+extern TIEViewFileHooks ViewFileHooks;
+
 // Page and image counters of multi-image codecs on an open stream;
 // nullptr while the codec is not built.
 using TIEStreamCounter = int32_t (*)(TStream* Stream);

@@ -8,7 +8,7 @@
 #include "core/convert/quantizer.h"
 #include "core/storage/tempfile_storage.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
 #include "io/registry/format_registry_internal.h"

@@ -16,7 +16,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/hyiedefs.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/graphics/geometry.h"
 #include "processing/startup/proc_startup.h"
 

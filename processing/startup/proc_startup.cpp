@@ -1,7 +1,9 @@
 #include "processing/startup/proc_startup.h"
 
 #include "core/metadata/ieexif.h"
+#include "core/resample/resample_filtered.h"
 #include "core/util/bit_helpers.h"
+#include "processing/component/vevuzizproc.h"
 #include "processing/geometry/geometry_routines.h"
 
 const char* const IERawClipboardFormatName = "VEVUZIZ RAW FORMAT";
@@ -39,6 +41,14 @@ bool ExifMirror(TIEBitmap* Bitmap, bool Horizontal)
     return Horizontal ? FlipHorizontal(Bitmap) : FlipVertical(Bitmap);
 }
 
+// A writer's throwaway copy resampled in place: no undo is kept of it.
+void ResampleInPlace(TIEBitmap* Bitmap, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
+{
+    auto Proc = TVevuzIzProc::CreateFromBitmap(Bitmap);
+    Proc->AutoUndo = false;
+    Proc->Resample(NewWidth, NewHeight, Filter);
+}
+
 }  // namespace
 
 void VevuzIzProcInit()
@@ -53,12 +63,14 @@ void VevuzIzProcInit()
     RawClipboardFormat = FirstRegisteredFormat;
     IEExifTurn = TurnBitmap;
     IEExifMirror = ExifMirror;
+    IEResampleInPlace = ResampleInPlace;
 }
 
 void VevuzIzProcDone()
 {
     IEExifTurn = nullptr;
     IEExifMirror = nullptr;
+    IEResampleInPlace = nullptr;
     Filters.clear();
     Filters.shrink_to_fit();
     FilterNames.clear();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/windowing/forms/file_dialogs.h"
 
 class FileDialogTest : public testing::Test {

@@ -9,7 +9,7 @@
 #include "core/metadata/ieiptc.h"
 #include "core/streams/iestreams.h"
 #include "io/component/jpeg_save_markers.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/loop/application_instance.h"
 
 // fontconfig and FreeType keep their caches for the life of the process.
@@ -33,8 +33,8 @@ constexpr size_t FuzzMaxInput = 64 * 1024;
 // What a reader call needs besides the stream: the bitmap, the parameters
 // and a progress record with an abort flag.
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 
 struct TFuzzReadTarget {
     TFuzzReadTarget() { Progress.Aborting = &Aborting; }

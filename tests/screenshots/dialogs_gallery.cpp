@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "dialogs/controls/dialog_controls.h"
 #include "dialogs/open/ieopensavedlg.h"
 #include "dialogs/open/open_preview_panel.h"
 #include "dialogs/previews/iopreviews_form.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/files.h"
 #include "platform/windowing/controls/label.h"
 #include "platform/windowing/forms/file_dialogs.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/forms/forms.h"

@@ -16,7 +16,7 @@
 #include "controls/progress/RzPrgres.h"
 #include "controls/edits/RzEdit.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "dialogs/palette/iepaldlg.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/windowing/controls/image_control.h"

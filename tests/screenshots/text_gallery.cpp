@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/window_grab.h"
 #include "platform/windowing/loop/application.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/graphics/logfont.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/window_grab.h"

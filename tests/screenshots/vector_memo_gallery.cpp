@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/window_grab.h"
 #include "platform/windowing/input/input_simulation.h"

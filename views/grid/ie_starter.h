@@ -22,7 +22,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/sync.h"
 #include "views/grid/iemview.h"
 

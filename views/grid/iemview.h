@@ -37,7 +37,7 @@
 #include "core/hyiedefs.h"
 #include "core/imagelist/virtual_image_list.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "core/resample/resample_filters.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"

@@ -3,7 +3,7 @@
 #include "core/util/platform_helpers.h"
 #include "platform/graphics/graphics.h"
 #include "platform/windowing/loop/screen_metrics.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 void InitImageView()
 {

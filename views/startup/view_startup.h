@@ -12,7 +12,7 @@ void InitVectorObjects();
 void DoneVectorObjects();
 
 // Image view: reads the screen (logical resolution, colour depth, remote
-// session, window frames) into views/startup/view_defaults.h, sets
+// session, window frames) into core/defaults/view_defaults.h, sets
 // DefaultDpiX and DefaultDpiY to 300 and makes the shared dotted pen, which
 // the clean-up frees.
 void InitImageView();

@@ -17,8 +17,8 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace giftest {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 #include "tests/codecs/gif/gif_test_support.h"
 
 namespace {

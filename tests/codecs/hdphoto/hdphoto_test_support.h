@@ -11,7 +11,7 @@
 #include "codecs/hdphoto/iewic.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 
 namespace hdptest {

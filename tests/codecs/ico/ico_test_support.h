@@ -15,8 +15,8 @@
 #include "codecs/ico/icofilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace icotest {

@@ -14,7 +14,7 @@
 #include "core/metadata/ieiptc.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 #include "tests/codecs/jpeg/jpeg_test_support.h"
 #include "tests/core/metadata/icc_test_support.h"
 

@@ -21,7 +21,7 @@
 #include "codecs/jpeg/jpegfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 
 namespace jpegtest {

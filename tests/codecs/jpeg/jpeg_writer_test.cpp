@@ -5,7 +5,7 @@
 
 #include "core/metadata/ieiptc.h"
 #include "tests/codecs/jpeg/jpeg_test_support.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 using namespace jpegtest;
 

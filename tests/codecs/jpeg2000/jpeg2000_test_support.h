@@ -13,7 +13,7 @@
 #include "codecs/jpeg2000/iej2000.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 
 namespace j2ktest {

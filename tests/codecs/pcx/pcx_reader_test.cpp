@@ -9,7 +9,7 @@
 
 #include "core/streams/iestreams.h"
 #include "tests/codecs/pcx/pcx_test_support.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/codecs/png/png_test_support.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 using namespace pngtest;
 

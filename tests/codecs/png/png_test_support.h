@@ -23,7 +23,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 
 namespace pngtest {

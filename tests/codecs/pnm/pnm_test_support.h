@@ -13,8 +13,8 @@
 
 #include "codecs/pnm/pnmfilt.h"
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "tests/codecs/codec_test_pixels.h"
 #include "tests/full_stream.h"

@@ -12,7 +12,7 @@
 #include "codecs/raw/ieraw.h"
 #include "codecs/raw/raw_internal.h"
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 namespace {
 

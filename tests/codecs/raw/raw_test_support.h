@@ -17,7 +17,7 @@
 #include "codecs/raw/ieraw.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 #include "tests/platform/system/scratch_dir.h"
 

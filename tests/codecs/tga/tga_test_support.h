@@ -13,8 +13,8 @@
 #include "codecs/tga/tga_layout.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "tests/codecs/codec_test_pixels.h"
 

@@ -13,8 +13,8 @@
 
 #include "codecs/tiff/tiffilt.h"
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "tests/codecs/tiff/tiff_test_support.h"
 

@@ -17,7 +17,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_segments.h"
 #include "core/bitmap/vclbitmap_helpers.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/graphics/bitmap.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "core/util/numeric_routines.h"
 
 enum class TStorage { Block, Segments, File, Platform };

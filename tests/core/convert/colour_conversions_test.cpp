@@ -7,7 +7,7 @@
 #include "core/convert/iecmykprofile.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/metadata/ieicc.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "tests/core/convert/pixel_conversion_test_support.h"
 #include "tests/core/metadata/icc_test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/bitmap/bitmap_helpers.h"
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 #include "tests/core/convert/pixel_conversion_test_support.h"
 

@@ -15,7 +15,7 @@
 #include "core/convert/ycbcr_pixel.h"
 #include "core/dib/dib_bitmap.h"
 #include "core/dib/dib_conversion.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 namespace {
 

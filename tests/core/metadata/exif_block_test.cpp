@@ -9,7 +9,7 @@
 #include "core/metadata/ieexif.h"
 #include "core/metadata/iexmp.h"
 #include "core/streams/iestreams.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/parallel/ordered_work.h"
 #include "core/parallel/work_pool.h"
 #include "core/resample/resample_filtered.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/resource_limits.h"
 

@@ -10,11 +10,12 @@
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg2000/jpeg2000_startup.h"
 #include "core/convert/pixel_helpers.h"
-#include "core/startup/library_defaults.h"
-#include "core/startup/library_startup.h"
+#include "core/defaults/library_defaults.h"
+#include "dialogs/words/iewords.h"
+#include "imaging/startup/library_startup.h"
 #include "io/registry/format_registry.h"
 #include "processing/startup/proc_startup.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 #include "views/startup/view_startup.h"
 
 namespace {
@@ -64,8 +65,10 @@ TEST(LibraryStartup, ModuleStepsRunInTheirFixedOrder)
         {"InitGdiPlusCanvas", InitGdiPlusCanvas, "DoneGdiPlusCanvas", DoneGdiPlusCanvas},
         {"InitImagingDefaults", InitImagingDefaults, "DoneImagingDefaults", DoneImagingDefaults},
         {"SetLibraryDefaults", SetLibraryDefaults, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"FillWordTable", FillWordTable, "DoneWordTable", DoneWordTable},
         {"Jpeg2000StaticInit", Jpeg2000StaticInit, "Jpeg2000StaticCleanup", Jpeg2000StaticCleanup},
         {"InitVectorObjects", InitVectorObjects, "DoneVectorObjects", DoneVectorObjects},
+        {"ConnectViewFiles", ConnectViewFiles, "DisconnectViewFiles", DisconnectViewFiles},
         {"VevuzIzIOStaticInit", VevuzIzIOStaticInit, "VevuzIzIOStaticCleanup", VevuzIzIOStaticCleanup},
         {"VevuzIzProcInit", VevuzIzProcInit, "VevuzIzProcDone", VevuzIzProcDone},
         {"InitImageView", InitImageView, "DoneImageView", DoneImageView},

@@ -8,7 +8,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/util/untrusted_input.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/window_placement.h"

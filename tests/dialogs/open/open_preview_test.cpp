@@ -17,7 +17,7 @@
 #include "dialogs/open/preview_facts.h"
 #include "dialogs/open/preview_load.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/windowing/controls/combo_box.h"
 #include "platform/windowing/controls/label.h"

@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "core/bitmap/iebitmap.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "dialogs/controls/dialog_controls.h"
 #include "dialogs/controls/dialog_inputs.h"
 #include "dialogs/controls/dialog_pages.h"
 #include "dialogs/previews/iopreviews.h"
 #include "dialogs/previews/iopreviews_form.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/windowing/controls/combo_box.h"
 #include "platform/windowing/controls/label.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 #include "dialogs/controls/dialog_controls.h"
 #include "dialogs/controls/dialog_inputs.h"
 #include "dialogs/controls/dialog_pages.h"

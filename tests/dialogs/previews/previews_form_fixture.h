@@ -9,7 +9,7 @@
 #include "core/streams/iestreams.h"
 #include "dialogs/previews/iopreviews_form.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "platform/windowing/controls/combo_box.h"
 #include "views/imageview/vevuzizview.h"
 

@@ -14,7 +14,7 @@
 #include "dialogs/controls/dialog_pages.h"
 #include "dialogs/previews/iopreviews_form.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/colors.h"
 #include "tests/dialogs/previews/previews_form_fixture.h"

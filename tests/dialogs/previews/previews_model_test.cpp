@@ -13,7 +13,7 @@
 #include "core/streams/iestreams.h"
 #include "dialogs/previews/previews_model.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "tests/peer_tools.h"
 #include "tests/platform/system/scratch_dir.h"

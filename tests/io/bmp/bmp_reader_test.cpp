@@ -8,7 +8,7 @@
 #include "core/util/numeric_routines.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 #include "tests/io/bmp/bmp_test_support.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/bmp/bmp_rle.h"
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "core/mask/iemask.h"
 #include "io/bmp/bmp_layout.h"
 #include "io/bmp/bmpfilt.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "platform/system/streams.h"
 #include "tests/platform/system/scratch_dir.h"
 

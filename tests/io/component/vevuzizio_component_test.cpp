@@ -12,7 +12,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/registry/io_globals.h"
 #include "platform/windowing/controls/image_control.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/mask/iemask.h"
 #include "io/component/jpeg_save_markers.h"
 #include "io/component/vevuzizio.h"
-#include "io/params/stream_header.h"
+#include "core/params/stream_header.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 #include "tests/io/pdf/pdf_test_support.h"

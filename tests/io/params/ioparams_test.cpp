@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "io/params/ioparams.h"
-#include "views/startup/view_defaults.h"
+#include "core/params/ioparams.h"
+#include "core/defaults/view_defaults.h"
 
 // Library-wide hooks are set by the library's start-up; a test that puts its
 // own in place gives the previous ones back when it ends.
@@ -40,7 +40,7 @@ struct IOParamsValsProbe {
 #define IEP_S_PUB(Name) P.Name
 #define IEP_S_PRIV(Name) P.F##Name
 #define IEP_FIELD(Access, Type, Name, Default, Reset, Copy, Compression) Visit(#Name, IEP_S_##Access(Name));
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 
 #undef IEP_S_PUB
 #undef IEP_S_PRIV

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 namespace {
 

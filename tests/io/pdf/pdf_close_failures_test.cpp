@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/storage/tempfile_storage.h"
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
 #include "tests/io/pdf/pdf_test_support.h"

@@ -12,8 +12,8 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/metadata/ieexif.h"
 #include "core/metadata/iexmp.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "io/pdf/pdf_page_image.h"
 #include "platform/system/streams.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_document.h"
 #include "tests/io/pdf/pdf_test_support.h"

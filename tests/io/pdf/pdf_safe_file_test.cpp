@@ -5,7 +5,7 @@
 #include <memory>
 #include <filesystem>
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "platform/system/exceptions.h"
 #include "tests/io/pdf/pdf_test_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 #include "io/ps/ps_writer.h"
 #include "tests/io/ps/ps_test_support.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
-#include "io/params/ioparams.h"
-#include "io/params/progress_record.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/streams.h"
 

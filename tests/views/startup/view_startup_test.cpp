@@ -10,7 +10,7 @@
 #include "core/util/platform_helpers.h"
 #include "platform/graphics/graphics.h"
 #include "platform/windowing/controls/scroll_bars.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 #include "views/startup/view_startup.h"
 
 TEST(ImageViewStartup, ReadsTheScreenAndSetsTheDefaults)

@@ -1,4 +1,4 @@
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/system/rounding.h"
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 TIEParamsOwnerBitmapSizeProc IEParamsOwnerBitmapSize = nullptr;
 TIEParamsOwnerViewDpiProc IEParamsOwnerViewDpi = nullptr;
@@ -118,7 +118,7 @@ void TIOParamsVals::SetDefaultParams()
 #define IEP_FIELD(Access, Type, Name, Default, Reset, Copy, Compression) IEP_S_##Access(Name) = Default;
 #define IEP_OWNED(Type, Name, Reset) IEClearContent(Name);
 #define IEP_ONDEMAND(Type, Name, Reset, Create) Name.reset();
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 
     if (Owner != nullptr) {
         int32_t OwnerWidth = 0;
@@ -146,7 +146,7 @@ void TIOParamsVals::ResetInfo()
 #define IEP_ONDEMAND(Type, Name, Reset, Create) \
     if (IEPReset::Reset == IEPReset::INFO)      \
         Name.reset();
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
     ResetExif();
 }
 
@@ -161,7 +161,7 @@ void TIOParamsVals::ResetExif()
 #define IEP_ONDEMAND(Type, Name, Reset, Create) \
     if (IEPReset::Reset == IEPReset::EXIF)      \
         Name.reset();
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 
     for (int32_t i = 0; i < JpegMarkerList.Count(); ++i)
         if (JpegMarkerList.GetMarkerType(i) == MarkerAPP1 && IsExifPayload(JpegMarkerList, i)) {
@@ -202,7 +202,7 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source)
     } else {                                    \
         Name.reset();                           \
     }
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 }
 
 void TIOParamsVals::AssignCompressionInfo(const TIOParamsVals* Source)
@@ -214,7 +214,7 @@ void TIOParamsVals::AssignCompressionInfo(const TIOParamsVals* Source)
     if (Compression) {                                                   \
         IEP_COPY_##Copy(IEP_S_##Access(Name))                            \
     }
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 }
 
 void TIOParamsVals::FreeColorMap()
@@ -369,7 +369,7 @@ void TIOParamsVals::SetExifReferenceBlackWhite(int32_t Index, double Value)
         F##Name = Value;                                        \
         KeepExifTag(Tag, Value != Unset);                       \
     }
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 
 void TIOParamsVals::KeepExifTag(int32_t Tag, bool Present)
 {

@@ -1,4 +1,4 @@
-#include "views/startup/view_defaults.h"
+#include "core/defaults/view_defaults.h"
 
 int32_t DefaultDpiX = 0;
 int32_t DefaultDpiY = 0;

@@ -1,4 +1,4 @@
-#include "io/params/stream_header.h"
+#include "core/params/stream_header.h"
 
 #include <algorithm>
 #include <cstring>

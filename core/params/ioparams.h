@@ -25,8 +25,8 @@
 #include "core/metadata/ieiptc.h"
 #include "core/metadata/iemarkers.h"
 #include "core/metadata/ietags_handler.h"
-#include "io/params/progress_record.h"
-#include "io/registry/lzw_slots.h"
+#include "core/params/progress_record.h"
+#include "core/params/lzw_slots.h"
 #include "platform/graphics/geometry.h"
 #include "platform/system/object.h"
 
@@ -82,7 +82,7 @@ public:                              \
 #define IEP_ONDEMAND(Type, Name, Reset, Create) \
 public:                                         \
     std::unique_ptr<Type> Name;
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 #undef IEP_DECLARE_PUB
 #undef IEP_DECLARE_PRIV
 
@@ -150,7 +150,7 @@ public:
     // each setter stores the value, then lists its tag while the value is
     // set (not -1 or -1.0; not 0 for the two pixel dimensions).
 #define IEP_EXIF_TAG(Name, Tag, Unset) void Set##Name(decltype(F##Name) Value);
-#include "io/params/ioparams_fields.h"
+#include "core/params/ioparams_fields.h"
 
     // Adds Tag to ExifTags unless present; removes it when present.
     void AddExifTag(int32_t Tag);

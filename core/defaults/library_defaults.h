@@ -60,6 +60,7 @@ void InitImagingDefaults();
 void DoneImagingDefaults();
 
 // Start-up and clean-up of the library defaults: processor count, system
-// version, the dialog word table, allocation switches, the cosine ramp.
+// version, allocation switches, the cosine ramp (the library start-up
+// fills the dialog word table after them).
 void SetLibraryDefaults();
 void ReleaseLibraryGlobals();

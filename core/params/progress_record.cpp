@@ -1,4 +1,4 @@
-#include "io/params/progress_record.h"
+#include "core/params/progress_record.h"
 
 #include "platform/system/rounding.h"
 

@@ -1,4 +1,4 @@
-#include "io/component/safe_file_stream.h"
+#include "core/streams/safe_file_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "io/registry/lzw_slots.h"
+#include "core/params/lzw_slots.h"
 
 // Empty until the I/O module's start-up installs the coders.
 TTiffLzwDecompressProc DefTiffLzwDecompress = nullptr;

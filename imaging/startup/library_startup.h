@@ -63,9 +63,17 @@ private:
     std::vector<TStaticInitStep> FSteps;
 };
 
-// The library's start-up state over its eleven module steps, in calling
-// order: InitGdiPlusCanvas, InitImagingDefaults, SetLibraryDefaults (which
-// fills the word table), Jpeg2000StaticInit, InitVectorObjects,
+// The library's start-up state over its thirteen module steps, in calling
+// order: InitGdiPlusCanvas, InitImagingDefaults, SetLibraryDefaults,
+// FillWordTable, Jpeg2000StaticInit, InitVectorObjects, ConnectViewFiles,
 // VevuzIzIOStaticInit, VevuzIzProcInit, InitImageView, CcittBuildTrees,
 // InitTextControl, InitPresetImages.
 TStaticInit& LibraryStaticInit();
+
+// Steps of the library start-up that join modules which do not include one
+// another: the dialogs' word table is filled after the core's defaults (its
+// clean-up has nothing to do), and the registry is given the views' own
+// files before the I/O module starts.
+void DoneWordTable();
+void ConnectViewFiles();
+void DisconnectViewFiles();

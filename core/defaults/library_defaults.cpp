@@ -1,10 +1,9 @@
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "core/util/platform_helpers.h"
-#include "dialogs/words/iewords.h"
 #include "platform/system/rounding.h"
 
 int32_t GrayWeightRed = 21;
@@ -52,7 +51,6 @@ void SetLibraryDefaults()
     ProcessorCoreCountCache = -1;
     WindowsVersion = WindowsVersionCode();
     IsWindowsNT = WindowsVersion > 2;
-    FillWordTable();
     DialogPlacementHook = nullptr;
     MinFileSizeOverride = -1;
     TempFileFallback = true;

@@ -1,17 +1,22 @@
-#include "core/startup/library_startup.h"
+#include "imaging/startup/library_startup.h"
 
 #include <utility>
 
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg2000/jpeg2000_startup.h"
-#include "core/startup/library_defaults.h"
+#include "core/defaults/library_defaults.h"
+#include "dialogs/words/iewords.h"
+#include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
 #include "processing/startup/proc_startup.h"
+#include "views/imageview/view_layers_file.h"
 #include "views/startup/view_startup.h"
+#include "views/vector/ievect.h"
 
 namespace {
 
 const char* const StaticInitMarkerText = "STATICINIT";
+
 
 std::vector<TStaticInitStep> LibrarySteps()
 {
@@ -21,8 +26,10 @@ std::vector<TStaticInitStep> LibrarySteps()
         {"InitGdiPlusCanvas", InitGdiPlusCanvas, "DoneGdiPlusCanvas", DoneGdiPlusCanvas},
         {"InitImagingDefaults", InitImagingDefaults, "DoneImagingDefaults", DoneImagingDefaults},
         {"SetLibraryDefaults", SetLibraryDefaults, "ReleaseLibraryGlobals", ReleaseLibraryGlobals},
+        {"FillWordTable", FillWordTable, "DoneWordTable", DoneWordTable},
         {"Jpeg2000StaticInit", Jpeg2000StaticInit, "Jpeg2000StaticCleanup", Jpeg2000StaticCleanup},
         {"InitVectorObjects", InitVectorObjects, "DoneVectorObjects", DoneVectorObjects},
+        {"ConnectViewFiles", ConnectViewFiles, "DisconnectViewFiles", DisconnectViewFiles},
         {"VevuzIzIOStaticInit", VevuzIzIOStaticInit, "VevuzIzIOStaticCleanup", VevuzIzIOStaticCleanup},
         {"VevuzIzProcInit", VevuzIzProcInit, "VevuzIzProcDone", VevuzIzProcDone},
         {"InitImageView", InitImageView, "DoneImageView", DoneImageView},
@@ -33,6 +40,18 @@ std::vector<TStaticInitStep> LibrarySteps()
 }
 
 }  // namespace
+
+void DoneWordTable() {}
+
+void ConnectViewFiles()
+{
+    ViewFileHooks = {IsLayersBlock, IsVectorBlockStream, IsAllBlockStream, LayersDecodeStream};
+}
+
+void DisconnectViewFiles()
+{
+    ViewFileHooks = {};
+}
 
 TStaticInit::TStaticInit(std::vector<TStaticInitStep> Steps) : FSteps(std::move(Steps)) {}
 

@@ -1,7 +1,7 @@
 // The one-line description of a file's parameters shown by the open-picture
 // dialog.
 
-#include "io/params/ioparams.h"
+#include "core/params/ioparams.h"
 
 #include <iterator>
 

@@ -27,6 +27,14 @@ constexpr uintptr_t BlockAlignment = 64;
 // What a mapping taken over keeps behind its last row, for the same loads.
 constexpr uint64_t MappingSlack = 64;
 
+// The bytes of Height rows of Len bytes each. Sizes come from files:
+// false for what overflows or no machine could hold.
+bool StorageBytes(int64_t Len, int32_t Height, int64_t& Size)
+{
+    return Len >= 1 && Len <= INT32_MAX && !__builtin_mul_overflow(Len, int64_t(Height), &Size) &&
+           Size <= IEMaxBitmapBytes;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -185,8 +193,7 @@ bool TIEBitmap::AllocateImage()
     ChannelCount = ChannelsOf(PixelFormat);
     const int64_t Len = RowLength(Width, BitCount, RowAlignment);
     int64_t Size = 0;
-    // Sizes come from files: refuse what overflows or no machine could hold.
-    if (Len < 1 || Len > INT32_MAX || __builtin_mul_overflow(Len, int64_t(Height), &Size) || Size > IEMaxBitmapBytes)
+    if (!StorageBytes(Len, Height, Size))
         return false;
     RowLen = static_cast<int32_t>(Len);
 
@@ -369,8 +376,7 @@ bool TIEBitmap::TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t N
         return false;
     const int64_t Len = RowLength(NewWidth, BitCountOf(NewFormat), 32);
     int64_t Size = 0;
-    if (Len < 1 || Len > INT32_MAX || __builtin_mul_overflow(Len, int64_t(NewHeight), &Size) ||
-        Size > IEMaxBitmapBytes || uint64_t(Size) + MappingSlack > MapBytes ||
+    if (!StorageBytes(Len, NewHeight, Size) || uint64_t(Size) + MappingSlack > MapBytes ||
         Offset > MapBytes - uint64_t(Size) - MappingSlack)
         return false;
     // A platform bitmap stays one, and a picture too large for memory goes

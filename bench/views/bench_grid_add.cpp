@@ -28,6 +28,7 @@
 
 #include "bench/bench_support.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/imagelist/virtual_image_list.h"
 #include "imaging/startup/library_startup.h"
 #include "io/component/vevuzizio.h"
 #include "platform/windowing/loop/application_instance.h"

@@ -94,7 +94,7 @@ void TIEStarter::Round()
     std::vector<TJob*> ToStop;
     std::vector<TJob*> Started;
     {
-        const TCriticalSectionGuard Guard(View->FLoadLock);
+        const TCriticalSectionGuard Guard(*View->FLoadLock);
         // Jobs whose pictures were taken, or whose stopped loads ended, go;
         // stopped jobs still loading are told to abort below.
         auto& Jobs = View->FLoadJobs;
@@ -141,7 +141,7 @@ void TIEStarter::StartJob(TVevuzIzMView::TLoadJob* Job)
     // Until its I/O thread runs, nobody else touches the job but this
     // thread: the GUI thread only reads its state under the lock, and only
     // this thread frees jobs.
-    TCriticalSection* Lock = &View->FLoadLock;
+    TCriticalSection* Lock = View->FLoadLock.get();
     TPostedMessageReceiver* Receiver = View->FMessageReceiver.get();
     bool* Pending = &View->FJobMessagePending;
     try {

@@ -24,9 +24,14 @@
 #include "io/component/vevuzizio.h"
 #include "core/params/ioparams.h"
 #include "platform/system/sync.h"
+#include "platform/windowing/loop/messages.h"
 #include "views/grid/iemview.h"
 
 class TPostedMessageReceiver;
+
+// The grid's own posted messages (handled on the GUI thread).
+// A loader job finished: its picture waits to be stored.
+constexpr uint32_t IEM_JOBDONE = WM_USER + 0x2F0;
 
 struct TVevuzIzMView::TLoadJob {
     enum TState : uint8_t {

@@ -7,13 +7,18 @@
 #include "core/imagelist/virtual_image_list.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
+#include "platform/system/sync.h"
 #include "platform/windowing/controls/image_control.h"
 #include "platform/windowing/loop/posted_messages.h"
 #include "platform/windowing/loop/timer.h"
 #include "processing/component/vevuzizproc.h"
+#include "processing/filters/filters.h"
+#include "processing/transitions/transition_engine.h"
 #include "views/grid/ie_starter.h"
 
-TVevuzIzMView::TVevuzIzMView(TComponent* AOwner) : TIEView(AOwner)
+TVevuzIzMView::TVevuzIzMView(TComponent* AOwner)
+    : TIEView(AOwner), FSoftShadow(std::make_unique<TIEVSoftShadow>()),
+      FLoadLock(std::make_unique<TCriticalSection>())
 {
     FBackBuffer = std::make_unique<TIEBitmap>();
     SetBounds(Left(), Top(), 180, 90);
@@ -40,7 +45,7 @@ TVevuzIzMView::~TVevuzIzMView()
     FStarter->Join();
     std::vector<std::unique_ptr<TLoadJob>> Jobs;
     {
-        const TCriticalSectionGuard Guard(FLoadLock);
+        const TCriticalSectionGuard Guard(*FLoadLock);
         FLoadQueue.clear();
         for (auto& Job : FLoadJobs)
             Job->Stopped = true;

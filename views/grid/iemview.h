@@ -33,30 +33,29 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/bitmap/iebitmap.h"
-#include "core/hyiedefs.h"
-#include "core/imagelist/virtual_image_list.h"
-#include "io/component/vevuzizio.h"
 #include "core/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
-#include "platform/system/sync.h"
-#include "platform/windowing/controls/image_control.h"
 #include "platform/windowing/loop/messages.h"
-#include "platform/windowing/loop/posted_messages.h"
-#include "processing/filters/filters.h"
-#include "processing/transitions/transition_engine.h"
 #include "views/base/ieview.h"
 #include "views/base/view_styles.h"
+#include "views/grid/iemview_types.h"
 
+// Named here by pointer or reference only: the files that use them include
+// their headers themselves, so that a file including the grid does not pull
+// in the I/O component, the bitmap, the stores, the filters and the
+// transition engine.
 class TBitmap;
 class TCanvas;
+class TCriticalSection;
 class TIEBitmap;
 class TIEStarter;
+class TIETransitionEffects;
 class TIEVirtualImageList;
 struct TIEVirtualImage;
+struct TIEVSoftShadow;
 class TIOParamsVals;
 class TPicture;
 class TPostedMessageReceiver;
@@ -66,52 +65,13 @@ class TVevuzIzIO;
 class TVevuzIzMIO;
 class TVevuzIzMView;
 class TVevuzIzProc;
-
-// ---------------------------------------------------------------------------
-// Settings types
-
-// ietThumb stores pictures shrunk to the cell and loads them at reduced size.
-enum TIEStoreType : uint8_t { ietNormal, ietThumb };
-enum TIEMDisplayMode : uint8_t { mdGrid, mdSingle };
-// Flat cells, or cells with three-dimensional outlines.
-enum TIEMStyle : uint8_t { iemsFlat, iemsACD };
-// Frame around the selected cell, or a highlight-coloured cell.
-enum TIESStyle : uint8_t { iessAround, iessACD };
-enum TIEMultiSelectionOption : uint8_t { iemoRegion, iemoSelectOnMouseUp, iemoLeaveOneSelected };
-using TIEMultiSelectionOptions = TSet<TIEMultiSelectionOption>;
-enum TIEMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
-using TIEMMouseInteract = TSet<TIEMMouseInteractItem>;
-enum TIEMKeyInteractItem : uint8_t { mkiMoveSelected };
-using TIEMKeyInteract = TSet<TIEMKeyInteractItem>;
-// Caption positions of a cell.
-enum TIEMTextPosition : uint8_t { iemtpTop, iemtpBottom, iemtpInfo };
-
-// What the last list operation did, for the companions (ChangeKind).
-constexpr int32_t IEChangeNone = 0;
-constexpr int32_t IEChangeInserted = 1;
-constexpr int32_t IEChangeDeleted = 2;
-constexpr int32_t IEChangeMoved = 3;
-constexpr int32_t IEChangeExchanged = 4;
-
-// The grid's own posted messages (handled on the GUI thread).
-// A loader job finished: its picture waits to be stored.
-constexpr uint32_t IEM_JOBDONE = WM_USER + 0x2F0;
+// processing/transitions/transition_engine.h has its values.
+enum TIETransitionType : uint8_t;
 
 // ---------------------------------------------------------------------------
 // Events
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
-using TIEImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
-using TIEImageIDRequestEvent = std::function<void(TObject* Sender, int32_t ID, TBitmap*& Bitmap)>;
-using TIEImageIDRequestExEvent = std::function<void(TObject* Sender, int32_t ID, TIEBitmap*& Bitmap)>;
-using TIEImageDrawEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>;
-using TIEImageDrawEventEx =
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TBitmap* Dest, TRect& ThumbRect)>;
-using TIEImageDraw2Event = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top,
-                                              const TRect& ImageRect, TCanvas* Canvas)>;
-using TIEMProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
-using TIEWrongImageEvent = std::function<void(TObject* Sender, TIEBitmap* OutBitmap, int32_t idx, bool& Handled)>;
-using TIEPlayFrameEvent = std::function<void(TObject* Sender, int32_t frameIndex)>;
 
 // ---------------------------------------------------------------------------
 // Caption of one cell position.
@@ -541,7 +501,7 @@ public:
     void SetFillThumbnail(bool Value);
     bool ShowText() const { return FShowText; }
     void SetShowText(bool Value);
-    TIEVSoftShadow& SoftShadow() { return FSoftShadow; }
+    TIEVSoftShadow& SoftShadow() { return *FSoftShadow; }
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
     TColor GradientEndColor() const { return FGradientEndColor; }
     void SetGradientEndColor(TColor Value);
@@ -749,11 +709,12 @@ protected:
     bool FRemoveCorrupted = false;
     int32_t FImageCacheSize = 10;
     bool FFlatScrollBars = false;
-    TIETransitionType FTransitionEffect = iettNone;
+    TIETransitionType FTransitionEffect{};  // iettNone
     int32_t FTransitionDuration = 1000;
     bool FFillThumbnail = true;
     bool FShowText = true;
-    TIEVSoftShadow FSoftShadow;
+    // Held apart so that the grid's header needs no filters header.
+    std::unique_ptr<TIEVSoftShadow> FSoftShadow;
     int32_t FChessboardSize = 16;
     TBrushStyle FChessboardBrushStyle = bsSolid;
     TColor FGradientEndColor = TColor(0xFF0000);
@@ -815,7 +776,7 @@ protected:
         int32_t ThumbWidth = 0;
         int32_t ThumbHeight = 0;
     };
-    TCriticalSection FLoadLock;
+    std::unique_ptr<TCriticalSection> FLoadLock;
     std::vector<TLoadRequest> FLoadQueue;
     std::vector<std::unique_ptr<TLoadJob>> FLoadJobs;
     std::atomic<int32_t> FThreadPoolSize{5};

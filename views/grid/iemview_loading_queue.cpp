@@ -42,7 +42,7 @@ bool TVevuzIzMView::QueueImageLoad(int32_t Index, int32_t Position)
     PurgeInvisibleLoads();
     bool Result = false;
     {
-        const TCriticalSectionGuard Guard(FLoadLock);
+        const TCriticalSectionGuard Guard(*FLoadLock);
         const auto Queued = std::find_if(FLoadQueue.begin(), FLoadQueue.end(),
                                          [&](const TLoadRequest& R) { return R.RecordId == Record->RecordId; });
         const bool Running = std::any_of(FLoadJobs.begin(), FLoadJobs.end(), [&](const auto& Job) {
@@ -93,7 +93,7 @@ void TVevuzIzMView::PurgeInvisibleLoads()
             Visible.push_back(Record->RecordId);
     std::sort(Visible.begin(), Visible.end());
     const auto Shown = [&](uint64_t Id) { return std::binary_search(Visible.begin(), Visible.end(), Id); };
-    const TCriticalSectionGuard Guard(FLoadLock);
+    const TCriticalSectionGuard Guard(*FLoadLock);
     std::erase_if(FLoadQueue, [&](const TLoadRequest& R) { return !Shown(R.RecordId); });
     for (auto& Job : FLoadJobs)
         if (Job->State == TLoadJob::jsRunning && !Shown(Job->RecordId))
@@ -103,7 +103,7 @@ void TVevuzIzMView::PurgeInvisibleLoads()
 void TVevuzIzMView::CancelLoad(uint64_t RecordId)
 {
     {
-        const TCriticalSectionGuard Guard(FLoadLock);
+        const TCriticalSectionGuard Guard(*FLoadLock);
         std::erase_if(FLoadQueue, [&](const TLoadRequest& R) { return R.RecordId == RecordId; });
         for (auto& Job : FLoadJobs)
             if (Job->RecordId == RecordId)
@@ -116,7 +116,7 @@ void TVevuzIzMView::CancelLoad(uint64_t RecordId)
 void TVevuzIzMView::StopLoading()
 {
     {
-        const TCriticalSectionGuard Guard(FLoadLock);
+        const TCriticalSectionGuard Guard(*FLoadLock);
         FLoadQueue.clear();
         for (auto& Job : FLoadJobs)
             Job->Stopped = true;
@@ -132,13 +132,13 @@ void TVevuzIzMView::StopLoading()
 
 int32_t TVevuzIzMView::QueuedLoadCount()
 {
-    const TCriticalSectionGuard Guard(FLoadLock);
+    const TCriticalSectionGuard Guard(*FLoadLock);
     return int32_t(FLoadQueue.size());
 }
 
 int32_t TVevuzIzMView::RunningLoadCount()
 {
-    const TCriticalSectionGuard Guard(FLoadLock);
+    const TCriticalSectionGuard Guard(*FLoadLock);
     return int32_t(FLoadJobs.size());
 }
 
@@ -160,7 +160,7 @@ void TVevuzIzMView::CollectJobResults()
     };
     std::vector<TResult> Results;
     {
-        const TCriticalSectionGuard Guard(FLoadLock);
+        const TCriticalSectionGuard Guard(*FLoadLock);
         FJobMessagePending = false;
         for (auto& Job : FLoadJobs) {
             if (Job->State != TLoadJob::jsFinished)

@@ -11,6 +11,7 @@
 #include "core/util/math_helpers.h"
 #include "platform/windowing/controls/image_control.h"
 #include "platform/windowing/loop/timer.h"
+#include "processing/filters/filters.h"
 #include "views/canvas/iegdiplus.h"
 #include "views/geometry/view_drawing.h"
 #include "views/grid/iemview.h"
@@ -251,11 +252,11 @@ TIEVirtualImage* TVevuzIzMView::DisplayCopyOf(TVevuzIzMViewImage& Record, int32_
     if (!FEnableAlphaChannel && Copy->HasAlphaChannel())
         Copy->RemoveAlphaChannel(false, clBlack);
     Record.ImageRect = TRect{0, 0, w, h};
-    if (FSoftShadow.Enabled) {
+    if (FSoftShadow->Enabled) {
         auto Shadowed = std::make_unique<TIEBitmap>();
         Shadowed->Assign(Copy.get());
-        AddSoftShadow(Shadowed.get(), FSoftShadow.OffsetX, FSoftShadow.OffsetY, nullptr, {}, FSoftShadow.Color, true,
-                      FSoftShadow.Intensity, FSoftShadow.Radius);
+        AddSoftShadow(Shadowed.get(), FSoftShadow->OffsetX, FSoftShadow->OffsetY, nullptr, {}, FSoftShadow->Color,
+                      true, FSoftShadow->Intensity, FSoftShadow->Radius);
         const int32_t FW = Shadowed->GetWidth();
         const int32_t FH = Shadowed->GetHeight();
         auto Back = std::make_unique<TIEBitmap>();

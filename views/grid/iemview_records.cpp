@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/imagelist/virtual_image_list.h"
+#include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "views/grid/iemview.h"
 

@@ -776,6 +776,7 @@ protected:
         int32_t ThumbWidth = 0;
         int32_t ThumbHeight = 0;
     };
+    // Held apart so that the grid's header needs no threading header.
     std::unique_ptr<TCriticalSection> FLoadLock;
     std::vector<TLoadRequest> FLoadQueue;
     std::vector<std::unique_ptr<TLoadJob>> FLoadJobs;

@@ -20,6 +20,7 @@
 #include "core/streams/iestreams.h"
 #include "platform/system/files.h"
 #include "platform/windowing/loop/application_instance.h"
+#include "views/text/ietextc.h"
 #include "views/vector/ievect.h"
 
 namespace {

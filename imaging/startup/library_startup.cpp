@@ -11,7 +11,7 @@
 #include "processing/startup/proc_startup.h"
 #include "views/imageview/view_layers_file.h"
 #include "views/startup/view_startup.h"
-#include "views/vector/ievect.h"
+#include "views/vector/vect_unit.h"
 
 namespace {
 

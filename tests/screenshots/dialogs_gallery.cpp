@@ -28,7 +28,6 @@
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/loop/timer.h"
 #include "views/imageview/vevuzizview.h"
-#include "views/vector/ievect.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/windowing/input/input_simulation.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
+#include "views/text/ietextc.h"
 #include "views/vector/ievect.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/windowing/controls/image_control.h"
 #include "platform/windowing/loop/timer.h"
+#include "views/text/ietextc.h"
 
 TVevuzIzVect::TVevuzIzVect(TComponent* AOwner) : TVevuzIzView(AOwner)
 {

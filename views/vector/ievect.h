@@ -11,7 +11,8 @@
 // An object is named by its handle: its index in the record array in the
 // order of addition. Handles never change while the object exists; only
 // RemoveAllObjects (and Assign) ends objects. Four negative handles have
-// fixed meanings (hobjTemplate ... hobjNone below).
+// fixed meanings (hobjTemplate ... hobjNone in vect_types.h, with the other
+// small names; the object record is in vect_object.h).
 //
 // The declaration is shared by several source groups, each with its own
 // section below: the model, file and undo (ievect.cpp, ievect_objects*.cpp,
@@ -22,9 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "core/resample/resample_filters.h"
@@ -32,15 +31,13 @@
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/logfont.h"
-#include "platform/system/sets.h"
 #include "platform/system/streams.h"
 #include "platform/windowing/controls/controls_base.h"
 #include "platform/windowing/loop/messages.h"
-#include "processing/filters/filters.h"
 #include "processing/undo/undo_types.h"
 #include "views/imageview/vevuzizview.h"
-#include "views/text/ietextc.h"
-#include "views/vector/vect_text_encoding.h"
+#include "views/vector/vect_object.h"
+#include "views/vector/vect_types.h"
 
 class TBitmap;
 class TCanvas;
@@ -52,265 +49,6 @@ class TPen;
 class TBrush;
 class TPicture;
 class TTimer;
-class TVevuzIzVect;
-
-// ---- Special handles
-constexpr int32_t hobjTemplate = -1;  // the defaults of the next object
-constexpr int32_t hobjLast = -2;      // the object added last
-constexpr int32_t hobjAll = -3;       // every object; "nothing found" of FindObjectAt
-constexpr int32_t hobjNone = -4;      // no object; "no grip" of GripAt
-
-// ---- Object kinds (one byte in the record; codes 13 ... 255 are kept as
-// read, drawn as nothing and never hit).
-enum TVectObjKind : uint8_t {
-    vokNone = 0,  // only in old files: a group of further records
-    vokLine = 1,
-    vokBox = 2,
-    vokEllipse = 3,
-    vokArc = 4,
-    vokBitmap = 5,
-    vokText = 6,
-    vokRuler = 7,
-    vokPolyline = 8,
-    vokAngle = 9,
-    vokMemo = 10,
-    vokLabelLine = 11,
-    vokUser = 12,
-};
-
-// Bits of TVectObject::Style.
-constexpr uint8_t ievsSelectable = 1;
-constexpr uint8_t ievsMovable = 2;
-constexpr uint8_t ievsSizeable = 4;
-constexpr uint8_t ievsVisible = 8;
-constexpr uint8_t ievsDefault = 15;
-
-// x of an angle point not placed yet.
-constexpr int32_t AnglePointUnset = -999999;
-
-// ---- Units of length of the measures (codes 0 ... 10).
-enum TIEUnits : uint8_t {
-    ieuPIXELS,
-    ieuINCHES,
-    ieuKM,
-    ieuMETERS,
-    ieuCENTIMETERS,
-    ieuMILLIMETERS,
-    ieuMICRONS,
-    ieuNANOMETERS,
-    ieuFEET,
-    ieuYARDS,
-    ieuMILES,
-};
-constexpr int32_t IEUnitsCount = 11;
-// The short name shown after measured values ("pixels", "inches", "km",
-// "mt", "cm", "mm", "microns", "nanometers", "feet", "yards", "miles");
-// a code outside the table reads as pixels.
-const char* IEUnitName(uint8_t Unit);
-// The size of one pixel in Unit at DpiX x DpiY dots per inch, times Scale.
-// Only the low seven bits of Unit count; codes outside the table are
-// pixels (1.0). A resolution of 0 or less counts as 1.
-void IEUnitSizes(uint8_t Unit, int32_t DpiX, int32_t DpiY, double Scale, double& PerPixelX, double& PerPixelY);
-
-enum TIEVValType { ievtAREA, ievtLENGTH };
-enum TIEVUndoMode { ieumSeparated, ieumShared };
-
-// What the mouse does (VectorInteract); the bit numbers are stored.
-enum TVectInteractItem {
-    vmiArea,             // 0 measure the area of the polygon selection
-    vmiLength,           // 1 measure its perimeter
-    vmiPutLine,          // 2
-    vmiPutBox,           // 3
-    vmiPutEllipse,       // 4
-    vmiPutBitmap,        // 5
-    vmiPutText,          // 6
-    vmiEditObjects,      // 7 select, move, resize, rubber-band select
-    vmiDragLen,          // 8 measure the length of a drag
-    vmiPutRuler,         // 9
-    vmiPutPolyline,      // 10
-    vmiPutAngle,         // 11
-    vmiPutMemo,          // 12
-    vmiPutLineLabel,     // 13
-    vmiEditPolyline,     // 14 move, add and delete points of one polyline
-    vmiNoClickObject,    // 15 a click without drag creates nothing
-    vmiPutUserObject,    // 16
-};
-using TVectInteract = TSet<TVectInteractItem>;
-
-// A point of a text path, as fractions of the object's width and height.
-struct TVectCurvePoint {
-    double X = 0;
-    double Y = 0;
-    bool operator==(const TVectCurvePoint&) const = default;
-};
-
-struct TVectObject;
-
-// ---- User objects: objects whose drawing and behaviour a caller's class
-// supplies. Classes are registered by name (RegisterVectUserObjectClass);
-// a record of a user object stores the class name and then whatever the
-// instance writes of itself.
-class TIEVUserObject {
-public:
-    virtual ~TIEVUserObject() = default;
-    // In the order the view calls them.
-    // Right after an instance was created while reading.
-    virtual void Initialize() {}
-    virtual void SetHandle(int32_t hobj) { Handle = hobj; }
-    virtual void WriteToStream(TStream& Stream) { (void)Stream; }
-    // Reads what WriteToStream wrote; raises on data it cannot take (the
-    // read of the whole block then fails).
-    virtual void ReadFromStream(TStream& Stream) { (void)Stream; }
-    virtual std::unique_ptr<TIEVUserObject> Clone() const = 0;
-    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
-    {
-        (void)Button, (void)Shift, (void)X, (void)Y;
-    }
-    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
-    {
-        (void)Button, (void)Shift, (void)X, (void)Y;
-    }
-    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y) { (void)Shift, (void)X, (void)Y; }
-    virtual void MouseEnter() {}
-    virtual void MouseLeave() {}
-    virtual void KeyDown(uint16_t Key, TShiftState Shift) { (void)Key, (void)Shift; }
-    virtual void Draw(TBitmap* Dest, const TRect& DestRect, double ZoomX, double ZoomY, bool DrawingAlpha)
-    {
-        (void)Dest, (void)DestRect, (void)ZoomX, (void)ZoomY, (void)DrawingAlpha;
-    }
-
-    // Set by the view.
-    TVevuzIzVect* Owner = nullptr;
-    TVectObject* Record = nullptr;
-    int32_t Handle = -1;
-};
-
-using TIEVUserObjectFactory = std::function<std::unique_ptr<TIEVUserObject>()>;
-// Adds (or replaces) the class Name; Type is the instances' dynamic type,
-// by which an instance finds its class name when written.
-void RegisterVectUserObjectClass(const std::string& Name, const std::type_info& Type, TIEVUserObjectFactory Factory);
-template <class T>
-void RegisterVectUserObjectClass(const std::string& Name)
-{
-    RegisterVectUserObjectClass(Name, typeid(T), [] { return std::unique_ptr<TIEVUserObject>(new T()); });
-}
-// A new instance of the class registered as Name (nullptr when none).
-std::unique_ptr<TIEVUserObject> CreateVectUserObject(const std::string& Name);
-// The registered name of Instance's class ("" when not registered).
-std::string VectUserObjectClassName(const TIEVUserObject& Instance);
-
-// ---- The object record. Copying a record copies everything it holds
-// (the view's AddObjectFrom then drops what a new object must not share).
-// Fields in the order of the record's description; defaults are those of
-// a fresh template.
-struct TVectObject {
-    TVectObject();
-
-    int32_t X1 = 0, Y1 = 0, X2 = 63, Y2 = 63;
-    uint8_t Kind = vokNone;
-    int32_t Transparency = 255;  // 0 invisible ... 255 opaque
-    // The caller's data block: the pointer and the length as the caller
-    // set them (not owned). A block read from a stream is owned by
-    // UserDataBlock and UserData points into it.
-    void* UserData = nullptr;
-    int32_t UserDataLen = 0;
-    std::shared_ptr<std::vector<uint8_t>> UserDataBlock;
-    uint8_t KeepAspect = 0;
-    uint8_t BlendOp = 0;  // TIERenderOperation; 0 plain copy
-    uint8_t StartShape = 0, EndShape = 0;  // 0 none, 1 inverted, 2 arrow
-    int32_t ShapeWidth = 10, ShapeLength = 20;
-    TColor LabelBrushColor = clWhite;
-    uint8_t LabelBrushStyle = bsSolid;
-    uint8_t LabelPosition = 1;  // 1 beyond the end point, else beyond the start
-    uint8_t LabelBorder = 1;    // 0 no outline, 2 rounded, 3 ellipse, else rectangle
-    TRect LabelBox{};           // bitmap pixels, recorded by the drawing
-    TColor PenColor = clBlack;
-    uint8_t PenStyle = psSolid;
-    int32_t PenWidth = 1;
-    TColor BrushColor = clWhite;
-    uint8_t BrushStyle = bsClear;
-    uint8_t Highlight = 0;
-    double ArcStart = 0;
-    double ArcEnd;  // 2 pi
-    int32_t BitmapIndex = -1;
-    uint8_t BitmapBorder = 0;
-    // Text of texts, memos, labelled lines and user objects (Unicode;
-    // empty is "no text").
-    std::u32string Text;
-    std::optional<LOGFONTA> Font;
-    uint8_t TextQuality = 0;  // index 0 ... 6 into the font-quality table
-    uint8_t TextAlign = 0;    // 0 left, 1 right, 2 and 3 centred
-    uint8_t AutoSize = 0;
-    uint8_t MemoFixedFont = 1;
-    // A text with at least one point is drawn along the path.
-    std::vector<TVectCurvePoint> CurvePoints;
-    int32_t CurveCharAngle = -10;  // tenths of a degree; -10 follow the path
-    uint8_t TextEditable = 1;
-    // Memo: the format index of each character of Text (empty: none) and
-    // the formats they point into.
-    std::vector<int32_t> MemoCharFormat;
-    std::vector<TIECharFormat> MemoFormats;
-    int32_t MemoLineSpacing = 0;
-    TColor MemoBorderColor = clWhite;
-    uint8_t MemoBorderStyle = psSolid;
-    int32_t MemoLineHeight = 0;
-    uint8_t MemoHasBitmap = 0;
-    double MemoMargins[4] = {0, 0, 0, 0};
-    uint8_t MemoBackStyle = bsSolid;
-    std::string Name;  // UTF-8
-    int32_t Tag = 0;
-    uint8_t Style = ievsDefault;
-    uint8_t RulerUnit = ieuPIXELS;
-    uint8_t RulerType = 2;  // 0 graduated, 1 label at the start, 2 middle, 3 end
-    // Polyline points in their own coordinates; PolyBase is their bounding
-    // box (Left = minimum x, Top = minimum y, Right = maximum x, Bottom =
-    // maximum y), mapped onto the object's rectangle.
-    std::vector<TPoint> PolyPoints;
-    TRect PolyBase{};
-    uint8_t PolyClosed = 0;
-    // Polyline points on the destination as last drawn (for picking).
-    std::vector<TPoint> ScreenPoints;
-    // First arm end, vertex, second arm end (x = AnglePointUnset: not placed).
-    TPoint AnglePoints[3];
-    TRect DownRect{};   // corners at the start of a grip drag
-    TRect DrawnRect{};  // what the last drawing touched (destination pixels)
-    int32_t DrawnMargin = 0;
-    TIEVSoftShadow SoftShadow;
-    std::shared_ptr<TIEVUserObject> UserObject;
-
-    int32_t PolyCount() const { return static_cast<int32_t>(PolyPoints.size()); }
-    int32_t CurveCount() const { return static_cast<int32_t>(CurvePoints.size()); }
-    bool IsVisible() const { return (Style & ievsVisible) != 0; }
-    bool IsSelectable() const { return (Style & ievsSelectable) != 0; }
-    bool IsMovable() const { return (Style & ievsMovable) != 0; }
-    bool IsSizeable() const { return (Style & ievsSizeable) != 0; }
-    // Lines, rulers, polylines and labelled lines keep their corners as
-    // given; every other kind keeps them ordered.
-    bool KeepsCornerOrder() const;
-};
-
-// Polyline geometry: the factors that map PolyBase onto the object's
-// rectangle (1.0 along an axis where the base has no extent) and a stored
-// point mapped into bitmap pixels.
-void PolylineScale(const TVectObject& Obj, double& SX, double& SY);
-TPoint PolylinePointToBitmap(const TVectObject& Obj, const TPoint& P, double SX, double SY);
-
-// Events.
-using TIEUserSelectObject = std::function<void(TObject* Sender, int32_t hobj)>;
-using TIEVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
-using TIEOnPresentMeasure = std::function<void(TObject* Sender, std::string& Text, double Value, TIEVValType ValType)>;
-using TIEVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
-using TIEVNewObject = std::function<void(TObject* Sender, int32_t hobj)>;
-using TIEVObjectMoveResizeEvent =
-    std::function<void(TObject* Sender, int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
-using TIEVObjectClickEvent = std::function<void(TObject* Sender, int32_t hobj)>;
-using TIEDrawObjectEvent = std::function<void(TObject* Sender, int32_t hobj, TBitmap* Destination,
-                                              const TRect& DestRect, bool DrawingAlpha, bool& Handled)>;
-
-// The first version character writers put into an "IEV" block, and the
-// range readers accept.
-constexpr char VectBlockVersion = 'R';
-constexpr char VectBlockOldestVersion = '1';
 
 class TVevuzIzVect : public TVevuzIzView {
 public:
@@ -848,16 +586,3 @@ protected:
     std::function<bool(TFont&)> FSavedFontDialog;
     std::function<bool(TColor&)> FSavedColorDialog;
 };
-
-// The content probes of the I/O component (the position is restored;
-// nullptr is no block).
-bool IsVectorBlockStream(TStream* Stream);
-bool IsAllBlockStream(TStream* Stream);
-
-// Unit start-up and shut-down (views/startup/view_startup.h declares
-// InitVectorObjects and DoneVectorObjects): the clipboard format
-// "VEVUZIZ VECT", the memo editor's shortcuts and the user-object classes.
-uint32_t VectClipboardFormat();
-// The twelve memo shortcuts (Ctrl+L, E, R, J, C, X, V, F, B, I, U, G) as
-// key codes with the Ctrl flag; empty before start-up.
-const std::vector<uint16_t>& VectMemoShortcuts();

@@ -12,7 +12,10 @@
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
 #include "views/imageview/view_layers_file.h"
+#include "views/text/ietextc.h"
 #include "views/vector/ievect_file_format.h"
+#include "views/vector/vect_text_encoding.h"
+#include "views/vector/vect_unit.h"
 
 namespace VectFile {
 

@@ -16,7 +16,9 @@
 #include "core/util/untrusted_input.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
+#include "views/text/ietextc.h"
 #include "views/vector/ievect_file_format.h"
+#include "views/vector/vect_text_encoding.h"
 
 namespace VectFile {
 

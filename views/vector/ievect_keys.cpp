@@ -3,6 +3,7 @@
 // object hears every key. While a text is edited the focus belongs to its
 // editor.
 
+#include "views/text/ietextc.h"
 #include "views/vector/ievect.h"
 
 namespace {

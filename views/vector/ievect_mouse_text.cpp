@@ -11,6 +11,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/rounding.h"
+#include "views/text/ietextc.h"
+#include "views/vector/vect_text_encoding.h"
 
 namespace {
 

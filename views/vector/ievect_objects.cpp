@@ -7,7 +7,9 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "core/geometry/vector_geometry.h"
+#include "views/text/ietextc.h"
 #include "views/vector/ievect.h"
+#include "views/vector/vect_text_encoding.h"
 
 TVectObject::TVectObject() : ArcEnd(2 * std::numbers::pi)
 {
@@ -17,6 +19,12 @@ TVectObject::TVectObject() : ArcEnd(2 * std::numbers::pi)
     SoftShadow.OffsetX = 0;
     SoftShadow.OffsetY = 0;
 }
+
+TVectObject::TVectObject(const TVectObject&) = default;
+TVectObject::TVectObject(TVectObject&&) noexcept = default;
+TVectObject& TVectObject::operator=(const TVectObject&) = default;
+TVectObject& TVectObject::operator=(TVectObject&&) noexcept = default;
+TVectObject::~TVectObject() = default;
 
 bool TVectObject::KeepsCornerOrder() const
 {

@@ -7,7 +7,8 @@
 
 #include "platform/windowing/input/clipboard_formats.h"
 #include "views/startup/view_startup.h"
-#include "views/vector/ievect.h"
+#include "views/vector/vect_unit.h"
+#include "views/vector/vect_user_object.h"
 
 namespace {
 

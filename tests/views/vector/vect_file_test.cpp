@@ -13,6 +13,8 @@
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
 #include "views/layers/ielayer.h"
+#include "views/vector/vect_text_encoding.h"
+#include "views/vector/vect_unit.h"
 #include "vect_test_support.h"
 
 using namespace vect_test;

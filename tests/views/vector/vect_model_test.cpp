@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitmap/bitmap_helpers.h"
+#include "views/vector/vect_text_encoding.h"
 #include "vect_test_support.h"
 
 using namespace vect_test;

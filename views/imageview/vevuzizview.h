@@ -12,9 +12,9 @@
 // Height with OffscreenRendering), creates no timer while idle and draws
 // nothing. The program converts pictures through such a hidden view.
 //
-// Sizes and coordinates: zooms are kept within ZoomBounds so that zoomed
-// sizes stay far below 2^31; every product of a size and a zoom is worked
-// out in 64 bits or in double before it is stored.
+// Sizes and coordinates: zooms are kept within ZoomBounds (view_limits.h)
+// so that zoomed sizes stay far below 2^31; every product of a size and a
+// zoom is worked out in 64 bits or in double before it is stored.
 //
 // Threads: everything runs on the GUI thread. The I/O threads of the view's
 // TVevuzIzIO reach it only through the posted messages IEM_UPDATE,
@@ -28,12 +28,10 @@
 #include <vector>
 
 #include "core/resample/resample_filters.h"
-#include "core/params/progress_record.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/system/sets.h"
-#include "platform/system/streams.h"
 #include "platform/windowing/controls/controls_base.h"
 #include "platform/windowing/loop/messages.h"
 #include "processing/component/proc_view_link.h"
@@ -43,71 +41,21 @@
 #include "views/base/view_styles.h"
 #include "views/imageview/view_scroll_params.h"
 #include "views/imageview/view_selection_polygon.h"
-#include "views/layers/ielayer.h"
+#include "views/imageview/view_types.h"
 
 class TBitmap;
 class TIEBitmap;
 class TIEDirectShow;
 class TIELayer;
+enum TIELayerEvent : uint8_t;
 class TIEMask;
+class TMemoryStream;
 class TPen;
 class TPicture;
+class TStream;
 class TTimer;
 class TVevuzIzIO;
 class TVevuzIzProc;
-
-// Mouse modes (what a press and drag does).
-enum TIEMouseInteractItem {
-    miZoom,
-    miScroll,
-    miSelect,
-    miSelectPolygon,
-    miSelectCircle,
-    miSelectZoom,
-    miSelectMagicWand,
-    miSelectLasso,
-    miMoveLayers,
-    miResizeLayers,
-    miRotateLayers,
-    miMovingScroll,
-};
-using TIEMouseInteract = TSet<TIEMouseInteractItem>;
-
-// Selection behaviour.
-enum TIESelectionOption {
-    iesoAnimated,
-    iesoSizeable,
-    iesoMoveable,
-    iesoFilled,
-    iesoCutBorders,
-    iesoMarkOuter,
-    iesoCanScroll,
-    iesoSelectTranspLayers,
-    iesoRightButtonSelectLayers,
-    iesoRightButtonTerminatePolySelect,
-};
-using TIESelectionOptions = TSet<TIESelectionOption>;
-
-// Coordinates of the selection calls: client pixels or bitmap pixels.
-enum TIESelectionBase { iesbClientArea, iesbBitmap };
-
-// Change: 0 view origin, 1 zoom.
-using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
-// Change: 0 origin X, 1 origin Y, 2 zoom; NewValue the value about to be set.
-using TViewChangingEvent = std::function<void(TObject* Sender, int32_t Change, double NewValue)>;
-// A zoom step the user asked for; the handler may change it.
-using TIEZoomEvent = std::function<void(TObject* Sender, double& Zoom)>;
-
-// Zooms are kept within these, in percent: the largest so that the zoomed
-// image (one pixel more on each side) stays within MaxZoomedExtent pixels.
-namespace ZoomBounds {
-constexpr double MinZoom = 0.001;
-constexpr int64_t MaxZoomedExtent = int64_t(1) << 30;
-}  // namespace ZoomBounds
-
-// The animation timer's interval after a mask outline took ElapsedMs to
-// draw: five times that, at least 210 ms (and at most a minute).
-uint32_t AdaptiveOutlineInterval(double ElapsedMs);
 
 class TVevuzIzView : public TIEView, public TIEProcViewLink {
 public:

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/system/rounding.h"
+#include "views/imageview/view_limits.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/windowing/loop/timer.h"
 #include "views/canvas/iegdiplus.h"
 #include "views/imageview/vevuzizview.h"
+#include "views/imageview/view_limits.h"
 #include "views/layers/ielayer.h"
 
 namespace {

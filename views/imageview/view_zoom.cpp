@@ -9,6 +9,7 @@
 
 #include "platform/system/rounding.h"
 #include "views/geometry/scroll_bar_calls.h"
+#include "views/imageview/view_limits.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/registry/slow_format.h"
+#include "views/layers/ielayer.h"
 #include "views/imageview/vevuzizview.h"
 
 namespace mainwindow {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/views/imageview/view_test_probe.h"
+#include "views/imageview/view_limits.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/input/input_simulation.h"
 #include "tests/views/selection/selection_fixture.h"
+#include "views/imageview/view_limits.h"
 
 namespace {
 

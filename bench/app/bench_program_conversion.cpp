@@ -479,6 +479,9 @@ int main(int argc, char** argv)
     PrintRatio("converting: engine view road / library road", g_engine, g_library);
     PrintRatio("converting: every worker / libjpeg-turbo limit", g_convertMany, g_limit);
     PrintCoresBusy("converting, every worker: cores busy", g_convertMany);
+    // What the machine let any side have meanwhile: on a shared machine
+    // the limit keeps fewer cores busy too.
+    PrintCoresBusy("libjpeg-turbo limit: cores busy", g_limit);
     PrintRatio("converting: every worker / djpeg | cjpeg", g_convertMany, g_djpeg);
     PrintRatio("converting: every worker / img2pdf", g_convertMany, g_img2pdf);
     std::printf("  ours.pdf %lld bytes; peak resident memory of the process (VmHWM) %ld kB\n",

@@ -586,9 +586,7 @@ TEST_F(OpenPreviewDialog, ClosingTheDialogStopsAReadInFlight)
             TOpenPreviewPanel& Panel = Dialog.Preview();
             SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
                 Panel.Preview(P(kind.Name));
-                const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (kind.Reads.Started.load() == Started && std::chrono::steady_clock::now() < Deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                slow_format::WaitForReadsBeyond(kind.Reads, Started);
                 ClosedAt = std::chrono::steady_clock::now();
                 return TFileDialogAnswer{};
             });

@@ -195,10 +195,7 @@ TEST_F(PdfBatchTest, AStopEndsTheReadsUnderWay)
         const int Started = kind.Reads.Started.load();
         {
             TPdfPictureBatch Batch(*IO.Params, iepdfRunLength, Files, 2);
-            const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (kind.Reads.Started.load() == Started && std::chrono::steady_clock::now() < Deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_GT(kind.Reads.Started.load(), Started);
+            ASSERT_TRUE(slow_format::WaitForReadsBeyond(kind.Reads, Started));
             // From another thread, as a close or a failure would stop it
             // while the driving thread waits.
             std::thread Stopper([&] { Batch.Stop(); });

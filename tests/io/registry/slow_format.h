@@ -24,27 +24,47 @@
 namespace slow_format {
 
 constexpr int32_t FileType = 1007;
+constexpr int32_t IsolatedFileType = 1008;
 
 // Reads started, reads ended, and reads the guard ended.
 struct TCounts {
     std::atomic<int> Started{0}, Ended{0}, GuardExpired{0};
 };
 inline TCounts Counts;
+inline TCounts IsolatedCounts;
+
+inline bool HasMagic(TStream* Stream, const char* Magic)
+{
+    char Head[4] = {};
+    return Stream->Read(Head, 4) == 4 && std::string(Head, 4) == Magic;
+}
 
 inline bool Try(TStream* Stream, int32_t)
 {
-    char Magic[4] = {};
-    return Stream->Read(Magic, 4) == 4 && std::string(Magic, 4) == "SLOW";
+    return HasMagic(Stream, "SLOW");
 }
 
-inline void Read(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TIEProgressRecord& Progress)
+inline bool TryIsolated(TStream* Stream, int32_t)
+{
+    return HasMagic(Stream, "HANG");
+}
+
+// Every slow picture is 64 x 48; true when its pixels are asked for.
+inline bool StartRead(TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TCounts& Reads)
 {
     Params.Width = 64;
     Params.Height = 48;
     if (ParamsOnly)
-        return;
+        return false;
     Bitmap->Allocate(64, 48, ie24RGB);
-    Counts.Started.fetch_add(1);
+    Reads.Started.fetch_add(1);
+    return true;
+}
+
+inline void Read(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TIEProgressRecord& Progress)
+{
+    if (!StartRead(Bitmap, Params, ParamsOnly, Counts))
+        return;
     const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!IEProgressAborting(Progress)) {
         if (std::chrono::steady_clock::now() > Guard) {
@@ -57,26 +77,13 @@ inline void Read(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool Params
     Counts.Ended.fetch_add(1);
 }
 
-constexpr int32_t IsolatedFileType = 1008;
-
-// Isolated reads started and ended, and those the guard ended.
-inline TCounts IsolatedCounts;
-
-inline bool TryIsolated(TStream* Stream, int32_t)
-{
-    char Magic[4] = {};
-    return Stream->Read(Magic, 4) == 4 && std::string(Magic, 4) == "HANG";
-}
-
+// The decoding program's job that sleeps until it is killed, limited to
+// the same minute; it reports no progress, only the stop kills it.
 inline void ReadIsolated(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                          TIEProgressRecord& Progress)
 {
-    Params.Width = 64;
-    Params.Height = 48;
-    if (ParamsOnly)
+    if (!StartRead(Bitmap, Params, ParamsOnly, IsolatedCounts))
         return;
-    Bitmap->Allocate(64, 48, ie24RGB);
-    IsolatedCounts.Started.fetch_add(1);
     TSharedFile Input, Output;
     TDecodeJob Job;
     Job.Args = {"check", "hang"};
@@ -90,35 +97,42 @@ inline void ReadIsolated(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, boo
     IsolatedCounts.Ended.fetch_add(1);
 }
 
-inline TIEFileFormatInfo IsolatedInfo()
+inline TIEFileFormatInfo MakeInfo(int32_t Type, const char* Name, const char* Extension, TIEReadFormatProc Reader,
+                                  TIETryFormatFunc Tester)
 {
     TIEFileFormatInfo Info;
-    Info.FileType = IsolatedFileType;
-    Info.FullName = "Slow isolated picture";
-    Info.Extensions = "HANG";
-    Info.ReadFunction = ReadIsolated;
-    Info.TryFunction = TryIsolated;
+    Info.FileType = Type;
+    Info.FullName = Name;
+    Info.Extensions = Extension;
+    Info.ReadFunction = Reader;
+    Info.TryFunction = Tester;
     return Info;
 }
 
 inline TIEFileFormatInfo Info()
 {
-    TIEFileFormatInfo Info;
-    Info.FileType = FileType;
-    Info.FullName = "Slow picture";
-    Info.Extensions = "SLOW";
-    Info.ReadFunction = Read;
-    Info.TryFunction = Try;
-    return Info;
+    return MakeInfo(FileType, "Slow picture", "SLOW", Read, Try);
+}
+
+inline TIEFileFormatInfo IsolatedInfo()
+{
+    return MakeInfo(IsolatedFileType, "Slow isolated picture", "HANG", ReadIsolated, TryIsolated);
+}
+
+// Waits (up to a minute) until Reads counts more starts than Before; false
+// when none came.
+inline bool WaitForReadsBeyond(const TCounts& Reads, int Before)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Reads.Started.load() == Before && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Reads.Started.load() > Before;
 }
 
 // Waits (up to a minute) until a read has started; false when none did.
 inline bool WaitForARead()
 {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Counts.Started.load() == 0 && std::chrono::steady_clock::now() < Deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Counts.Started.load() > 0;
+    return WaitForReadsBeyond(Counts, 0);
 }
 
 }  // namespace slow_format

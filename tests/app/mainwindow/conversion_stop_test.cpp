@@ -204,7 +204,7 @@ TEST_F(ConversionStopTest, ACloseAsTheLastPageIsAddedLeavesTheWholeDocumentOrThe
     ASSERT_FALSE(whole.empty());
     const std::string earlier = "%PDF-1.4\n% the user's earlier document\n";
     const Bytes old(earlier.begin(), earlier.end());
-    for (const int32_t closeAt : {1, 3, 5}) {
+    for (const uint32_t closeAt : {1u, 3u, 5u}) {
         SCOPED_TRACE(testing::Message() << "closed at picture " << closeAt);
         NewWindow();
         List(files);
@@ -216,7 +216,7 @@ TEST_F(ConversionStopTest, ACloseAsTheLastPageIsAddedLeavesTheWholeDocumentOrThe
         Convert(target, ManyWorkers());
         Form->RzProgressBar1->OnChange = nullptr;
         const Bytes after = ReadFileBytes(target);
-        if (closeAt < 5)
+        if (closeAt < 5u)
             EXPECT_TRUE(after == old);
         else
             EXPECT_TRUE(after == whole || after == old);

@@ -568,7 +568,9 @@ void TFrmSheafmaker::EndLongWork(bool ConvertButtonToo)
 void TFrmSheafmaker::FormCloseQuery(TObject*, bool& CanClose)
 {
     // The work in progress uses the engine, the grid and this form: the
-    // close waits until it has ended (adding stops at the next picture).
+    // close is carried out once it has left its loop, which it does at
+    // once, stopping the reads and decodes under way (an adding keeps the
+    // pictures added, a conversion drops its document unwritten).
     if (busy_ != 0) {
         closeRequested_ = true;
         CanClose = false;

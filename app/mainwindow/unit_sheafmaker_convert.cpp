@@ -106,6 +106,10 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
     for (int32_t i = 0; i < n; ++i)
         paths.push_back(VevuzIzMView->GetImageInfoText(i)->Caption());
     BeginLongWork(uint32_t(n), MessageTexts[MS_Processing]);
+    // Set when the work was stopped before the document was whole: it is
+    // dropped unwritten, and the user, who asked for the stop, is told
+    // nothing.
+    bool stopped = false;
     try {
         try {
             const TSize page = PageSize();
@@ -121,7 +125,7 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
             io.Params->PdfCreator = PdfCreatorText;
             // The writer replaces the target only once the document is
             // complete and written, so an older file is never lost to a
-            // failed run.
+            // failed or stopped run.
             io.CreatePdfFile(Target);
             // The pictures are read and coded on the workers and come back
             // in list order.
@@ -130,7 +134,14 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
             TPdfPictureBatch batch(*io.Params, code, std::move(paths), ConvertWorkers);
             TPdfBatchPicture picture;
             while (!batch.Done()) {
-                // A close asked for meanwhile waits for the document.
+                // A close asked for meanwhile (while messages were pumped)
+                // stops the batch: the reads and decodes under way are told
+                // to end, and the loop leaves without waiting for them to
+                // run their course.
+                if (closeRequested_) {
+                    batch.Stop();
+                    break;
+                }
                 if (!batch.Next(picture, 20)) {
                     Application->ProcessMessages();
                     continue;
@@ -152,18 +163,30 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                     break;
                 }
             }
+            // However the batch was stopped, the pages it handed out are
+            // not all the list's.
+            stopped = batch.Stopped();
         } catch (...) {
             // A document that lacks a page is never written: the target
             // stays as it was, and a new name gets no file.
             io.DiscardPdfFile();
             throw;
         }
-        io.ClosePdfFile();
+        // Once the last page is in, the document is written whole, even
+        // when a close came while it was added: the user gets either the
+        // complete new file or the old one, never part of a document.
+        if (stopped)
+            io.DiscardPdfFile();
+        else
+            io.ClosePdfFile();
     } catch (...) {
         failure = std::current_exception();
     }
     EndLongWork(true);
-    if (failure) {
+    if (stopped || closeRequested_) {
+        // The user stopped the work (the window is closing): no box holds
+        // the close up, and a document cut short was never written.
+    } else if (failure) {
         // The save error names the file and the reason, so that a folder
         // that cannot be written can be told from a full disk.
         std::string text = MessageTexts[MS_Tip5] + "\r\n" + FillIn(MessageTexts[MS_SaveFile], Target);

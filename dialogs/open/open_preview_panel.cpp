@@ -93,6 +93,16 @@ struct TOpenPreviewPanel::TJob {
         if (IO)
             IO->WaitIOThreads(false);
     }
+
+    // The preview is no longer wanted: the read ends at its next progress
+    // step, and a decode in the decoding program, which reports none, is
+    // killed at once, so that closing the dialog never waits it out.
+    void Stop()
+    {
+        Cancel = true;
+        if (IO)
+            IO->RequestStop();
+    }
 };
 
 TOpenPreviewPanel::TOpenPreviewPanel(TOpenVevuzIzDialog& Dialog) : FDialog(Dialog)
@@ -115,7 +125,7 @@ TOpenPreviewPanel::~TOpenPreviewPanel()
         Control->OnClick = nullptr;
     ZoomCombo->OnChange = nullptr;
     for (auto& Job : FJobs)
-        Job->Cancel = true;
+        Job->Stop();
     // Each component waits for its thread.
     FJobs.clear();
     FReceiver.reset();
@@ -342,7 +352,7 @@ void TOpenPreviewPanel::Place(TWinControl* Window, bool Extended)
 void TOpenPreviewPanel::Close()
 {
     for (auto& Job : FJobs)
-        Job->Cancel = true;
+        Job->Stop();
     FCurrent = nullptr;
     StopPlaying();
     Grid->ClearImages();
@@ -408,7 +418,7 @@ void TOpenPreviewPanel::Preview(const std::string& File)
     } Leave{FInPreview};
     FFile = File;
     if (FCurrent)
-        FCurrent->Cancel = true;
+        FCurrent->Stop();
     FCurrent = nullptr;
     StopPlaying();
     if (File.empty() || !IEFileExistsW(File)) {
@@ -644,7 +654,7 @@ void TOpenPreviewPanel::PreviewCheckClick()
         return;
     }
     if (FCurrent)
-        FCurrent->Cancel = true;
+        FCurrent->Stop();
     FCurrent = nullptr;
     ProgressBar->SetVisible(false);
     StopPlaying();

@@ -76,6 +76,12 @@ bool TPdfPictureBatch::Done() const
     return FStopped || FHanded >= FFiles.size();
 }
 
+bool TPdfPictureBatch::Stopped() const
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    return FStopped;
+}
+
 int64_t TPdfPictureBatch::PeakReserved() const
 {
     return FBudget.Peak();

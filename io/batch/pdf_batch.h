@@ -68,14 +68,19 @@ public:
     int32_t Workers() const { return FWorkers; }
     // True when every picture has been handed out (or the batch stopped).
     bool Done() const;
+    // True once Stop was called: the pictures handed out may lack some, so
+    // a document made of them must not be written.
+    bool Stopped() const;
 
     // The next picture in list order into Out, waiting at most WaitMs for
     // it; false when it is not ready yet (or Done()).
     bool Next(TPdfBatchPicture& Out, int32_t WaitMs);
 
     // No picture starts any more; those under way are told to stop (their
-    // loaders' stop requests) and waited for. Next answers false from now
-    // on. Any thread may call it.
+    // loaders' stop requests: a read ends at its next progress report, a
+    // decode in a child process is killed at once) and waited for, which
+    // takes moments, not the length of a decode. Next answers false from
+    // now on. Any thread may call it.
     void Stop();
 
     // The largest number of bytes reserved at once so far (for tests and

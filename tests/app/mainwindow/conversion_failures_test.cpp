@@ -78,22 +78,6 @@ protected:
         io.SaveToFile(path);
         return path;
     }
-
-    std::set<std::string> Listing(const std::string& Folder) const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(Folder))
-            names.insert(e.path().filename().string());
-        return names;
-    }
-
-    void Convert(const std::string& Target, int32_t Workers)
-    {
-        Form->ConvertWorkers = Workers;
-        SaveAnswer = Target;
-        Boxes.clear();
-        Form->BtnConvertClick(nullptr);
-    }
 };
 
 TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothingBesideIt)
@@ -134,7 +118,7 @@ TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothing
         BoxAnswers = {IDNO};  // replace the list
         AddThroughDialog({small[0], small[1], c.Third, small[2], small[3]});
         ASSERT_EQ(Grid().GetImageCount(), 5) << c.Name;
-        for (const int32_t workers : {1, std::max(2, TIEWorkPool::Shared().WorkerCount())}) {
+        for (const int32_t workers : {1, ManyWorkers()}) {
             for (const bool existing : {true, false}) {
                 SCOPED_TRACE(testing::Message() << c.Name << ", " << workers << " workers, "
                                                 << (existing ? "over an earlier file" : "a new name"));

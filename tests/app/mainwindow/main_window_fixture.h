@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "controls/buttons/RzBmpBtn.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/parallel/work_pool.h"
 #include "io/component/vevuzizio.h"
+#include "io/pdf/pdf_document.h"
 #include "platform/system/desktop_services.h"
 #include "platform/system/shell.h"
 #include "platform/windowing/loop/application.h"
@@ -32,6 +36,18 @@
 namespace mainwindow {
 
 namespace fs = std::filesystem;
+
+// A clock for the documents' dates, so that two runs give the same bytes.
+inline TIEPdfDateTime FixedPdfClock()
+{
+    return {2026, 12, 13, 4, 5, 6};
+}
+
+// More than one worker, whatever the machine.
+inline int32_t ManyWorkers()
+{
+    return std::max(2, TIEWorkPool::Shared().WorkerCount());
+}
 
 struct TShownBox {
     std::string Text, Caption;
@@ -119,12 +135,31 @@ protected:
 
     std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
 
+    // The names in Folder.
+    std::set<std::string> Listing(const std::string& Folder) const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
     // Chooses Files in the open dialog (in the order the dialog shows them).
     void AddThroughDialog(const std::vector<std::string>& Files)
     {
         OpenAnswer = Files;
         SimulateClick(*Form->BtnOpenFiles, 50, 40);
         Application->ProcessMessages();
+    }
+
+    // Converts the list into Target on Workers workers, as the convert
+    // button with Target chosen in the save dialog.
+    void Convert(const std::string& Target, int32_t Workers)
+    {
+        Form->ConvertWorkers = Workers;
+        SaveAnswer = Target;
+        Boxes.clear();
+        Form->BtnConvertClick(nullptr);
     }
 
     std::vector<std::string> ListedPaths() const

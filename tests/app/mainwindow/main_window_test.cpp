@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, ContextMenuEnablesItsItemsByTheSelection)
     EXPECT_EQ(properties, (std::vector<std::string>{Path("c.png")}));
 }
 
-TEST_F(MainWindowTest, ClosingWritesTheSettingsAndWaitsForWorkInProgress)
+TEST_F(MainWindowTest, ClosingWritesTheSettingsAndStopsWorkInProgress)
 {
     AddThroughDialog({Picture("a.png", 20, 20)});
     Form->ComboBoxCop->SetItemIndex(1);
@@ -483,7 +483,8 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndWaitsForWorkInProgress)
     TIniFile ini(OptionsFileName());
     EXPECT_EQ(ini.ReadInteger("LANGUAGE", "Default", 0), 5);
 
-    // A close asked for during a conversion lets the document finish.
+    // A close asked for during a conversion stops it: the document is
+    // dropped unwritten, and the window closes once the work has left.
     TFrmSheafmaker converting(nullptr);
     converting.Show();
     TStringList three;
@@ -499,7 +500,7 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndWaitsForWorkInProgress)
     converting.BtnConvertClick(nullptr);
     EXPECT_TRUE(busyAtClose);
     EXPECT_TRUE(converting.Visible());
-    EXPECT_EQ(RunCapture("pdfinfo '" + Path("closing.pdf") + "' | grep Pages"), "Pages:           3\n");
+    EXPECT_FALSE(fs::exists(Path("closing.pdf")));
     Application->ProcessMessages();  // the deferred close
     EXPECT_FALSE(converting.Visible());
     EXPECT_EQ(converting.EngineView, nullptr);

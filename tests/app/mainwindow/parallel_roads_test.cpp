@@ -1,9 +1,10 @@
 // The program's two long waits on several workers: the conversion's pages and
 // the grid's thumbnails come out the same, byte for byte, as one worker (and
 // as the engine's own page-by-page road) makes them, with pictures that
-// cannot be read among them; editing the list or closing the window while
-// the work runs leaves nothing running behind, and decodes in flight are
-// stopped, not waited out.
+// cannot be read among them; editing the list while the work runs changes
+// nothing of it, closing the window leaves nothing running behind, and
+// decodes in flight are stopped, not waited out (a close during a
+// conversion: conversion_stop_test.cpp).
 
 #include <chrono>
 #include <cmath>
@@ -32,18 +33,13 @@ namespace {
 
 using namespace peer;
 
-TIEPdfDateTime FixedClock()
-{
-    return {2026, 12, 13, 4, 5, 6};
-}
-
 class ParallelRoadsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         SavedClock = DefPdfClock;
-        DefPdfClock = FixedClock;
+        DefPdfClock = FixedPdfClock;
     }
     void TearDown() override
     {
@@ -176,20 +172,12 @@ protected:
 
     Bytes Convert(const std::string& Target, int32_t Workers)
     {
-        Form->ConvertWorkers = Workers;
-        SaveAnswer = Target;
-        Boxes.clear();
-        Form->BtnConvertClick(nullptr);
+        MainWindowTest::Convert(Target, Workers);
         return ReadFileBytes(Target);
     }
 
     TIEPdfClockProc SavedClock = nullptr;
 };
-
-int32_t ManyWorkers()
-{
-    return std::max(2, TIEWorkPool::Shared().WorkerCount());
-}
 
 TEST_F(ParallelRoadsTest, EveryCompressionAndPaperGivesTheSameDocumentOnOneWorkerOrMany)
 {
@@ -394,24 +382,21 @@ TEST_F(ParallelRoadsTest, ProgressStepsOncePerPictureInOrderOnTheGuiThread)
     EXPECT_EQ(steps, expected);
 }
 
-TEST_F(ParallelRoadsTest, TheListEditedAndTheWindowClosedDuringTheConversion)
+TEST_F(ParallelRoadsTest, TheListEditedDuringTheConversion)
 {
     std::vector<std::string> list;
     for (int i = 0; i < 12; ++i)
         list.push_back(Photo("c" + std::to_string(i) + ".jpg", 200, 150, uint32_t(i + 11)));
     Fill(list);
     // The conversion takes the list as it stood when it started; items
-    // removed and a close asked for meanwhile change nothing of the document.
+    // removed meanwhile change nothing of the document.
     QueueCall(Form.get(), [&] {
         Grid().DeleteImage(3);
         Grid().DeleteImage(0);
-        Form->Close();
     });
     const Bytes many = Convert(Path("edited.pdf"), ManyWorkers());
-    EXPECT_TRUE(Form->Visible());
+    EXPECT_EQ(Grid().GetImageCount(), 10);
     EXPECT_EQ(RunCapture("pdfinfo '" + Path("edited.pdf") + "' | grep Pages"), "Pages:           12\n");
-    Application->ProcessMessages();  // the deferred close
-    EXPECT_FALSE(Form->Visible());
     EXPECT_FALSE(many.empty());
 }
 

@@ -1,8 +1,9 @@
 // The open dialog's preview: the facts it tells (against ImageMagick,
 // tiffinfo, giftext, dcmdump and LibRaw's raw-identify), the reads on an
 // I/O thread that a newer selection stops, multi-frame files as a grid,
-// oversized pictures refused without being decoded, and the panel driven
-// through the dialog as a user's selection changes drive it.
+// oversized pictures refused without being decoded, the panel driven
+// through the dialog as a user's selection changes drive it, and a close
+// that stops the read in flight.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/raw/raw_test_support.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/io/registry/slow_format.h"
 #include "tests/peer_tools.h"
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
@@ -559,6 +561,47 @@ TEST_F(OpenPreviewDialog, ClosingStopsPlaybackEmptiesThePreviewAndTakesTheHintAw
     EXPECT_FALSE(Panel.PlayButton->Down());
     EXPECT_EQ(Panel.Grid->GetImageCount(), 0);
     EXPECT_LE(Panel.View->GetIEBitmap()->GetWidth(), 1);
+}
+
+// Closing the dialog while a preview is read, in this process or in the
+// decoding program, stops the read: the dialog goes away at once instead
+// of waiting for it to run its course.
+TEST_F(OpenPreviewDialog, ClosingTheDialogStopsAReadInFlight)
+{
+    RegisterFileFormat(slow_format::Info());
+    RegisterFileFormat(slow_format::IsolatedInfo());
+    const struct {
+        const char* Name;
+        const char* Content;
+        slow_format::TCounts& Reads;
+    } kinds[] = {{"inflight.slow", "SLOW and then nothing", slow_format::Counts},
+                 {"inflight.hang", "HANG and then nothing", slow_format::IsolatedCounts}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        ASSERT_TRUE(peer::WriteFileBytes(P(kind.Name), std::string(kind.Content)));
+        const int Started = kind.Reads.Started.load();
+        std::chrono::steady_clock::time_point ClosedAt;
+        {
+            TOpenVevuzIzDialog Dialog(nullptr);
+            TOpenPreviewPanel& Panel = Dialog.Preview();
+            SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+                Panel.Preview(P(kind.Name));
+                slow_format::WaitForReadsBeyond(kind.Reads, Started);
+                ClosedAt = std::chrono::steady_clock::now();
+                return TFileDialogAnswer{};
+            });
+            EXPECT_FALSE(Dialog.Execute());
+            SetFileDialogSeam(nullptr);
+        }
+        // The read would run a minute: the bound is loose only against a
+        // loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - ClosedAt, std::chrono::seconds(5));
+        EXPECT_GT(kind.Reads.Started.load(), Started);
+        EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
+        EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());
+    }
+    UnregisterFileFormat(slow_format::FileType);
+    UnregisterFileFormat(slow_format::IsolatedFileType);
 }
 
 TEST(OpenPreviewControls, TheChildControlsAndTheAdvancedButtonBesideThePlacesBar)

@@ -169,31 +169,45 @@ TEST_F(PdfBatchTest, AStoppedBatchWaitsForItsWorkersAndHandsOutNothingMore)
     EXPECT_FALSE(Batch.Next(Picture, 0));
 }
 
+// Reads in this process and decodes in the decoding program alike: a stop
+// ends them, and the batch says it was stopped, so that what it handed out
+// is not taken for the whole list.
 TEST_F(PdfBatchTest, AStopEndsTheReadsUnderWay)
 {
     RegisterFileFormat(slow_format::Info());
-    slow_format::TCounts& Reads = slow_format::Counts;
-    std::vector<std::string> Files;
-    for (int i = 0; i < 6; ++i) {
-        const std::string Path = (Dir / ("s" + std::to_string(i) + ".slow")).string();
-        std::ofstream(Path, std::ios::binary) << "SLOW and then nothing";
-        Files.push_back(Path);
-    }
-    TVevuzIzIO IO(nullptr);
-    IO.Params->PdfPaperWidth = 300;
-    IO.Params->PdfPaperHeight = 300;
-    {
-        TPdfPictureBatch Batch(*IO.Params, iepdfRunLength, Files, 2);
-        ASSERT_TRUE(slow_format::WaitForARead());
-        // From another thread, as a close or a failure would stop it while
-        // the driving thread waits.
-        std::thread Stopper([&] { Batch.Stop(); });
-        Stopper.join();
-        EXPECT_TRUE(Batch.Done());
-        EXPECT_EQ(Reads.GuardExpired.load(), 0);
-        EXPECT_EQ(Reads.Ended.load(), Reads.Started.load());
+    RegisterFileFormat(slow_format::IsolatedInfo());
+    const struct {
+        const char* Content;
+        slow_format::TCounts& Reads;
+    } kinds[] = {{"SLOW and then nothing", slow_format::Counts},
+                 {"HANG and then nothing", slow_format::IsolatedCounts}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Content);
+        std::vector<std::string> Files;
+        for (int i = 0; i < 6; ++i) {
+            const std::string Path = (Dir / ("s" + std::to_string(i) + ".pic")).string();
+            std::ofstream(Path, std::ios::binary) << kind.Content;
+            Files.push_back(Path);
+        }
+        TVevuzIzIO IO(nullptr);
+        IO.Params->PdfPaperWidth = 300;
+        IO.Params->PdfPaperHeight = 300;
+        const int Started = kind.Reads.Started.load();
+        {
+            TPdfPictureBatch Batch(*IO.Params, iepdfRunLength, Files, 2);
+            ASSERT_TRUE(slow_format::WaitForReadsBeyond(kind.Reads, Started));
+            // From another thread, as a close or a failure would stop it
+            // while the driving thread waits.
+            std::thread Stopper([&] { Batch.Stop(); });
+            Stopper.join();
+            EXPECT_TRUE(Batch.Done());
+            EXPECT_TRUE(Batch.Stopped());
+            EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
+            EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());
+        }
     }
     UnregisterFileFormat(slow_format::FileType);
+    UnregisterFileFormat(slow_format::IsolatedFileType);
 }
 
 // Done is asked from one thread while another takes the pictures: both see
@@ -219,6 +233,8 @@ TEST_F(PdfBatchTest, DoneAndNextFromTwoThreadsAgree)
             ++Taken;
     Watcher.join();
     EXPECT_TRUE(SawDone.load());
+    // Done because every picture was handed out, not because it stopped.
+    EXPECT_FALSE(Batch.Stopped());
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "platform/system/sets.h"
 #include "platform/windowing/loop/messages.h"
 #include "views/base/ieview.h"
+#include "views/base/view_change_event.h"
 #include "views/base/view_styles.h"
 #include "views/grid/iemview_types.h"
 
@@ -67,11 +68,6 @@ class TVevuzIzMView;
 class TVevuzIzProc;
 // processing/transitions/transition_engine.h has its values.
 enum TIETransitionType : uint8_t;
-
-// ---------------------------------------------------------------------------
-// Events
-
-using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 
 // ---------------------------------------------------------------------------
 // Caption of one cell position.

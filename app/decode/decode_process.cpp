@@ -92,11 +92,14 @@ void PrepareForJob()
         return;
     // Huge pages where the system gives them: a few faults instead of
     // thousands, each far dearer than its share of zeroing.
-    const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + HugePage - 1) & ~(HugePage - 1);
-    const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + PreparedHeapBytes) & ~(HugePage - 1);
+    const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
+    const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
     if (End > Start)
         madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
-    HeapPrepared = madvise(reinterpret_cast<void*>(Start), End - Start, MADV_POPULATE_WRITE) == 0;
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t First = Begin & ~(Page - 1);
+    HeapPrepared = madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
     std::free(Block);
 }
 

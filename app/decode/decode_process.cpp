@@ -107,19 +107,13 @@ bool AwaitJob(std::vector<std::string>& Words)
 {
     std::vector<char> Text(DecodeJobMessageBytes);
     int Files[2] = {-1, -1};
-    alignas(cmsghdr) char Control[CMSG_SPACE(sizeof Files)];
-    iovec Io{Text.data(), Text.size()};
-    msghdr Message{};
-    Message.msg_iov = &Io;
-    Message.msg_iovlen = 1;
-    Message.msg_control = Control;
-    Message.msg_controllen = sizeof Control;
+    TDecodeJobMessage Message(Text.data(), Text.size());
     ssize_t Got;
     do
-        Got = recvmsg(DecodeInputFd, &Message, MSG_CMSG_CLOEXEC);
+        Got = recvmsg(DecodeInputFd, &Message.Header, MSG_CMSG_CLOEXEC);
     while (Got < 0 && errno == EINTR);
-    const cmsghdr* Header = Got > 0 ? CMSG_FIRSTHDR(&Message) : nullptr;
-    if (Header == nullptr || (Message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || Header->cmsg_level != SOL_SOCKET ||
+    const cmsghdr* Header = Got > 0 ? CMSG_FIRSTHDR(&Message.Header) : nullptr;
+    if (Header == nullptr || (Message.Header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || Header->cmsg_level != SOL_SOCKET ||
         Header->cmsg_type != SCM_RIGHTS || Header->cmsg_len != CMSG_LEN(sizeof Files) || Text[size_t(Got) - 1] != 0)
         return false;
     std::memcpy(Files, CMSG_DATA(Header), sizeof Files);

@@ -111,21 +111,15 @@ bool HandOver(const TDecodeChild& Spare, const std::vector<std::string>& Words, 
     if (Text.size() > DecodeJobMessageBytes)
         return false;
     const int Files[2] = {Input, Output};
-    alignas(cmsghdr) char Control[CMSG_SPACE(sizeof Files)] = {};
-    iovec Io{Text.data(), Text.size()};
-    msghdr Message{};
-    Message.msg_iov = &Io;
-    Message.msg_iovlen = 1;
-    Message.msg_control = Control;
-    Message.msg_controllen = sizeof Control;
-    cmsghdr* Header = CMSG_FIRSTHDR(&Message);
+    TDecodeJobMessage Message(Text.data(), Text.size());
+    cmsghdr* Header = CMSG_FIRSTHDR(&Message.Header);
     Header->cmsg_level = SOL_SOCKET;
     Header->cmsg_type = SCM_RIGHTS;
     Header->cmsg_len = CMSG_LEN(sizeof Files);
     std::memcpy(CMSG_DATA(Header), Files, sizeof Files);
     ssize_t Sent;
     do
-        Sent = sendmsg(Spare.Socket, &Message, MSG_NOSIGNAL);
+        Sent = sendmsg(Spare.Socket, &Message.Header, MSG_NOSIGNAL);
     while (Sent < 0 && errno == EINTR);
     return Sent == ssize_t(Text.size());
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+
 // The head of a result file; the job's result follows at DecodeHeadBytes.
 struct TDecodeHead {
     // DecodeDoneMark once the job finished; anything else means it did not.
@@ -57,6 +59,24 @@ constexpr int DecodeOutputFd = 4;
 // DecodeJobMessageBytes, with the input and result files attached.
 constexpr const char* DecodeSpareJob = "spare";
 constexpr size_t DecodeJobMessageBytes = 8192;
+
+// That message's header over Bytes bytes at Text, with room for the two
+// files; sent and received alike. Not copied: it points into itself.
+struct TDecodeJobMessage {
+    TDecodeJobMessage(void* Text, size_t Bytes) : Io{Text, Bytes}
+    {
+        Header.msg_iov = &Io;
+        Header.msg_iovlen = 1;
+        Header.msg_control = Control;
+        Header.msg_controllen = sizeof Control;
+    }
+    TDecodeJobMessage(const TDecodeJobMessage&) = delete;
+    TDecodeJobMessage& operator=(const TDecodeJobMessage&) = delete;
+
+    iovec Io;
+    alignas(cmsghdr) char Control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr Header{};
+};
 
 // A memory file (memfd) shared with the decoding program. Its size is only
 // an upper bound: pages are committed when written, not before.

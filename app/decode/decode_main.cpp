@@ -1,8 +1,10 @@
 // quirebind-decode: runs one decode of an untrusted file for quirebind, in
 // a process of its own (codecs/common/isolated_decode.h).
 //   quirebind-decode JOB PARENT-PID MEMORY-BYTES [JOB ARGUMENTS...]
-// with the file's bytes at descriptor 3 and the result file at 4. Exit 0
-// with the head's done word set: the job finished.
+// with the file's bytes at descriptor 3 and the result file at 4, or
+//   quirebind-decode spare PARENT-PID 0
+// with a socket at 3 where the job and its two files come. Exit 0 with the
+// head's done word set: the job finished.
 
 #include <csignal>
 #include <cstdlib>
@@ -87,22 +89,36 @@ int main(int argc, char** argv)
         return 2;
     if (!BindToParent(pid_t(std::strtol(argv[2], nullptr, 10))))
         return 3;
-    LimitMemory(std::strtoll(argv[3], nullptr, 10));
+    std::string Job = argv[1];
+    int64_t Memory = std::strtoll(argv[3], nullptr, 10);
+    std::vector<std::string> Words(argv + 4, argv + argc);
+    if (Job == DecodeSpareJob) {
+        PrepareForJob();
+        std::vector<std::string> Sent;
+        if (!AwaitJob(Sent) || Sent.size() < 2)
+            return 5;
+        Job = Sent[0];
+        Memory = std::strtoll(Sent[1].c_str(), nullptr, 10);
+        Words.assign(Sent.begin() + 2, Sent.end());
+    }
+    LimitMemory(Memory);
     TResultFile Out;
     if (!Out.Valid())
         return 4;
     size_t Size = 0;
     const uint8_t* Data = MapInput(Size);
-    const std::string Job = argv[1];
-    const int Count = argc - 4;
-    char** Args = argv + 4;
+    std::vector<char*> Args;
+    for (std::string& Word : Words)
+        Args.push_back(Word.data());
+    const int Count = int(Args.size());
+    Args.push_back(nullptr);
     bool Done = false;
     if (Job == "hdphoto")
-        Done = RunHdPhoto(Count, Args, Data, Size, Out);
+        Done = RunHdPhoto(Count, Args.data(), Data, Size, Out);
     else if (Job == "metafile")
-        Done = RunMetafile(Count, Args, Data, Size, Out);
+        Done = RunMetafile(Count, Args.data(), Data, Size, Out);
     else if (Job == "check")
-        Done = RunCheck(Count, Args, Data, Size, Out);
+        Done = RunCheck(Count, Args.data(), Data, Size, Out);
     if (Done) {
         __atomic_thread_fence(__ATOMIC_SEQ_CST);
         Out.Head().Done = DecodeDoneMark;

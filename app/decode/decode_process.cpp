@@ -3,10 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+#include <cstdlib>
+
+#include <link.h>
+#include <malloc.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +36,27 @@ int64_t DataBytesNow()
     return int64_t(Kilobytes) * 1024;
 }
 
+// The heap a spare makes present before its job: the libraries' buffers
+// and a file of a few megabytes fit, and it costs an idle spare little.
+constexpr size_t PreparedHeapBytes = size_t(24) << 20;
+constexpr size_t HugePage = size_t(2) << 20;
+bool HeapPrepared = false;
+
+// The loaded objects' code made present (read-only segments that execute).
+int PopulateCode(dl_phdr_info* Info, size_t, void*)
+{
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (int I = 0; I < Info->dlpi_phnum; ++I) {
+        const ElfW(Phdr)& Segment = Info->dlpi_phdr[I];
+        if (Segment.p_type != PT_LOAD || (Segment.p_flags & PF_X) == 0 || (Segment.p_flags & PF_W) != 0)
+            continue;
+        const uintptr_t Start = (Info->dlpi_addr + Segment.p_vaddr) & ~(Page - 1);
+        const uintptr_t End = Info->dlpi_addr + Segment.p_vaddr + Segment.p_memsz;
+        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_POPULATE_READ);
+    }
+    return 0;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
@@ -47,6 +76,58 @@ bool BindToParent(pid_t Parent)
     // The parent may have died between the spawn and this call: then the
     // signal never comes, and the parent is someone else already.
     return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == Parent;
+}
+
+void PrepareForJob()
+{
+    dl_iterate_phdr(PopulateCode, nullptr);
+    if (Sanitized)
+        return;
+    // Blocks up to the prepared size come from the heap rather than a
+    // mapping of their own each, and the heap keeps what is freed.
+    mallopt(M_MMAP_THRESHOLD, int(PreparedHeapBytes + HugePage));
+    mallopt(M_TRIM_THRESHOLD, int(PreparedHeapBytes * 2));
+    void* Block = std::malloc(PreparedHeapBytes);
+    if (Block == nullptr)
+        return;
+    // Huge pages where the system gives them: a few faults instead of
+    // thousands, each far dearer than its share of zeroing.
+    const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
+    const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
+    if (End > Start)
+        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t First = Begin & ~(Page - 1);
+    HeapPrepared = madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
+    std::free(Block);
+}
+
+bool AwaitJob(std::vector<std::string>& Words)
+{
+    std::vector<char> Text(DecodeJobMessageBytes);
+    int Files[2] = {-1, -1};
+    TDecodeJobMessage Message(Text.data(), Text.size());
+    ssize_t Got;
+    do
+        Got = recvmsg(DecodeInputFd, &Message.Header, MSG_CMSG_CLOEXEC);
+    while (Got < 0 && errno == EINTR);
+    const cmsghdr* Header = Got > 0 ? CMSG_FIRSTHDR(&Message.Header) : nullptr;
+    if (Header == nullptr || (Message.Header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || Header->cmsg_level != SOL_SOCKET ||
+        Header->cmsg_type != SCM_RIGHTS || Header->cmsg_len != CMSG_LEN(sizeof Files) || Text[size_t(Got) - 1] != 0)
+        return false;
+    std::memcpy(Files, CMSG_DATA(Header), sizeof Files);
+    // The program was started with /dev/null at the output's place, so
+    // the files arrive above both agreed numbers.
+    const bool Placed = Files[0] > DecodeOutputFd && Files[1] > DecodeOutputFd &&
+                        dup2(Files[0], DecodeInputFd) == DecodeInputFd &&
+                        dup2(Files[1], DecodeOutputFd) == DecodeOutputFd;
+    close(Files[0]);
+    close(Files[1]);
+    Words.clear();
+    for (const char* Word = Text.data(); Word < Text.data() + Got; Word += std::strlen(Word) + 1)
+        Words.emplace_back(Word);
+    return Placed;
 }
 
 void LimitMemory(int64_t Bytes)
@@ -86,7 +167,26 @@ const uint8_t* MapInput(size_t& Size)
     Size = 0;
     if (fstat(DecodeInputFd, &S) != 0 || S.st_size <= 0)
         return nullptr;
-    void* Map = mmap(nullptr, size_t(S.st_size), PROT_READ, MAP_SHARED, DecodeInputFd, 0);
+    // Read into the heap made present: a copy is cheaper than a page fault
+    // for each page of a mapping. The copy stays for the program's life.
+    if (HeapPrepared && size_t(S.st_size) <= PreparedHeapBytes / 2) {
+        auto* Copy = static_cast<uint8_t*>(std::malloc(size_t(S.st_size)));
+        size_t Done = 0;
+        while (Copy != nullptr && Done < size_t(S.st_size)) {
+            const ssize_t Got = pread(DecodeInputFd, Copy + Done, size_t(S.st_size) - Done, off_t(Done));
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0)
+                break;
+            Done += size_t(Got);
+        }
+        if (Done == size_t(S.st_size)) {
+            Size = Done;
+            return Copy;
+        }
+        std::free(Copy);
+    }
+    void* Map = mmap(nullptr, size_t(S.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, DecodeInputFd, 0);
     if (Map == MAP_FAILED)
         return nullptr;
     Size = size_t(S.st_size);

@@ -7,16 +7,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "codecs/common/decode_launch.h"
 #include "core/storage/tempfile_storage.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,60 +73,9 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
     return Result;
 }
 
-// The program started with the input and output at their agreed
-// descriptors, nothing else of ours open, output to the terminal silenced
-// and every signal at its default.
-pid_t Spawn(const std::string& Program, const TDecodeJob& Job)
-{
-    // Copies above the agreed numbers first: a file that already sits at 3
-    // or 4 would otherwise be overwritten by the other one's move there.
-    const int In = fcntl(Job.Input->Fd(), F_DUPFD_CLOEXEC, 10);
-    const int Out = fcntl(Job.Output->Fd(), F_DUPFD_CLOEXEC, 10);
-    pid_t Child = -1;
-    if (In >= 0 && Out >= 0) {
-        std::vector<std::string> Words;
-        Words.push_back(Program);
-        Words.push_back(Job.Args.empty() ? std::string() : Job.Args[0]);
-        Words.push_back(std::to_string(getpid()));
-        Words.push_back(std::to_string(std::max<int64_t>(Job.MemoryBytes, 0)));
-        for (size_t I = 1; I < Job.Args.size(); ++I)
-            Words.push_back(Job.Args[I]);
-        std::vector<char*> Argv;
-        for (std::string& W : Words)
-            Argv.push_back(W.data());
-        Argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t Actions;
-        posix_spawnattr_t Attributes;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawnattr_init(&Attributes);
-        posix_spawn_file_actions_adddup2(&Actions, In, DecodeInputFd);
-        posix_spawn_file_actions_adddup2(&Actions, Out, DecodeOutputFd);
-        posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&Actions, DecodeOutputFd + 1);
-        sigset_t All, None;
-        sigfillset(&All);
-        sigemptyset(&None);
-        posix_spawnattr_setsigdefault(&Attributes, &All);
-        posix_spawnattr_setsigmask(&Attributes, &None);
-        posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), environ) != 0)
-            Child = -1;
-        posix_spawnattr_destroy(&Attributes);
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    if (In >= 0)
-        close(In);
-    if (Out >= 0)
-        close(Out);
-    return Child;
-}
-
 }  // namespace
 
-TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC)) {}
+TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
 TSharedFile::~TSharedFile()
 {
@@ -178,6 +125,11 @@ bool TSharedFile::ReadAt(size_t Offset, void* Data, size_t Bytes) const
     return Bytes == 0;
 }
 
+bool TSharedFile::Seal()
+{
+    return FFd >= 0 && fcntl(FFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+}
+
 uint8_t* TSharedFile::Map(size_t& Bytes, bool Populate) const
 {
     Bytes = Size();
@@ -220,7 +172,11 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     if (!Job.Output->Resize(0) || !Job.Output->Resize(DecodeHeadBytes))
         return TIsolatedEnd::NotRun;
     const int64_t Deadline = NowMs() + std::max<int64_t>(Job.LimitMs, 0);
-    const pid_t Child = Spawn(Program, Job);
+    std::vector<std::string> Words{Job.Args.empty() ? std::string() : Job.Args[0],
+                                   std::to_string(std::max<int64_t>(Job.MemoryBytes, 0))};
+    for (size_t I = 1; I < Job.Args.size(); ++I)
+        Words.push_back(Job.Args[I]);
+    const pid_t Child = LaunchDecodeJob(Program, Words, Job.Input->Fd(), Job.Output->Fd()).Pid;
     if (Child < 0)
         return TIsolatedEnd::NotRun;
     int Status = 0;

@@ -4,8 +4,9 @@
 // a hostile file, and no checking of ours before the call can rule that
 // out. Such a decode runs in the decoding program `quirebind-decode`
 // (app/decode/), started afresh with posix_spawn: a new process image with
-// no threads and no locks inherited from this one. It reads the file's
-// bytes from one shared file and writes its result into another, both
+// no threads and no locks inherited from this one, one program for each
+// job (started ahead of need: decode_launch.h). It reads the file's bytes
+// from one shared file, sealed, and writes its result into another, both
 // memory files that grow only as far as they are written; a crash, a hang
 // or exhausted memory ends that program, never this one, and the caller
 // sees a failed decode. The program dies with the thread that started it.
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
 
 // The head of a result file; the job's result follows at DecodeHeadBytes.
 struct TDecodeHead {
@@ -50,6 +53,31 @@ public:
 constexpr int DecodeInputFd = 3;
 constexpr int DecodeOutputFd = 4;
 
+// The job name of a program started ahead of need (decode_launch.h): it
+// finds a socket at DecodeInputFd, where its job comes as one message, the
+// words (name, memory bytes, arguments) each ended by a zero byte, at most
+// DecodeJobMessageBytes, with the input and result files attached.
+constexpr const char* DecodeSpareJob = "spare";
+constexpr size_t DecodeJobMessageBytes = 8192;
+
+// That message's header over Bytes bytes at Text, with room for the two
+// files; sent and received alike. Not copied: it points into itself.
+struct TDecodeJobMessage {
+    TDecodeJobMessage(void* Text, size_t Bytes) : Io{Text, Bytes}
+    {
+        Header.msg_iov = &Io;
+        Header.msg_iovlen = 1;
+        Header.msg_control = Control;
+        Header.msg_controllen = sizeof Control;
+    }
+    TDecodeJobMessage(const TDecodeJobMessage&) = delete;
+    TDecodeJobMessage& operator=(const TDecodeJobMessage&) = delete;
+
+    iovec Io;
+    alignas(cmsghdr) char Control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr Header{};
+};
+
 // A memory file (memfd) shared with the decoding program. Its size is only
 // an upper bound: pages are committed when written, not before.
 class TSharedFile {
@@ -67,7 +95,12 @@ public:
     // Sets the size; nothing is committed by it.
     bool Resize(size_t Bytes);
     // Appends Bytes bytes; false when they could not all be written.
+    // Written, not copied into a mapping: the kernel fills the file's
+    // pages without a page fault for each.
     bool Append(const void* Data, size_t Bytes);
+    // Makes the file's contents and size final: the program it is handed
+    // to can change nothing in it. False when that could not be done.
+    bool Seal();
     // Reads Bytes bytes at Offset; false when the file holds fewer.
     bool ReadAt(size_t Offset, void* Data, size_t Bytes) const;
     // The whole file mapped shared for reading and writing (Populate: its

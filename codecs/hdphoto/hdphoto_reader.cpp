@@ -187,19 +187,24 @@ void TIEWICReader::Close()
 
 namespace {
 
-// Copies the stream's remaining bytes into File.
+// Copies the stream's remaining bytes into File and seals it. A block in
+// memory is written from where it lies; another stream through a buffer.
 bool CopyInto(TStream* Stream, TSharedFile& File)
 {
     const int64_t Size = IEStreamRemaining(Stream);
-    size_t Mapped = 0;
-    if (Size == IEUnknownRemaining || Size < 1 || !File.Resize(size_t(Size)))
+    if (Size == IEUnknownRemaining || Size < 1)
         return false;
-    uint8_t* Map = File.Map(Mapped, false);
-    if (Map == nullptr)
-        return false;
-    const bool Read = Mapped == size_t(Size) && IEReadChecked(Stream, Map, Size);
-    munmap(Map, Mapped);
-    return Read;
+    if (auto* Memory = dynamic_cast<TCustomMemoryStream*>(Stream); Memory != nullptr && Memory->Memory() != nullptr)
+        return File.Append(static_cast<const uint8_t*>(Memory->Memory()) + Stream->GetPosition(), size_t(Size)) &&
+               File.Seal();
+    std::vector<uint8_t> Buffer(size_t(std::min<int64_t>(Size, int64_t(1) << 20)));
+    for (int64_t Left = Size; Left > 0;) {
+        const int64_t Part = std::min<int64_t>(Left, int64_t(Buffer.size()));
+        if (!IEReadChecked(Stream, Buffer.data(), Part) || !File.Append(Buffer.data(), size_t(Part)))
+            return false;
+        Left -= Part;
+    }
+    return File.Seal();
 }
 
 // One run of the decoding program over the open container.

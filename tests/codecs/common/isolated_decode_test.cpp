@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "codecs/common/decode_launch.h"
 #include "codecs/common/isolated_decode.h"
 #include "tests/helper_process.h"
 
@@ -54,6 +55,15 @@ std::vector<uint8_t> Pattern(size_t Bytes)
     return P;
 }
 
+bool Running(pid_t Pid)
+{
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Whole;
+    std::getline(Stat, Whole);
+    const size_t Close = Whole.rfind(')');
+    return Close != std::string::npos && Close + 2 < Whole.size() && Whole[Close + 2] != 'Z';
+}
+
 // The pids of running (not yet reaped and not zombie) decoding programs
 // whose command line holds Token.
 std::vector<pid_t> DecodersWith(const std::string& Token)
@@ -70,18 +80,41 @@ std::vector<pid_t> DecodersWith(const std::string& Token)
         std::stringstream Text;
         Text << Cmd.rdbuf();
         const std::string Line = Text.str();
-        if (Line.find("quirebind-decode") == std::string::npos || Line.find(Token) == std::string::npos)
-            continue;
-        std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-        std::string Whole;
-        std::getline(Stat, Whole);
-        const size_t Close = Whole.rfind(')');
-        if (Close != std::string::npos && Close + 2 < Whole.size() && Whole[Close + 2] == 'Z')
-            continue;
-        Found.push_back(Pid);
+        if (Line.find("quirebind-decode") != std::string::npos && Line.find(Token) != std::string::npos &&
+            Running(Pid))
+            Found.push_back(Pid);
     }
     closedir(Proc);
     return Found;
+}
+
+// The spares a process has waiting: their command line names it.
+std::vector<pid_t> SparesOf(pid_t Parent)
+{
+    return DecodersWith(std::string(DecodeSpareJob) + '\0' + std::to_string(Parent) + '\0');
+}
+
+// Waits until Found gives something (a few seconds at most on a loaded
+// machine); what it last gave.
+template <typename TFind>
+auto WaitFor(TFind Found)
+{
+    auto Got = Found();
+    for (int Try = 0; Try < 600 && !Got; ++Try) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Got = Found();
+    }
+    return Got;
+}
+
+// A spare waiting for a job: started by an earlier job when there is none.
+pid_t ReadySpare()
+{
+    if (SpareDecoderPid() <= 0) {
+        TSharedFile Input, Output;
+        RunCheck({"echo"}, Input, Output);
+    }
+    return WaitFor([] { return std::max<pid_t>(SpareDecoderPid(), 0); });
 }
 
 }  // namespace
@@ -232,6 +265,131 @@ TEST(IsolatedDecode, NoDecodeOutlivesItsParent)
     for (pid_t P : Left)
         kill(P, SIGKILL);
     EXPECT_TRUE(Left.empty());
+}
+
+// A job is handed to the program started ahead of it; that program serves
+// that one job and is gone, and another waits for the next. Each way a
+// job can end is told as it is for a program started for the job, and a
+// spare killed before its job costs the job nothing.
+TEST(IsolatedDecode, ASpareServesOneJobAndEndsAsAnyRunDoes)
+{
+    const std::vector<uint8_t> Bytes = Pattern(100000);
+    const struct {
+        const char* Mode;
+        bool Cancel;
+        TIsolatedEnd Expected;
+    } Cases[] = {
+        {"echo", false, TIsolatedEnd::Finished},
+        {"crash", false, TIsolatedEnd::Crashed},
+        {"fail", false, TIsolatedEnd::Failed},
+        {"hang", true, TIsolatedEnd::Cancelled},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Mode);
+        const pid_t Spare = ReadySpare();
+        ASSERT_GT(Spare, 0);
+        TSharedFile Input, Output;
+        ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+        ASSERT_TRUE(Input.Seal());
+        std::atomic<bool> Cancel{false};
+        std::thread Stopper([&] {
+            if (!C.Cancel)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Cancel = true;
+        });
+        EXPECT_EQ(RunCheck({C.Mode}, Input, Output, 600000, int64_t(256) << 20, &Cancel), C.Expected);
+        Stopper.join();
+        EXPECT_FALSE(Running(Spare)) << "the spare outlived its job";
+        EXPECT_NE(WaitFor([] { return std::max<pid_t>(SpareDecoderPid(), 0); }), Spare);
+        if (C.Expected == TIsolatedEnd::Finished) {
+            std::vector<uint8_t> Back(Bytes.size());
+            ASSERT_TRUE(Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()));
+            EXPECT_EQ(Back, Bytes);
+        }
+    }
+
+    const pid_t Killed = ReadySpare();
+    ASSERT_GT(Killed, 0);
+    kill(Killed, SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return !Running(Killed); }));
+    TSharedFile Input, Output;
+    EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+}
+
+// A spare dies with the process, not with the thread whose job asked for
+// it: one asked for by a worker that has ended still serves the next job.
+TEST(IsolatedDecode, ASpareOutlivesTheThreadWhoseJobAskedForIt)
+{
+    std::thread Worker([] {
+        TSharedFile Input, Output;
+        EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    });
+    Worker.join();
+    const pid_t Spare = ReadySpare();
+    ASSERT_GT(Spare, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Running(Spare));
+    const std::vector<uint8_t> Bytes = Pattern(5000);
+    TSharedFile Input, Output;
+    ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+    EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+}
+
+// The sealed input can be neither written nor resized any more, by this
+// process or by the program it is handed to.
+TEST(IsolatedDecode, ASealedInputStaysAsItWas)
+{
+    const std::vector<uint8_t> Bytes = Pattern(3000);
+    TSharedFile Input;
+    ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+    ASSERT_TRUE(Input.Seal());
+    EXPECT_FALSE(Input.Append(Bytes.data(), 10));
+    EXPECT_FALSE(Input.Resize(10));
+    size_t Mapped = 0;
+    EXPECT_EQ(Input.Map(Mapped, false), nullptr);
+    std::vector<uint8_t> Back(Bytes.size());
+    ASSERT_TRUE(Input.ReadAt(0, Back.data(), Back.size()));
+    EXPECT_EQ(Back, Bytes);
+}
+
+// The helper of the next test: one job, so that a spare is started, then
+// it ends the way the environment says (returning: the program's exit).
+TEST(IsolatedDecode, DISABLED_HelperLeavingASpare)
+{
+    TSharedFile Input, Output;
+    ASSERT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    ASSERT_GT(ReadySpare(), 0);
+    if (std::getenv("QUIRE_DECODE_TEST_WAIT") != nullptr)
+        for (;;)
+            pause();
+}
+
+// No spare outlives its process, whether that exits or is killed.
+TEST(IsolatedDecode, NoSpareOutlivesItsProcess)
+{
+    for (bool Killed : {false, true}) {
+        SCOPED_TRACE(Killed ? "killed" : "exited");
+        std::vector<std::string> Environment;
+        if (Killed)
+            Environment.push_back("QUIRE_DECODE_TEST_WAIT=1");
+        const pid_t Helper = helper_process::Start("IsolatedDecode.DISABLED_HelperLeavingASpare", Environment);
+        ASSERT_GT(Helper, 0);
+        int Status = 0;
+        if (Killed) {
+            const bool Seen = WaitFor([&] { return !SparesOf(Helper).empty(); });
+            kill(Helper, SIGKILL);
+            ASSERT_EQ(waitpid(Helper, &Status, 0), Helper);
+            ASSERT_TRUE(Seen) << "the helper started no spare";
+        } else {
+            ASSERT_EQ(waitpid(Helper, &Status, 0), Helper);
+            ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        }
+        const bool Gone = WaitFor([&] { return SparesOf(Helper).empty(); });
+        for (pid_t P : SparesOf(Helper))
+            kill(P, SIGKILL);
+        EXPECT_TRUE(Gone);
+    }
 }
 
 // The limit a decode gets grows with the picture and never falls below a

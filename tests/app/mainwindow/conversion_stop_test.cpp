@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "codecs/common/decode_launch.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/progress/RzPrgres.h"
 #include "core/parallel/work_pool.h"
@@ -63,6 +64,20 @@ std::vector<pid_t> ChildProcesses()
     }
     closedir(proc);
     return children;
+}
+
+// The children other than the spare decoding program that waits for a
+// job, which belongs to no work. A spare being started is seen for a
+// moment before it is ready, so the answer is asked again for a while.
+std::vector<pid_t> ChildrenAtWork()
+{
+    for (int attempt = 0;; ++attempt) {
+        std::vector<pid_t> children = ChildProcesses();
+        children.erase(std::remove(children.begin(), children.end(), SpareDecoderPid()), children.end());
+        if (children.empty() || attempt == 200)
+            return children;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 class ConversionStopTest : public MainWindowTest {
@@ -173,7 +188,7 @@ TEST_F(ConversionStopTest, ACloseWithDecodesInFlightEndsAtOnceAndKeepsTheTarget)
                 EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(5));
                 EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
                 EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());
-                EXPECT_EQ(ChildProcesses(), std::vector<pid_t>());
+                EXPECT_EQ(ChildrenAtWork(), std::vector<pid_t>());
                 if (existing)
                     EXPECT_TRUE(ReadFileText(target) == old);
                 else

@@ -16,6 +16,10 @@
 #include "processing/transitions/transition_engine.h"
 #include "views/grid/ie_starter.h"
 
+// The header starts the grid's transition at the enum's zero, since it
+// sees the type without its values.
+static_assert(TIETransitionType{} == iettNone);
+
 TVevuzIzMView::TVevuzIzMView(TComponent* AOwner)
     : TIEView(AOwner), FSoftShadow(std::make_unique<TIEVSoftShadow>()),
       FLoadLock(std::make_unique<TCriticalSection>())

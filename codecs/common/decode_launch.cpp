@@ -127,8 +127,9 @@ bool HandOver(const TDecodeChild& Spare, const std::vector<std::string>& Words, 
 // The one spare of the process and the thread that starts it.
 class TSpares {
 public:
-    // The spare, waiting for it while it is being started; none when
-    // there is none. Another is asked for either way.
+    // The spare when one is ready, else none (the caller starts its own
+    // program: jobs on several workers at once must not queue behind the
+    // one thread that starts spares). Another is asked for either way.
     TDecodeChild Take(const std::string& Program)
     {
         std::unique_lock<std::mutex> Lock(FLock);
@@ -140,7 +141,6 @@ public:
             FStarter = std::thread([this] { Run(); });
             std::atexit([] { Instance().Stop(); });
         }
-        FChanged.wait(Lock, [this] { return !FStarting; });
         TDecodeChild Spare = FProgram == Program ? FReady : TDecodeChild{};
         if (Spare.Pid > 0)
             FReady = TDecodeChild{};
@@ -172,13 +172,10 @@ private:
             if (FStopping)
                 return;
             FWanted = false;
-            FStarting = true;
             Lock.unlock();
             TDecodeChild Spare = StartSpare(FProgram);
             Lock.lock();
-            FStarting = false;
             FReady = Spare;
-            FChanged.notify_all();
         }
     }
 
@@ -202,7 +199,7 @@ private:
     std::string FProgram;
     pid_t FOwner = -1;
     TDecodeChild FReady;
-    bool FWanted = false, FStarting = false, FStopping = false;
+    bool FWanted = false, FStopping = false;
 };
 
 }  // namespace

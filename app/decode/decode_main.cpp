@@ -1,10 +1,12 @@
-// quirebind-decode: runs one decode of an untrusted file for quirebind, in
-// a process of its own (codecs/common/isolated_decode.h).
+// quirebind-decode: runs decodes of untrusted files for quirebind, in a
+// process of its own (codecs/common/isolated_decode.h).
 //   quirebind-decode JOB PARENT-PID MEMORY-BYTES [JOB ARGUMENTS...]
-// with the file's bytes at descriptor 3 and the result file at 4, or
-//   quirebind-decode spare PARENT-PID 0
-// with a socket at 3 where the job and its two files come. Exit 0 with the
-// head's done word set: the job finished.
+// runs one job, with the file's bytes at descriptor 3 and the result file
+// at 4: exit 0 with the head's done word set, the job finished.
+//   quirebind-decode resident PARENT-PID 0
+// finds a socket at 3 where jobs and their two files come one at a time,
+// each finished one answered there; a job that did not finish ends the
+// program as it ends a single run.
 
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/decode/decode_process.h"
@@ -40,11 +44,30 @@ bool RunMetafile(int Count, char** Args, const uint8_t* Data, size_t Size, TResu
 // The ways a decode can end, on demand, for the tests of the hand-over:
 // "echo" copies the input to the result; "crash" writes half of it and
 // dies by a signal; "abort", "fail", "exit0" (status 0 before finishing),
-// "hang" (asleep until killed), "spin" (busy until killed) and
-// "allocate N" (N bytes taken and touched: finished only when it got them).
+// "hang" (asleep until killed), "spin" (busy until killed),
+// "allocate N" (N bytes taken and touched: finished only when it got them)
+// and "tamper" (tries to write, map for writing, shrink and grow the input
+// file: the rows word tells which of the four worked, a bit each).
 bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
 {
     const std::string Mode = Count > 0 ? Args[0] : "";
+    if (Mode == "tamper") {
+        uint64_t Worked = 0;
+        const char Byte = 'x';
+        if (pwrite(DecodeInputFd, &Byte, 1, 0) == 1)
+            Worked |= 1;
+        void* Map = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, DecodeInputFd, 0);
+        if (Map != MAP_FAILED) {
+            Worked |= 2;
+            munmap(Map, 4096);
+        }
+        if (ftruncate(DecodeInputFd, 0) == 0)
+            Worked |= 4;
+        if (ftruncate(DecodeInputFd, off_t(1) << 30) == 0)
+            Worked |= 8;
+        Out.Head().Rows = Worked;
+        return true;
+    }
     if (Mode == "echo" || Mode == "crash") {
         uint8_t* Room = Out.Reserve(Size);
         if (Room == nullptr || (Size > 0 && Data == nullptr))
@@ -76,9 +99,59 @@ bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultF
             return false;
         for (size_t I = 0; I < Bytes; I += 4096)
             Block[I] = 1;
+        std::free(const_cast<uint8_t*>(Block));
         return true;
     }
     return false;
+}
+
+// One job: its memory bounded, its files at the agreed descriptors. The
+// done word is set last, once the job finished.
+bool RunJob(const std::string& Job, int64_t Memory, size_t AreaBytes, std::vector<std::string>& Words)
+{
+    LimitMemory(Memory);
+    TResultFile Out;
+    if (!Out.Valid())
+        return false;
+    const TInputBytes In(AreaBytes);
+    std::vector<char*> Args;
+    for (std::string& Word : Words)
+        Args.push_back(Word.data());
+    const int Count = int(Args.size());
+    Args.push_back(nullptr);
+    bool Done = false;
+    if (Job == "hdphoto")
+        Done = RunHdPhoto(Count, Args.data(), In.Data(), In.Size(), Out);
+    else if (Job == "metafile")
+        Done = RunMetafile(Count, Args.data(), In.Data(), In.Size(), Out);
+    else if (Job == "check")
+        Done = RunCheck(Count, Args.data(), In.Data(), In.Size(), Out);
+    if (Done) {
+        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+        Out.Head().Done = DecodeDoneMark;
+    }
+    return Done;
+}
+
+// Jobs one after another until one does not finish, the parent closes the
+// socket, or the program has served enough.
+[[noreturn]] void Serve()
+{
+    PrepareForJob();
+    const int Socket = KeepSocket();
+    for (int Served = 1;; ++Served) {
+        std::vector<std::string> Sent;
+        if (Socket < 0 || !AwaitJob(Socket, Sent) || Sent.size() < 3)
+            _exit(5);
+        std::vector<std::string> Words(Sent.begin() + 3, Sent.end());
+        const size_t AreaBytes = size_t(std::strtoull(Sent[2].c_str(), nullptr, 10));
+        if (!RunJob(Sent[0], std::strtoll(Sent[1].c_str(), nullptr, 10), AreaBytes, Words))
+            _exit(1);
+        const bool Again = EndJob(Served);
+        const char Answer = Again ? DecodeServesAgain : DecodeEndsNow;
+        if (send(Socket, &Answer, 1, MSG_NOSIGNAL) != 1 || !Again)
+            _exit(0);
+    }
 }
 
 }  // namespace
@@ -89,40 +162,11 @@ int main(int argc, char** argv)
         return 2;
     if (!BindToParent(pid_t(std::strtol(argv[2], nullptr, 10))))
         return 3;
-    std::string Job = argv[1];
-    int64_t Memory = std::strtoll(argv[3], nullptr, 10);
+    const std::string Job = argv[1];
+    if (Job == DecodeResidentJob)
+        Serve();
     std::vector<std::string> Words(argv + 4, argv + argc);
-    if (Job == DecodeSpareJob) {
-        PrepareForJob();
-        std::vector<std::string> Sent;
-        if (!AwaitJob(Sent) || Sent.size() < 2)
-            return 5;
-        Job = Sent[0];
-        Memory = std::strtoll(Sent[1].c_str(), nullptr, 10);
-        Words.assign(Sent.begin() + 2, Sent.end());
-    }
-    LimitMemory(Memory);
-    TResultFile Out;
-    if (!Out.Valid())
-        return 4;
-    size_t Size = 0;
-    const uint8_t* Data = MapInput(Size);
-    std::vector<char*> Args;
-    for (std::string& Word : Words)
-        Args.push_back(Word.data());
-    const int Count = int(Args.size());
-    Args.push_back(nullptr);
-    bool Done = false;
-    if (Job == "hdphoto")
-        Done = RunHdPhoto(Count, Args.data(), Data, Size, Out);
-    else if (Job == "metafile")
-        Done = RunMetafile(Count, Args.data(), Data, Size, Out);
-    else if (Job == "check")
-        Done = RunCheck(Count, Args.data(), Data, Size, Out);
-    if (Done) {
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
-        Out.Head().Done = DecodeDoneMark;
-    }
+    const bool Done = RunJob(Job, std::strtoll(argv[3], nullptr, 10), 0, Words);
     // No exit handlers: what the libraries hold goes with the process, and
     // a leak checker would only count it.
     _exit(Done ? 0 : 1);

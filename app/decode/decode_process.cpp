@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 
 #include <link.h>
 #include <malloc.h>
@@ -36,11 +37,18 @@ int64_t DataBytesNow()
     return int64_t(Kilobytes) * 1024;
 }
 
-// The heap a spare makes present before its job: the libraries' buffers
-// and a file of a few megabytes fit, and it costs an idle spare little.
+// The heap a resident makes present before its first job: the libraries'
+// buffers and a file of a few megabytes fit, and it costs an idle
+// resident little.
 constexpr size_t PreparedHeapBytes = size_t(24) << 20;
 constexpr size_t HugePage = size_t(2) << 20;
 bool HeapPrepared = false;
+// A resident ends after this many jobs, or once its data segment has grown
+// past this since its first job (under a sanitizer the segment also holds
+// the sanitizer's own mappings: only the growth counts).
+constexpr int MostJobs = 256;
+constexpr int64_t MostDataGrowth = int64_t(1) << 30;
+int64_t FirstDataBytes = 0;
 
 // The loaded objects' code made present (read-only segments that execute).
 int PopulateCode(dl_phdr_info* Info, size_t, void*)
@@ -103,31 +111,53 @@ void PrepareForJob()
     std::free(Block);
 }
 
-bool AwaitJob(std::vector<std::string>& Words)
+int KeepSocket()
+{
+    const int Socket = fcntl(DecodeInputFd, F_DUPFD_CLOEXEC, DecodeOutputFd + 1);
+    close(DecodeInputFd);
+    FirstDataBytes = DataBytesNow();
+    return Socket;
+}
+
+bool AwaitJob(int Socket, std::vector<std::string>& Words)
 {
     std::vector<char> Text(DecodeJobMessageBytes);
     int Files[2] = {-1, -1};
     TDecodeJobMessage Message(Text.data(), Text.size());
     ssize_t Got;
     do
-        Got = recvmsg(DecodeInputFd, &Message.Header, MSG_CMSG_CLOEXEC);
+        Got = recvmsg(Socket, &Message.Header, MSG_CMSG_CLOEXEC);
     while (Got < 0 && errno == EINTR);
     const cmsghdr* Header = Got > 0 ? CMSG_FIRSTHDR(&Message.Header) : nullptr;
     if (Header == nullptr || (Message.Header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || Header->cmsg_level != SOL_SOCKET ||
         Header->cmsg_type != SCM_RIGHTS || Header->cmsg_len != CMSG_LEN(sizeof Files) || Text[size_t(Got) - 1] != 0)
         return false;
     std::memcpy(Files, CMSG_DATA(Header), sizeof Files);
-    // The program was started with /dev/null at the output's place, so
-    // the files arrive above both agreed numbers.
-    const bool Placed = Files[0] > DecodeOutputFd && Files[1] > DecodeOutputFd &&
-                        dup2(Files[0], DecodeInputFd) == DecodeInputFd &&
-                        dup2(Files[1], DecodeOutputFd) == DecodeOutputFd;
-    close(Files[0]);
-    close(Files[1]);
+    // The files may arrive at the agreed numbers themselves (free between
+    // jobs): each is first copied above both, so that putting one in its
+    // place cannot close the other.
+    int Above[2];
+    for (int I = 0; I < 2; ++I) {
+        Above[I] = fcntl(Files[I], F_DUPFD_CLOEXEC, DecodeOutputFd + 1);
+        close(Files[I]);
+    }
+    const bool Placed = Above[0] >= 0 && Above[1] >= 0 && dup2(Above[0], DecodeInputFd) == DecodeInputFd &&
+                        dup2(Above[1], DecodeOutputFd) == DecodeOutputFd;
+    for (int Fd : Above)
+        if (Fd >= 0)
+            close(Fd);
     Words.clear();
     for (const char* Word = Text.data(); Word < Text.data() + Got; Word += std::strlen(Word) + 1)
         Words.emplace_back(Word);
     return Placed;
+}
+
+bool EndJob(int Served)
+{
+    close(DecodeInputFd);
+    close(DecodeOutputFd);
+    const int64_t Growth = DataBytesNow() - FirstDataBytes;
+    return Served < MostJobs && Growth < (Sanitized ? MostDataGrowth * 2 : MostDataGrowth);
 }
 
 void LimitMemory(int64_t Bytes)
@@ -143,7 +173,10 @@ void LimitMemory(int64_t Bytes)
     // every block: that build gets twice the room and one gigabyte more.
     const int64_t Room = Sanitized ? Bytes * 2 + (int64_t(1) << 30) : Bytes;
     const int64_t Limit = DataBytesNow() + Room;
-    const rlimit Data{rlim_t(Limit), rlim_t(Limit)};
+    rlimit Data{};
+    if (getrlimit(RLIMIT_DATA, &Data) != 0)
+        return;
+    Data.rlim_cur = Data.rlim_max == RLIM_INFINITY ? rlim_t(Limit) : std::min(rlim_t(Limit), Data.rlim_max);
     setrlimit(RLIMIT_DATA, &Data);
 }
 
@@ -161,36 +194,85 @@ std::string DecodeModulePath(const std::string& Name)
     return std::string();
 }
 
-const uint8_t* MapInput(size_t& Size)
+namespace {
+
+// A resident's input area as mapped, and which file it is.
+struct TArea {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    uint8_t* Map = nullptr;
+    size_t Bytes = 0;
+} Area;
+
+// The area at the input's descriptor mapped (the earlier mapping when it
+// is the same file, which its mapping keeps from being replaced by another
+// of the same number); false when it could not be.
+bool MapArea(const struct stat& S)
+{
+    if (Area.Map != nullptr && Area.Device == S.st_dev && Area.Inode == S.st_ino && Area.Bytes == size_t(S.st_size))
+        return true;
+    if (Area.Map != nullptr)
+        munmap(Area.Map, Area.Bytes);
+    Area = TArea{};
+    void* Map = mmap(nullptr, size_t(S.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, DecodeInputFd, 0);
+    if (Map == MAP_FAILED)
+        return false;
+    Area = TArea{S.st_dev, S.st_ino, static_cast<uint8_t*>(Map), size_t(S.st_size)};
+    return true;
+}
+
+}  // namespace
+
+TInputBytes::TInputBytes(size_t AreaBytes)
 {
     struct stat S {};
-    Size = 0;
     if (fstat(DecodeInputFd, &S) != 0 || S.st_size <= 0)
-        return nullptr;
+        return;
+    const size_t Size = size_t(S.st_size);
+    if (AreaBytes > 0) {
+        if (AreaBytes <= Size && MapArea(S)) {
+            FData = Area.Map;
+            FSize = AreaBytes;
+        }
+        return;
+    }
     // Read into the heap made present: a copy is cheaper than a page fault
-    // for each page of a mapping. The copy stays for the program's life.
-    if (HeapPrepared && size_t(S.st_size) <= PreparedHeapBytes / 2) {
-        auto* Copy = static_cast<uint8_t*>(std::malloc(size_t(S.st_size)));
+    // for each page of a mapping, and a resident's heap stays present from
+    // one job to the next.
+    if (HeapPrepared && Size <= PreparedHeapBytes / 2) {
+        auto* Copy = static_cast<uint8_t*>(std::malloc(Size));
         size_t Done = 0;
-        while (Copy != nullptr && Done < size_t(S.st_size)) {
-            const ssize_t Got = pread(DecodeInputFd, Copy + Done, size_t(S.st_size) - Done, off_t(Done));
+        while (Copy != nullptr && Done < Size) {
+            const ssize_t Got = pread(DecodeInputFd, Copy + Done, Size - Done, off_t(Done));
             if (Got < 0 && errno == EINTR)
                 continue;
             if (Got <= 0)
                 break;
             Done += size_t(Got);
         }
-        if (Done == size_t(S.st_size)) {
-            Size = Done;
-            return Copy;
+        if (Done == Size) {
+            FData = Copy;
+            FSize = Size;
+            return;
         }
         std::free(Copy);
     }
-    void* Map = mmap(nullptr, size_t(S.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, DecodeInputFd, 0);
+    void* Map = mmap(nullptr, Size, PROT_READ, MAP_SHARED | MAP_POPULATE, DecodeInputFd, 0);
     if (Map == MAP_FAILED)
-        return nullptr;
-    Size = size_t(S.st_size);
-    return static_cast<const uint8_t*>(Map);
+        return;
+    FData = static_cast<uint8_t*>(Map);
+    FSize = Size;
+    FMapped = true;
+}
+
+TInputBytes::~TInputBytes()
+{
+    if (FData == Area.Map)
+        return;
+    if (FMapped)
+        munmap(FData, FSize);
+    else
+        std::free(FData);
 }
 
 TResultFile::TResultFile()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The decoding program's own process: bound to its parent, its memory
-// bounded, its two files (the bytes to decode, the result) mapped.
+// bounded, its two files (the bytes to decode, the result) mapped, and, as
+// a resident, its jobs taken one after another from its socket.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,28 +16,54 @@
 // once that is set up, false when it went before.
 bool BindToParent(pid_t Parent);
 
-// A program started ahead of need, before it waits: the heap a decode
-// writes and the code it runs made present now, while nothing waits on
-// this program, instead of a page fault at a time during the job.
+// A resident, before its first job: the heap a decode writes and the code
+// it runs made present now, while nothing waits on this program, instead
+// of a page fault at a time during the job.
 void PrepareForJob();
 
-// A program started ahead of need: waits at the socket for its job, puts
-// the two files that come with it at their agreed descriptors (the socket
-// closed) and gives the job's words. False on anything but one whole job.
-bool AwaitJob(std::vector<std::string>& Words);
+// A resident's socket, moved from the input's descriptor to one of its
+// own; -1 when it could not be.
+int KeepSocket();
+
+// A resident: waits at Socket for its next job, puts the two files that
+// come with it at their agreed descriptors and gives the job's words.
+// False on anything but one whole job (the parent closed the socket).
+bool AwaitJob(int Socket, std::vector<std::string>& Words);
+
+// A resident after a finished job: its two files closed. True when it
+// serves another: it has not served too many (Served so far) and its heap
+// has not grown too far (what a library leaks is bounded by both).
+bool EndJob(int Served);
 
 // Bounds what the program's allocations may still grow by to Bytes (its
 // data segment from now on; a sanitizer's bookkeeping gets more room).
+// Only the soft limit: a resident's next job sets its own.
 void LimitMemory(int64_t Bytes);
 
 // A module of the program: beside it (the build tree), else where the
 // installation puts the program's modules. Empty when neither has it.
 std::string DecodeModulePath(const std::string& Name);
 
-// The input file's bytes: read into the heap when that was prepared and
-// holds them, else mapped for reading; nullptr (and Size 0) when empty or
-// neither worked.
-const uint8_t* MapInput(size_t& Size);
+// The input file's bytes for one job. AreaBytes 0: the whole file, read
+// into the heap when that was prepared and holds them, else mapped for
+// reading, freed at the end of the job. Otherwise the file is a resident's
+// input area and the job's bytes its first AreaBytes: mapped for reading,
+// the mapping kept while the same area comes with the next jobs. Data
+// nullptr (and Size 0) when empty or none of it worked.
+class TInputBytes {
+public:
+    explicit TInputBytes(size_t AreaBytes);
+    ~TInputBytes();
+    TInputBytes(const TInputBytes&) = delete;
+    TInputBytes& operator=(const TInputBytes&) = delete;
+    const uint8_t* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+
+private:
+    uint8_t* FData = nullptr;
+    size_t FSize = 0;
+    bool FMapped = false;
+};
 
 // The result file: the head the parent made, grown on demand.
 class TResultFile final : public TDecodeOutput {

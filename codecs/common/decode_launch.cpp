@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -11,13 +12,31 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "codecs/common/isolated_decode.h"
+#include "platform/system/resource_limits.h"
 
 extern char** environ;
+
+struct TInputArea {
+    int Fd = -1;
+    uint8_t* Map = nullptr;
+    size_t Bytes = 0;
+    TInputArea() = default;
+    TInputArea(const TInputArea&) = delete;
+    TInputArea& operator=(const TInputArea&) = delete;
+    ~TInputArea()
+    {
+        if (Map != nullptr)
+            munmap(Map, Bytes);
+        if (Fd >= 0)
+            close(Fd);
+    }
+};
 
 namespace {
 
@@ -72,38 +91,77 @@ pid_t Spawn(const std::string& Program, const std::string& Job, const std::vecto
     return Child;
 }
 
-void Discard(TDecodeChild& Child)
-{
-    if (Child.Socket >= 0)
-        close(Child.Socket);
-    if (Child.Pid > 0) {
-        kill(Child.Pid, SIGKILL);
-        while (waitpid(Child.Pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    Child = TDecodeChild{};
-}
-
-// A spare: the program waiting for its job at its end of a socket pair
-// (datagrams in order: the job arrives whole or not at all).
-TDecodeChild StartSpare(const std::string& Program)
+// A resident: the program waiting for its job at its end of a socket pair
+// (datagrams in order: a job arrives whole or not at all).
+TDecodeChild StartResident(const std::string& Program)
 {
     int Ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, Ends) != 0)
         return {};
-    TDecodeChild Spare;
-    Spare.Pid = Spawn(Program, DecodeSpareJob, {"0"}, Ends[1], -1);
+    TDecodeChild Resident;
+    Resident.Pid = Spawn(Program, DecodeResidentJob, {"0"}, Ends[1], -1);
     close(Ends[1]);
-    if (Spare.Pid < 0) {
+    if (Resident.Pid < 0) {
         close(Ends[0]);
         return {};
     }
-    Spare.Socket = Ends[0];
-    return Spare;
+    Resident.Socket = Ends[0];
+    return Resident;
 }
 
-// Sends the job's words and its two files; false when the spare is gone.
-bool HandOver(const TDecodeChild& Spare, const std::vector<std::string>& Words, int Input, int Output)
+// The largest input a resident's area takes; a larger one comes in a file
+// of its own (an idle resident keeps its area).
+constexpr size_t MostAreaBytes = size_t(32) << 20;
+constexpr size_t AreaStep = size_t(1) << 20;
+
+// Reads Input into File through a buffer, and seals it.
+bool ReadIntoFile(const TDecodeInput& Input, TSharedFile& File)
+{
+    std::vector<uint8_t> Buffer(std::min(Input.Size, AreaStep));
+    for (size_t Done = 0; Done < Input.Size;) {
+        const size_t Part = std::min(Input.Size - Done, Buffer.size());
+        if (!(*Input.Read)(Done, Buffer.data(), Part) || !File.Append(Buffer.data(), Part))
+            return false;
+        Done += Part;
+    }
+    return File.Seal();
+}
+
+// An area of Bytes bytes, or none.
+std::shared_ptr<TInputArea> MakeArea(size_t Bytes)
+{
+    auto Area = std::make_shared<TInputArea>();
+    Area->Fd = memfd_create("quirebind-decode-input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (Area->Fd < 0 || ftruncate(Area->Fd, off_t(Bytes)) != 0)
+        return nullptr;
+    void* Map = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, Area->Fd, 0);
+    if (Map == MAP_FAILED)
+        return nullptr;
+    Area->Map = static_cast<uint8_t*>(Map);
+    Area->Bytes = Bytes;
+    // This mapping stays writable; the program can neither write the file
+    // nor resize it (a shrink would fault this process's next copy).
+    if (fcntl(Area->Fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    return Area;
+}
+
+// Input read into the resident's area, made or grown first when it is too
+// small; false when the input is too large for one or could not be read.
+bool ReadIntoArea(const TDecodeInput& Input, TDecodeChild& Resident)
+{
+    if (Input.Size == 0 || Input.Size > MostAreaBytes)
+        return false;
+    if (Resident.Area == nullptr || Resident.Area->Bytes < Input.Size) {
+        Resident.Area = MakeArea((Input.Size + AreaStep - 1) / AreaStep * AreaStep);
+        if (Resident.Area == nullptr)
+            return false;
+    }
+    return (*Input.Read)(0, Resident.Area->Map, Input.Size);
+}
+
+// Sends the job's words and its two files; false when the resident is gone.
+bool SendJob(const TDecodeChild& Resident, const std::vector<std::string>& Words, int Input, int Output)
 {
     std::string Text;
     for (const std::string& W : Words)
@@ -119,48 +177,135 @@ bool HandOver(const TDecodeChild& Spare, const std::vector<std::string>& Words, 
     std::memcpy(CMSG_DATA(Header), Files, sizeof Files);
     ssize_t Sent;
     do
-        Sent = sendmsg(Spare.Socket, &Message.Header, MSG_NOSIGNAL);
+        Sent = sendmsg(Resident.Socket, &Message.Header, MSG_NOSIGNAL);
     while (Sent < 0 && errno == EINTR);
     return Sent == ssize_t(Text.size());
 }
 
-// The one spare of the process and the thread that starts it.
-class TSpares {
+enum class THandOver { Sent, Gone, Unreadable };
+
+// The job to a resident: its input in the resident's area when it fits
+// there, else in a file of its own; the input's size among the words.
+THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeInput& Input,
+                   int Output)
+{
+    int File = Input.File;
+    size_t InArea = 0;
+    TSharedFile Own;
+    if (File < 0) {
+        if (ReadIntoArea(Input, Resident)) {
+            File = Resident.Area->Fd;
+            InArea = Input.Size;
+        } else if (ReadIntoFile(Input, Own)) {
+            File = Own.Fd();
+        } else {
+            return THandOver::Unreadable;
+        }
+    }
+    std::vector<std::string> Sent{Words[0], Words[1], std::to_string(InArea)};
+    Sent.insert(Sent.end(), Words.begin() + 2, Words.end());
+    return SendJob(Resident, Sent, File, Output) ? THandOver::Sent : THandOver::Gone;
+}
+
+using TClock = std::chrono::steady_clock;
+
+// A resident waiting for a job, and since when.
+struct TIdle {
+    TDecodeChild Child;
+    TClock::time_point Since;
+};
+
+// The residents of the process and the thread that starts and ends them.
+class TResidents {
 public:
-    // The spare when one is ready, else none (the caller starts its own
-    // program: jobs on several workers at once must not queue behind the
-    // one thread that starts spares). Another is asked for either way.
+    // An idle resident when there is one (the one idle the shortest: its
+    // pages are the likeliest still warm), else none: the caller starts
+    // its own program (jobs on several workers at once must not queue
+    // behind the one thread that starts residents), and another resident
+    // is asked for while there are fewer than the processors.
     TDecodeChild Take(const std::string& Program)
     {
         std::unique_lock<std::mutex> Lock(FLock);
-        if (FStopping)
+        if (FStopping || (FStarter.joinable() && FOwner != getpid()))
             return {};
         if (!FStarter.joinable()) {
             FProgram = Program;
             FOwner = getpid();
+            FMost = std::max(UsableProcessorCount(), 1);
             FStarter = std::thread([this] { Run(); });
             std::atexit([] { Instance().Stop(); });
         }
-        TDecodeChild Spare = FProgram == Program ? FReady : TDecodeChild{};
-        if (Spare.Pid > 0)
-            FReady = TDecodeChild{};
-        FWanted = true;
-        FChanged.notify_all();
-        return Spare;
+        if (FProgram != Program)
+            return {};
+        if (!FIdle.empty()) {
+            TDecodeChild Resident = FIdle.back().Child;
+            FIdle.pop_back();
+            return Resident;
+        }
+        if (FCount + FWanted < FMost) {
+            ++FWanted;
+            FChanged.notify_all();
+        }
+        return {};
     }
 
-    pid_t ReadyPid()
+    // Back among the idle ones, or ended.
+    void Done(TDecodeChild& Resident, bool Again)
+    {
+        {
+            std::lock_guard<std::mutex> Lock(FLock);
+            if (Again && !FStopping && FOwner == getpid()) {
+                FIdle.push_back({Resident, TClock::now()});
+                Resident = TDecodeChild{};
+                FChanged.notify_all();
+                return;
+            }
+            if (FCount > 0)
+                --FCount;
+        }
+        End(Resident);
+    }
+
+    std::vector<pid_t> IdlePids()
     {
         std::lock_guard<std::mutex> Lock(FLock);
-        return FReady.Pid;
+        std::vector<pid_t> Pids;
+        for (const TIdle& I : FIdle)
+            Pids.push_back(I.Child.Pid);
+        return Pids;
     }
 
-    static TSpares& Instance()
+    bool StartsPending()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        return FWanted > 0 || FStarting;
+    }
+
+    void SetIdleLimit(int64_t Milliseconds)
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FIdleLimit = std::chrono::milliseconds(std::max<int64_t>(Milliseconds, 0));
+        FChanged.notify_all();
+    }
+
+    static TResidents& Instance()
     {
         // Never destroyed: Stop ends the thread at exit, and a process
         // forked from this one (a death test) has no thread to join.
-        static TSpares* const The = new TSpares;
+        static TResidents* const The = new TResidents;
         return *The;
+    }
+
+    static void End(TDecodeChild& Child)
+    {
+        if (Child.Socket >= 0)
+            close(Child.Socket);
+        if (Child.Pid > 0) {
+            kill(Child.Pid, SIGKILL);
+            while (waitpid(Child.Pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        Child = TDecodeChild{};
     }
 
 private:
@@ -168,29 +313,71 @@ private:
     {
         std::unique_lock<std::mutex> Lock(FLock);
         for (;;) {
-            FChanged.wait(Lock, [this] { return FStopping || (FWanted && FReady.Pid < 0); });
             if (FStopping)
                 return;
-            FWanted = false;
-            Lock.unlock();
-            TDecodeChild Spare = StartSpare(FProgram);
-            Lock.lock();
-            FReady = Spare;
+            if (FWanted > 0) {
+                --FWanted;
+                ++FCount;
+                FStarting = true;
+                Lock.unlock();
+                TDecodeChild Resident = StartResident(FProgram);
+                Lock.lock();
+                FStarting = false;
+                if (Resident.Pid > 0) {
+                    FIdle.push_back({Resident, TClock::now()});
+                } else {
+                    --FCount;
+                }
+                continue;
+            }
+            EndIdleTooLong(Lock);
+            if (FIdle.empty())
+                FChanged.wait(Lock);
+            else
+                FChanged.wait_until(Lock, FIdle.front().Since + FIdleLimit);
         }
+    }
+
+    // Ends the residents idle past the limit (the oldest come first: the
+    // idle ones are kept in the order they became so).
+    void EndIdleTooLong(std::unique_lock<std::mutex>& Lock)
+    {
+        const TClock::time_point Now = TClock::now();
+        std::vector<TDecodeChild> Ended;
+        while (!FIdle.empty() && Now - FIdle.front().Since >= FIdleLimit) {
+            Ended.push_back(FIdle.front().Child);
+            FIdle.erase(FIdle.begin());
+            --FCount;
+        }
+        if (Ended.empty())
+            return;
+        Lock.unlock();
+        for (TDecodeChild& Child : Ended)
+            End(Child);
+        Lock.lock();
     }
 
     void Stop()
     {
         if (getpid() != FOwner)
             return;
+        std::vector<TIdle> Idle;
         {
             std::lock_guard<std::mutex> Lock(FLock);
             FStopping = true;
+            Idle.swap(FIdle);
         }
         FChanged.notify_all();
         if (FStarter.joinable())
             FStarter.join();
-        Discard(FReady);
+        // One the thread was starting when told to stop is idle by now.
+        {
+            std::lock_guard<std::mutex> Lock(FLock);
+            Idle.insert(Idle.end(), FIdle.begin(), FIdle.end());
+            FIdle.clear();
+        }
+        for (TIdle& I : Idle)
+            End(I.Child);
     }
 
     std::mutex FLock;
@@ -198,35 +385,70 @@ private:
     std::thread FStarter;
     std::string FProgram;
     pid_t FOwner = -1;
-    TDecodeChild FReady;
-    bool FWanted = false, FStopping = false;
+    // Idle in the order they became so (the last is the warmest).
+    std::vector<TIdle> FIdle;
+    // Residents started and not yet ended (idle, at work or starting), the
+    // ones asked for and not yet started, and the most there may be.
+    int FCount = 0, FWanted = 0, FMost = 1;
+    std::chrono::milliseconds FIdleLimit{15000};
+    bool FStarting = false, FStopping = false;
 };
 
 }  // namespace
 
-TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words, int Input,
-                             int Output)
+TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
+                             const TDecodeInput& Input, int Output)
 {
-    if (Words.size() < 2)
+    if (Words.size() < 2 || (Input.File < 0 && Input.Read == nullptr))
         return {};
-    TDecodeChild Spare = TSpares::Instance().Take(Program);
-    if (Spare.Pid > 0) {
-        const bool Sent = HandOver(Spare, Words, Input, Output);
-        close(Spare.Socket);
-        Spare.Socket = -1;
-        if (Sent)
-            return Spare;
-        // Gone before its job (killed from outside): a new program instead.
-        Discard(Spare);
+    for (;;) {
+        TDecodeChild Resident = TResidents::Instance().Take(Program);
+        if (Resident.Pid <= 0)
+            break;
+        const THandOver Handed = HandOver(Resident, Words, Input, Output);
+        if (Handed == THandOver::Sent)
+            return Resident;
+        // The input could not be read: the resident, given nothing, serves
+        // another job.
+        if (Handed == THandOver::Unreadable) {
+            TResidents::Instance().Done(Resident, true);
+            return {};
+        }
+        // Gone while idle (killed from outside): the next one, or a new
+        // program.
+        TResidents::Instance().Done(Resident, false);
     }
     // Started for its job: the job's words on its command line.
+    TSharedFile Own;
+    int File = Input.File;
+    if (File < 0) {
+        if (!ReadIntoFile(Input, Own))
+            return {};
+        File = Own.Fd();
+    }
     std::vector<std::string> Rest(Words.begin() + 1, Words.end());
     TDecodeChild Child;
-    Child.Pid = Spawn(Program, Words[0], Rest, Input, Output);
+    Child.Pid = Spawn(Program, Words[0], Rest, File, Output);
     return Child;
 }
 
-pid_t SpareDecoderPid()
+void ResidentDone(TDecodeChild& Child, bool Again)
 {
-    return TSpares::Instance().ReadyPid();
+    if (Child.Socket >= 0)
+        TResidents::Instance().Done(Child, Again);
+}
+
+std::vector<pid_t> IdleDecoderPids()
+{
+    return TResidents::Instance().IdlePids();
+}
+
+bool DecoderStartsPending()
+{
+    return TResidents::Instance().StartsPending();
+}
+
+void SetDecoderIdleLimitMs(int64_t Milliseconds)
+{
+    TResidents::Instance().SetIdleLimit(Milliseconds);
 }

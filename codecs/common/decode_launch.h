@@ -1,36 +1,84 @@
 #pragma once
 
-// Starting the decoding program for one job. A new process costs more
-// than many decodes (exec, the dynamic linker, a page fault for every page
-// it touches), so one program is started ahead of need: a spare, waiting
-// on a socket at descriptor 3 for its one job's words and two files. A
-// job takes the spare when there is one and starts the next in the
-// background; the spare serves that one job and ends like any other run.
-// Spares are started by a thread of their own that lives as long as the
+// Which decoding program runs a job. A new process costs more than many
+// decodes (exec, the dynamic linker, and a page fault for every page it
+// touches, its heap and the file's bytes included), so programs are kept
+// waiting between jobs: a resident program waits on a socket at
+// descriptor 3 for a job's words and two files, runs it, answers and
+// waits for the next. A job takes an idle resident when there is one;
+// else it starts a program for itself alone, and another resident is
+// started in the background, up to one for each processor this process
+// may use.
+//
+// Reusing a program costs no isolation the process boundary gave: the
+// program runs as the user, so a hostile file that took it over could
+// reach the user's files either way. What the boundary is for, that a
+// crash, a hang or runaway memory ends the program and not quirebind,
+// stays: a program whose job did not finish (failed, crashed, killed
+// past its time or by the user's stop) is never given another, and one
+// that has served many jobs or whose heap has grown ends by itself.
+//
+// Residents are started by a thread of their own that lives as long as the
 // process, since a program started with PR_SET_PDEATHSIG dies with the
-// thread that started it, not with the process: a spare started by a
-// short-lived worker would be killed under a later job. At exit the spare
-// is killed and reaped; a process killed outright takes it along by the
+// thread that started it, not with the process. That thread also ends the
+// residents left idle past a time limit. At exit the idle residents are
+// killed and reaped; a process killed outright takes them along by the
 // same death signal.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
+#include "codecs/common/isolated_decode.h"
+
+// A resident's input area: a memory file this process keeps mapped, its
+// pages present, and the resident keeps mapped too, so that a job's bytes
+// cost one copy into pages both already hold instead of a new file's pages
+// on each side. Sealed against the program writing or resizing it.
+struct TInputArea;
+
 // A started decoding program.
 struct TDecodeChild {
     pid_t Pid = -1;
-    // A spare's end of its socket (-1 for a program started for its job).
+    // A resident's end of its socket, where it answers when its job is
+    // done (-1 for a program started for its job).
     int Socket = -1;
+    // A resident's input area, once a job needed one.
+    std::shared_ptr<TInputArea> Area;
 };
 
-// The program started for the job Words (its name, the memory bytes, its
-// arguments), with Input and Output at the agreed descriptors: the spare
-// when one is ready (the next one started then), else a new program. Pid
-// -1 when nothing could be started. The caller waits for and reaps it.
-TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words, int Input,
-                             int Output);
+// What a job reads: its own file (File), whole, or Size bytes that Read
+// gives (File -1).
+struct TDecodeInput {
+    int File = -1;
+    const TDecodeInputReader* Read = nullptr;
+    size_t Size = 0;
+};
 
-// The spare now waiting, if any (its pid; -1 without one), for the tests.
-pid_t SpareDecoderPid();
+// The program running the job Words (its name, the memory bytes, its
+// arguments), with Input and Output at the agreed descriptors: an idle
+// resident when there is one, else a new program for this job alone. Pid
+// -1 when nothing could be started (or the input could not be read). The
+// caller waits for it, then hands a resident to ResidentDone and reaps any
+// other program itself.
+TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
+                             const TDecodeInput& Input, int Output);
+
+// A resident's job has ended. Again: it finished, answered that it serves
+// another, and waits for it: the resident is idle again. Otherwise it is
+// killed (when still running) and reaped. Nothing for another program.
+void ResidentDone(TDecodeChild& Child, bool Again);
+
+// The residents now idle (their pids), for the tests.
+std::vector<pid_t> IdleDecoderPids();
+
+// Whether a resident is asked for or being started, for the tests: until
+// it is idle, which one a job goes to can still change.
+bool DecoderStartsPending();
+
+// How long a resident may stay idle before it is ended (milliseconds), for
+// the tests; the default is some seconds.
+void SetDecoderIdleLimitMs(int64_t Milliseconds);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,6 +72,78 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
     if (PidFd >= 0)
         close(PidFd);
     return Result;
+}
+
+enum class TAnswer { Answered, Closed, Late, Cancelled };
+
+// Waits for a resident's answer at Socket up to Deadline, looking at
+// Cancel as WaitUntil does. Closed: the program's end of the socket is
+// gone, the program with it, without an answer.
+TAnswer WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cancel, char& Reply)
+{
+    for (;;) {
+        const int64_t Left = Deadline - NowMs();
+        if (Left <= 0)
+            return TAnswer::Late;
+        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed))
+            return TAnswer::Cancelled;
+        const int64_t Slice = Cancel != nullptr ? 50 : 60000;
+        pollfd P{Socket, POLLIN, 0};
+        const int Ready = poll(&P, 1, int(Left < Slice ? Left : Slice));
+        if (Ready < 0 && errno != EINTR)
+            return TAnswer::Closed;
+        if (Ready <= 0)
+            continue;
+        const ssize_t Got = recv(Socket, &Reply, 1, MSG_DONTWAIT);
+        if (Got == 1)
+            return TAnswer::Answered;
+        if (Got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        return TAnswer::Closed;
+    }
+}
+
+// Whether the program finished: the done word it sets last.
+bool HeadDone(const TSharedFile& Output)
+{
+    TDecodeHead Head{};
+    return Output.ReadAt(0, &Head, sizeof Head) && Head.Done == DecodeDoneMark;
+}
+
+// How a program that ended by itself ended, from its wait status.
+TIsolatedEnd EndOf(int Status, const TSharedFile& Output)
+{
+    if (Status == -1)
+        return TIsolatedEnd::Failed;
+    if (WIFSIGNALED(Status))
+        return TIsolatedEnd::Crashed;
+    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0 && HeadDone(Output))
+        return TIsolatedEnd::Finished;
+    return TIsolatedEnd::Failed;
+}
+
+// A job handed to a resident: its answer, or how the program ended.
+TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, int64_t Deadline)
+{
+    char Reply = 0;
+    const TAnswer Answer = WaitForAnswer(Child.Socket, Deadline, Job.Cancel, Reply);
+    if (Answer == TAnswer::Answered) {
+        const bool Done = HeadDone(*Job.Output);
+        ResidentDone(Child, Done && Reply == DecodeServesAgain);
+        return Done ? TIsolatedEnd::Finished : TIsolatedEnd::Failed;
+    }
+    int Status = 0;
+    const TWait Wait =
+        Answer == TAnswer::Closed ? WaitUntil(Child.Pid, Deadline, Job.Cancel, Status)
+                                  : (Answer == TAnswer::Late ? TWait::Late : TWait::Cancelled);
+    if (Wait != TWait::Exited) {
+        ResidentDone(Child, false);
+        return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
+    }
+    // Reaped already: only its socket is left to close.
+    Child.Pid = -1;
+    ResidentDone(Child, false);
+    return EndOf(Status, *Job.Output);
 }
 
 }  // namespace
@@ -165,8 +238,8 @@ std::string DecodeProgramPath()
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
 {
     const std::string Program = DecodeProgramPath();
-    if (Program.empty() || Job.Input == nullptr || Job.Output == nullptr || !Job.Input->Valid() ||
-        !Job.Output->Valid())
+    const bool HasInput = Job.Input != nullptr ? Job.Input->Valid() : Job.Read != nullptr;
+    if (Program.empty() || !HasInput || Job.Output == nullptr || !Job.Output->Valid())
         return TIsolatedEnd::NotRun;
     // A head that says nothing, whatever a previous run left.
     if (!Job.Output->Resize(0) || !Job.Output->Resize(DecodeHeadBytes))
@@ -176,26 +249,27 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
                                    std::to_string(std::max<int64_t>(Job.MemoryBytes, 0))};
     for (size_t I = 1; I < Job.Args.size(); ++I)
         Words.push_back(Job.Args[I]);
-    const pid_t Child = LaunchDecodeJob(Program, Words, Job.Input->Fd(), Job.Output->Fd()).Pid;
-    if (Child < 0)
+    TDecodeInput Input;
+    if (Job.Input != nullptr) {
+        Input.File = Job.Input->Fd();
+    } else {
+        Input.Read = &Job.Read;
+        Input.Size = Job.InputSize;
+    }
+    TDecodeChild Child = LaunchDecodeJob(Program, Words, Input, Job.Output->Fd());
+    if (Child.Pid < 0)
         return TIsolatedEnd::NotRun;
+    if (Child.Socket >= 0)
+        return WaitForResident(Child, Job, Deadline);
     int Status = 0;
-    const TWait Wait = WaitUntil(Child, Deadline, Job.Cancel, Status);
+    const TWait Wait = WaitUntil(Child.Pid, Deadline, Job.Cancel, Status);
     if (Wait != TWait::Exited) {
-        kill(Child, SIGKILL);
-        while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+        kill(Child.Pid, SIGKILL);
+        while (waitpid(Child.Pid, &Status, 0) < 0 && errno == EINTR) {
         }
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
     }
-    if (Status == -1)
-        return TIsolatedEnd::Failed;
-    if (WIFSIGNALED(Status))
-        return TIsolatedEnd::Crashed;
-    TDecodeHead Head{};
-    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0 && Job.Output->ReadAt(0, &Head, sizeof Head) &&
-        Head.Done == DecodeDoneMark)
-        return TIsolatedEnd::Finished;
-    return TIsolatedEnd::Failed;
+    return EndOf(Status, *Job.Output);
 }
 
 int64_t IsolatedDecodeLimitMs(int64_t Pixels)

@@ -3,9 +3,9 @@
 // Some C libraries crash (a wild write, a null read), spin or eat memory on
 // a hostile file, and no checking of ours before the call can rule that
 // out. Such a decode runs in the decoding program `quirebind-decode`
-// (app/decode/), started afresh with posix_spawn: a new process image with
-// no threads and no locks inherited from this one, one program for each
-// job (started ahead of need: decode_launch.h). It reads the file's bytes
+// (app/decode/), started with posix_spawn: a new process image with no
+// threads and no locks inherited from this one, running one job at a time
+// (kept waiting between jobs: decode_launch.h). It reads the file's bytes
 // from one shared file, sealed, and writes its result into another, both
 // memory files that grow only as far as they are written; a crash, a hang
 // or exhausted memory ends that program, never this one, and the caller
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,19 @@ public:
 constexpr int DecodeInputFd = 3;
 constexpr int DecodeOutputFd = 4;
 
-// The job name of a program started ahead of need (decode_launch.h): it
-// finds a socket at DecodeInputFd, where its job comes as one message, the
-// words (name, memory bytes, arguments) each ended by a zero byte, at most
-// DecodeJobMessageBytes, with the input and result files attached.
-constexpr const char* DecodeSpareJob = "spare";
+// The job name of a resident program (decode_launch.h): it finds a socket
+// at DecodeInputFd, where each job comes as one message, the words (name,
+// memory bytes, input bytes, arguments) each ended by a zero byte, at most
+// DecodeJobMessageBytes, with the input and result files attached. Input
+// bytes 0: the input file is the job's, whole; N: the job's bytes are the
+// first N of the resident's input area, a file that comes again with
+// later jobs (the program keeps it mapped while it does). A job
+// that finished is answered with one byte, DecodeServesAgain when the
+// program waits for the next job, DecodeEndsNow when it ends instead; a
+// job that did not finish ends the program without an answer.
+constexpr const char* DecodeResidentJob = "resident";
+constexpr char DecodeServesAgain = 'R';
+constexpr char DecodeEndsNow = 'E';
 constexpr size_t DecodeJobMessageBytes = 8192;
 
 // That message's header over Bytes bytes at Text, with room for the two
@@ -122,10 +131,20 @@ enum class TIsolatedEnd {
 };
 
 // One run of the decoding program.
+// Reads Bytes bytes of a job's input from Offset into To; false when it
+// could not.
+using TDecodeInputReader = std::function<bool(uint64_t Offset, void* To, size_t Bytes)>;
+
 struct TDecodeJob {
     // The job's name and its arguments (numbers as text).
     std::vector<std::string> Args;
+    // The bytes to decode: a file of their own (Input), or InputSize bytes
+    // that Read gives, read when the job starts, straight into the input
+    // area a resident program keeps from job to job (decode_launch.h), or
+    // into a file of their own for a program started for the job.
     const TSharedFile* Input = nullptr;
+    TDecodeInputReader Read;
+    size_t InputSize = 0;
     TSharedFile* Output = nullptr;
     // Killed past this many milliseconds.
     int64_t LimitMs = 0;

@@ -149,14 +149,11 @@ bool HdPhotoJobRequest(int Count, char** Args, THdPhotoRequest& Request)
     return Request.Frame >= 0 && Request.MaxBytes > 0;
 }
 
-bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& Request, TDecodeOutput& Output)
+namespace {
+
+// The job over an initialised decoder.
+bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, TDecodeOutput& Output)
 {
-    WMPStream* Stream = nullptr;
-    PKImageDecode* Decoder = nullptr;
-    // The library only reads through the stream.
-    if (JxrFailed(CreateWS_Memory(&Stream, const_cast<uint8_t*>(Data), Size)) ||
-        JxrFailed(PKImageDecode_Create_WMP(&Decoder)) || JxrFailed(Decoder->Initialize(Decoder, Stream)))
-        return false;
     THdPhotoAnswer Answer;
     U32 Count = 0;
     if (JxrFailed(Decoder->GetFrameCount(Decoder, &Count)))
@@ -192,6 +189,24 @@ bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& R
         return false;
     Answer.Answered = 1;
     PutAnswer(Output, Answer);
-    // The program ends after the job: what the library holds goes with it.
     return !Request.Decode || DecodeRows(Decoder, Target, Answer, Output);
+}
+
+}  // namespace
+
+bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& Request, TDecodeOutput& Output)
+{
+    WMPStream* Stream = nullptr;
+    PKImageDecode* Decoder = nullptr;
+    // The library only reads through the stream.
+    const bool Done = !JxrFailed(CreateWS_Memory(&Stream, const_cast<uint8_t*>(Data), Size)) &&
+                      !JxrFailed(PKImageDecode_Create_WMP(&Decoder)) &&
+                      !JxrFailed(Decoder->Initialize(Decoder, Stream)) && DecodeWith(Decoder, Request, Output);
+    // The program serves the next job: what the library holds is given back
+    // (the decoder leaves the stream, which it does not own, open).
+    if (Decoder != nullptr)
+        Decoder->Release(&Decoder);
+    if (Stream != nullptr)
+        Stream->Close(&Stream);
+    return Done;
 }

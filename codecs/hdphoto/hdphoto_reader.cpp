@@ -163,11 +163,12 @@ bool BandsFit(int64_t Width)
 }  // namespace
 
 struct TIEWICReader::TImpl {
-    // The container's bytes from the open position to the end of the
-    // stream, which the decoding program reads.
-    TSharedFile Bytes;
     TStream* Source = nullptr;
+    // The container's bytes, from the open position to the end of the
+    // stream, are what the decoding program reads: read from the stream
+    // for each run, straight into where the program reads them.
     int64_t OpenPosition = 0;
+    int64_t Size = 0;
     int64_t Width = 0, Height = 0;
     // Frames, once a run of the program told them (-1 before).
     int32_t Frames = -1;
@@ -187,24 +188,28 @@ void TIEWICReader::Close()
 
 namespace {
 
-// Copies the stream's remaining bytes into File and seals it. A block in
-// memory is written from where it lies; another stream through a buffer.
-bool CopyInto(TStream* Stream, TSharedFile& File)
+// Bytes of the open container from Offset into To. A stream in memory is
+// copied from where its bytes lie.
+bool ReadContainer(const TIEWICReader::TImpl& Impl, uint64_t Offset, void* To, size_t Bytes)
 {
-    const int64_t Size = IEStreamRemaining(Stream);
-    if (Size == IEUnknownRemaining || Size < 1)
+    if (Offset > uint64_t(Impl.Size) || Bytes > uint64_t(Impl.Size) - Offset)
         return false;
-    if (auto* Memory = dynamic_cast<TCustomMemoryStream*>(Stream); Memory != nullptr && Memory->Memory() != nullptr)
-        return File.Append(static_cast<const uint8_t*>(Memory->Memory()) + Stream->GetPosition(), size_t(Size)) &&
-               File.Seal();
-    std::vector<uint8_t> Buffer(size_t(std::min<int64_t>(Size, int64_t(1) << 20)));
-    for (int64_t Left = Size; Left > 0;) {
-        const int64_t Part = std::min<int64_t>(Left, int64_t(Buffer.size()));
-        if (!IEReadChecked(Stream, Buffer.data(), Part) || !File.Append(Buffer.data(), size_t(Part)))
-            return false;
-        Left -= Part;
+    TStream* Stream = Impl.Source;
+    try {
+        if (auto* Memory = dynamic_cast<TCustomMemoryStream*>(Stream); Memory != nullptr && Memory->Memory() != nullptr) {
+            if (Memory->GetSize() < Impl.OpenPosition + Impl.Size)
+                return false;
+            std::memcpy(To, static_cast<const uint8_t*>(Memory->Memory()) + Impl.OpenPosition + int64_t(Offset), Bytes);
+            return true;
+        }
+        const int64_t Here = Stream->GetPosition();
+        Stream->SetPosition(Impl.OpenPosition + int64_t(Offset));
+        const bool Read = IEReadChecked(Stream, To, int64_t(Bytes));
+        Stream->SetPosition(Here);
+        return Read;
+    } catch (...) {
+        return false;
     }
-    return File.Seal();
 }
 
 // One run of the decoding program over the open container.
@@ -220,7 +225,8 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
 {
     TDecodeJob Job;
     Job.Args = HdPhotoJobArgs(Request);
-    Job.Input = &Impl.Bytes;
+    Job.Read = [&Impl](uint64_t Offset, void* To, size_t Bytes) { return ReadContainer(Impl, Offset, To, Bytes); };
+    Job.InputSize = size_t(Impl.Size);
     Job.Output = &Run.Output;
     // The whole code stream is parsed even for the thumbnail: the time
     // allowed is the frame's.
@@ -247,19 +253,17 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
         const int64_t Position = Stream->GetPosition();
         TContainer Container;
         bool Sound = CheckContainer(Stream, Container) && BandsFit(Container.Width);
-        if (Sound) {
-            // The check above found the stream's size known and the frame's
-            // data inside it: that size bounds the copy.
-            Stream->SetPosition(Position);
-            Sound = CopyInto(Stream, FImpl->Bytes);
-        }
         Stream->SetPosition(Position);
-        if (!Sound) {
+        // The check above found the stream's size known and the frame's
+        // data inside it: that size bounds what a run reads.
+        const int64_t Size = Sound ? IEStreamRemaining(Stream) : 0;
+        if (!Sound || Size == IEUnknownRemaining || Size < 1) {
             Close();
             return false;
         }
         FImpl->Source = Stream;
         FImpl->OpenPosition = Position;
+        FImpl->Size = Size;
         FImpl->Width = Container.Width;
         FImpl->Height = Container.Height;
         return true;

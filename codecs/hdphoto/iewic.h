@@ -29,7 +29,8 @@ public:
     TIEWICReader& operator=(const TIEWICReader&) = delete;
 
     // Opens the container at the stream's position (the stream is not
-    // owned and must outlive the reader). False for a file type other than
+    // owned and must outlive the reader, its bytes unchanged: each decode
+    // reads them from it again). False for a file type other than
     // HD Photo, and for a container whose directory, data or declared size
     // does not hold up.
     bool Open(TStream* Stream, int32_t FileType);

@@ -66,14 +66,15 @@ std::vector<pid_t> ChildProcesses()
     return children;
 }
 
-// The children other than the spare decoding program that waits for a
-// job, which belongs to no work. A spare being started is seen for a
-// moment before it is ready, so the answer is asked again for a while.
+// The children other than the idle decoding programs that wait for a job,
+// which belong to no work. A program being started is seen for a moment
+// before it is idle, so the answer is asked again for a while.
 std::vector<pid_t> ChildrenAtWork()
 {
     for (int attempt = 0;; ++attempt) {
         std::vector<pid_t> children = ChildProcesses();
-        children.erase(std::remove(children.begin(), children.end(), SpareDecoderPid()), children.end());
+        for (pid_t idle : IdleDecoderPids())
+            children.erase(std::remove(children.begin(), children.end(), idle), children.end());
         if (children.empty() || attempt == 200)
             return children;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +47,37 @@ TIsolatedEnd RunCheck(std::vector<std::string> Args, const TSharedFile& Input, T
     Job.MemoryBytes = Memory;
     Job.Cancel = Cancel;
     return RunDecodeJob(Job);
+}
+
+// The job over bytes in memory, read when it starts.
+TIsolatedEnd RunCheckOver(const std::vector<uint8_t>& Bytes, const std::string& Mode, TSharedFile& Output,
+                          bool ReadFails = false)
+{
+    TDecodeJob Job;
+    Job.Args = {"check", Mode};
+    Job.Read = [&Bytes, ReadFails](uint64_t Offset, void* To, size_t Count) {
+        if (ReadFails || Offset > Bytes.size() || Count > Bytes.size() - Offset)
+            return false;
+        std::memcpy(To, Bytes.data() + Offset, Count);
+        return true;
+    };
+    Job.InputSize = Bytes.size();
+    Job.Output = &Output;
+    Job.LimitMs = Limit;
+    Job.MemoryBytes = int64_t(256) << 20;
+    return RunDecodeJob(Job);
+}
+
+// The result of an echo job: the bytes it wrote back, as many as it says.
+std::vector<uint8_t> EchoedBytes(const TSharedFile& Output)
+{
+    TDecodeHead Head{};
+    if (!Output.ReadAt(0, &Head, sizeof Head) || Head.Rows > (uint64_t(1) << 32))
+        return {};
+    std::vector<uint8_t> Back(size_t(Head.Rows));
+    if (!Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()))
+        return {};
+    return Back;
 }
 
 std::vector<uint8_t> Pattern(size_t Bytes)
@@ -88,10 +121,10 @@ std::vector<pid_t> DecodersWith(const std::string& Token)
     return Found;
 }
 
-// The spares a process has waiting: their command line names it.
-std::vector<pid_t> SparesOf(pid_t Parent)
+// The residents a process started: their command line names it.
+std::vector<pid_t> ResidentsOf(pid_t Parent)
 {
-    return DecodersWith(std::string(DecodeSpareJob) + '\0' + std::to_string(Parent) + '\0');
+    return DecodersWith(std::string(DecodeResidentJob) + '\0' + std::to_string(Parent) + '\0');
 }
 
 // Waits until Found gives something (a few seconds at most on a loaded
@@ -107,14 +140,24 @@ auto WaitFor(TFind Found)
     return Got;
 }
 
-// A spare waiting for a job: started by an earlier job when there is none.
-pid_t ReadySpare()
+// The idle resident the next job goes to (the last to become idle), once
+// no other is being started: one is started after a job that found none.
+pid_t NextResident()
 {
-    if (SpareDecoderPid() <= 0) {
+    if (IdleDecoderPids().empty()) {
         TSharedFile Input, Output;
         RunCheck({"echo"}, Input, Output);
     }
-    return WaitFor([] { return std::max<pid_t>(SpareDecoderPid(), 0); });
+    return WaitFor([] {
+        const std::vector<pid_t> Idle = IdleDecoderPids();
+        return Idle.empty() || DecoderStartsPending() ? pid_t(0) : Idle.back();
+    });
+}
+
+bool Idle(pid_t Pid)
+{
+    const std::vector<pid_t> Pids = IdleDecoderPids();
+    return std::find(Pids.begin(), Pids.end(), Pid) != Pids.end();
 }
 
 }  // namespace
@@ -267,11 +310,11 @@ TEST(IsolatedDecode, NoDecodeOutlivesItsParent)
     EXPECT_TRUE(Left.empty());
 }
 
-// A job is handed to the program started ahead of it; that program serves
-// that one job and is gone, and another waits for the next. Each way a
-// job can end is told as it is for a program started for the job, and a
-// spare killed before its job costs the job nothing.
-TEST(IsolatedDecode, ASpareServesOneJobAndEndsAsAnyRunDoes)
+// A job goes to an idle resident. One that finished leaves the resident
+// idle for the next; every other end is told as it is for a program
+// started for the job, and that resident is gone. A resident killed while
+// idle costs the next job nothing.
+TEST(IsolatedDecode, AResidentServesJobsUntilOneDoesNotFinish)
 {
     const std::vector<uint8_t> Bytes = Pattern(100000);
     const struct {
@@ -280,14 +323,17 @@ TEST(IsolatedDecode, ASpareServesOneJobAndEndsAsAnyRunDoes)
         TIsolatedEnd Expected;
     } Cases[] = {
         {"echo", false, TIsolatedEnd::Finished},
+        {"echo", false, TIsolatedEnd::Finished},
         {"crash", false, TIsolatedEnd::Crashed},
         {"fail", false, TIsolatedEnd::Failed},
+        {"exit0", false, TIsolatedEnd::Failed},
         {"hang", true, TIsolatedEnd::Cancelled},
+        {"hang", false, TIsolatedEnd::TimedOut},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Mode);
-        const pid_t Spare = ReadySpare();
-        ASSERT_GT(Spare, 0);
+        const pid_t Resident = NextResident();
+        ASSERT_GT(Resident, 0);
         TSharedFile Input, Output;
         ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
         ASSERT_TRUE(Input.Seal());
@@ -298,42 +344,194 @@ TEST(IsolatedDecode, ASpareServesOneJobAndEndsAsAnyRunDoes)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             Cancel = true;
         });
-        EXPECT_EQ(RunCheck({C.Mode}, Input, Output, 600000, int64_t(256) << 20, &Cancel), C.Expected);
+        const int64_t JobLimit = C.Expected == TIsolatedEnd::TimedOut ? 300 : 600000;
+        EXPECT_EQ(RunCheck({C.Mode}, Input, Output, JobLimit, int64_t(256) << 20, &Cancel), C.Expected);
         Stopper.join();
-        EXPECT_FALSE(Running(Spare)) << "the spare outlived its job";
-        EXPECT_NE(WaitFor([] { return std::max<pid_t>(SpareDecoderPid(), 0); }), Spare);
         if (C.Expected == TIsolatedEnd::Finished) {
+            EXPECT_TRUE(Idle(Resident)) << "the resident did not wait for another job";
             std::vector<uint8_t> Back(Bytes.size());
             ASSERT_TRUE(Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()));
             EXPECT_EQ(Back, Bytes);
+        } else {
+            EXPECT_FALSE(Running(Resident)) << "the resident outlived a job that did not finish";
+            EXPECT_FALSE(Idle(Resident));
         }
     }
 
-    const pid_t Killed = ReadySpare();
+    const pid_t Killed = NextResident();
     ASSERT_GT(Killed, 0);
     kill(Killed, SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return !Running(Killed); }));
+    const std::vector<uint8_t> Small = Pattern(5000);
     TSharedFile Input, Output;
+    ASSERT_TRUE(Input.Append(Small.data(), Small.size()));
     EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    std::vector<uint8_t> Back(Small.size());
+    ASSERT_TRUE(Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()));
+    EXPECT_EQ(Back, Small);
 }
 
-// A spare dies with the process, not with the thread whose job asked for
-// it: one asked for by a worker that has ended still serves the next job.
-TEST(IsolatedDecode, ASpareOutlivesTheThreadWhoseJobAskedForIt)
+// Each job of a resident gets the memory it was given, whatever the jobs
+// before it took or were refused: a greedy job ends the resident, and a
+// resident whose earlier jobs stayed within their share still has all of
+// the next one's.
+TEST(IsolatedDecode, AResidentsMemoryIsBoundedJobByJob)
+{
+    const int64_t Given = int64_t(64) << 20;
+    const std::string Within = std::to_string(int64_t(48) << 20);
+    const std::string TooMuch = std::to_string(int64_t(3) << 30);
+    const pid_t Resident = NextResident();
+    ASSERT_GT(Resident, 0);
+    for (int Job = 0; Job < 3; ++Job) {
+        TSharedFile Input, Output;
+        EXPECT_EQ(RunCheck({"allocate", Within}, Input, Output, Limit, Given), TIsolatedEnd::Finished);
+    }
+    EXPECT_TRUE(Idle(Resident));
+    TSharedFile Input, Output;
+    const pid_t Greedy = NextResident();
+    const TIsolatedEnd End = RunCheck({"allocate", TooMuch}, Input, Output, Limit, Given);
+    EXPECT_TRUE(End == TIsolatedEnd::Failed || End == TIsolatedEnd::Crashed) << int(End);
+    EXPECT_FALSE(Idle(Greedy));
+}
+
+// Jobs from many threads at once each get their own result, whichever
+// program serves them; a resident that has served its most jobs ends and
+// another takes its place.
+TEST(IsolatedDecode, JobsFromManyThreadsEachGetTheirOwnResult)
+{
+    constexpr int Threads = 6, JobsEach = 60;
+    std::atomic<int> Wrong{0}, Unfinished{0};
+    std::vector<std::thread> Workers;
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, T] {
+            for (int J = 0; J < JobsEach; ++J) {
+                std::vector<uint8_t> Bytes = Pattern(size_t(1000 + T * 100 + J));
+                Bytes[0] = uint8_t(T);
+                Bytes[1] = uint8_t(J);
+                TSharedFile Input, Output;
+                if (!Input.Append(Bytes.data(), Bytes.size()) ||
+                    RunCheck({"echo"}, Input, Output) != TIsolatedEnd::Finished) {
+                    ++Unfinished;
+                    continue;
+                }
+                std::vector<uint8_t> Back(Bytes.size());
+                if (!Output.ReadAt(DecodeHeadBytes, Back.data(), Back.size()) || Back != Bytes)
+                    ++Wrong;
+            }
+        });
+    for (std::thread& W : Workers)
+        W.join();
+    EXPECT_EQ(Unfinished.load(), 0);
+    EXPECT_EQ(Wrong.load(), 0);
+
+    // One thread: the same resident serves job after job until it has
+    // served its most, then ends; the jobs go on being served.
+    std::map<pid_t, int> Served;
+    for (int J = 0; J < 300; ++J) {
+        const pid_t Next = NextResident();
+        TSharedFile Input, Output;
+        ASSERT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+        ++Served[Next];
+    }
+    for (const auto& [Pid, Jobs] : Served)
+        EXPECT_LE(Jobs, 256) << Pid;
+}
+
+// Bytes in memory reach the program whole, whatever their size: through
+// a resident's input area, made and grown as needed and read only as far
+// as the job's bytes go, or a file of their own when too large for one or
+// when no resident serves. Input that cannot be read runs nothing, and the
+// resident given nothing serves the next job.
+TEST(IsolatedDecode, BytesInMemoryReachTheProgramWhateverTheirSize)
+{
+    for (const size_t Size : {size_t(100000), size_t(3) << 20, size_t(50000), (size_t(33) << 20) + 7, size_t(1)}) {
+        SCOPED_TRACE(Size);
+        std::vector<uint8_t> Bytes = Pattern(Size);
+        Bytes.back() = 0xA5;
+        const pid_t Resident = NextResident();
+        ASSERT_GT(Resident, 0);
+        TSharedFile Output;
+        ASSERT_EQ(RunCheckOver(Bytes, "echo", Output), TIsolatedEnd::Finished);
+        EXPECT_TRUE(EchoedBytes(Output) == Bytes);
+        EXPECT_TRUE(Idle(Resident));
+    }
+    const std::vector<uint8_t> Bytes = Pattern(1000);
+    const pid_t Resident = NextResident();
+    TSharedFile Output;
+    EXPECT_EQ(RunCheckOver(Bytes, "echo", Output, true), TIsolatedEnd::NotRun);
+    EXPECT_TRUE(Idle(Resident));
+
+    // Without a resident to serve it.
+    SetDecoderIdleLimitMs(0);
+    const bool NoneIdle = WaitFor([] { return IdleDecoderPids().empty(); });
+    TSharedFile Alone;
+    const TIsolatedEnd End = RunCheckOver(Bytes, "echo", Alone);
+    SetDecoderIdleLimitMs(15000);
+    ASSERT_TRUE(NoneIdle);
+    EXPECT_EQ(End, TIsolatedEnd::Finished);
+    EXPECT_TRUE(EchoedBytes(Alone) == Bytes);
+}
+
+// The program can neither write its input nor map it for writing, shrink
+// it or grow it: not a file of its own, sealed, and not a resident's input
+// area, which this process goes on writing into (a shrunk area would fault
+// it).
+TEST(IsolatedDecode, TheProgramCanNeitherWriteNorResizeItsInput)
+{
+    const std::vector<uint8_t> Bytes = Pattern(200000);
+    for (bool InArea : {true, false}) {
+        SCOPED_TRACE(InArea ? "input area" : "file of its own");
+        TSharedFile Output;
+        TIsolatedEnd End;
+        if (InArea) {
+            ASSERT_GT(NextResident(), 0);
+            End = RunCheckOver(Bytes, "tamper", Output);
+        } else {
+            TSharedFile Input;
+            ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+            ASSERT_TRUE(Input.Seal());
+            End = RunCheck({"tamper"}, Input, Output);
+        }
+        ASSERT_EQ(End, TIsolatedEnd::Finished);
+        TDecodeHead Head{};
+        ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
+        EXPECT_EQ(Head.Rows, 0u) << "what worked, a bit each: write, map, shrink, grow";
+        TSharedFile Next;
+        ASSERT_EQ(RunCheckOver(Bytes, "echo", Next), TIsolatedEnd::Finished);
+        EXPECT_TRUE(EchoedBytes(Next) == Bytes);
+    }
+}
+
+// A resident left idle past the limit is ended (and reaped).
+TEST(IsolatedDecode, AnIdleResidentEndsAfterTheLimit)
+{
+    const pid_t Resident = NextResident();
+    ASSERT_GT(Resident, 0);
+    SetDecoderIdleLimitMs(100);
+    const bool Ended = WaitFor([&] { return !Running(Resident) && !Idle(Resident); });
+    SetDecoderIdleLimitMs(15000);
+    EXPECT_TRUE(Ended);
+}
+
+// A resident dies with the process, not with the thread whose job asked
+// for it: one asked for by a worker that has ended still serves the next
+// job.
+TEST(IsolatedDecode, AResidentOutlivesTheThreadWhoseJobAskedForIt)
 {
     std::thread Worker([] {
         TSharedFile Input, Output;
         EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
     });
     Worker.join();
-    const pid_t Spare = ReadySpare();
-    ASSERT_GT(Spare, 0);
+    const pid_t Resident = NextResident();
+    ASSERT_GT(Resident, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(Running(Spare));
+    EXPECT_TRUE(Running(Resident));
     const std::vector<uint8_t> Bytes = Pattern(5000);
     TSharedFile Input, Output;
     ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
     EXPECT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    EXPECT_TRUE(Idle(Resident));
 }
 
 // The sealed input can be neither written nor resized any more, by this
@@ -353,40 +551,41 @@ TEST(IsolatedDecode, ASealedInputStaysAsItWas)
     EXPECT_EQ(Back, Bytes);
 }
 
-// The helper of the next test: one job, so that a spare is started, then
-// it ends the way the environment says (returning: the program's exit).
-TEST(IsolatedDecode, DISABLED_HelperLeavingASpare)
+// The helper of the next test: one job, so that a resident is started,
+// then it ends the way the environment says (returning: the program's
+// exit).
+TEST(IsolatedDecode, DISABLED_HelperLeavingAResident)
 {
     TSharedFile Input, Output;
     ASSERT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
-    ASSERT_GT(ReadySpare(), 0);
+    ASSERT_GT(NextResident(), 0);
     if (std::getenv("QUIRE_DECODE_TEST_WAIT") != nullptr)
         for (;;)
             pause();
 }
 
-// No spare outlives its process, whether that exits or is killed.
-TEST(IsolatedDecode, NoSpareOutlivesItsProcess)
+// No resident outlives its process, whether that exits or is killed.
+TEST(IsolatedDecode, NoResidentOutlivesItsProcess)
 {
     for (bool Killed : {false, true}) {
         SCOPED_TRACE(Killed ? "killed" : "exited");
         std::vector<std::string> Environment;
         if (Killed)
             Environment.push_back("QUIRE_DECODE_TEST_WAIT=1");
-        const pid_t Helper = helper_process::Start("IsolatedDecode.DISABLED_HelperLeavingASpare", Environment);
+        const pid_t Helper = helper_process::Start("IsolatedDecode.DISABLED_HelperLeavingAResident", Environment);
         ASSERT_GT(Helper, 0);
         int Status = 0;
         if (Killed) {
-            const bool Seen = WaitFor([&] { return !SparesOf(Helper).empty(); });
+            const bool Seen = WaitFor([&] { return !ResidentsOf(Helper).empty(); });
             kill(Helper, SIGKILL);
             ASSERT_EQ(waitpid(Helper, &Status, 0), Helper);
-            ASSERT_TRUE(Seen) << "the helper started no spare";
+            ASSERT_TRUE(Seen) << "the helper started no resident";
         } else {
             ASSERT_EQ(waitpid(Helper, &Status, 0), Helper);
             ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
         }
-        const bool Gone = WaitFor([&] { return SparesOf(Helper).empty(); });
-        for (pid_t P : SparesOf(Helper))
+        const bool Gone = WaitFor([&] { return ResidentsOf(Helper).empty(); });
+        for (pid_t P : ResidentsOf(Helper))
             kill(P, SIGKILL);
         EXPECT_TRUE(Gone);
     }

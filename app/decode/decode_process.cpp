@@ -43,12 +43,21 @@ int64_t DataBytesNow()
 constexpr size_t PreparedHeapBytes = size_t(24) << 20;
 constexpr size_t HugePage = size_t(2) << 20;
 bool HeapPrepared = false;
-// A resident ends after this many jobs, or once its data segment has grown
-// past this since its first job (under a sanitizer the segment also holds
-// the sanitizer's own mappings: only the growth counts).
+// A resident ends after this many jobs, or once the heap it holds (what
+// the allocator took from the system, freed blocks it keeps included) has
+// grown past this since its first job: what a library leaks is bounded by
+// both. The allocator's own count is cheaper to ask for than the data
+// segment; a sanitizer's allocator is not counted there, and the jobs'
+// number bounds that build alone.
 constexpr int MostJobs = 256;
-constexpr int64_t MostDataGrowth = int64_t(1) << 30;
-int64_t FirstDataBytes = 0;
+constexpr int64_t MostHeapGrowth = int64_t(1) << 30;
+int64_t FirstHeapBytes = 0;
+
+int64_t HeapBytesNow()
+{
+    const struct mallinfo2 Info = mallinfo2();
+    return int64_t(Info.arena + Info.hblkhd);
+}
 
 // The loaded objects' code made present (read-only segments that execute).
 int PopulateCode(dl_phdr_info* Info, size_t, void*)
@@ -115,7 +124,7 @@ int KeepSocket()
 {
     const int Socket = fcntl(DecodeInputFd, F_DUPFD_CLOEXEC, DecodeOutputFd + 1);
     close(DecodeInputFd);
-    FirstDataBytes = DataBytesNow();
+    FirstHeapBytes = HeapBytesNow();
     return Socket;
 }
 
@@ -156,8 +165,7 @@ bool EndJob(int Served)
 {
     close(DecodeInputFd);
     close(DecodeOutputFd);
-    const int64_t Growth = DataBytesNow() - FirstDataBytes;
-    return Served < MostJobs && Growth < (Sanitized ? MostDataGrowth * 2 : MostDataGrowth);
+    return Served < MostJobs && HeapBytesNow() - FirstHeapBytes < MostHeapGrowth;
 }
 
 void LimitMemory(int64_t Bytes)

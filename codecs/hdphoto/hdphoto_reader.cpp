@@ -156,6 +156,12 @@ int64_t BandBytes(int64_t Width)
 
 bool BandsFit(int64_t Width)
 {
+    // The bands of any but a very wide frame take a few megabytes: only
+    // those beyond are weighed against the memory available now, whose
+    // lookup costs more than a small picture's hand-over.
+    constexpr int64_t Few = int64_t(64) << 20;
+    if (BandBytes(Width) * 4 <= Few)
+        return true;
     const int64_t Available = PhysicalMemorySize(true);
     return Available <= 0 || BandBytes(Width) * 4 <= Available;
 }

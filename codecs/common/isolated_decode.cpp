@@ -244,6 +244,10 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     // A head that says nothing, whatever a previous run left.
     if (!Job.Output->Resize(0) || !Job.Output->Resize(DecodeHeadBytes))
         return TIsolatedEnd::NotRun;
+    // Stopped already: a waiting program would finish a small job before
+    // the stop reached it.
+    if (Job.Cancel != nullptr && Job.Cancel->load(std::memory_order_relaxed))
+        return TIsolatedEnd::Cancelled;
     const int64_t Deadline = NowMs() + std::max<int64_t>(Job.LimitMs, 0);
     std::vector<std::string> Words{Job.Args.empty() ? std::string() : Job.Args[0],
                                    std::to_string(std::max<int64_t>(Job.MemoryBytes, 0))};

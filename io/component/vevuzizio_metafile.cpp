@@ -26,7 +26,8 @@ void LoadMetafileBody(TVevuzIzIO& IO, TStream* Stream, int32_t Width, int32_t He
         if (Width != 0 && Height != 0)
             IO.Params->ResetInfo();
         const TIEMetafileRead Result = MetafileDecodeStream(Stream, IO.IEBitmap, *IO.Params, false, Width, Height,
-                                                            WithAlpha, IO.GetBackground());
+                                                            WithAlpha, IO.GetBackground(),
+                                                            IO.MakeProgressRecord().Cancel);
         if (Result == TIEMetafileRead::Failed) {
             // Nothing of the previous picture may pass for this one.
             IO.Aborting = true;
@@ -65,8 +66,8 @@ void TVevuzIzIO::ReadMetafileParams(TStream* Stream)
 {
     Aborting = false;
     try {
-        if (MetafileDecodeStream(Stream, nullptr, *Params, true, -1, -1, false, GetBackground()) !=
-            TIEMetafileRead::Done)
+        if (MetafileDecodeStream(Stream, nullptr, *Params, true, -1, -1, false, GetBackground(),
+                                 MakeProgressRecord().Cancel) != TIEMetafileRead::Done)
             Aborting = true;
     } catch (...) {
         Aborting = true;

@@ -1,5 +1,6 @@
 // The metafile's SVG from the decoding program: the file's bytes handed
-// over, the job run, the SVG read back and its view settled.
+// over as the job starts, the job run, the SVG read back and its view
+// settled.
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +10,24 @@
 #include "io/metafile/metafile_isolated.h"
 #include "platform/metafile/svg_raster.h"
 
-bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out)
+bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
+                   const std::atomic<bool>* Cancel)
 {
     Out = TIEMetafileSvg{};
     if (Data.empty())
         return false;
-    TSharedFile Input, Output;
-    if (!Input.Append(Data.data(), Data.size()))
-        return false;
+    TSharedFile Output;
     TDecodeJob Job;
     Job.Args = MetafileJobArgs(Header);
-    Job.Input = &Input;
+    Job.Read = [&Data](uint64_t Offset, void* To, size_t Bytes) {
+        if (Offset > Data.size() || Bytes > Data.size() - Offset)
+            return false;
+        std::memcpy(To, Data.data() + Offset, Bytes);
+        return true;
+    };
+    Job.InputSize = Data.size();
     Job.Output = &Output;
+    Job.Cancel = Cancel;
     Job.LimitMs = IsolatedDecodeLimitMs(int64_t(Data.size()) * 16);
     // The libraries' own copies of the records and of the growing SVG text.
     const int64_t Svg = std::min<int64_t>(int64_t(Data.size()) * 64, int64_t(MaxSvgRoom));

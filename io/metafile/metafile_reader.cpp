@@ -191,7 +191,8 @@ bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TC
 }
 
 TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background)
+                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
+                                     const std::atomic<bool>* Cancel)
 {
     std::vector<uint8_t> Data;
     TIEMetafileHeader Header;
@@ -204,7 +205,7 @@ TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOPara
     // The conversion is needed for the pixels, and for the size of a WMF
     // whose header does not tell it (it is as large as what it draws).
     TIEMetafileSvg Svg;
-    if ((!ParamsOnly || !Header.SizeFromHeader) && !MetafileToSvg(Data, Header, Svg))
+    if ((!ParamsOnly || !Header.SizeFromHeader) && !MetafileToSvg(Data, Header, Svg, Cancel))
         return TIEMetafileRead::Failed;
     int32_t DrawW = 0, DrawH = 0;
     if (ParamsOnly) {

@@ -10,6 +10,7 @@
 // the SVG text, so that a crash or a loop on a hostile file fails the load
 // instead of ending the program. Whatever they print goes nowhere.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,8 +57,10 @@ struct TIEMetafileSvg {
 // Converts the metafile Data (its header already read into Header) to SVG in
 // the decoding program. When the header tells no size, Header receives the
 // extent of what the file draws. False for a file the library refuses,
-// crashes or hangs on.
-bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out);
+// crashes or hangs on, and once Cancel (when given) is set: the user's stop
+// ends the program.
+bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
+                   const std::atomic<bool>* Cancel = nullptr);
 
 // Rows of a drawing on a transparent surface: premultiplied blue, green,
 // red, alpha, Rows rows from row Y, Stride bytes apart.
@@ -87,7 +90,8 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
 // MetafileMaxSize) over Background, with its coverage as alpha when
 // WithAlpha. Width or Height 0 asks for nothing: Nothing is answered and
 // nothing changes. Failed: no metafile, a natural size of 0, a file the
-// library refuses, or no room for the bitmap.
+// library refuses, no room for the bitmap, or a stop (Cancel set).
 enum class TIEMetafileRead { Done, Nothing, Failed };
 TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background);
+                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
+                                     const std::atomic<bool>* Cancel = nullptr);

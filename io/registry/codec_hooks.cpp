@@ -309,7 +309,8 @@ void CameraRawRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bo
 void MetafileRead(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                   TIEProgressRecord& Progress)
 {
-    if (MetafileDecodeStream(Stream, Bitmap, Params, ParamsOnly, -1, -1, true, 0xFFFFFF) != TIEMetafileRead::Done)
+    if (MetafileDecodeStream(Stream, Bitmap, Params, ParamsOnly, -1, -1, true, 0xFFFFFF, Progress.Cancel) !=
+        TIEMetafileRead::Done)
         IEProgressAbort(Progress);
 }
 

@@ -243,6 +243,19 @@ TEST(IsolatedDecode, TheCancelFlagKillsTheProgram)
     Stopper.join();
     EXPECT_EQ(End, TIsolatedEnd::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+
+    // Stopped before it starts, a job runs nothing, however quickly a
+    // waiting program would have finished it, and the program waits on.
+    const pid_t Resident = NextResident();
+    ASSERT_GT(Resident, 0);
+    const std::vector<uint8_t> Bytes = Pattern(1000);
+    TSharedFile Given, Result;
+    ASSERT_TRUE(Given.Append(Bytes.data(), Bytes.size()));
+    EXPECT_EQ(RunCheck({"echo"}, Given, Result, Limit, int64_t(256) << 20, &Cancel), TIsolatedEnd::Cancelled);
+    TDecodeHead Head{};
+    ASSERT_TRUE(Result.ReadAt(0, &Head, sizeof Head));
+    EXPECT_EQ(Head.Rows, 0u);
+    EXPECT_TRUE(Idle(Resident));
 }
 
 // The program's allocations are held to the memory it was given: a job

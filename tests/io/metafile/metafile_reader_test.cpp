@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -505,6 +506,34 @@ TEST_F(MetafileLoad, TheDispatchAndThePdfRoad)
     };
     EXPECT_EQ(At(40, 20), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(At(190, 5), (std::vector<int>{255, 255, 255}));
+}
+
+// The user's stop reaches the conversion in the decoding program: a stop
+// asked for fails the load, whichever road it comes by, and a stop taken
+// back lets the same file load.
+TEST_F(MetafileLoad, AStopFailsTheConversion)
+{
+    const std::pair<const char*, Bytes> Files[] = {{"WMF", Shapes().File(96, 200, 100)},
+                                                   {"EMF", EmfShapes().File(200, 100)}};
+    for (const auto& [Name, Data] : Files) {
+        SCOPED_TRACE(Name);
+        for (bool Stopped : {true, false}) {
+            SCOPED_TRACE(Stopped ? "stopped" : "not stopped");
+            const std::atomic<bool> Stop{Stopped};
+            TMemoryStream S;
+            TIOParamsVals Params(nullptr);
+            TIEBitmap Bitmap;
+            EXPECT_EQ(MetafileDecodeStream(StreamOf(S, Data), &Bitmap, Params, false, -1, -1, true, 0xFFFFFF, &Stop),
+                      Stopped ? TIEMetafileRead::Failed : TIEMetafileRead::Done);
+
+            TVevuzIzIO IO(nullptr);
+            if (Stopped)
+                IO.RequestStop();
+            TMemoryStream T;
+            IO.LoadMetafileFromStream(StreamOf(T, Data), -1, -1, true);
+            EXPECT_EQ(IO.Aborting, Stopped);
+        }
+    }
 }
 
 TEST_F(MetafileLoad, BrokenFilesFailWithoutHarm)

@@ -11,7 +11,7 @@ folder, properties, append-or-replace question, save), the properties
 dialog on screen, Enter after a conversion, moving the window by its title
 area (with and without a window manager), a metafile shown and converted
 like the other pictures, the PDF written, and the window's own close button
-ending the program cleanly.
+ending the program cleanly, no decoding program left behind.
 
 Usage: program_e2e.py /path/to/quirebind
 """
@@ -208,6 +208,33 @@ def close_program(process, window):
         check(False, "the close button did not end the program")
         return
     check(process.returncode == 0, "the program ended with status %d: %s" % (process.returncode, err[-3000:]))
+    # The decoding programs kept waiting between decodes end with it.
+    left = decoders_of(process.pid)
+    for attempt in range(50):
+        if not left:
+            break
+        time.sleep(0.1)
+        left = decoders_of(process.pid)
+    check(not left, "decoding programs outlived the program: %s" % left)
+
+
+def decoders_of(pid):
+    """The running decoding programs started by the process pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                words = f.read().split(b"\0")
+            with open("/proc/%s/stat" % entry) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if (len(words) > 2 and words[0].endswith(b"quirebind-decode") and words[2] == str(pid).encode()
+                and state != "Z"):
+            found.append(int(entry))
+    return found
 
 
 def write_wmf(path, width, height, rgb):

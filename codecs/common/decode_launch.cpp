@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -191,13 +192,13 @@ THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words
 {
     int File = Input.File;
     size_t InArea = 0;
-    TSharedFile Own;
+    std::optional<TSharedFile> Own;
     if (File < 0) {
         if (ReadIntoArea(Input, Resident)) {
             File = Resident.Area->Fd;
             InArea = Input.Size;
-        } else if (ReadIntoFile(Input, Own)) {
-            File = Own.Fd();
+        } else if (ReadIntoFile(Input, Own.emplace())) {
+            File = Own->Fd();
         } else {
             return THandOver::Unreadable;
         }
@@ -419,12 +420,12 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
         TResidents::Instance().Done(Resident, false);
     }
     // Started for its job: the job's words on its command line.
-    TSharedFile Own;
+    std::optional<TSharedFile> Own;
     int File = Input.File;
     if (File < 0) {
-        if (!ReadIntoFile(Input, Own))
+        if (!ReadIntoFile(Input, Own.emplace()))
             return {};
-        File = Own.Fd();
+        File = Own->Fd();
     }
     std::vector<std::string> Rest(Words.begin() + 1, Words.end());
     TDecodeChild Child;

@@ -1,8 +1,9 @@
 // The HD Photo reader against its floor, libjxr called directly: decoding
 // a 4000 x 3000 photograph-like picture (quality 0.9, as our writer makes
 // it) into 24-bit rows. The difference is the codec's own glue (our check
-// of the container, the stream adapter, band-by-band copies into bitmap
-// rows, bitmap allocation).
+// of the container, the hand-over to the decoding program that waits
+// between decodes, band-by-band copies into bitmap rows, bitmap
+// allocation).
 //
 // Peer: libjxr itself (the Floor benchmark; also `JxrDecApp -i picture.wdp
 // -o out.bmp` on the file written to $QUIRE_BENCH_INPUTS/picture.wdp when

@@ -115,13 +115,13 @@ TDecodeChild StartResident(const std::string& Program)
 constexpr size_t MostAreaBytes = size_t(32) << 20;
 constexpr size_t AreaStep = size_t(1) << 20;
 
-// Reads Input into File through a buffer, and seals it.
-bool ReadIntoFile(const TDecodeInput& Input, TSharedFile& File)
+// The job's input read into File through a buffer, and sealed.
+bool ReadIntoFile(const TDecodeJob& Job, TSharedFile& File)
 {
-    std::vector<uint8_t> Buffer(std::min(Input.Size, AreaStep));
-    for (size_t Done = 0; Done < Input.Size;) {
-        const size_t Part = std::min(Input.Size - Done, Buffer.size());
-        if (!(*Input.Read)(Done, Buffer.data(), Part) || !File.Append(Buffer.data(), Part))
+    std::vector<uint8_t> Buffer(std::min(Job.InputSize, AreaStep));
+    for (size_t Done = 0; Done < Job.InputSize;) {
+        const size_t Part = std::min(Job.InputSize - Done, Buffer.size());
+        if (!Job.Read(Done, Buffer.data(), Part) || !File.Append(Buffer.data(), Part))
             return false;
         Done += Part;
     }
@@ -147,18 +147,19 @@ std::shared_ptr<TInputArea> MakeArea(size_t Bytes)
     return Area;
 }
 
-// Input read into the resident's area, made or grown first when it is too
-// small; false when the input is too large for one or could not be read.
-bool ReadIntoArea(const TDecodeInput& Input, TDecodeChild& Resident)
+// The job's input read into the resident's area, made or grown first when
+// it is too small; false when the input is too large for one or could not
+// be read.
+bool ReadIntoArea(const TDecodeJob& Job, TDecodeChild& Resident)
 {
-    if (Input.Size == 0 || Input.Size > MostAreaBytes)
+    if (Job.InputSize == 0 || Job.InputSize > MostAreaBytes)
         return false;
-    if (Resident.Area == nullptr || Resident.Area->Bytes < Input.Size) {
-        Resident.Area = MakeArea((Input.Size + AreaStep - 1) / AreaStep * AreaStep);
+    if (Resident.Area == nullptr || Resident.Area->Bytes < Job.InputSize) {
+        Resident.Area = MakeArea((Job.InputSize + AreaStep - 1) / AreaStep * AreaStep);
         if (Resident.Area == nullptr)
             return false;
     }
-    return (*Input.Read)(0, Resident.Area->Map, Input.Size);
+    return Job.Read(0, Resident.Area->Map, Job.InputSize);
 }
 
 // Sends the job's words and its two files; false when the resident is gone.
@@ -187,17 +188,16 @@ enum class THandOver { Sent, Gone, Unreadable };
 
 // The job to a resident: its input in the resident's area when it fits
 // there, else in a file of its own; the input's size among the words.
-THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeInput& Input,
-                   int Output)
+THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeJob& Job)
 {
-    int File = Input.File;
+    int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     size_t InArea = 0;
     std::optional<TSharedFile> Own;
     if (File < 0) {
-        if (ReadIntoArea(Input, Resident)) {
+        if (ReadIntoArea(Job, Resident)) {
             File = Resident.Area->Fd;
-            InArea = Input.Size;
-        } else if (ReadIntoFile(Input, Own.emplace())) {
+            InArea = Job.InputSize;
+        } else if (ReadIntoFile(Job, Own.emplace())) {
             File = Own->Fd();
         } else {
             return THandOver::Unreadable;
@@ -205,7 +205,7 @@ THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words
     }
     std::vector<std::string> Sent{Words[0], Words[1], std::to_string(InArea)};
     Sent.insert(Sent.end(), Words.begin() + 2, Words.end());
-    return SendJob(Resident, Sent, File, Output) ? THandOver::Sent : THandOver::Gone;
+    return SendJob(Resident, Sent, File, Job.Output->Fd()) ? THandOver::Sent : THandOver::Gone;
 }
 
 using TClock = std::chrono::steady_clock;
@@ -398,15 +398,15 @@ private:
 }  // namespace
 
 TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
-                             const TDecodeInput& Input, int Output)
+                             const TDecodeJob& Job)
 {
-    if (Words.size() < 2 || (Input.File < 0 && Input.Read == nullptr))
+    if (Words.size() < 2 || (Job.Input == nullptr && Job.Read == nullptr) || Job.Output == nullptr)
         return {};
     for (;;) {
         TDecodeChild Resident = TResidents::Instance().Take(Program);
         if (Resident.Pid <= 0)
             break;
-        const THandOver Handed = HandOver(Resident, Words, Input, Output);
+        const THandOver Handed = HandOver(Resident, Words, Job);
         if (Handed == THandOver::Sent)
             return Resident;
         // The input could not be read: the resident, given nothing, serves
@@ -421,15 +421,15 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
     }
     // Started for its job: the job's words on its command line.
     std::optional<TSharedFile> Own;
-    int File = Input.File;
+    int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     if (File < 0) {
-        if (!ReadIntoFile(Input, Own.emplace()))
+        if (!ReadIntoFile(Job, Own.emplace()))
             return {};
         File = Own->Fd();
     }
     std::vector<std::string> Rest(Words.begin() + 1, Words.end());
     TDecodeChild Child;
-    Child.Pid = Spawn(Program, Words[0], Rest, File, Output);
+    Child.Pid = Spawn(Program, Words[0], Rest, File, Job.Output->Fd());
     return Child;
 }
 

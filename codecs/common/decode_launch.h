@@ -50,22 +50,14 @@ struct TDecodeChild {
     std::shared_ptr<TInputArea> Area;
 };
 
-// What a job reads: its own file (File), whole, or Size bytes that Read
-// gives (File -1).
-struct TDecodeInput {
-    int File = -1;
-    const TDecodeInputReader* Read = nullptr;
-    size_t Size = 0;
-};
-
-// The program running the job Words (its name, the memory bytes, its
-// arguments), with Input and Output at the agreed descriptors: an idle
-// resident when there is one, else a new program for this job alone. Pid
-// -1 when nothing could be started (or the input could not be read). The
-// caller waits for it, then hands a resident to ResidentDone and reaps any
-// other program itself.
+// The program running Job, told Words (its name, the memory bytes, its
+// arguments), with the job's input and output at the agreed descriptors:
+// an idle resident when there is one, else a new program for this job
+// alone. Pid -1 when nothing could be started (or the input could not be
+// read). The caller waits for it, then hands a resident to ResidentDone
+// and reaps any other program itself.
 TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
-                             const TDecodeInput& Input, int Output);
+                             const TDecodeJob& Job);
 
 // A resident's job has ended. Again: it finished, answered that it serves
 // another, and waits for it: the resident is idle again. Otherwise it is

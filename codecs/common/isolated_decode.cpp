@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -32,11 +33,30 @@ bool Executable(const std::string& Path)
     return !Path.empty() && stat(Path.c_str(), &S) == 0 && S_ISREG(S.st_mode) && access(Path.c_str(), X_OK) == 0;
 }
 
-enum class TWait { Exited, Late, Cancelled };
+// How a wait ended: the program exited (for a resident: its socket closed
+// without an answer), a resident answered, the deadline passed, or the
+// caller's cancel flag was set.
+enum class TWait { Exited, Answered, Late, Cancelled };
 
-// Waits for Child up to Deadline (monotonic ms), looking at Cancel (when
-// given) every few tens of milliseconds. A pidfd lets poll sleep until the
-// child ends; kernels without one are polled at short intervals.
+// How long the next sleep of a wait may be (milliseconds), so that Cancel
+// (when given) is looked at every few tens of milliseconds and Deadline
+// (monotonic ms) is kept; 0, with Ended saying why, once it is over.
+int64_t NextSlice(int64_t Deadline, const std::atomic<bool>* Cancel, TWait& Ended)
+{
+    const int64_t Left = Deadline - NowMs();
+    if (Left <= 0) {
+        Ended = TWait::Late;
+        return 0;
+    }
+    if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed)) {
+        Ended = TWait::Cancelled;
+        return 0;
+    }
+    return std::min<int64_t>(Left, Cancel != nullptr ? 50 : 60000);
+}
+
+// Waits for Child to end. A pidfd lets poll sleep until it does; kernels
+// without one are polled at short intervals.
 TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, int& Status)
 {
     const int PidFd = int(syscall(SYS_pidfd_open, Child, 0));
@@ -49,21 +69,14 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
                 Status = -1;  // reaped elsewhere (SIGCHLD ignored): unknown
             break;
         }
-        const int64_t Left = Deadline - NowMs();
-        if (Left <= 0) {
-            Result = TWait::Late;
+        const int64_t Slice = NextSlice(Deadline, Cancel, Result);
+        if (Slice == 0)
             break;
-        }
-        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed)) {
-            Result = TWait::Cancelled;
-            break;
-        }
-        const int64_t Slice = Cancel != nullptr ? 50 : 60000;
         if (PidFd >= 0) {
             pollfd P{PidFd, POLLIN, 0};
-            poll(&P, 1, int(Left < Slice ? Left : Slice));
+            poll(&P, 1, int(Slice));
         } else {
-            const int64_t Sleep = std::min(Nap, Left);
+            const int64_t Sleep = std::min(Nap, Slice);
             timespec T{time_t(Sleep / 1000), long(Sleep % 1000) * 1000000L};
             nanosleep(&T, nullptr);
             Nap = Nap < 20 ? Nap * 2 : 20;
@@ -74,32 +87,27 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
     return Result;
 }
 
-enum class TAnswer { Answered, Closed, Late, Cancelled };
-
-// Waits for a resident's answer at Socket up to Deadline, looking at
-// Cancel as WaitUntil does. Closed: the program's end of the socket is
-// gone, the program with it, without an answer.
-TAnswer WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cancel, char& Reply)
+// Waits for a resident's answer at Socket. Exited: the program's end of the
+// socket is gone, the program with it, without an answer.
+TWait WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cancel, char& Reply)
 {
     for (;;) {
-        const int64_t Left = Deadline - NowMs();
-        if (Left <= 0)
-            return TAnswer::Late;
-        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed))
-            return TAnswer::Cancelled;
-        const int64_t Slice = Cancel != nullptr ? 50 : 60000;
+        TWait Ended = TWait::Late;
+        const int64_t Slice = NextSlice(Deadline, Cancel, Ended);
+        if (Slice == 0)
+            return Ended;
         pollfd P{Socket, POLLIN, 0};
-        const int Ready = poll(&P, 1, int(Left < Slice ? Left : Slice));
+        const int Ready = poll(&P, 1, int(Slice));
         if (Ready < 0 && errno != EINTR)
-            return TAnswer::Closed;
+            return TWait::Exited;
         if (Ready <= 0)
             continue;
         const ssize_t Got = recv(Socket, &Reply, 1, MSG_DONTWAIT);
         if (Got == 1)
-            return TAnswer::Answered;
+            return TWait::Answered;
         if (Got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
-        return TAnswer::Closed;
+        return TWait::Exited;
     }
 }
 
@@ -126,16 +134,14 @@ TIsolatedEnd EndOf(int Status, const TSharedFile& Output)
 TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, int64_t Deadline)
 {
     char Reply = 0;
-    const TAnswer Answer = WaitForAnswer(Child.Socket, Deadline, Job.Cancel, Reply);
-    if (Answer == TAnswer::Answered) {
+    const TWait Answer = WaitForAnswer(Child.Socket, Deadline, Job.Cancel, Reply);
+    if (Answer == TWait::Answered) {
         const bool Done = HeadDone(*Job.Output);
         ResidentDone(Child, Done && Reply == DecodeServesAgain);
         return Done ? TIsolatedEnd::Finished : TIsolatedEnd::Failed;
     }
     int Status = 0;
-    const TWait Wait =
-        Answer == TAnswer::Closed ? WaitUntil(Child.Pid, Deadline, Job.Cancel, Status)
-                                  : (Answer == TAnswer::Late ? TWait::Late : TWait::Cancelled);
+    const TWait Wait = Answer == TWait::Exited ? WaitUntil(Child.Pid, Deadline, Job.Cancel, Status) : Answer;
     if (Wait != TWait::Exited) {
         ResidentDone(Child, false);
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
@@ -147,6 +153,17 @@ TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, int64_t
 }
 
 }  // namespace
+
+TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size)
+{
+    return [Data, Size](uint64_t Offset, void* To, size_t Bytes) {
+        if (Offset > Size || Bytes > Size - Offset)
+            return false;
+        if (Bytes > 0)
+            std::memcpy(To, Data + Offset, Bytes);
+        return true;
+    };
+}
 
 TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
@@ -253,14 +270,7 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
                                    std::to_string(std::max<int64_t>(Job.MemoryBytes, 0))};
     for (size_t I = 1; I < Job.Args.size(); ++I)
         Words.push_back(Job.Args[I]);
-    TDecodeInput Input;
-    if (Job.Input != nullptr) {
-        Input.File = Job.Input->Fd();
-    } else {
-        Input.Read = &Job.Read;
-        Input.Size = Job.InputSize;
-    }
-    TDecodeChild Child = LaunchDecodeJob(Program, Words, Input, Job.Output->Fd());
+    TDecodeChild Child = LaunchDecodeJob(Program, Words, Job);
     if (Child.Pid < 0)
         return TIsolatedEnd::NotRun;
     if (Child.Socket >= 0)

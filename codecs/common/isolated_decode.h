@@ -135,6 +135,10 @@ enum class TIsolatedEnd {
 // could not.
 using TDecodeInputReader = std::function<bool(uint64_t Offset, void* To, size_t Bytes)>;
 
+// The reader of Size bytes at Data, which must stay as they are until the
+// job ends.
+TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size);
+
 struct TDecodeJob {
     // The job's name and its arguments (numbers as text).
     std::vector<std::string> Args;

@@ -194,28 +194,28 @@ void TIEWICReader::Close()
 
 namespace {
 
-// Bytes of the open container from Offset into To. A stream in memory is
-// copied from where its bytes lie.
-bool ReadContainer(const TIEWICReader::TImpl& Impl, uint64_t Offset, void* To, size_t Bytes)
+// The reader of the open container's bytes: from where they lie when a
+// stream in memory holds them, else through the stream.
+TDecodeInputReader ContainerReader(const TIEWICReader::TImpl& Impl)
 {
-    if (Offset > uint64_t(Impl.Size) || Bytes > uint64_t(Impl.Size) - Offset)
-        return false;
-    TStream* Stream = Impl.Source;
-    try {
-        if (auto* Memory = dynamic_cast<TCustomMemoryStream*>(Stream); Memory != nullptr && Memory->Memory() != nullptr) {
-            if (Memory->GetSize() < Impl.OpenPosition + Impl.Size)
-                return false;
-            std::memcpy(To, static_cast<const uint8_t*>(Memory->Memory()) + Impl.OpenPosition + int64_t(Offset), Bytes);
-            return true;
+    auto* Memory = dynamic_cast<TCustomMemoryStream*>(Impl.Source);
+    if (Memory != nullptr && Memory->Memory() != nullptr && Memory->GetSize() >= Impl.OpenPosition + Impl.Size)
+        return DecodeInputInMemory(static_cast<const uint8_t*>(Memory->Memory()) + Impl.OpenPosition,
+                                   size_t(Impl.Size));
+    return [&Impl](uint64_t Offset, void* To, size_t Bytes) {
+        if (Offset > uint64_t(Impl.Size) || Bytes > uint64_t(Impl.Size) - Offset)
+            return false;
+        try {
+            TStream* Stream = Impl.Source;
+            const int64_t Here = Stream->GetPosition();
+            Stream->SetPosition(Impl.OpenPosition + int64_t(Offset));
+            const bool Read = IEReadChecked(Stream, To, int64_t(Bytes));
+            Stream->SetPosition(Here);
+            return Read;
+        } catch (...) {
+            return false;
         }
-        const int64_t Here = Stream->GetPosition();
-        Stream->SetPosition(Impl.OpenPosition + int64_t(Offset));
-        const bool Read = IEReadChecked(Stream, To, int64_t(Bytes));
-        Stream->SetPosition(Here);
-        return Read;
-    } catch (...) {
-        return false;
-    }
+    };
 }
 
 // One run of the decoding program over the open container.
@@ -231,7 +231,7 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
 {
     TDecodeJob Job;
     Job.Args = HdPhotoJobArgs(Request);
-    Job.Read = [&Impl](uint64_t Offset, void* To, size_t Bytes) { return ReadContainer(Impl, Offset, To, Bytes); };
+    Job.Read = ContainerReader(Impl);
     Job.InputSize = size_t(Impl.Size);
     Job.Output = &Run.Output;
     // The whole code stream is parsed even for the thumbnail: the time

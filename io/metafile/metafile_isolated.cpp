@@ -19,12 +19,7 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
     TSharedFile Output;
     TDecodeJob Job;
     Job.Args = MetafileJobArgs(Header);
-    Job.Read = [&Data](uint64_t Offset, void* To, size_t Bytes) {
-        if (Offset > Data.size() || Bytes > Data.size() - Offset)
-            return false;
-        std::memcpy(To, Data.data() + Offset, Bytes);
-        return true;
-    };
+    Job.Read = DecodeInputInMemory(Data.data(), Data.size());
     Job.InputSize = Data.size();
     Job.Output = &Output;
     Job.Cancel = Cancel;

@@ -7,17 +7,14 @@
 // comes while the last page is added leaves the whole new document or the
 // old file, never part of one.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "codecs/common/decode_launch.h"
@@ -29,6 +26,7 @@
 #include "platform/windowing/loop/queued_calls.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/io/registry/slow_format.h"
+#include "tests/process_list.h"
 
 namespace mainwindow {
 namespace {
@@ -41,28 +39,12 @@ using Clock = std::chrono::steady_clock;
 std::vector<pid_t> ChildProcesses()
 {
     std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return children;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = pid_t(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // The name in parentheses may hold spaces: the fields after it count.
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 1));
+    for (const pid_t pid : process_list::All()) {
         char state = 0;
         pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == getpid())
+        if (process_list::Stat(pid, state, parent) && parent == getpid())
             children.push_back(pid);
     }
-    closedir(proc);
     return children;
 }
 

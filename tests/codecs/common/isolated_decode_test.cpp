@@ -12,13 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +23,7 @@
 #include "codecs/common/decode_launch.h"
 #include "codecs/common/isolated_decode.h"
 #include "tests/helper_process.h"
+#include "tests/process_list.h"
 
 extern char** environ;
 
@@ -55,12 +53,10 @@ TIsolatedEnd RunCheckOver(const std::vector<uint8_t>& Bytes, const std::string& 
 {
     TDecodeJob Job;
     Job.Args = {"check", Mode};
-    Job.Read = [&Bytes, ReadFails](uint64_t Offset, void* To, size_t Count) {
-        if (ReadFails || Offset > Bytes.size() || Count > Bytes.size() - Offset)
-            return false;
-        std::memcpy(To, Bytes.data() + Offset, Count);
-        return true;
-    };
+    if (ReadFails)
+        Job.Read = [](uint64_t, void*, size_t) { return false; };
+    else
+        Job.Read = DecodeInputInMemory(Bytes.data(), Bytes.size());
     Job.InputSize = Bytes.size();
     Job.Output = &Output;
     Job.LimitMs = Limit;
@@ -88,36 +84,19 @@ std::vector<uint8_t> Pattern(size_t Bytes)
     return P;
 }
 
-bool Running(pid_t Pid)
-{
-    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-    std::string Whole;
-    std::getline(Stat, Whole);
-    const size_t Close = Whole.rfind(')');
-    return Close != std::string::npos && Close + 2 < Whole.size() && Whole[Close + 2] != 'Z';
-}
+using process_list::Running;
 
 // The pids of running (not yet reaped and not zombie) decoding programs
 // whose command line holds Token.
 std::vector<pid_t> DecodersWith(const std::string& Token)
 {
     std::vector<pid_t> Found;
-    DIR* Proc = opendir("/proc");
-    if (Proc == nullptr)
-        return Found;
-    while (dirent* Entry = readdir(Proc)) {
-        const pid_t Pid = pid_t(std::atoi(Entry->d_name));
-        if (Pid <= 0)
-            continue;
-        std::ifstream Cmd("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
-        std::stringstream Text;
-        Text << Cmd.rdbuf();
-        const std::string Line = Text.str();
+    for (const pid_t Pid : process_list::All()) {
+        const std::string Line = process_list::CommandLine(Pid);
         if (Line.find("quirebind-decode") != std::string::npos && Line.find(Token) != std::string::npos &&
             Running(Pid))
             Found.push_back(Pid);
     }
-    closedir(Proc);
     return Found;
 }
 

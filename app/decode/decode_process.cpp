@@ -298,12 +298,13 @@ TResultFile::~TResultFile()
         munmap(FMap, FBytes);
 }
 
-uint8_t* TResultFile::Reserve(size_t Bytes)
+uint8_t* TResultFile::Reserve(size_t Bytes, bool Whole)
 {
     if (FMap == nullptr || Bytes > SIZE_MAX - DecodeHeadBytes)
         return nullptr;
     const size_t Total = DecodeHeadBytes + Bytes;
-    // The file grows as a hole: pages are committed when written.
+    // The file's size becomes the room asked for (what a previous job left
+    // beyond it goes); it grows as a hole, pages committed when written.
     if (Total > FBytes && ftruncate(DecodeOutputFd, off_t(Total)) != 0)
         return nullptr;
     void* Map = mremap(FMap, FBytes, Total, MREMAP_MAYMOVE);
@@ -311,5 +312,9 @@ uint8_t* TResultFile::Reserve(size_t Bytes)
         return nullptr;
     FMap = static_cast<uint8_t*>(Map);
     FBytes = Total;
+    // Pages a previous job left in the file are mapped at once, the rest
+    // made at once; a failure leaves them to the first write.
+    if (Whole)
+        madvise(FMap, Total, MADV_POPULATE_WRITE);
     return FMap + DecodeHeadBytes;
 }

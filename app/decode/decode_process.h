@@ -72,7 +72,7 @@ public:
     ~TResultFile() override;
     bool Valid() const { return FMap != nullptr; }
     TDecodeHead& Head() override { return *reinterpret_cast<TDecodeHead*>(FMap); }
-    uint8_t* Reserve(size_t Bytes) override;
+    uint8_t* Reserve(size_t Bytes, bool Whole = false) override;
 
 private:
     uint8_t* FMap = nullptr;

@@ -256,9 +256,13 @@ public:
         {
             std::lock_guard<std::mutex> Lock(FLock);
             if (Again && !FStopping && FOwner == getpid()) {
+                // A starter asleep with a limit to wake at wakes before this
+                // one's (it comes later): only one asleep without a limit
+                // is told.
                 FIdle.push_back({Resident, TClock::now()});
                 Resident = TDecodeChild{};
-                FChanged.notify_all();
+                if (FStarterUnbounded)
+                    FChanged.notify_all();
                 return;
             }
             if (FCount > 0)
@@ -332,10 +336,12 @@ private:
                 continue;
             }
             EndIdleTooLong(Lock);
-            if (FIdle.empty())
+            FStarterUnbounded = FIdle.empty();
+            if (FStarterUnbounded)
                 FChanged.wait(Lock);
             else
                 FChanged.wait_until(Lock, FIdle.front().Since + FIdleLimit);
+            FStarterUnbounded = false;
         }
     }
 
@@ -393,6 +399,8 @@ private:
     int FCount = 0, FWanted = 0, FMost = 1;
     std::chrono::milliseconds FIdleLimit{15000};
     bool FStarting = false, FStopping = false;
+    // The starter sleeps until told, with no idle one's limit to wake at.
+    bool FStarterUnbounded = false;
 };
 
 }  // namespace

@@ -111,6 +111,24 @@ TWait WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cance
     }
 }
 
+// Bytes bytes at Offset of Fd moved by Step (pread or pwrite) in as many
+// calls as it takes; false when not all of them could be.
+template <typename TBytes, typename TStep>
+bool WholeAt(int Fd, TBytes* P, size_t Offset, size_t Bytes, TStep Step)
+{
+    while (Bytes > 0 && Fd >= 0) {
+        const ssize_t Done = Step(Fd, P, std::min<size_t>(Bytes, size_t(1) << 30), off_t(Offset));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            return false;
+        P += Done;
+        Offset += size_t(Done);
+        Bytes -= size_t(Done);
+    }
+    return Bytes == 0;
+}
+
 // Whether the program finished: the done word it sets last.
 bool HeadDone(const TSharedFile& Output)
 {
@@ -199,20 +217,14 @@ bool TSharedFile::Append(const void* Data, size_t Bytes)
     return Bytes == 0;
 }
 
+bool TSharedFile::WriteAt(size_t Offset, const void* Data, size_t Bytes)
+{
+    return WholeAt(FFd, static_cast<const uint8_t*>(Data), Offset, Bytes, pwrite);
+}
+
 bool TSharedFile::ReadAt(size_t Offset, void* Data, size_t Bytes) const
 {
-    auto* P = static_cast<uint8_t*>(Data);
-    while (Bytes > 0 && FFd >= 0) {
-        const ssize_t Done = pread(FFd, P, std::min<size_t>(Bytes, size_t(1) << 30), off_t(Offset));
-        if (Done < 0 && errno == EINTR)
-            continue;
-        if (Done <= 0)
-            return false;
-        P += Done;
-        Offset += size_t(Done);
-        Bytes -= size_t(Done);
-    }
-    return Bytes == 0;
+    return WholeAt(FFd, static_cast<uint8_t*>(Data), Offset, Bytes, pread);
 }
 
 bool TSharedFile::Seal()
@@ -258,8 +270,14 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     const bool HasInput = Job.Input != nullptr ? Job.Input->Valid() : Job.Read != nullptr;
     if (Program.empty() || !HasInput || Job.Output == nullptr || !Job.Output->Valid())
         return TIsolatedEnd::NotRun;
-    // A head that says nothing, whatever a previous run left.
-    if (!Job.Output->Resize(0) || !Job.Output->Resize(DecodeHeadBytes))
+    // A head that says nothing, whatever a previous run left. The pages
+    // after it stay: a caller that hands the same file to run after run
+    // has them written again without being made anew (the job sets the
+    // file's size to what it writes).
+    static const uint8_t Blank[DecodeHeadBytes] = {};
+    const bool Cleared = Job.Output->Size() >= DecodeHeadBytes ? Job.Output->WriteAt(0, Blank, sizeof Blank)
+                                                               : Job.Output->Resize(DecodeHeadBytes);
+    if (!Cleared)
         return TIsolatedEnd::NotRun;
     // Stopped already: a waiting program would finish a small job before
     // the stop reached it.

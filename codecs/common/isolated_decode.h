@@ -40,14 +40,16 @@ constexpr size_t DecodeHeadBytes = 128;
 static_assert(sizeof(TDecodeHead) <= DecodeHeadBytes);
 
 // Where a job of the decoding program writes: the head, and room for its
-// result after the head that only pages written to commit.
+// result after the head (the file's size is set to the room asked for).
 class TDecodeOutput {
 public:
     virtual ~TDecodeOutput() = default;
     virtual TDecodeHead& Head() = 0;
     // Room for Bytes bytes of result (what was written before stays); the
     // room's address, or nullptr. Earlier addresses are no longer valid.
-    virtual uint8_t* Reserve(size_t Bytes) = 0;
+    // Whole: the job writes all of it, and its pages are made at once
+    // rather than at the first write to each (a fault costs more).
+    virtual uint8_t* Reserve(size_t Bytes, bool Whole = false) = 0;
 };
 
 // The descriptors the decoding program finds its files at.
@@ -110,6 +112,9 @@ public:
     // Makes the file's contents and size final: the program it is handed
     // to can change nothing in it. False when that could not be done.
     bool Seal();
+    // Writes Bytes bytes at Offset (the file grows when it must); false
+    // when they could not all be written.
+    bool WriteAt(size_t Offset, const void* Data, size_t Bytes);
     // Reads Bytes bytes at Offset; false when the file holds fewer.
     bool ReadAt(size_t Offset, void* Data, size_t Bytes) const;
     // The whole file mapped shared for reading and writing (Populate: its

@@ -96,7 +96,7 @@ bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAns
     const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
     if (Answer.Thumbnail)
         JxrDecodeThumbnail(Decoder, Width, Height);
-    uint8_t* Rows = Output.Reserve(size_t(Answer.RowLength * Height) + RowSlack);
+    uint8_t* Rows = Output.Reserve(size_t(Answer.RowLength * Height) + RowSlack, true);
     PKFormatConverter* Converter = nullptr;
     if (Rows == nullptr || JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
         JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, *Target.Library)))

@@ -4,11 +4,12 @@
 // entries, and the decode, which crashes on some malformed files that pass
 // every check we can make) in the decoding program over a copy of the
 // file's bytes (codecs/hdphoto/hdphoto_isolated.h). The bitmap takes over
-// the rows the program wrote.
+// the rows the program wrote, or copies them when they are few.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/mman.h>
@@ -218,29 +219,75 @@ TDecodeInputReader ContainerReader(const TIEWICReader::TImpl& Impl)
     };
 }
 
+// A result this small (a thumbnail, a small frame) comes back in a file
+// the thread keeps from one run to the next: its pages, made once, are
+// written again rather than made anew for each run, and the rows are
+// copied out of it. A larger result is taken over by the bitmap as it
+// lies.
+constexpr int64_t KeptResultBytes = int64_t(4) << 20;
+
+std::unique_ptr<TSharedFile>& KeptResult()
+{
+    thread_local std::unique_ptr<TSharedFile> Kept;
+    return Kept;
+}
+
 // One run of the decoding program over the open container.
 struct THdPhotoRun {
-    TSharedFile Output;
+    THdPhotoRun() = default;
+    THdPhotoRun(const THdPhotoRun&) = delete;
+    THdPhotoRun& operator=(const THdPhotoRun&) = delete;
+    // The kept file goes back to the thread only after a run that
+    // finished, and while it stays small.
+    ~THdPhotoRun()
+    {
+        if (Kept && End == TIsolatedEnd::Finished && Output->Size() <= size_t(KeptResultBytes))
+            KeptResult() = std::move(Output);
+    }
+
+    std::unique_ptr<TSharedFile> Output;
+    // Output is the thread's kept file, taken for the run.
+    bool Kept = false;
     TIsolatedEnd End = TIsolatedEnd::NotRun;
     TDecodeHead Head{};
     THdPhotoAnswer Answer;
 };
 
+// Whether the request's rows can take at most KeptResultBytes, from the
+// frame's size in the container.
+bool SmallResult(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request)
+{
+    if (!Request.Decode)
+        return true;
+    int64_t Width = Impl.Width, Height = Impl.Height;
+    if (Request.Thumbnail) {
+        Width = (Width + 15) / 16;
+        Height = (Height + 15) / 16;
+    }
+    return Width > 0 && Height > 0 && Width <= KeptResultBytes / WidestPixel / Height;
+}
+
 void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, const std::atomic<bool>* Cancel,
                    THdPhotoRun& Run)
 {
+    if (SmallResult(Impl, Request)) {
+        Run.Output = std::move(KeptResult());
+        Run.Kept = true;
+    }
+    if (Run.Output == nullptr || !Run.Output->Valid())
+        Run.Output = std::make_unique<TSharedFile>();
     TDecodeJob Job;
     Job.Args = HdPhotoJobArgs(Request);
     Job.Read = ContainerReader(Impl);
     Job.InputSize = size_t(Impl.Size);
-    Job.Output = &Run.Output;
+    Job.Output = Run.Output.get();
     // The whole code stream is parsed even for the thumbnail: the time
     // allowed is the frame's.
     Job.LimitMs = IsolatedDecodeLimitMs(Impl.Width * Impl.Height);
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
     Job.Cancel = Cancel;
     Run.End = RunDecodeJob(Job);
-    if (!Run.Output.ReadAt(0, &Run.Head, sizeof Run.Head))
+    if (!Run.Output->ReadAt(0, &Run.Head, sizeof Run.Head))
         Run.Head = TDecodeHead{};
     Run.Answer = HdPhotoAnswerOf(Run.Head);
     if (Run.Answer.Answered != 1 || Run.Answer.Frames < 1 || Run.Answer.Width < 1 || Run.Answer.Height < 1 ||
@@ -301,31 +348,46 @@ void TIEWICReader::ReadFrame(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVal
 
 namespace {
 
-// The rows the program wrote, into Bitmap: the result file itself when the
-// bitmap can take it over, else a copy.
-bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+// The rows the program wrote, copied into Bitmap: read from the file, not
+// through a mapping of it, whose first touch of each page costs more.
+bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
-    const auto Format = TIEPixelFormat(A.Format);
-    size_t MapBytes = 0;
-    uint8_t* Map = Run.Output.Map(MapBytes, true);
-    if (Map == nullptr)
-        return false;
-    if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format))
-        return true;
     TIEProgressRecord Quiet;
     bool NoRoom = false;
     Quiet.Aborting = &NoRoom;
-    const bool Room = IEAllocateChecked(Bitmap, A.Width, A.Height, Format, Quiet) &&
-                      uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes <= MapBytes;
-    if (Room) {
-        const int64_t Copied = std::min<int64_t>(A.RowLength, Bitmap->GetRowLen());
-        for (int32_t Y = 0; Y < Rows; ++Y)
-            std::memcpy(Bitmap->GetScanline(Y), Map + DecodeHeadBytes + (int64_t(A.Height) - 1 - Y) * A.RowLength,
-                        size_t(Copied));
+    if (!IEAllocateChecked(Bitmap, A.Width, A.Height, TIEPixelFormat(A.Format), Quiet) ||
+        uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Run.Output->Size())
+        return false;
+    // The file holds the last row first: rows 0 to Rows - 1 are its last
+    // ones, read at once when the bitmap's rows lie as they do there.
+    const size_t RowLength = size_t(A.RowLength);
+    const auto At = [&](int32_t Y) { return DecodeHeadBytes + size_t(int64_t(A.Height) - 1 - Y) * RowLength; };
+    const auto Address = [&](int32_t Y) { return reinterpret_cast<uintptr_t>(Bitmap->GetScanline(Y)); };
+    if (Bitmap->GetRowLen() == A.RowLength && Address(0) == Address(Rows - 1) + uintptr_t(Rows - 1) * RowLength)
+        return Run.Output->ReadAt(At(Rows - 1), Bitmap->GetScanline(Rows - 1), size_t(Rows) * RowLength);
+    const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
+    for (int32_t Y = 0; Y < Rows; ++Y)
+        if (!Run.Output->ReadAt(At(Y), Bitmap->GetScanline(Y), Copied))
+            return false;
+    return true;
+}
+
+// The rows the program wrote, into Bitmap: the result file itself when the
+// bitmap can take it over (a file of the run's own), else a copy.
+bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+{
+    const THdPhotoAnswer& A = Run.Answer;
+    if (!Run.Kept) {
+        size_t MapBytes = 0;
+        uint8_t* Map = Run.Output->Map(MapBytes, true);
+        if (Map == nullptr)
+            return false;
+        if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, TIEPixelFormat(A.Format)))
+            return true;
+        munmap(Map, MapBytes);
     }
-    munmap(Map, MapBytes);
-    return Room;
+    return CopyRows(Run, Rows, Bitmap);
 }
 
 }  // namespace

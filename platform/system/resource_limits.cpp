@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -194,9 +196,22 @@ int UsableProcessorCount()
 
 uint64_t UsableMemoryBytes()
 {
+    // Every bitmap made asks (for where its pixels may live), and the
+    // control group's files take some twenty calls into the kernel to
+    // walk: the answer is kept for a second. Two threads that find it old
+    // at once both look it up, to the same effect.
+    using TClock = std::chrono::steady_clock;
+    constexpr int64_t KeptNs = 1000000000;
+    static std::atomic<uint64_t> Kept{0};
+    static std::atomic<int64_t> KeptAt{0};
+    const int64_t Now = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count();
+    const int64_t At = KeptAt.load(std::memory_order_acquire);
+    if (At != 0 && Now - At < KeptNs)
+        return Kept.load(std::memory_order_relaxed);
     const uint64_t Physical = PhysicalMemoryBytes();
     const int64_t Limit = CgroupMemoryLimit();
-    if (Limit > 0 && (Physical == 0 || uint64_t(Limit) < Physical))
-        return uint64_t(Limit);
-    return Physical;
+    const uint64_t Usable = Limit > 0 && (Physical == 0 || uint64_t(Limit) < Physical) ? uint64_t(Limit) : Physical;
+    Kept.store(Usable, std::memory_order_relaxed);
+    KeptAt.store(Now == 0 ? 1 : Now, std::memory_order_release);
+    return Usable;
 }

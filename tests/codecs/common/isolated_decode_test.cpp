@@ -160,6 +160,23 @@ TEST(IsolatedDecode, WhatTheProgramWritesTheParentReads)
     // Run again on the same files: the head of the first run counts for
     // nothing in the second.
     EXPECT_EQ(RunCheck({"fail"}, Input, Output), TIsolatedEnd::Failed);
+    TDecodeHead Head{};
+    ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
+    EXPECT_NE(Head.Done, DecodeDoneMark);
+    EXPECT_EQ(Head.Rows, 0u);
+    // A result file handed to run after run holds each time what that run
+    // wrote, and no more, whatever the run before it left.
+    for (const size_t Size : {size_t(1000), size_t(500000), size_t(3)}) {
+        SCOPED_TRACE(Size);
+        std::vector<uint8_t> Next = Pattern(Size);
+        for (uint8_t& B : Next)
+            B ^= uint8_t(Size);
+        TSharedFile NextInput;
+        ASSERT_TRUE(NextInput.Append(Next.data(), Next.size()));
+        ASSERT_EQ(RunCheck({"echo"}, NextInput, Output), TIsolatedEnd::Finished);
+        EXPECT_EQ(Output.Size(), DecodeHeadBytes + Size);
+        EXPECT_EQ(EchoedBytes(Output), Next);
+    }
 }
 
 // Every way the program can end but finishing; the result's bytes are then

@@ -1,0 +1,104 @@
+// Reads one after another on one thread, each of a picture of its own: the
+// rows of a small picture or a thumbnail come back copied out of a result
+// file the thread keeps from read to read, a large picture's are taken
+// over as they lie. Either way each read gives its own picture whole,
+// whatever the read before it gave or left behind, a stopped one included.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "tests/codecs/hdphoto/hdphoto_test_support.h"
+
+using namespace hdptest;
+
+namespace {
+
+struct TLosslessPicture {
+    TIEBitmap Bitmap;
+    Bytes File;
+};
+
+// A W x H picture whose samples differ from row to row and picture to
+// picture, and its file, written lossless.
+void MakeLossless(int32_t W, int32_t H, uint8_t Seed, TLosslessPicture& P)
+{
+    P.Bitmap.Allocate(W, H, ie24RGB);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W * 3; ++X)
+            P.Bitmap.GetScanline(Y)[X] = uint8_t(X * 7 + Y * 13 + Seed * 61 + ((X * Y) >> 5));
+    TIOParamsVals Params(nullptr);
+    Params.HdpLossless = true;
+    bool Failed = true;
+    P.File = Encode(P.Bitmap, Params, Failed);
+    EXPECT_FALSE(Failed);
+}
+
+bool SamePixels(TIEBitmap& A, TIEBitmap& B)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat())
+        return false;
+    for (int32_t Y = 0; Y < A.GetHeight(); ++Y)
+        if (std::memcmp(A.GetScanline(Y), B.GetScanline(Y), size_t(A.GetWidth()) * 3) != 0)
+            return false;
+    return true;
+}
+
+// One read of File: its thumbnail when asked, stopped before it starts
+// when Stopped.
+void ReadOnce(const Bytes& File, bool Thumbnail, bool Stopped, TIEBitmap& Bitmap, bool& Aborting)
+{
+    std::atomic<bool> Stop{Stopped};
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    TIOParamsVals Params(nullptr);
+    Params.HdpUseEmbeddedThumbnail = Thumbnail;
+    TIEProgressRecord Progress;
+    Aborting = false;
+    Progress.Aborting = &Aborting;
+    Progress.Cancel = &Stop;
+    HdPhotoDecodeStream(&Stream, &Bitmap, Params, Progress, false);
+}
+
+}  // namespace
+
+TEST(HdPhotoReads, EachReadOnOneThreadGivesItsOwnPictureWhole)
+{
+    TLosslessPicture Small, Tiny, Large;
+    MakeLossless(60, 40, 1, Small);
+    MakeLossless(20, 10, 2, Tiny);
+    // More rows than a copied result holds: taken over.
+    MakeLossless(640, 420, 3, Large);
+    const struct {
+        const char* Name;
+        TLosslessPicture* Picture;
+        bool Thumbnail, Stopped;
+    } Steps[] = {
+        {"small", &Small, false, false},      {"large", &Large, false, false},
+        {"small", &Small, false, false},      {"small, stopped", &Small, false, true},
+        {"tiny", &Tiny, false, false},        {"large's thumbnail", &Large, true, false},
+        {"small", &Small, false, false},      {"large, stopped", &Large, false, true},
+        {"large's thumbnail", &Large, true, false}, {"tiny", &Tiny, false, false},
+        {"large", &Large, false, false},
+    };
+    TIEBitmap FirstThumbnail;
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        TIEBitmap Got;
+        bool Aborting = false;
+        ReadOnce(S.Picture->File, S.Thumbnail, S.Stopped, Got, Aborting);
+        EXPECT_EQ(Aborting, S.Stopped);
+        if (S.Stopped) {
+            EXPECT_TRUE(Got.IsEmpty());
+        } else if (S.Thumbnail) {
+            ASSERT_EQ(Got.GetWidth(), 40);
+            ASSERT_EQ(Got.GetHeight(), 27);
+            if (FirstThumbnail.IsEmpty())
+                FirstThumbnail.Assign(&Got);
+            else
+                EXPECT_TRUE(SamePixels(Got, FirstThumbnail));
+        } else {
+            EXPECT_TRUE(SamePixels(Got, S.Picture->Bitmap));
+        }
+    }
+}

@@ -320,9 +320,8 @@ int64_t IsolatedDecodeMemoryBytes(int64_t WorkBytes)
     // that wants more is refused rather than let loose on the others.
     constexpr int64_t Margin = int64_t(256) << 20;
     const int64_t Work = std::clamp<int64_t>(WorkBytes, 0, int64_t(1) << 50);
-    // The machine's memory (or the container's) is looked up once: its
-    // files cost more to read than a small decode's hand-over.
-    static const int64_t Physical = PhysicalMemorySize(false);
+    // The machine's memory, or the container's limit.
+    const int64_t Physical = PhysicalMemorySize(false);
     const int64_t Ceiling = Physical > 0 ? std::max<int64_t>(Physical / 2, Margin * 2) : int64_t(1) << 50;
     return std::min(Work + Margin, Ceiling);
 }

@@ -45,21 +45,6 @@ bool SamePixels(TIEBitmap& A, TIEBitmap& B)
     return true;
 }
 
-// One read of File: its thumbnail when asked, stopped before it starts
-// when Stopped.
-void ReadOnce(const Bytes& File, bool Thumbnail, bool Stopped, TIEBitmap& Bitmap, bool& Aborting)
-{
-    std::atomic<bool> Stop{Stopped};
-    TIEMemStream Stream(File.data(), int64_t(File.size()));
-    TIOParamsVals Params(nullptr);
-    Params.HdpUseEmbeddedThumbnail = Thumbnail;
-    TIEProgressRecord Progress;
-    Aborting = false;
-    Progress.Aborting = &Aborting;
-    Progress.Cancel = &Stop;
-    HdPhotoDecodeStream(&Stream, &Bitmap, Params, Progress, false);
-}
-
 }  // namespace
 
 TEST(HdPhotoReads, EachReadOnOneThreadGivesItsOwnPictureWhole)
@@ -84,10 +69,11 @@ TEST(HdPhotoReads, EachReadOnOneThreadGivesItsOwnPictureWhole)
     TIEBitmap FirstThumbnail;
     for (const auto& S : Steps) {
         SCOPED_TRACE(S.Name);
-        TIEBitmap Got;
-        bool Aborting = false;
-        ReadOnce(S.Picture->File, S.Thumbnail, S.Stopped, Got, Aborting);
-        EXPECT_EQ(Aborting, S.Stopped);
+        const std::atomic<bool> Stop{S.Stopped};
+        DecodeResult R;
+        Decode(S.Picture->File, R, false, 0, S.Thumbnail, false, &Stop);
+        TIEBitmap& Got = R.Bitmap;
+        EXPECT_EQ(R.Aborting, S.Stopped);
         if (S.Stopped) {
             EXPECT_TRUE(Got.IsEmpty());
         } else if (S.Thumbnail) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -86,9 +87,10 @@ struct DecodeResult {
     int32_t OriginalWidth = 0, OriginalHeight = 0;
 };
 
-// Thumbnail: asks for the embedded thumbnail; ParamsOnly: no pixels.
+// Thumbnail: asks for the embedded thumbnail; ParamsOnly: no pixels;
+// Stop: the progress record's stop flag.
 inline void Decode(const Bytes& Data, DecodeResult& R, bool Native = false, int32_t ImageIndex = 0,
-                   bool Thumbnail = false, bool ParamsOnly = false)
+                   bool Thumbnail = false, bool ParamsOnly = false, const std::atomic<bool>* Stop = nullptr)
 {
     TIEMemStream Stream(Data.data(), int64_t(Data.size()));
     TIOParamsVals Params(nullptr);
@@ -97,6 +99,7 @@ inline void Decode(const Bytes& Data, DecodeResult& R, bool Native = false, int3
     Params.HdpUseEmbeddedThumbnail = Thumbnail;
     TIEProgressRecord Progress;
     Progress.Aborting = &R.Aborting;
+    Progress.Cancel = Stop;
     HdPhotoDecodeStream(&Stream, &R.Bitmap, Params, Progress, ParamsOnly);
     R.Width = Params.Width;
     R.Height = Params.Height;

@@ -15,7 +15,6 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "codecs/common/isolated_decode.h"
@@ -210,6 +209,9 @@ THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words
 
 using TClock = std::chrono::steady_clock;
 
+// The longest the exit waits for the thread that starts residents.
+constexpr std::chrono::seconds StopWait{5};
+
 // A resident waiting for a job, and since when.
 struct TIdle {
     TDecodeChild Child;
@@ -305,11 +307,8 @@ public:
     {
         if (Child.Socket >= 0)
             close(Child.Socket);
-        if (Child.Pid > 0) {
-            kill(Child.Pid, SIGKILL);
-            while (waitpid(Child.Pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
+        if (Child.Pid > 0)
+            KillDecoder(Child.Pid);
         Child = TDecodeChild{};
     }
 
@@ -318,8 +317,11 @@ private:
     {
         std::unique_lock<std::mutex> Lock(FLock);
         for (;;) {
-            if (FStopping)
+            if (FStopping) {
+                FStarterEnded = true;
+                FChanged.notify_all();
                 return;
+            }
             if (FWanted > 0) {
                 --FWanted;
                 ++FCount;
@@ -375,8 +377,18 @@ private:
             Idle.swap(FIdle);
         }
         FChanged.notify_all();
-        if (FStarter.joinable())
-            FStarter.join();
+        // The exit waits a bounded time for the thread: one held up (a
+        // start the system is slow to finish) is left to end with the
+        // process.
+        if (FStarter.joinable()) {
+            std::unique_lock<std::mutex> Lock(FLock);
+            const bool Ended = FChanged.wait_for(Lock, StopWait, [this] { return FStarterEnded; });
+            Lock.unlock();
+            if (Ended)
+                FStarter.join();
+            else
+                FStarter.detach();
+        }
         // One the thread was starting when told to stop is idle by now.
         {
             std::lock_guard<std::mutex> Lock(FLock);
@@ -398,7 +410,7 @@ private:
     // ones asked for and not yet started, and the most there may be.
     int FCount = 0, FWanted = 0, FMost = 1;
     std::chrono::milliseconds FIdleLimit{15000};
-    bool FStarting = false, FStopping = false;
+    bool FStarting = false, FStopping = false, FStarterEnded = false;
     // The starter sleeps until told, with no idle one's limit to wake at.
     bool FStarterUnbounded = false;
 };

@@ -64,6 +64,11 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
 // killed (when still running) and reaped. Nothing for another program.
 void ResidentDone(TDecodeChild& Child, bool Again);
 
+// Kills a decoding program this process started and reaps it, waiting some
+// seconds at most; false when it had not ended by then (it is left to the
+// system).
+bool KillDecoder(pid_t Pid);
+
 // The residents now idle (their pids), for the tests.
 std::vector<pid_t> IdleDecoderPids();
 

@@ -87,6 +87,21 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
     return Result;
 }
 
+}  // namespace
+
+bool KillDecoder(pid_t Pid)
+{
+    if (Pid <= 0)
+        return true;
+    kill(Pid, SIGKILL);
+    // One the system cannot end (stuck in the kernel) must not hold up a
+    // stop or the exit: it is left to the system after some seconds.
+    int Status = 0;
+    return WaitUntil(Pid, NowMs() + 10000, nullptr, Status) == TWait::Exited;
+}
+
+namespace {
+
 // Waits for a resident's answer at Socket. Exited: the program's end of the
 // socket is gone, the program with it, without an answer.
 TWait WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cancel, char& Reply)
@@ -296,9 +311,7 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     int Status = 0;
     const TWait Wait = WaitUntil(Child.Pid, Deadline, Job.Cancel, Status);
     if (Wait != TWait::Exited) {
-        kill(Child.Pid, SIGKILL);
-        while (waitpid(Child.Pid, &Status, 0) < 0 && errno == EINTR) {
-        }
+        KillDecoder(Child.Pid);
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
     }
     return EndOf(Status, *Job.Output);

@@ -22,7 +22,8 @@
 // process, since a program started with PR_SET_PDEATHSIG dies with the
 // thread that started it, not with the process. That thread also ends the
 // residents left idle past a time limit. At exit the idle residents are
-// killed and reaped; a process killed outright takes them along by the
+// killed and reaped, the exit waiting a bounded time for that thread and
+// for each of them; a process killed outright takes them along by the
 // same death signal.
 
 #include <cstdint>

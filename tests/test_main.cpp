@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,17 +10,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 #include "platform/windowing/loop/application_instance.h"
 #ifdef QUIRE_TEST_IMAGING
 #include "imaging/startup/library_startup.h"
 #endif
+
+extern char** environ;
 
 // fontconfig and FreeType keep their font caches for the life of the process;
 // LeakSanitizer reads this list however the test program is started.
@@ -121,8 +121,13 @@ void ReportWhereItStands()
     std::string Pid = Self;
     char* Argv[] = {Gdb.data(), Batch.data(), Ex.data(), Command.data(), Attach.data(), Pid.data(), nullptr};
     pid_t Child = -1;
-    if (posix_spawnp(&Child, "gdb", nullptr, nullptr, Argv, environ) == 0)
-        waitpid(Child, nullptr, 0);
+    if (posix_spawnp(&Child, "gdb", nullptr, nullptr, Argv, environ) != 0)
+        return;
+    // A minute for gdb, which could itself be held up.
+    for (int Tick = 0; Tick < 600 && waitpid(Child, nullptr, WNOHANG) == 0; ++Tick)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(Child, SIGKILL);
+    waitpid(Child, nullptr, WNOHANG);
 }
 
 // A test program whose tests have ended but which does not end (a thread

@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/windowing/loop/application_instance.h"
 #ifdef QUIRE_TEST_IMAGING
@@ -66,81 +60,33 @@ void RecordSkips(const char* Program)
     testing::UnitTest::GetInstance()->listeners().Append(new TSkipRecorder(File));
 }
 
-// The first line of /proc/<Path>, or nothing.
-std::string ProcLine(const std::string& Path)
-{
-    std::string Text;
-    const int Fd = open(("/proc/" + Path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
-        return Text;
-    char Buffer[512];
-    const ssize_t Got = read(Fd, Buffer, sizeof Buffer);
-    close(Fd);
-    if (Got > 0)
-        Text.assign(Buffer, size_t(Got));
-    for (char& C : Text)
-        if (C == '\0')
-            C = ' ';
-    return Text.substr(0, Text.find('\n'));
-}
-
-// What each thread of this process and each process it started is doing,
-// and every thread's stack when gdb is there, on standard error.
-void ReportWhereItStands()
-{
-    std::string Report = "test program " + std::to_string(getpid()) + " has not ended since its tests ended:\n";
-    if (DIR* Tasks = opendir("/proc/self/task")) {
-        while (dirent* Entry = readdir(Tasks)) {
-            if (Entry->d_name[0] == '.')
-                continue;
-            const std::string Task = std::string("self/task/") + Entry->d_name;
-            Report += "  thread " + std::string(Entry->d_name) + " " + ProcLine(Task + "/comm") +
-                      ": wchan " + ProcLine(Task + "/wchan") + ", syscall " + ProcLine(Task + "/syscall") + "\n";
-        }
-        closedir(Tasks);
-    }
-    const std::string Self = std::to_string(getpid());
-    if (DIR* All = opendir("/proc")) {
-        while (dirent* Entry = readdir(All)) {
-            const std::string Stat = ProcLine(std::string(Entry->d_name) + "/stat");
-            const size_t Close = Stat.rfind(')');
-            if (Close == std::string::npos || Stat.compare(Close + 4, Self.size() + 1, Self + " ") != 0)
-                continue;
-            Report += "  child " + Stat.substr(0, Close + 3) + ": wchan " +
-                      ProcLine(std::string(Entry->d_name) + "/wchan") + ", " +
-                      ProcLine(std::string(Entry->d_name) + "/cmdline") + "\n";
-        }
-        closedir(All);
-    }
-    if (write(STDERR_FILENO, Report.data(), Report.size()) < 0)
-        return;
-    // gdb, a child of this process, may attach to it where ptrace is
-    // limited to a process's ancestors.
-    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
-    std::string Gdb = "gdb", Batch = "-batch", Ex = "-ex", Command = "thread apply all bt", Attach = "-p";
-    std::string Pid = Self;
-    char* Argv[] = {Gdb.data(), Batch.data(), Ex.data(), Command.data(), Attach.data(), Pid.data(), nullptr};
-    pid_t Child = -1;
-    if (posix_spawnp(&Child, "gdb", nullptr, nullptr, Argv, environ) != 0)
-        return;
-    // A minute for gdb, which could itself be held up.
-    for (int Tick = 0; Tick < 600 && waitpid(Child, nullptr, WNOHANG) == 0; ++Tick)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(Child, SIGKILL);
-    waitpid(Child, nullptr, WNOHANG);
-}
-
-// A test program whose tests have ended but which does not end (a thread
-// or a started process it waits for at exit) reports where it stands and
-// fails within two minutes, instead of CTest's time-out much later with
-// nothing to go on.
+// A process of its own watches this one's exit: it ends as soon as this
+// process does, and if this process has not ended two minutes after its
+// tests (a thread or a started process it waits for at exit, or the leak
+// check itself held up, with every thread stopped) it reports what each
+// thread and each child is doing and every stack (gdb), then kills it:
+// CTest would otherwise report a time-out much later with nothing to go on.
 void WatchTheExit()
 {
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::minutes(2));
-        ReportWhereItStands();
-        _exit(99);
-    }).detach();
+    // gdb, started by the watcher, may attach where ptrace is limited to a
+    // process's ancestors.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    const std::string Pid = std::to_string(getpid());
+    std::string Shell = "sh", Run = "-c";
+    std::string Script =
+        "timeout 120 tail -s 0.1 --pid=" + Pid + " -f /dev/null && exit 0\n"
+        "kill -0 " + Pid + " 2>/dev/null || exit 0\n"
+        "exec >&2\n"
+        "echo \"test program " + Pid + " has not ended two minutes after its tests:\"\n"
+        "for T in /proc/" + Pid + "/task/*; do\n"
+        "  echo \"  thread ${T##*/} $(cat $T/comm): wchan $(cat $T/wchan), syscall $(cat $T/syscall)\"\n"
+        "done\n"
+        "ps --ppid " + Pid + " -o pid=,stat=,wchan:32=,args= | grep -v \"^ *$$ \" | sed 's/^/  child /'\n"
+        "timeout 60 gdb -batch -ex 'thread apply all bt' -p " + Pid + " 2>&1\n"
+        "kill -9 " + Pid + "\n";
+    char* Argv[] = {Shell.data(), Run.data(), Script.data(), nullptr};
+    pid_t Watcher = -1;
+    posix_spawn(&Watcher, "/bin/sh", nullptr, nullptr, Argv, environ);
 }
 
 }  // namespace

@@ -81,7 +81,10 @@ void WatchTheExit()
         "for T in /proc/" + Pid + "/task/*; do\n"
         "  echo \"  thread ${T##*/} $(cat $T/comm): wchan $(cat $T/wchan), syscall $(cat $T/syscall)\"\n"
         "done\n"
-        "ps --ppid " + Pid + " -o pid=,stat=,wchan:32=,args= | grep -v \"^ *$$ \" | sed 's/^/  child /'\n"
+        "for S in $(grep -l \"^[0-9]* (.*) . " + Pid + " \" /proc/[0-9]*/stat 2>/dev/null); do\n"
+        "  D=${S%/stat}; [ \"${D##*/}\" = $$ ] && continue\n"
+        "  echo \"  child ${D##*/} $(cut -d' ' -f3 $S): wchan $(cat $D/wchan), $(tr '\\0' ' ' < $D/cmdline)\"\n"
+        "done\n"
         "timeout 60 gdb -batch -ex 'thread apply all bt' -p " + Pid + " 2>&1\n"
         "kill -9 " + Pid + "\n";
     char* Argv[] = {Shell.data(), Run.data(), Script.data(), nullptr};

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/system/exceptions.h"
 #include "platform/windowing/input/clipboard.h"
+#include "platform/windowing/input/clipboard_put.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -144,9 +144,14 @@ void SaveBitmapToClipboardFormat(const TBitmap& Bitmap, uint32_t& Format)
         throw EInvalidGraphic("Cannot put an empty bitmap on the clipboard");
     if (!OpenClipboard())
         throw EInvalidOperation("Cannot open clipboard");
-    auto Mime = std::make_unique<QMimeData>();
-    Mime->setImageData(PictureOf(Bitmap));
-    QGuiApplication::clipboard()->setMimeData(Mime.release());
+    const QImage Picture = PictureOf(Bitmap);
+    const bool Put = PutOnClipboard([&Picture] {
+        auto* Mime = new QMimeData;
+        Mime->setImageData(Picture);
+        return Mime;
+    });
+    if (!Put)
+        throw EInvalidOperation("Cannot put the picture on the clipboard");
     Format = CF_BITMAP;
 }
 

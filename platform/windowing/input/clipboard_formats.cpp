@@ -5,11 +5,11 @@
 #include <QMimeData>
 
 #include <cctype>
-#include <memory>
 #include <mutex>
 
 #include "platform/windowing/input/clipboard.h"
 #include "platform/windowing/input/clipboard_bitmap.h"
+#include "platform/windowing/input/clipboard_put.h"
 
 namespace {
 
@@ -64,20 +64,20 @@ bool SetClipboardBlocks(const std::vector<TClipboardBlock>& Blocks)
 {
     if (!OpenClipboard())
         return false;
-    auto Mime = std::make_unique<QMimeData>();
-    for (const TClipboardBlock& Block : Blocks) {
-        if (Block.Format == CF_TEXT) {
-            Mime->setText(QString::fromUtf8(Block.Data.data(), static_cast<qsizetype>(Block.Data.size())));
-            continue;
-        }
-        const std::string Type = ClipboardFormatMimeType(Block.Format);
-        if (Type.empty())
+    for (const TClipboardBlock& Block : Blocks)
+        if (Block.Format != CF_TEXT && ClipboardFormatMimeType(Block.Format).empty())
             return false;
-        Mime->setData(QString::fromStdString(Type),
-                      QByteArray(Block.Data.data(), static_cast<qsizetype>(Block.Data.size())));
-    }
-    QGuiApplication::clipboard()->setMimeData(Mime.release());
-    return true;
+    return PutOnClipboard([&Blocks] {
+        auto* Mime = new QMimeData;
+        for (const TClipboardBlock& Block : Blocks) {
+            const QByteArray Data(Block.Data.data(), static_cast<qsizetype>(Block.Data.size()));
+            if (Block.Format == CF_TEXT)
+                Mime->setText(QString::fromUtf8(Data));
+            else
+                Mime->setData(QString::fromStdString(ClipboardFormatMimeType(Block.Format)), Data);
+        }
+        return Mime;
+    });
 }
 
 bool IsClipboardFormatAvailable(uint32_t Format)

@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "platform/windowing/input/clipboard.h"
+#include "platform/windowing/input/clipboard_put.h"
 
 std::string ClipboardText()
 {
@@ -16,6 +18,10 @@ bool SetClipboardText(const std::string& Text)
 {
     if (!OpenClipboard())
         return false;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(Text));
-    return true;
+    const QString Value = QString::fromStdString(Text);
+    return PutOnClipboard([&Value] {
+        auto* Mime = new QMimeData;
+        Mime->setText(Value);
+        return Mime;
+    });
 }

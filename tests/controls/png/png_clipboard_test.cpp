@@ -265,6 +265,15 @@ TEST(PngClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
         return;
     }
 
+    // Taken back at once after another program took it, before this
+    // process has heard of that: what we put there is what others read.
+    for (int Round = 0; Round < 5; ++Round) {
+        SCOPED_TRACE(Round);
+        ASSERT_TRUE(peer::RunQuiet("echo theirs | xclip -selection clipboard -i"));
+        ASSERT_TRUE(SetClipboardText("ours"));
+        EXPECT_EQ(RunAnswering("xclip -selection clipboard -o"), "ours");
+    }
+
     // Ours, seen and read by another program.
     TPNGObject Ours;
     Load(Ours, RgbPng(9, 4));

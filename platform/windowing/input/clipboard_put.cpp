@@ -1,6 +1,8 @@
 #include "platform/windowing/input/clipboard_put.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -11,11 +13,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace {
-
-// Whether the X server lists a window of this process's connection as the
-// clipboard's owner; true where there is no X server to ask.
-bool ClipboardOwnedHere()
+bool ClipboardIsOurs()
 {
 #if QT_CONFIG(xcb)
     auto* X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -43,20 +41,25 @@ bool ClipboardOwnedHere()
 #endif
 }
 
-}  // namespace
-
 bool PutOnClipboard(const std::function<QMimeData*()>& Make)
 {
     QClipboard* Clipboard = QGuiApplication::clipboard();
     Clipboard->setMimeData(Make());
-    if (ClipboardOwnedHere())
+    if (ClipboardIsOurs())
         return true;
     // Qt asks the X server for the clipboard with the time of the last event
     // it handled. After another program took the clipboard, and before the
     // notice of that was handled here, the server turns the request down as
     // older than the other program's claim: the notices waiting are handled,
-    // and the request made once more.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Clipboard->setMimeData(Make());
-    return ClipboardOwnedHere();
+    // and the request made again, for a bounded time (Qt's thread that
+    // reads the server's events may not have passed the notice on yet).
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < Until) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        Clipboard->setMimeData(Make());
+        if (ClipboardIsOurs())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }

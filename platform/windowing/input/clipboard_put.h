@@ -6,7 +6,11 @@
 
 class QMimeData;
 
-// Puts what Make builds on the clipboard (Make may be called twice, each
-// time for a new object the clipboard takes); false when the system did not
-// give the clipboard to this process.
+// Puts what Make builds on the clipboard (Make may be called more than
+// once, each time for a new object the clipboard takes); false when the
+// system did not give the clipboard to this process.
 bool PutOnClipboard(const std::function<QMimeData*()>& Make);
+
+// Whether the X server lists a window of this process as the clipboard's
+// owner, asked without handling any event; true where there is no X server.
+bool ClipboardIsOurs();

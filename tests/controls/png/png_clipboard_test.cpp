@@ -15,6 +15,7 @@
 
 #include "platform/system/exceptions.h"
 #include "platform/windowing/input/clipboard_bitmap.h"
+#include "platform/windowing/input/clipboard_put.h"
 #include "platform/windowing/input/clipboard_text.h"
 #include "platform/windowing/loop/application.h"
 #include "png_test_support.h"
@@ -255,9 +256,12 @@ TEST(PngClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
             // libxkbcommon-x11 hands strndup key names that end at their
             // length, not at a NUL, which strict string checks read past.
             // The child runs this one test whatever shard its parent is.
+            // The free display is looked for from a number of this
+            // process's own: two programs that look from the same one at
+            // once may both take it.
             "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
             "ASAN_OPTIONS=\"$ASAN_OPTIONS:strict_string_checks=0\" "
-            "QUIRE_PNG_X11_CHILD=1 QT_QPA_PLATFORM=xcb xvfb-run -a /proc/" + std::to_string(getpid()) +
+            "QUIRE_PNG_X11_CHILD=1 QT_QPA_PLATFORM=xcb xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) + " /proc/" + std::to_string(getpid()) +
                 "/exe --gtest_filter=PngClipboardX11.OtherProgramsSeeAndFeedTheClipboard",
             &Status);
         EXPECT_EQ(Status, 0) << Out;
@@ -267,9 +271,16 @@ TEST(PngClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
 
     // Taken back at once after another program took it, before this
     // process has heard of that: what we put there is what others read.
+    // (xclip makes its claim from the background process it leaves: the
+    // server is asked until the claim has reached it.)
     for (int Round = 0; Round < 5; ++Round) {
         SCOPED_TRACE(Round);
+        ASSERT_TRUE(SetClipboardText("before"));
+        ASSERT_TRUE(ClipboardIsOurs());
         ASSERT_TRUE(peer::RunQuiet("echo theirs | xclip -selection clipboard -i"));
+        for (int I = 0; I < 500 && ClipboardIsOurs(); ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(ClipboardIsOurs());
         ASSERT_TRUE(SetClipboardText("ours"));
         EXPECT_EQ(RunAnswering("xclip -selection clipboard -o"), "ours");
     }

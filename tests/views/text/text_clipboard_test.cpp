@@ -108,9 +108,12 @@ TEST(TextClipboardX11, OtherProgramsSeeAndFeedTheClipboard)
             // libxkbcommon-x11 hands strndup key names that end at their
             // length, not at a NUL, which strict string checks read past.
             // The child runs this one test whatever shard its parent is.
+            // The free display is looked for from a number of this
+            // process's own: two programs that look from the same one at
+            // once may both take it.
             "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "
             "ASAN_OPTIONS=\"$ASAN_OPTIONS:strict_string_checks=0\" "
-            "QUIRE_TEXT_X11_CHILD=1 QT_QPA_PLATFORM=xcb xvfb-run -a /proc/" + std::to_string(getpid()) +
+            "QUIRE_TEXT_X11_CHILD=1 QT_QPA_PLATFORM=xcb xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) + " /proc/" + std::to_string(getpid()) +
                 "/exe --gtest_filter=TextClipboardX11.OtherProgramsSeeAndFeedTheClipboard",
             &Status);
         EXPECT_EQ(Status, 0) << Out;

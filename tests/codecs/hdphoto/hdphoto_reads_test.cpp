@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 
+#include "tests/codecs/codec_test_pixels.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
 
 using namespace hdptest;
@@ -37,12 +37,8 @@ void MakeLossless(int32_t W, int32_t H, uint8_t Seed, TLosslessPicture& P)
 
 bool SamePixels(TIEBitmap& A, TIEBitmap& B)
 {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat())
-        return false;
-    for (int32_t Y = 0; Y < A.GetHeight(); ++Y)
-        if (std::memcmp(A.GetScanline(Y), B.GetScanline(Y), size_t(A.GetWidth()) * 3) != 0)
-            return false;
-    return true;
+    return A.GetWidth() == B.GetWidth() && A.GetHeight() == B.GetHeight() &&
+           A.GetPixelFormat() == B.GetPixelFormat() && codectest::RgbBytes(A) == codectest::RgbBytes(B);
 }
 
 }  // namespace

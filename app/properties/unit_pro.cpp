@@ -105,6 +105,8 @@ TFrmPro::TFrmPro(TComponent* AOwner) : TForm(AOwner)
     BtnOk->SetBounds(270, 402, 79, 23);
     BtnOk->SetCaption("确定(&O)");
     BtnOk->SetDefault(true);
+    // The only button: Escape closes the dialog through it, as Enter does.
+    BtnOk->SetCancel(true);
     BtnOk->SetModalResult(mrOk);
     BtnOk->SetHotTrack(true);
 

@@ -6,10 +6,13 @@
 
 #include "app/properties/unit_pro.h"
 #include "app/texts/interface_texts.h"
+#include "controls/buttons/RzButton.h"
 #include "controls/lists/RzLstBox.h"
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
 #include "platform/system/float_format.h"
+#include "platform/windowing/input/input_simulation.h"
+#include "platform/windowing/loop/queued_calls.h"
 #include "tests/peer_tools.h"
 
 namespace {
@@ -118,6 +121,49 @@ TEST_F(PicturePropertiesTest, MissingFileShowsNameAndTypeOnly)
     const auto rows = RowsOf((Dir / "gone.png").string());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1], "名称\tgone.png");
+}
+
+// Escape closes the dialog like every other one, and Enter still does,
+// whether the list or the button has the focus; a key that closes nothing
+// leaves the dialog to be ended by the call queued after it.
+TEST_F(PicturePropertiesTest, EscapeAndEnterCloseTheDialogFromEitherControl)
+{
+    const std::string path = WriteJpeg("keys.jpg", 20, 10);
+    struct TCase {
+        const char* Name;
+        uint16_t Key;
+        char32_t Text;
+        bool OnList;
+    };
+    static const TCase Cases[] = {
+        {"Escape on the list", VK_ESCAPE, U'\x1b', true},
+        {"Escape on the button", VK_ESCAPE, U'\x1b', false},
+        {"Enter on the list", VK_RETURN, U'\r', true},
+    };
+    static const TCase* Current = nullptr;
+    static TModalResult Result = mrNone;
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Current = &c;
+        Result = mrNone;
+        SetPicturePropertiesRunner([](TFrmPro& Dialog) {
+            TFrmPro* dialog = &Dialog;
+            QueueCall(dialog, [dialog] {
+                TWinControl& target = Current->OnList ? static_cast<TWinControl&>(*dialog->ListBoxGeneral)
+                                                      : static_cast<TWinControl&>(*dialog->BtnOk);
+                target.SetFocus();
+                SimulateKeyDown(target, Current->Key, {}, Current->Text);
+            });
+            QueueCall(dialog, [dialog] {
+                if (dialog->ModalResult() == mrNone)
+                    dialog->SetModalResult(mrAbort);
+            });
+            Result = dialog->ShowModal();
+        });
+        ShowPictureProperties(path);
+        SetPicturePropertiesRunner(nullptr);
+        EXPECT_EQ(Result, mrOk);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/texts/interface_texts.h"
 
+#include "app/texts/reason_texts.h"
+#include "platform/system/system_reasons.h"
+
 uint8_t LanguageMode = 0;
 std::array<std::string, MessageTextCount> MessageTexts;
 std::array<std::string, PropertyTextCount> PropertyTexts;
@@ -57,6 +60,8 @@ void LoadMessages(const std::string& Path)
     (void)Path;
     MessageTexts = BuiltInMessages;
     PropertyTexts = BuiltInProperties;
+    // The system's reasons are told in the interface's language too.
+    SetSystemReasonWords(&SystemReasonText);
 }
 
 std::string ReplaceAll(const std::string& Text, const std::string& Old, const std::string& New)

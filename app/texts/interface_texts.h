@@ -65,8 +65,9 @@ extern uint8_t LanguageMode;
 extern std::array<std::string, MessageTextCount> MessageTexts;
 extern std::array<std::string, PropertyTextCount> PropertyTexts;
 
-// Fills MessageTexts and PropertyTexts with the built-in texts. Path would
-// name a language file of another mode; mode 5 does not use it.
+// Fills MessageTexts and PropertyTexts with the built-in texts, and gives
+// the system layer the words of its error numbers (reason_texts.h). Path
+// would name a language file of another mode; mode 5 does not use it.
 void LoadMessages(const std::string& Path);
 
 // The built-in texts themselves.

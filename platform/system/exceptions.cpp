@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <new>
+#include <system_error>
 #include <utility>
 
-#include "platform/system/files.h"
+#include "platform/system/system_reasons.h"
 
 Exception::Exception(std::string Message) : FMessage(std::move(Message)) {}
 
@@ -13,6 +14,22 @@ EListError::EListError(int64_t Index)
 {
 }
 
+namespace {
+
+// A message that ends in the system's text of an error number ("Stream
+// write error. No space left on device") gives that error in the user's
+// words; any other message is its own reason.
+std::string ReasonOfMessage(const std::string& Message)
+{
+    const size_t At = Message.rfind(". ");
+    const std::string Tail = At == std::string::npos ? Message : Message.substr(At + 2);
+    if (const int Errno = ErrnoOfSystemText(Tail))
+        return SystemReason(Errno);
+    return Message;
+}
+
+}  // namespace
+
 std::string FailureReason(const std::exception_ptr& Failure)
 {
     if (!Failure)
@@ -20,7 +37,7 @@ std::string FailureReason(const std::exception_ptr& Failure)
     try {
         std::rethrow_exception(Failure);
     } catch (const EInOutError& e) {
-        return SysErrorMessage(e.ErrorCode);
+        return SystemReason(e.ErrorCode);
     } catch (const EFileFailure& e) {
         return e.Message();
     } catch (const EStreamError& e) {
@@ -28,11 +45,15 @@ std::string FailureReason(const std::exception_ptr& Failure)
         // the path is shown on its own line already.
         const std::string& message = e.Message();
         const size_t at = message.rfind("\". ");
-        return at == std::string::npos ? message : message.substr(at + 3);
+        return ReasonOfMessage(at == std::string::npos ? message : message.substr(at + 3));
     } catch (const Exception& e) {
-        return e.Message();
+        return ReasonOfMessage(e.Message());
     } catch (const std::bad_alloc&) {
-        return SysErrorMessage(ENOMEM);
+        return SystemReason(ENOMEM);
+    } catch (const std::system_error& e) {
+        if (e.code().category() == std::generic_category() || e.code().category() == std::system_category())
+            return SystemReason(e.code().value());
+        return e.what();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -83,8 +83,9 @@ public:
     using Exception::Exception;
 };
 
-// Why an operation failed, as the user can act on it: the system's text of
-// the error number where the failure carries one (a folder that does not
+// Why an operation failed, as the user can act on it: the error number in
+// the program's words (SystemReason) where the failure carries one, by its
+// code or as the system's text ending its message (a folder that does not
 // exist or cannot be written, a full disk, memory exhausted), else the
 // failure's own text; empty for a failure that tells nothing.
 std::string FailureReason(const std::exception_ptr& Failure);

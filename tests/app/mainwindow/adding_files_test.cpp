@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
@@ -185,7 +187,7 @@ TEST_F(AddingFilesTest, ALoadThatFailsIsToldWithItsFileAndTheAddingGoesOn)
         for (int32_t i = 0; i < Grid().GetImageCount(); ++i)
             EXPECT_GT(Grid().GetImageOriginalWidth(i), 0);
         ASSERT_EQ(Boxes.size(), 1u);
-        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, "Cannot allocate memory"}, {broken, "the disk went away"}}));
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, SystemReasonText(ENOMEM)}, {broken, "the disk went away"}}));
         EXPECT_FALSE(Form->Busy());
         EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
     }

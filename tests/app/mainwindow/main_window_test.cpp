@@ -13,6 +13,7 @@
 #include "app/settings/options_file.h"
 #include "app/shadow/form_shadow.h"
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
@@ -311,7 +312,7 @@ TEST_F(MainWindowTest, ConversionFailuresAreReportedAndNeverTouchTheTarget)
         SaveAnswer = c.Target;
         SimulateClick(*Form->BtnConvert, 50, 40);
         ASSERT_EQ(Boxes.size(), 1u) << c.Target;
-        EXPECT_EQ(Boxes[0].Text, saveError(c.Target, SysErrorMessage(c.Errno)));
+        EXPECT_EQ(Boxes[0].Text, saveError(c.Target, SystemReasonText(c.Errno)));
         EXPECT_EQ(Boxes[0].Caption, MessageTexts[Ms_Error]);
     }
 }

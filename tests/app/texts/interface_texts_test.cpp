@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <exception>
 #include <string>
 
 #include "app/texts/interface_texts.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -45,6 +49,22 @@ TEST(InterfaceTexts, ReplaceAll)
     };
     for (const TCase& Case : Cases)
         EXPECT_EQ(ReplaceAll(Case.Text, Case.Old, Case.New), Case.Expected) << Case.Text;
+}
+
+// Once the texts are loaded, the system errors a user meets while adding,
+// previewing and saving read in Chinese, with no Latin letter; the rest
+// keep the C library's text.
+TEST(InterfaceTexts, TheCommonSystemErrorsReadInChinese)
+{
+    LoadMessages("");
+    for (const int Errno : {ENOSPC, EROFS, EACCES, EPERM, ENOENT, EIO, EDQUOT, ENAMETOOLONG, EISDIR, ENOTDIR, EEXIST,
+                            EMFILE, ENFILE, ENOMEM, EFBIG, EXDEV, EBUSY, ETXTBSY, ELOOP, ENOTEMPTY, ESTALE}) {
+        const std::string Reason = FailureReason(std::make_exception_ptr(EInOutError("x", Errno)));
+        ASSERT_FALSE(Reason.empty()) << Errno;
+        EXPECT_EQ(Reason.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos)
+            << Errno << ": " << Reason;
+    }
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(EInOutError("x", EDOM))), SysErrorMessage(EDOM));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
+#include "platform/system/system_reasons.h"
 
 namespace {
 
@@ -81,6 +83,62 @@ TEST(Exceptions, FailureReasonsAndTheFileTheyConcern)
         EXPECT_EQ(e.FileName(), "/pics/a.png");
         EXPECT_THROW(std::rethrow_exception(e.Cause()), std::bad_alloc);
     }
+}
+
+// Given the program's words, a system error reads in them whichever way it
+// reached the reason: by its code, as the system's text ending a stream's
+// message (a path with ". " in it included), as memory exhausted or as a
+// std::system_error. A number the words leave out, and a message that ends
+// in no system text, read as before; without the words, the C library's
+// text stands.
+TEST(Exceptions, SystemErrorsReadInTheProgramsWords)
+{
+    SetSystemReasonWords([](int Errno) -> std::string {
+        switch (Errno) {
+        case ENOSPC:
+            return "disk full (ours)";
+        case EACCES:
+            return "no access (ours)";
+        case ENOMEM:
+            return "no memory (ours)";
+        default:
+            return std::string();
+        }
+    });
+    const struct {
+        std::function<void()> Raise;
+        std::string Reason;
+    } Cases[] = {
+        {[] { throw EInOutError("Cannot write the PDF page data. " + SysErrorMessage(ENOSPC), ENOSPC); },
+         "disk full (ours)"},
+        {[] { throw EFCreateError("Cannot create file \"/x/y.pdf\". " + SysErrorMessage(EACCES)); },
+         "no access (ours)"},
+        {[] { throw EWriteError("Cannot write file \"/a. b/c.pdf\". " + SysErrorMessage(ENOSPC)); },
+         "disk full (ours)"},
+        {[] { throw EWriteError("Stream write error. " + SysErrorMessage(ENOSPC)); }, "disk full (ours)"},
+        {[] { throw std::bad_alloc(); }, "no memory (ours)"},
+        {[] { throw std::system_error(ENOSPC, std::generic_category(), "write"); }, "disk full (ours)"},
+        {[] { throw EInOutError("Cannot read", EIO); }, SysErrorMessage(EIO)},
+        {[] { throw EFOpenError("Cannot open file \"/x\". " + SysErrorMessage(EIO)); }, SysErrorMessage(EIO)},
+        {[] { throw EReadError(); }, "Stream read error"},
+        {[] { throw EInvalidGraphic("Bad data. Not a system text"); }, "Bad data. Not a system text"},
+        {[] { throw std::runtime_error("bad header"); }, "bad header"},
+    };
+    for (const auto& C : Cases) {
+        std::exception_ptr Failure;
+        try {
+            C.Raise();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        EXPECT_EQ(FailureReason(Failure), C.Reason);
+    }
+    EXPECT_EQ(FailureReason(NameFailure("/pics/a.png", std::make_exception_ptr(std::bad_alloc()))),
+              "/pics/a.png: no memory (ours)");
+    SetSystemReasonWords(nullptr);
+    EXPECT_EQ(SystemReason(ENOSPC), SysErrorMessage(ENOSPC));
+    EXPECT_EQ(FailureReason(std::make_exception_ptr(EWriteError("Stream write error. " + SysErrorMessage(ENOSPC)))),
+              SysErrorMessage(ENOSPC));
 }
 
 }  // namespace

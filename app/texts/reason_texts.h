@@ -1,0 +1,19 @@
+#pragma once
+
+// Why a file could not be used, in the interface's language: the reasons
+// an adding gives a picture it could not read, and the words for the
+// system's error numbers a user meets (a full disk, a read-only folder, a
+// missing folder), which LoadMessages gives the system layer.
+
+#include <cstdint>
+#include <string>
+
+enum class TPictureReason : uint8_t {
+    EmptyFile,   // the file holds no byte
+    Unreadable,  // no reader could make a picture of it
+};
+const std::string& PictureReasonText(TPictureReason Reason);
+
+// The words for Errno; empty for a number the table leaves out (the C
+// library's text stands then).
+std::string SystemReasonText(int Errno);

@@ -15,6 +15,7 @@
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/properties/unit_pro.h"
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
 #include "core/parallel/ordered_work.h"
 #include "dialogs/open/ieopensavedlg.h"
@@ -192,9 +193,19 @@ struct TAddedFile {
 // How often the grid is laid out and repainted while pictures arrive.
 constexpr auto AddRepaintInterval = std::chrono::milliseconds(250);
 
+// Why a regular file gave no picture: an empty file says so, anything
+// else could not be read as a picture.
+std::string UnreadableReason(const std::string& Path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Path, error);
+    return PictureReasonText(!error && size == 0 ? TPictureReason::EmptyFile : TPictureReason::Unreadable);
+}
+
 // On a worker: whether the file is taken and, if so, its picture read. A
 // FIFO, socket or device is never opened (a reader would wait on it for
 // ever), a broken link is named, a file that is simply not there is not.
+// A picture of which nothing could be read is named too, not listed.
 void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Settings,
                    const std::function<void(const std::string&)>& BeforeLoad)
 {
@@ -217,12 +228,15 @@ void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Setting
         // making ran out of memory.
         if (!File.Load.IO)
             throw std::bad_alloc();
-        File.Taken = true;
         File.Load.FileName = File.Path;
         File.Load.Settings = Settings;
         if (BeforeLoad)
             BeforeLoad(File.Path);
         TVevuzIzMView::PrepareLoad(File.Load);
+        if (File.Load.Loaded)
+            File.Taken = true;
+        else
+            File.Refused = UnreadableReason(File.Path);
     } catch (...) {
         File.Failure = std::current_exception();
     }

@@ -194,5 +194,66 @@ TEST_F(AddingFilesTest, ALoadThatFailsIsToldWithItsFileAndTheAddingGoesOn)
     Form->BeforeAddedLoad = nullptr;
 }
 
+// A file named as a picture but holding nothing, or bytes no reader makes
+// a picture of, is named with its reason once the adding is done, never
+// listed with a stand-in picture, in every format and on either road.
+TEST_F(AddingFilesTest, EmptyAndUnreadablePicturesAreNamedWithTheirReason)
+{
+    fs::create_directories(Dir / "bad");
+    const std::string good = Picture("bad/good.png", 30, 20);
+    const std::string empty = PictureReasonText(TPictureReason::EmptyFile);
+    const std::string unreadable = PictureReasonText(TPictureReason::Unreadable);
+    // Random bytes under the names whose readers check what they read
+    // (a Targa or WBMP file has no signature to refuse them by).
+    const char* const withSignature[] = {"jpg", "png", "gif", "bmp", "tif", "pcx", "jp2",
+                                         "psd", "ico", "avi", "mpg", "wmv"};
+    const char* const onlyEmpty[] = {"tga", "wbmp", "ppm"};
+    std::vector<std::string> files = {good};
+    std::vector<std::pair<std::string, std::string>> named;
+    uint32_t seed = 12345;
+    for (const char* ext : withSignature) {
+        const std::string zero = Path(std::string("bad/zero.") + ext);
+        peer::WriteFileBytes(zero, std::string());
+        std::string noise(3000, '\0');
+        for (char& c : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            c = char(seed >> 24);
+        }
+        const std::string random = Path(std::string("bad/random.") + ext);
+        peer::WriteFileBytes(random, noise);
+        files.push_back(zero);
+        files.push_back(random);
+        named.emplace_back(zero, empty);
+        named.emplace_back(random, unreadable);
+    }
+    for (const char* ext : onlyEmpty) {
+        files.push_back(Path(std::string("bad/zero.") + ext));
+        peer::WriteFileBytes(files.back(), std::string());
+        named.emplace_back(files.back(), empty);
+    }
+
+    for (const int32_t workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        Form->AddWorkers = workers;
+        Boxes.clear();
+        Add(files);
+        EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, NotAdded(named));
+    }
+
+    // The folder road names the same files, in the file manager's order.
+    Boxes.clear();
+    BoxAnswers = {IDNO};  // the list is replaced
+    FolderAnswer = (Dir / "bad").string();
+    SimulateClick(*Form->BtnOpenFolder, 50, 40);
+    EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
+    ASSERT_FALSE(Boxes.empty());
+    for (const auto& [path, reason] : named)
+        EXPECT_NE(Boxes.back().Text.find(path + "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", reason)),
+                  std::string::npos)
+            << path;
+}
+
 }  // namespace
 }  // namespace mainwindow

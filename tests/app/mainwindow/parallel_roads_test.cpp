@@ -182,9 +182,14 @@ protected:
 TEST_F(ParallelRoadsTest, EveryCompressionAndPaperGivesTheSameDocumentOnOneWorkerOrMany)
 {
     const std::vector<std::string> list = MixedList();
-    Fill(list);
-    fs::remove(Path("gone.jpg"));
     const std::string garbage = Path("garbage.jpg"), gone = Path("gone.jpg"), cut = Path("cut.jpg");
+    // The garbage file was a picture when it was listed (the adding leaves
+    // out a file it cannot read).
+    const Bytes junk = ReadFileBytes(garbage);
+    Photo("garbage.jpg", 80, 60, 8);
+    Fill(list);
+    WriteFileBytes(garbage, junk);
+    fs::remove(gone);
     const std::vector<std::string> skipped = {garbage, gone};
     for (int32_t paper : {4, 12}) {
         for (int32_t cop = 0; cop < 4; ++cop) {
@@ -261,7 +266,8 @@ TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)
     }
     const std::vector<std::string> list = EveryFormatList();
     fs::remove(Path("gone.jpg"));
-    // The grid's own road, one file after the other.
+    // The grid's own road, one file after the other; a file of which
+    // nothing can be read is not kept.
     Grid().ClearImages();
     for (const std::string& path : list) {
         if (!FileExists(path) || !IsReadablePictureFile(path))
@@ -269,11 +275,12 @@ TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)
         const int32_t index = Grid().AppendImage();
         Grid().GetImageBottomText(index)->SetCaption(ExtractFileName(path));
         Grid().GetImageInfoText(index)->SetCaption(path);
-        Grid().SetImageFromFile(index, path, 0);
+        if (!Grid().SetImageFromFile(index, path, 0))
+            Grid().DeleteImage(index);
     }
     const std::vector<TListedPicture> engine = Snapshot(Grid());
-    ASSERT_EQ(engine.size(), list.size() - 1);  // all but the file that is gone
-    EXPECT_EQ(engine[1].ThumbWidth, 80);  // the garbage file's placeholder is stored too
+    ASSERT_EQ(engine.size(), list.size() - 2);  // all but the file that is gone and the garbage
+    EXPECT_EQ(engine[1].Info, list[2]);
     // The metafiles and the layers file are drawn, not stood in for.
     for (const TListedPicture& p : engine) {
         if (p.Info == Path("drawing.wmf") || p.Info == Path("drawing.emf") || p.Info == Path("layers.lyr")) {

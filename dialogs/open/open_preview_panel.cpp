@@ -523,7 +523,7 @@ void TOpenPreviewPanel::Finish(TJob& Job)
     FFileSize = Outcome.FileSize;
     FFrameCount = Outcome.FrameCount;
     ProgressBar->SetVisible(false);
-    const bool Known = Outcome.Params && Outcome.Params->FileType != ioUnknown;
+    const bool Known = Outcome.Params && Outcome.Known;
     if (Job.Request.ParamsOnly) {
         FFrameCount = 1;
         if (Known)
@@ -628,7 +628,8 @@ void TOpenPreviewPanel::FrameSelected(int32_t Index)
     } catch (...) {
         IO->Aborting = true;
     }
-    if (!IO->Aborting && IO->Params->FileType != ioUnknown)
+    // An MPEG or WMV frame has no file type: its size tells it was read.
+    if (!IO->Aborting && (IO->Params->FileType != ioUnknown || IO->Params->OriginalWidth > 0))
         ShowFacts(IO->Params, FFrameCount);
 }
 

@@ -141,7 +141,11 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         IO.Params->SetImageIndex(0);
         // The header alone first: cheap, and it decides the rest.
         IO.ParamsFromFile(File);
-        if (IO.Aborting || IO.Params->FileType == ioUnknown) {
+        // A video other than AVI (MPEG, WMV) has no file type of its own:
+        // the frame source's size tells that it was read.
+        const bool MediaFile = IsVideoName(File) && !IO.Aborting && IO.Params->FileType == ioUnknown &&
+                               IO.Params->OriginalWidth > 0 && IO.Params->OriginalHeight > 0;
+        if (!MediaFile && (IO.Aborting || IO.Params->FileType == ioUnknown)) {
             // A name that misleads (a camera raw under a TIFF-like
             // extension, a picture without one): its content decides.
             const int32_t ByContent = DetectFileFormat(File, false);
@@ -151,7 +155,8 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
                 IO.ParamsFromFileFormat(File, ByContent);
             }
         }
-        const bool Known = !IO.Aborting && IO.Params->FileType != ioUnknown;
+        const bool Known = MediaFile || (!IO.Aborting && IO.Params->FileType != ioUnknown);
+        Outcome.Known = Known;
         Outcome.Params = std::make_unique<TIOParamsVals>(nullptr);
         Outcome.Params->Assign(IO.Params);
         if (Cancelled()) {

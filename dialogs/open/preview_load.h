@@ -45,8 +45,12 @@ struct TPreviewOutcome {
     // Shown as a grid of frames rather than one picture.
     bool MultiFrame = false;
     // The parameters of the file (of its first frame); FileType 0 when the
-    // format was not recognised.
+    // format was not recognised, and for an MPEG or WMV video, which has no
+    // file type of its own.
     std::unique_ptr<TIOParamsVals> Params;
+    // The parameters were read: a format recognised, or a video by its
+    // name whose frames could be opened.
+    bool Known = false;
     // Empty when nothing was decoded.
     std::unique_ptr<TIEBitmap> Picture;
     // Why no picture could be shown (None on success), for the panel to

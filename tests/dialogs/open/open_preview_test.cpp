@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -650,6 +651,72 @@ TEST(OpenPreviewControls, TheChildControlsAndTheAdvancedButtonBesideThePlacesBar
         EXPECT_FALSE(Dialog.Execute());
         SetFileDialogSeam(nullptr);
         EXPECT_TRUE(Asked);
+    }
+}
+
+// Videos of every kind the program adds preview as their first frame, with
+// their facts: MPEG and WMV as AVI does, whether the frames are shown as
+// a grid or one picture, in the loader and in the panel.
+TEST_F(PreviewFiles, EveryVideoKindPreviewsItsFirstFrame)
+{
+    REQUIRE_PEER_TOOL("ffmpeg");
+    for (const char* Name : {"clip.avi", "clip.mpg", "clip.wmv"}) {
+        SCOPED_TRACE(Name);
+        const std::string File = P(Name);
+        ASSERT_TRUE(peer::RunQuiet("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 5 '" + File +
+                                   "'"));
+        for (const bool AllFrames : {false, true}) {
+            SCOPED_TRACE(AllFrames ? "all frames" : "one picture");
+            const TPreviewOutcome Outcome = Load(File, AllFrames);
+            EXPECT_EQ(Outcome.Failure, TPreviewFailure::None) << Outcome.Error;
+            ASSERT_TRUE(Outcome.Params);
+            EXPECT_EQ(Outcome.Params->OriginalWidth, 64);
+            EXPECT_EQ(Outcome.Params->OriginalHeight, 48);
+            EXPECT_EQ(Outcome.FrameCount, 5);
+            EXPECT_EQ(Outcome.MultiFrame, AllFrames);
+            if (!AllFrames) {
+                // The frame the grid and the conversion read.
+                TIEBitmap First;
+                auto Reader = TVevuzIzIO::CreateForBitmap(&First);
+                {
+                    const TIESynchronousScope Synchronous(*Reader);
+                    Reader->LoadFromFile(File);
+                }
+                ASSERT_TRUE(Outcome.Picture);
+                ASSERT_EQ(Outcome.Picture->GetWidth(), 64);
+                ASSERT_EQ(Outcome.Picture->GetHeight(), 48);
+                ASSERT_EQ(First.GetWidth(), 64);
+                ASSERT_EQ(First.GetPixelFormat(), ie24RGB);
+                ASSERT_EQ(Outcome.Picture->GetPixelFormat(), ie24RGB);
+                for (int32_t Y = 0; Y < 48; ++Y)
+                    ASSERT_EQ(std::memcmp(Outcome.Picture->GetScanline(Y), First.GetScanline(Y), 64 * 3), 0) << Y;
+            }
+        }
+        for (const bool AllFrames : {false, true}) {
+            SCOPED_TRACE(AllFrames ? "the panel, all frames" : "the panel, one picture");
+            TOpenVevuzIzDialog Dialog(nullptr);
+            Dialog.MsgLanguage = msChinese;
+            Dialog.ShowAllFrames = AllFrames;
+            TOpenPreviewPanel& Panel = Dialog.Preview();
+            SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+                Panel.Preview(File);
+                WaitForPreview(Panel);
+                EXPECT_EQ(Panel.PicLabel1->Caption(), "64 x 48 像素   5 帧");
+                EXPECT_NE(Panel.InfoLabel1->Caption(),
+                          PreviewFailureText(TPreviewFailure::UnknownFormat, "", msChinese));
+                EXPECT_EQ(Panel.Grid->Visible(), AllFrames);
+                EXPECT_EQ(Panel.Grid->GetImageCount(), AllFrames ? 5 : 0);
+                // (An AVI's frames play at once, which greys the preview
+                // button meanwhile.)
+                if (!AllFrames) {
+                    EXPECT_EQ(Panel.View->GetIEBitmap()->GetWidth(), 64);
+                    EXPECT_TRUE(Panel.PreviewButton->Enabled());
+                }
+                return TFileDialogAnswer{};
+            });
+            EXPECT_FALSE(Dialog.Execute());
+            SetFileDialogSeam(nullptr);
+        }
     }
 }
 

@@ -294,19 +294,29 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
             Done = PutResult(Out, Room, nullptr, 0, Drawn.TL.x, Drawn.TL.y, double(Drawn.BR.x) - Drawn.TL.x,
                              double(Drawn.BR.y) - Drawn.TL.y);
         } else {
+            // The text goes to a memory file whose buffer grows by doubling:
+            // libwmf's own memory stream grows by a little at a time, a copy
+            // of everything written so far each time the allocator cannot
+            // grow a block in place.
+            char* Text = nullptr;
+            size_t Length = 0;
+            FILE* Memory = open_memstream(&Text, &Length);
             wmf_svg_t* Device = WMF_SVG_GetData(API);
-            Device->out = wmf_stream_create(API, nullptr);
+            Device->out = Memory != nullptr ? wmf_stream_create(API, Memory) : nullptr;
             Device->bbox.TL = {0, 0};
             Device->bbox.BR = {1, 1};
             Device->width = 1;
             Device->height = 1;
             Device->flags |= WMF_SVG_INLINE_IMAGES;
             wmfD_Rect Extent;
-            if (Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None) {
-                char* Text = nullptr;
-                unsigned long Length = 0;
-                wmf_stream_destroy(API, Device->out, &Text, &Length);
-                Device->out = nullptr;
+            const bool Drew = Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None;
+            // The stream over a file is not destroyed: libwmf's destroy
+            // handles its own memory streams only, and the API's end frees
+            // what it allocated.
+            Device->out = nullptr;
+            if (Memory != nullptr && std::fclose(Memory) != 0)
+                Length = 0;
+            if (Drew) {
                 double X = Drawn.TL.x, Y = Drawn.TL.y;
                 double W = double(Drawn.BR.x) - Drawn.TL.x, H = double(Drawn.BR.y) - Drawn.TL.y;
                 double FX, FY, FW, FH;
@@ -320,6 +330,7 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
                 }
                 Done = Length > 0 && PutResult(Out, Room, Text, Length, X, Y, W, H);
             }
+            std::free(Text);
         }
         wmf_mem_close(API);
     }

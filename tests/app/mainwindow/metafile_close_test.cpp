@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -27,27 +28,38 @@ using namespace peer;
 using Clock = std::chrono::steady_clock;
 
 // The children of this process other than the idle decoding programs that
-// wait for their next job, asked again for a while: a program killed a
-// moment ago is reaped just after.
+// wait for their next job: a decoding program at work.
+std::vector<pid_t> BusyChildren()
+{
+    std::vector<pid_t> busy;
+    const std::vector<pid_t> idle = IdleDecoderPids();
+    for (const pid_t pid : process_list::All()) {
+        char state = 0;
+        pid_t parent = 0;
+        if (process_list::Stat(pid, state, parent) && parent == getpid() &&
+            std::find(idle.begin(), idle.end(), pid) == idle.end())
+            busy.push_back(pid);
+    }
+    return busy;
+}
+
+// The same, asked again for a while: a program killed a moment ago is
+// reaped just after.
 std::vector<pid_t> DecodersAtWork()
 {
     std::vector<pid_t> busy;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        busy.clear();
-        const std::vector<pid_t> idle = IdleDecoderPids();
-        for (const pid_t pid : process_list::All()) {
-            char state = 0;
-            pid_t parent = 0;
-            if (process_list::Stat(pid, state, parent) && parent == getpid() &&
-                std::find(idle.begin(), idle.end(), pid) == idle.end())
-                busy.push_back(pid);
-        }
+        busy = BusyChildren();
         if (busy.empty())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return busy;
 }
+
+// When the close comes: while the decoding program converts the records,
+// or once it is done and the SVG is parsed and drawn here.
+enum class TReadPhase { Converting, Drawing };
 
 class MetafileCloseTest : public MainWindowTest {
 protected:
@@ -78,13 +90,18 @@ protected:
         Application->ProcessMessages();
     }
 
-    // Closes the window DelayMs from now, from a call the work's own loop
-    // runs: it puts itself back in the queue until then.
-    void CloseAfter(int DelayMs, std::optional<Clock::time_point>& ClosedAt)
+    // Closes the window once the read is in Phase (or a minute passed),
+    // from a call the work's own loop runs: it puts itself back in the
+    // queue until then.
+    void CloseIn(TReadPhase Phase, std::optional<Clock::time_point>& ClosedAt)
     {
-        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(DelayMs);
-        Pending = [this, due, &ClosedAt] {
-            if (Clock::now() < due) {
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
+        auto converted = std::make_shared<bool>(false);
+        Pending = [this, Phase, giveUp, converted, &ClosedAt] {
+            const bool converting = !BusyChildren().empty();
+            const bool due = Phase == TReadPhase::Converting ? converting : *converted && !converting;
+            *converted = *converted || converting;
+            if (!due && Clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 QueueCall(Form.get(), Pending);
                 return;
@@ -100,17 +117,15 @@ protected:
     TIEPdfClockProc SavedClock = nullptr;
 };
 
-// Early: the conversion in the decoding program; later: the parse or the
-// drawing of the SVG.
-constexpr int CloseDelaysMs[] = {300, 3000};
+constexpr TReadPhase Phases[] = {TReadPhase::Converting, TReadPhase::Drawing};
 
 TEST_F(MetafileCloseTest, ACloseDuringAConversionEndsItAtOnceAndKeepsTheOldDocument)
 {
     const std::string picture = Picture("first.png", 40, 30);
     const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
     const std::string target = Path("book.pdf");
-    for (const int delay : CloseDelaysMs) {
-        SCOPED_TRACE(testing::Message() << "closed after " << delay << " ms");
+    for (const TReadPhase phase : Phases) {
+        SCOPED_TRACE(phase == TReadPhase::Converting ? "closed during the conversion" : "closed during the drawing");
         NewWindow();
         Grid().ClearImages();
         for (const std::string& file : {picture, Huge}) {
@@ -119,7 +134,7 @@ TEST_F(MetafileCloseTest, ACloseDuringAConversionEndsItAtOnceAndKeepsTheOldDocum
         }
         WriteFileBytes(target, old);
         std::optional<Clock::time_point> closedAt;
-        CloseAfter(delay, closedAt);
+        CloseIn(phase, closedAt);
         Convert(target, ManyWorkers());
         const Clock::time_point returnedAt = Clock::now();
         ASSERT_TRUE(closedAt.has_value());
@@ -138,18 +153,19 @@ TEST_F(MetafileCloseTest, ACloseDuringAConversionEndsItAtOnceAndKeepsTheOldDocum
 TEST_F(MetafileCloseTest, ACloseDuringTheAddingEndsItAtOnce)
 {
     const std::string picture = Picture("first.png", 40, 30);
-    for (const int delay : CloseDelaysMs) {
-        SCOPED_TRACE(testing::Message() << "closed after " << delay << " ms");
+    for (const TReadPhase phase : Phases) {
+        SCOPED_TRACE(phase == TReadPhase::Converting ? "closed during the conversion" : "closed during the drawing");
         NewWindow();
         std::optional<Clock::time_point> closedAt;
-        CloseAfter(delay, closedAt);
+        CloseIn(phase, closedAt);
         Form->AddWorkers = ManyWorkers();
         TStringList files;
         files.Add(picture);
         files.Add(Huge);
         Form->AddFiles(files, true);
         const Clock::time_point returnedAt = Clock::now();
-        ASSERT_TRUE(closedAt.has_value());
+        ASSERT_TRUE(closedAt.has_value()) << Grid().GetImageCount() << " pictures added, "
+                                          << (Boxes.empty() ? std::string("no box") : Boxes.front().Text);
         EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(3));
         // The metafile never made it into the list.
         EXPECT_LE(Grid().GetImageCount(), 1);

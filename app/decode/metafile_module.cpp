@@ -15,10 +15,10 @@ extern "C" __attribute__((visibility("default"))) bool QuireDecodeMetafile(int C
                                                                          TDecodeOutput* Out)
 {
     TIEMetafileHeader Header;
-    if (Out == nullptr || !MetafileJobHeader(Count, Args, Header) || Data == nullptr)
+    bool SizeOnly = false;
+    if (Out == nullptr || !MetafileJobHeader(Count, Args, Header, SizeOnly) || Data == nullptr)
         return false;
     // The libraries may write into their input: a copy of their own.
     std::vector<uint8_t> Bytes(Data, Data + Size);
-    uint8_t* Room = Out->Reserve(ResultBytes + MaxSvgRoom);
-    return Room != nullptr && MetafileConvertJob(Header, Bytes, Room, ResultBytes + MaxSvgRoom);
+    return MetafileConvertJob(Header, Bytes, *Out, SizeOnly);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codecs/common/isolated_decode.h"
 #include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
 
@@ -41,13 +42,20 @@ void QuietChild()
     std::setlocale(LC_ALL, "C");
 }
 
-bool PutResult(uint8_t* Buffer, size_t Room, const char* Svg, size_t Length, double X, double Y, double W, double H)
+// The answer: the view and Length bytes of SVG (none when only measuring),
+// the result file made just long enough for them.
+bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, double X, double Y, double W,
+               double H)
 {
-    if (Svg == nullptr || Length == 0 || Length > Room - ResultBytes || !(W > 0) || !(H > 0))
+    if ((Svg == nullptr) != (Length == 0) || Length > Room || !(W > 0) || !(H > 0))
+        return false;
+    uint8_t* Buffer = Out.Reserve(ResultBytes + Length, true);
+    if (Buffer == nullptr)
         return false;
     const TConvertResult Result{Length, X, Y, W, H};
     std::memcpy(Buffer, &Result, ResultBytes);
-    std::memcpy(Buffer + ResultBytes, Svg, Length);
+    if (Length > 0)
+        std::memcpy(Buffer + ResultBytes, Svg, Length);
     return true;
 }
 
@@ -247,8 +255,9 @@ void DrawPixel(wmfAPI* API, wmfDrawPixel_t* P)
 // libwmf's device units (the device's own mapping set to the identity), and
 // the picture's rectangle among them: the placeable header's box or the
 // window, as the probes planted in the records show it, else the extent of
-// what is drawn.
-bool WmfToSvg(std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
+// what is drawn. SizeOnly, for a file that tells no rectangle: that extent
+// alone, from libwmf's scan, without the drawing.
+bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool SizeOnly)
 {
     TWmfFrame Frame;
     const bool Framed = WmfPlantFrameProbes(Data.data(), Data.size(), Frame);
@@ -279,33 +288,49 @@ bool WmfToSvg(std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
     F->draw_pixel = DrawPixel;
     bool Done = false;
     wmfD_Rect Drawn;
-    if (wmf_mem_open(API, Played.data(), long(Played.size())) == wmf_E_None &&
-        wmf_scan(API, 0, &Drawn) == wmf_E_None) {
-        wmf_svg_t* Device = WMF_SVG_GetData(API);
-        Device->out = wmf_stream_create(API, nullptr);
-        Device->bbox.TL = {0, 0};
-        Device->bbox.BR = {1, 1};
-        Device->width = 1;
-        Device->height = 1;
-        Device->flags |= WMF_SVG_INLINE_IMAGES;
-        wmfD_Rect Extent;
-        if (Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None) {
+    if (wmf_mem_open(API, Played.data(), long(Played.size())) == wmf_E_None) {
+        if (wmf_scan(API, 0, &Drawn) != wmf_E_None) {
+        } else if (SizeOnly && !Framed) {
+            Done = PutResult(Out, Room, nullptr, 0, Drawn.TL.x, Drawn.TL.y, double(Drawn.BR.x) - Drawn.TL.x,
+                             double(Drawn.BR.y) - Drawn.TL.y);
+        } else {
+            // The text goes to a memory file whose buffer grows by doubling:
+            // libwmf's own memory stream grows by a little at a time, a copy
+            // of everything written so far each time the allocator cannot
+            // grow a block in place.
             char* Text = nullptr;
-            unsigned long Length = 0;
-            wmf_stream_destroy(API, Device->out, &Text, &Length);
+            size_t Length = 0;
+            FILE* Memory = open_memstream(&Text, &Length);
+            wmf_svg_t* Device = WMF_SVG_GetData(API);
+            Device->out = Memory != nullptr ? wmf_stream_create(API, Memory) : nullptr;
+            Device->bbox.TL = {0, 0};
+            Device->bbox.BR = {1, 1};
+            Device->width = 1;
+            Device->height = 1;
+            Device->flags |= WMF_SVG_INLINE_IMAGES;
+            wmfD_Rect Extent;
+            const bool Drew = Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None;
+            // The stream over a file is not destroyed: libwmf's destroy
+            // handles its own memory streams only, and the API's end frees
+            // what it allocated.
             Device->out = nullptr;
-            double X = Drawn.TL.x, Y = Drawn.TL.y;
-            double W = double(Drawn.BR.x) - Drawn.TL.x, H = double(Drawn.BR.y) - Drawn.TL.y;
-            double FX, FY, FW, FH;
-            if (Framed && Probes.Seen == 2 &&
-                WmfFrameOnDevice(Frame, Probes.Points[0].x, Probes.Points[0].y, Probes.Points[1].x,
-                                 Probes.Points[1].y, FX, FY, FW, FH)) {
-                X = FX;
-                Y = FY;
-                W = FW;
-                H = FH;
+            if (Memory != nullptr && std::fclose(Memory) != 0)
+                Length = 0;
+            if (Drew) {
+                double X = Drawn.TL.x, Y = Drawn.TL.y;
+                double W = double(Drawn.BR.x) - Drawn.TL.x, H = double(Drawn.BR.y) - Drawn.TL.y;
+                double FX, FY, FW, FH;
+                if (Framed && Probes.Seen == 2 &&
+                    WmfFrameOnDevice(Frame, Probes.Points[0].x, Probes.Points[0].y, Probes.Points[1].x,
+                                     Probes.Points[1].y, FX, FY, FW, FH)) {
+                    X = FX;
+                    Y = FY;
+                    W = FW;
+                    H = FH;
+                }
+                Done = Length > 0 && PutResult(Out, Room, Text, Length, X, Y, W, H);
             }
-            Done = PutResult(Buffer, Room, Text, Length, X, Y, W, H);
+            std::free(Text);
         }
         wmf_mem_close(API);
     }
@@ -315,7 +340,7 @@ bool WmfToSvg(std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
 
 // libemf2svg: its SVG is in the reference device's pixels, moved so that
 // the bounds' corner is at 0.
-bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, uint8_t* Buffer, size_t Room)
+bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
 {
     generatorOptions Options;
     std::memset(&Options, 0, sizeof Options);
@@ -330,8 +355,8 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, uint
         Text == nullptr)
         return false;
     // Without bounds the parent takes the document's own box.
-    return PutResult(Buffer, Room, Text, Length, 0, 0, double(std::max<int64_t>(BoundsW, 1)),
-                     double(std::max<int64_t>(BoundsH, 1)));
+    return Length > 0 && PutResult(Out, Room, Text, Length, 0, 0, double(std::max<int64_t>(BoundsW, 1)),
+                                   double(std::max<int64_t>(BoundsH, 1)));
 }
 
 int32_t Get32s(const uint8_t* P)
@@ -343,16 +368,26 @@ int32_t Get32s(const uint8_t* P)
 
 }  // namespace
 
-std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header)
+size_t MetafileSvgRoom(size_t InputBytes)
 {
-    return {"metafile", Header.Enhanced ? "1" : "0", std::to_string(Header.Width), std::to_string(Header.Height),
-            Header.SizeFromHeader ? "1" : "0"};
+    constexpr size_t PerByte = 32, Least = size_t(4) << 20;
+    return InputBytes > (MaxSvgRoom - Least) / PerByte ? MaxSvgRoom : InputBytes * PerByte + Least;
 }
 
-bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header)
+std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly)
 {
-    if (Count != 4)
+    std::vector<std::string> Args{"metafile", Header.Enhanced ? "1" : "0", std::to_string(Header.Width),
+                                  std::to_string(Header.Height), Header.SizeFromHeader ? "1" : "0"};
+    if (SizeOnly)
+        Args.push_back("size");
+    return Args;
+}
+
+bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly)
+{
+    if (Count != 4 && !(Count == 5 && std::strcmp(Args[4], "size") == 0))
         return false;
+    SizeOnly = Count == 5;
     Header.Enhanced = Args[0][0] == '1';
     Header.Width = std::strtoll(Args[1], nullptr, 10);
     Header.Height = std::strtoll(Args[2], nullptr, 10);
@@ -370,12 +405,14 @@ void MetafileEmfBounds(const TIEMetafileHeader& Header, const std::vector<uint8_
     }
 }
 
-bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room)
+bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, TDecodeOutput& Out,
+                        bool SizeOnly)
 {
     QuietChild();
+    const size_t Room = MetafileSvgRoom(Data.size());
     int64_t BoundsW = 0, BoundsH = 0;
     MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
     if (Header.Enhanced)
-        return EmfToSvg(Data, BoundsW, BoundsH, Buffer, Room);
-    return WmfToSvg(Data, Buffer, Room);
+        return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room);
+    return WmfToSvg(Data, Out, Room, SizeOnly);
 }

@@ -10,28 +10,68 @@
 #include "io/metafile/metafile_isolated.h"
 #include "platform/metafile/svg_raster.h"
 
-bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
-                   const std::atomic<bool>* Cancel)
+namespace {
+
+// A job that only measures a WMF's records (libwmf's scan, no drawing)
+// ends within this whatever the file claims: it reads each record once.
+constexpr int64_t SizeJobLimitMs = 5000;
+
+// The libraries' own heap beside their copies of the records and of the
+// growing SVG text: their tables, the fonts a text record loads.
+constexpr int64_t LibraryBytes = int64_t(128) << 20;
+
+// Runs the metafile job on Data; the result as the job wrote it in
+// Output, its head read into Result. False when the job did not finish or
+// its answer does not hold together: a length past MetafileSvgRoom or past
+// the end of the result file is refused before anything is made of it.
+bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, bool SizeOnly,
+                    const std::atomic<bool>* Cancel, TSharedFile& Output, TConvertResult& Result)
 {
-    Out = TIEMetafileSvg{};
     if (Data.empty())
         return false;
-    TSharedFile Output;
+    const size_t Room = MetafileSvgRoom(Data.size());
     TDecodeJob Job;
-    Job.Args = MetafileJobArgs(Header);
+    Job.Args = MetafileJobArgs(Header, SizeOnly);
     Job.Read = DecodeInputInMemory(Data.data(), Data.size());
     Job.InputSize = Data.size();
     Job.Output = &Output;
     Job.Cancel = Cancel;
-    Job.LimitMs = IsolatedDecodeLimitMs(int64_t(Data.size()) * 16);
-    // The libraries' own copies of the records and of the growing SVG text.
-    const int64_t Svg = std::min<int64_t>(int64_t(Data.size()) * 64, int64_t(MaxSvgRoom));
-    Job.MemoryBytes = IsolatedDecodeMemoryBytes(int64_t(Data.size()) * 4 + Svg * 3);
+    // A conversion is given five seconds and four more per megabyte of
+    // records: far beyond what the libraries take, an end for a loop.
+    Job.LimitMs = SizeOnly ? SizeJobLimitMs : 5000 + int64_t(Data.size() / 256);
+    const int64_t Work = int64_t(Data.size()) * 4 + (SizeOnly ? 0 : int64_t(Room) * 3);
+    Job.MemoryBytes = std::min(IsolatedDecodeMemoryBytes(Work), Work + LibraryBytes);
     if (RunDecodeJob(Job) != TIsolatedEnd::Finished)
         return false;
+    if (!Output.ReadAt(DecodeHeadBytes, &Result, ResultBytes) || Result.Length > Room ||
+        Output.Size() < DecodeHeadBytes + ResultBytes + Result.Length)
+        return false;
+    return SizeOnly || Result.Length > 0;
+}
 
+bool FiniteView(double W, double H)
+{
+    return std::isfinite(W) && std::isfinite(H) && W > 0 && H > 0;
+}
+
+// A header that tells no size takes the drawing's.
+void SizeFromView(TIEMetafileHeader& Header, double W, double H)
+{
+    if (!Header.SizeFromHeader) {
+        Header.Width = std::max<int64_t>(1, std::llround(std::min(W, 1e9)));
+        Header.Height = std::max<int64_t>(1, std::llround(std::min(H, 1e9)));
+    }
+}
+
+}  // namespace
+
+bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
+                   const std::atomic<bool>* Cancel)
+{
+    Out = TIEMetafileSvg{};
+    TSharedFile Output;
     TConvertResult Result;
-    if (!Output.ReadAt(DecodeHeadBytes, &Result, ResultBytes) || Result.Length == 0 || Result.Length > MaxSvgRoom)
+    if (!RunMetafileJob(Data, Header, false, Cancel, Output, Result))
         return false;
     Out.Svg.resize(size_t(Result.Length));
     if (!Output.ReadAt(DecodeHeadBytes + ResultBytes, Out.Svg.data(), Out.Svg.size()))
@@ -47,11 +87,20 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
         if (!SvgViewBox(Out.Svg.data(), Out.Svg.size(), Out.ViewX, Out.ViewY, Out.ViewW, Out.ViewH))
             return false;
     }
-    if (!std::isfinite(Out.ViewW) || !std::isfinite(Out.ViewH) || !(Out.ViewW > 0) || !(Out.ViewH > 0))
+    if (!FiniteView(Out.ViewW, Out.ViewH))
         return false;
-    if (!Header.SizeFromHeader) {
-        Header.Width = std::max<int64_t>(1, std::llround(std::min(Out.ViewW, 1e9)));
-        Header.Height = std::max<int64_t>(1, std::llround(std::min(Out.ViewH, 1e9)));
-    }
+    SizeFromView(Header, Out.ViewW, Out.ViewH);
+    return true;
+}
+
+bool MetafileDrawnSize(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, const std::atomic<bool>* Cancel)
+{
+    if (Header.Enhanced)
+        return false;
+    TSharedFile Output;
+    TConvertResult Result;
+    if (!RunMetafileJob(Data, Header, true, Cancel, Output, Result) || !FiniteView(Result.ViewW, Result.ViewH))
+        return false;
+    SizeFromView(Header, Result.ViewW, Result.ViewH);
     return true;
 }

@@ -2,8 +2,8 @@
 
 // The metafile conversion in the decoding program (app/decode/): what the
 // reader asks of it, the job it runs (metafile_convert.cpp) and the layout
-// of its answer. The program reserves room for the largest SVG allowed;
-// only the pages the SVG fills are committed.
+// of its answer. The answer's file is as long as what the job wrote in it,
+// and the SVG it may write is bounded by the size of the file converted.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,10 @@
 
 #include "io/metafile/metafile_reader.h"
 
-// What the job writes after the result file's head; the SVG text follows.
+class TDecodeOutput;
+
+// What the job writes after the result file's head; the SVG text follows
+// (none from a job that only measures).
 struct TConvertResult {
     uint64_t Length;
     double ViewX, ViewY, ViewW, ViewH;
@@ -22,9 +25,16 @@ constexpr size_t ResultBytes = sizeof(TConvertResult);
 // base64.
 constexpr size_t MaxSvgRoom = size_t(512) << 20;
 
-// The job's arguments (the header the reader read), and back.
-std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header);
-bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header);
+// The SVG a file of InputBytes bytes may become: a few dozen bytes of text
+// for each byte of the records, far more than a record's shape takes, and
+// never more than MaxSvgRoom. A file that would give more is refused, so
+// that a small file cannot make a huge document.
+size_t MetafileSvgRoom(size_t InputBytes);
+
+// The job's arguments (the header the reader read; SizeOnly: the job only
+// measures what the records draw, writing no SVG), and back.
+std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly = false);
+bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly);
 
 // An EMF's bounds (its header's rectangle, both ends included); 0 x 0 for
 // a WMF or an EMF too short to tell.
@@ -32,7 +42,9 @@ void MetafileEmfBounds(const TIEMetafileHeader& Header, const std::vector<uint8_
                        int64_t& Height);
 
 // Runs in the decoding program: Data (the libraries may write into it)
-// converted to SVG, written at Buffer as a TConvertResult and the text, at
-// most Room bytes in all. False when the library refuses the file or the
-// SVG does not fit.
-bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, uint8_t* Buffer, size_t Room);
+// converted to SVG, written into Out after its head as a TConvertResult and
+// the text, the file just that long. SizeOnly (a WMF): only the records'
+// extent is measured, and the result holds no text. False when the library
+// refuses the file or the SVG is longer than MetafileSvgRoom allows.
+bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, TDecodeOutput& Out,
+                        bool SizeOnly);

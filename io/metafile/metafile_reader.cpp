@@ -14,6 +14,7 @@
 #include "io/registry/io_globals.h"
 #include "core/params/progress_record.h"
 #include "platform/metafile/svg_raster.h"
+#include "platform/system/memory_release.h"
 #include "platform/system/streams.h"
 #include "core/defaults/view_defaults.h"
 
@@ -26,6 +27,9 @@ constexpr size_t WmfHeaderSize = 18;
 constexpr int64_t PixelsPerInch = 96;
 // A metafile larger than this is not read into memory.
 constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
+// A read of a file and SVG of this many bytes has its freed memory handed
+// back to the system: the renderer's document takes several times the SVG.
+constexpr size_t LargeRead = size_t(1) << 20;
 
 int32_t Get32s(const uint8_t* P)
 {
@@ -182,31 +186,40 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
 }
 
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap)
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     return MetafileComposeInto(Bitmap, Width, Height, Background, WithAlpha, [&](const TMetafileRowsSink& Sink) {
         return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
-                              Height, Sink);
+                              Height, Sink, Cancel);
     });
 }
 
-TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
-                                     const std::atomic<bool>* Cancel)
+namespace {
+
+TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                             int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
+                             const std::atomic<bool>* Cancel, size_t& Handled)
 {
     std::vector<uint8_t> Data;
     TIEMetafileHeader Header;
     if (!MetafileReadStream(Stream, Data, Header))
         return TIEMetafileRead::Failed;
+    Handled = Data.size();
     if (Header.SizeFromHeader && (Header.Width < 1 || Header.Height < 1))
         return TIEMetafileRead::Failed;
     if (!ParamsOnly && (Width == 0 || Height == 0))
         return TIEMetafileRead::Nothing;
-    // The conversion is needed for the pixels, and for the size of a WMF
-    // whose header does not tell it (it is as large as what it draws).
+    // The conversion is needed for the pixels; the size of a WMF whose
+    // header does not tell it is that of what it draws, measured alone
+    // when only the parameters are asked for.
     TIEMetafileSvg Svg;
-    if ((!ParamsOnly || !Header.SizeFromHeader) && !MetafileToSvg(Data, Header, Svg, Cancel))
+    if (ParamsOnly) {
+        if (!Header.SizeFromHeader && !MetafileDrawnSize(Data, Header, Cancel))
+            return TIEMetafileRead::Failed;
+    } else if (!MetafileToSvg(Data, Header, Svg, Cancel)) {
         return TIEMetafileRead::Failed;
+    }
+    Handled += Svg.Svg.size();
     int32_t DrawW = 0, DrawH = 0;
     if (ParamsOnly) {
         if (!MetafileDrawingSize(Header.Width, Header.Height, -1, -1, INT32_MAX, DrawW, DrawH))
@@ -229,7 +242,23 @@ TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOPara
         return TIEMetafileRead::Done;
     if (Bitmap == nullptr)
         return TIEMetafileRead::Failed;
-    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap))
+    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel))
         return TIEMetafileRead::Failed;
     return TIEMetafileRead::Done;
+}
+
+}  // namespace
+
+TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                                     int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
+                                     const std::atomic<bool>* Cancel)
+{
+    size_t Handled = 0;
+    const TIEMetafileRead Read =
+        DecodeStream(Stream, Bitmap, Params, ParamsOnly, Width, Height, WithAlpha, Background, Cancel, Handled);
+    // The file, its SVG and what the renderer made of it are freed by now;
+    // the heap's arenas would keep their pages.
+    if (Handled >= LargeRead)
+        ReturnFreedMemory();
+    return Read;
 }

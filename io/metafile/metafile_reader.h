@@ -62,6 +62,14 @@ struct TIEMetafileSvg {
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
                    const std::atomic<bool>* Cancel = nullptr);
 
+// The size of a WMF whose header tells none (Header receives it): the
+// extent of what its records draw, measured in the decoding program by a
+// scan of the records without the drawing, a job of a short fixed limit.
+// False for an EMF, a file the library refuses, crashes or hangs on, and
+// once Cancel is set.
+bool MetafileDrawnSize(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header,
+                       const std::atomic<bool>* Cancel = nullptr);
+
 // Rows of a drawing on a transparent surface: premultiplied blue, green,
 // red, alpha, Rows rows from row Y, Stride bytes apart.
 using TMetafileRowsSink = std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride)>;
@@ -74,8 +82,10 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
                          const std::function<bool(const TMetafileRowsSink&)>& Draw);
 
 // Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
+// False too once Cancel (when given) is set: it is looked at while the SVG
+// is parsed and drawn (RenderSvgBands).
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap);
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr);
 
 // Reads the metafile from the stream's position to its end. False when the
 // stream holds too much to be a metafile the library draws, or no header.
@@ -90,7 +100,10 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
 // MetafileMaxSize) over Background, with its coverage as alpha when
 // WithAlpha. Width or Height 0 asks for nothing: Nothing is answered and
 // nothing changes. Failed: no metafile, a natural size of 0, a file the
-// library refuses, no room for the bitmap, or a stop (Cancel set).
+// library refuses, no room for the bitmap, or a stop (Cancel set: seen in
+// the conversion, the parse and the drawing alike). A WMF whose header
+// tells no size is measured for ParamsOnly (MetafileDrawnSize), not drawn.
+// What a large read took is handed back to the system as it ends.
 enum class TIEMetafileRead { Done, Nothing, Failed };
 TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                                      int32_t Width, int32_t Height, bool WithAlpha, TColor Background,

@@ -11,7 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/metafile/svg_pieces.h"
 
 namespace {
 
@@ -50,20 +55,34 @@ void QuietSvgWarnings()
     });
 }
 
+bool Stopped(const std::atomic<bool>* Stop)
+{
+    return Stop != nullptr && Stop->load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
-                    int32_t Width, int32_t Height, const TSvgBandSink& Sink)
+                    int32_t Width, int32_t Height, const TSvgBandSink& Sink, const std::atomic<bool>* Stop)
 {
     if (Svg == nullptr || Size == 0 || Size > size_t(INT32_MAX) || Width < 1 || Height < 1 || !(ViewW > 0) ||
         !(ViewH > 0))
         return false;
     QuietSvgWarnings();
-    QSvgRenderer Renderer;
-    if (!Renderer.load(QByteArray::fromRawData(Svg, qsizetype(Size))) || !Renderer.isValid())
+    // The document in pieces of a few elements, parsed one by one and drawn
+    // one after another on each band: a stop is seen between any two.
+    std::vector<std::unique_ptr<QSvgRenderer>> Pieces;
+    const bool Parsed = SplitSvgDocument(Svg, Size, Stop, [&](const std::string& Piece) {
+        auto Renderer = std::make_unique<QSvgRenderer>();
+        if (!Renderer->load(QByteArray::fromRawData(Piece.data(), qsizetype(Piece.size()))) || !Renderer->isValid())
+            return false;
+        Renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
+        Renderer->setViewBox(QRectF(ViewX, ViewY, ViewW, ViewH));
+        Pieces.push_back(std::move(Renderer));
+        return !Stopped(Stop);
+    });
+    if (!Parsed || Pieces.empty())
         return false;
-    Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-    Renderer.setViewBox(QRectF(ViewX, ViewY, ViewW, ViewH));
 
     const int64_t Stride = int64_t(Width) * 4;
     const int32_t BandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
@@ -81,7 +100,11 @@ bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, do
             // engine drop what lies outside them before it rasterises.
             Painter.setClipRect(QRect(0, 0, Width, Rows));
             Painter.translate(0, -Y);
-            Renderer.render(&Painter, QRectF(0, 0, Width, Height));
+            for (const std::unique_ptr<QSvgRenderer>& Renderer : Pieces) {
+                if (Stopped(Stop))
+                    return false;
+                Renderer->render(&Painter, QRectF(0, 0, Width, Height));
+            }
         }
         Sink(Y, Rows, Band.constBits(), Band.bytesPerLine());
     }
@@ -90,11 +113,13 @@ bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, do
 
 bool SvgViewBox(const char* Svg, size_t Size, double& ViewX, double& ViewY, double& ViewW, double& ViewH)
 {
-    if (Svg == nullptr || Size == 0 || Size > size_t(INT32_MAX))
+    // The root alone tells the box: the rest is not parsed for it.
+    std::string Root;
+    if (!SvgRootAlone(Svg, Size, Root))
         return false;
     QuietSvgWarnings();
     QSvgRenderer Renderer;
-    if (!Renderer.load(QByteArray::fromRawData(Svg, qsizetype(Size))) || !Renderer.isValid())
+    if (!Renderer.load(QByteArray::fromRawData(Root.data(), qsizetype(Root.size()))) || !Renderer.isValid())
         return false;
     const QRectF Box = Renderer.viewBoxF();
     ViewX = Box.x();

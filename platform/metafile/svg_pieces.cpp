@@ -1,0 +1,319 @@
+#include "platform/metafile/svg_pieces.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// The cut is found by a scan of the markup alone (tags, comments, CDATA,
+// processing instructions, the document type): a piece is the text between
+// two cuts copied as it is, so what the renderer reads in the pieces is
+// what it would have read in the whole. Whatever the scan does not check
+// (attributes, entities, characters) the renderer checks in each piece.
+
+namespace {
+
+// Definitions repeated at the start of later pieces, while they take no
+// more than this much text: past it, a later reference finds nothing
+// rather than every piece carrying a file's worth of definitions.
+constexpr size_t SharedBytes = size_t(16) << 10;
+// Groups whose start tags take more than this stay uncut, so that a
+// document of huge attributes is not repeated piece after piece.
+constexpr size_t OpenBytes = size_t(16) << 10;
+
+bool Stopped(const std::atomic<bool>* Stop)
+{
+    return Stop != nullptr && Stop->load(std::memory_order_relaxed);
+}
+
+// The local name: what follows the prefix.
+std::string_view LocalName(std::string_view Name)
+{
+    const size_t Colon = Name.find(':');
+    return Colon == std::string_view::npos ? Name : Name.substr(Colon + 1);
+}
+
+bool IsGroup(std::string_view Name)
+{
+    const std::string_view L = LocalName(Name);
+    return L == "g" || L == "a" || L == "svg";
+}
+
+bool IsDefinition(std::string_view Name)
+{
+    static constexpr std::string_view Names[] = {"defs",     "linearGradient", "radialGradient", "solidColor",
+                                                 "pattern",  "clipPath",       "mask",           "marker",
+                                                 "symbol",   "filter",         "style",          "font",
+                                                 "font-face"};
+    const std::string_view L = LocalName(Name);
+    for (std::string_view N : Names)
+        if (L == N)
+            return true;
+    return false;
+}
+
+bool IsSpace(char C)
+{
+    return C == ' ' || C == '\t' || C == '\n' || C == '\r';
+}
+
+// One piece of markup at a '<'.
+struct TMarkup {
+    enum TKind { Start, Finish, Other } Type = Other;
+    std::string_view Name;
+    bool Empty = false;  // <name ... />
+    size_t Begin = 0, End = 0;  // the markup's bytes, End past its '>'
+};
+
+class TScanner {
+public:
+    TScanner(const char* Text, size_t Size) : FText(Text, Size) {}
+
+    size_t Position() const { return FAt; }
+    bool AtEnd() const { return FAt >= FText.size(); }
+    std::string_view Text(size_t Begin, size_t End) const { return FText.substr(Begin, End - Begin); }
+
+    // Moves to the next '<' (false when there is none); Blank tells
+    // whether only white space was passed.
+    bool NextMarkup(bool& Blank)
+    {
+        const size_t Lt = FText.find('<', FAt);
+        Blank = true;
+        const size_t Stop = Lt == std::string_view::npos ? FText.size() : Lt;
+        for (size_t I = FAt; I < Stop && Blank; ++I)
+            Blank = IsSpace(FText[I]);
+        FAt = Stop;
+        return Lt != std::string_view::npos;
+    }
+
+    // Reads the markup at the '<' here; false when it is not well formed.
+    bool Read(TMarkup& M)
+    {
+        M = TMarkup{};
+        M.Begin = FAt;
+        const std::string_view Rest = FText.substr(FAt);
+        if (Rest.starts_with("<!--"))
+            return Skip("-->", M);
+        if (Rest.starts_with("<![CDATA["))
+            return Skip("]]>", M);
+        if (Rest.starts_with("<?"))
+            return Skip("?>", M);
+        if (Rest.starts_with("<!DOCTYPE"))
+            return SkipDoctype(M);
+        if (Rest.starts_with("<!"))
+            return false;
+        const bool Closing = Rest.starts_with("</");
+        size_t I = FAt + (Closing ? 2 : 1);
+        const size_t NameBegin = I;
+        while (I < FText.size() && !IsSpace(FText[I]) && FText[I] != '>' && FText[I] != '/')
+            ++I;
+        if (I == NameBegin)
+            return false;
+        M.Name = FText.substr(NameBegin, I - NameBegin);
+        // To the '>' that ends the tag, past quoted attribute values.
+        while (I < FText.size() && FText[I] != '>') {
+            if (FText[I] == '"' || FText[I] == '\'') {
+                const size_t Close = FText.find(FText[I], I + 1);
+                if (Close == std::string_view::npos)
+                    return false;
+                I = Close;
+            }
+            ++I;
+        }
+        if (I >= FText.size())
+            return false;
+        M.Type = Closing ? TMarkup::Finish : TMarkup::Start;
+        M.Empty = !Closing && FText[I - 1] == '/';
+        M.End = FAt = I + 1;
+        return true;
+    }
+
+private:
+    bool Skip(std::string_view Until, TMarkup& M)
+    {
+        const size_t Found = FText.find(Until, FAt + 2);
+        if (Found == std::string_view::npos)
+            return false;
+        M.End = FAt = Found + Until.size();
+        return true;
+    }
+
+    // The document type, its internal subset in brackets included.
+    bool SkipDoctype(TMarkup& M)
+    {
+        size_t I = FAt + 9;
+        for (int Depth = 0; I < FText.size(); ++I) {
+            const char C = FText[I];
+            if (C == '"' || C == '\'') {
+                const size_t Close = FText.find(C, I + 1);
+                if (Close == std::string_view::npos)
+                    return false;
+                I = Close;
+            } else if (C == '[') {
+                ++Depth;
+            } else if (C == ']') {
+                --Depth;
+            } else if (C == '>' && Depth <= 0) {
+                M.End = FAt = I + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view FText;
+    size_t FAt = 0;
+};
+
+struct TOpenElement {
+    std::string_view Name;
+    size_t StartBegin = 0, StartEnd = 0;  // its start tag
+    bool Group = false;                   // a group cut inside
+};
+
+}  // namespace
+
+bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
+                      const std::function<bool(const std::string& Piece)>& Take)
+{
+    if (Svg == nullptr || Size == 0)
+        return false;
+    TScanner S(Svg, Size);
+    TMarkup M;
+    bool Blank = true;
+    // The prolog (declaration, document type, comments) and the root.
+    for (;;) {
+        if (Stopped(Stop) || !S.NextMarkup(Blank) || !S.Read(M))
+            return false;
+        if (M.Type == TMarkup::Finish)
+            return false;
+        if (M.Type == TMarkup::Start)
+            break;
+    }
+    if (LocalName(M.Name) != "svg")
+        return false;
+    if (M.Empty)
+        return Take(std::string(Svg, Size));
+    const std::string_view Head = S.Text(0, M.End);
+    const std::string RootEnd = "</" + std::string(M.Name) + ">";
+
+    std::string Shared;                // definitions repeated in later pieces
+    std::vector<TOpenElement> Open;    // elements open below the root
+    size_t Groups = 0;                 // the groups among them, outermost first
+    size_t GroupStarts = 0;            // the text of their start tags
+    std::string Prefix;                // what the piece being made starts with
+    size_t BodyBegin = S.Position();   // where its own text starts
+    int Elements = 0;                  // elements drawn in it
+
+    auto PrefixNow = [&] {
+        Prefix.assign(Head);
+        Prefix += Shared;
+        for (size_t I = 0; I < Groups; ++I)
+            Prefix += S.Text(Open[I].StartBegin, Open[I].StartEnd);
+    };
+    // The piece up to Cut, the groups open there closed.
+    auto Emit = [&](size_t Cut) {
+        std::string Piece = std::move(Prefix);
+        Piece += S.Text(BodyBegin, Cut);
+        for (size_t I = Groups; I-- > 0;)
+            Piece.append("</").append(Open[I].Name).append(">");
+        Piece += RootEnd;
+        BodyBegin = Cut;
+        Elements = 0;
+        PrefixNow();
+        return Take(Piece);
+    };
+    // An element just completed at the depth below the groups.
+    auto Completed = [&](const TMarkup& Start, size_t End) {
+        if (IsDefinition(Start.Name) && Shared.size() + (End - Start.Begin) <= SharedBytes)
+            Shared += S.Text(Start.Begin, End);
+    };
+    PrefixNow();
+    TMarkup ItemStart;  // the start tag of the element below the groups
+    bool RootEnded = false;
+    size_t RootEndAt = 0;  // where the root's end tag starts
+    while (S.NextMarkup(Blank) || !Blank) {
+        if (Stopped(Stop))
+            return false;
+        // Text after the root, or none where there should be a tag.
+        if (S.AtEnd() || (RootEnded && !Blank))
+            return false;
+        if (!S.Read(M))
+            return false;
+        if (M.Type == TMarkup::Other)
+            continue;
+        if (RootEnded)
+            return false;
+        const bool InGroups = Open.size() == Groups;
+        if (M.Type == TMarkup::Start) {
+            if (InGroups && IsGroup(M.Name)) {
+                if (!M.Empty) {
+                    Open.push_back({M.Name, M.Begin, M.End, true});
+                    ++Groups;
+                    GroupStarts += M.End - M.Begin;
+                }
+                continue;
+            }
+            if (InGroups) {
+                ItemStart = M;
+                if (!IsDefinition(M.Name)) {
+                    // A piece ends before the element that would take it
+                    // past its measure.
+                    const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes;
+                    if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
+                        return false;
+                    ++Elements;
+                }
+                if (M.Empty) {
+                    Completed(M, M.End);
+                    continue;
+                }
+            }
+            if (!M.Empty)
+                Open.push_back({M.Name, M.Begin, M.End, false});
+            continue;
+        }
+        // An end tag: the root's, or the innermost open element's.
+        if (Open.empty()) {
+            if (M.Name != std::string_view(RootEnd).substr(2, RootEnd.size() - 3))
+                return false;
+            RootEnded = true;
+            RootEndAt = M.Begin;
+            continue;
+        }
+        if (M.Name != Open.back().Name)
+            return false;
+        if (Open.back().Group) {
+            --Groups;
+            GroupStarts -= Open.back().StartEnd - Open.back().StartBegin;
+        }
+        Open.pop_back();
+        if (Open.size() == Groups && !InGroups)
+            Completed(ItemStart, M.End);
+    }
+    if (!RootEnded)
+        return false;
+    return Emit(RootEndAt);
+}
+
+bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root)
+{
+    Root.clear();
+    if (Svg == nullptr || Size == 0)
+        return false;
+    TScanner S(Svg, Size);
+    TMarkup M;
+    bool Blank = true;
+    while (S.NextMarkup(Blank) && S.Read(M)) {
+        if (M.Type == TMarkup::Finish)
+            return false;
+        if (M.Type != TMarkup::Start)
+            continue;
+        if (LocalName(M.Name) != "svg")
+            return false;
+        Root.assign(S.Text(0, M.End));
+        if (!M.Empty)
+            Root.append("</").append(M.Name).append(">");
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,8 @@
+#include "platform/system/memory_release.h"
+
+#include <malloc.h>
+
+void ReturnFreedMemory()
+{
+    malloc_trim(0);
+}

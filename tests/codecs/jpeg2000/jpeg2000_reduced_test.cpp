@@ -11,10 +11,10 @@
 
 using namespace j2ktest;
 
-namespace {
+namespace j2k_reduced {
 
 // Odd sizes, so that each halving rounds up.
-constexpr int32_t W = 643, H = 481;
+constexpr int32_t PictureWidth = 643, PictureHeight = 481;
 
 TEST(Jpeg2000Reduced, ReadsTheReductionThatCoversTheSizeAsked)
 {
@@ -22,15 +22,15 @@ TEST(Jpeg2000Reduced, ReadsTheReductionThatCoversTheSizeAsked)
     ScratchDir Dir;
     ASSERT_FALSE(Dir.Path().empty());
     const std::vector<Plane> Planes = {
-        MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return X * 255 / W ^ (Y & 15); }),
-        MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return Y * 255 / H + (X & 7); }),
-        MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return (X + Y) / 5; }),
+        MakePlane(PictureWidth, PictureHeight, 8, [](int32_t X, int32_t Y) { return X * 255 / PictureWidth ^ (Y & 15); }),
+        MakePlane(PictureWidth, PictureHeight, 8, [](int32_t X, int32_t Y) { return Y * 255 / PictureHeight + (X & 7); }),
+        MakePlane(PictureWidth, PictureHeight, 8, [](int32_t X, int32_t Y) { return (X + Y) / 5; }),
     };
     ASSERT_TRUE(peer::WriteFileBytes(Dir / "in.raw", RawFile(Planes, 8)));
     int Status = -1;
     // Lossless, four resolutions: three halvings at most.
     const std::string Said = peer::RunTool("opj_compress -i '" + (Dir / "in.raw") + "' -o '" + (Dir / "in.j2k") +
-                                               "' -F " + std::to_string(W) + "," + std::to_string(H) +
+                                               "' -F " + std::to_string(PictureWidth) + "," + std::to_string(PictureHeight) +
                                                ",3,8,u@1x1:1x1:1x1 -n 4",
                                            &Status);
     ASSERT_EQ(Status, 0) << Said;
@@ -53,7 +53,7 @@ TEST(Jpeg2000Reduced, ReadsTheReductionThatCoversTheSizeAsked)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const int32_t Rw = (W + (1 << C.Factor) - 1) >> C.Factor, Rh = (H + (1 << C.Factor) - 1) >> C.Factor;
+        const int32_t Rw = (PictureWidth + (1 << C.Factor) - 1) >> C.Factor, Rh = (PictureHeight + (1 << C.Factor) - 1) >> C.Factor;
         for (const bool ParamsOnly : {true, false}) {
             TIEMemStream Stream(File.data(), int64_t(File.size()));
             TIOParamsVals Params(nullptr);
@@ -68,8 +68,8 @@ TEST(Jpeg2000Reduced, ReadsTheReductionThatCoversTheSizeAsked)
             ASSERT_FALSE(Aborting);
             EXPECT_EQ(Params.Width, Rw);
             EXPECT_EQ(Params.Height, Rh);
-            EXPECT_EQ(Params.OriginalWidth, W);
-            EXPECT_EQ(Params.OriginalHeight, H);
+            EXPECT_EQ(Params.OriginalWidth, PictureWidth);
+            EXPECT_EQ(Params.OriginalHeight, PictureHeight);
             if (ParamsOnly)
                 continue;
             ASSERT_EQ(Bitmap.GetWidth(), Rw);
@@ -97,4 +97,4 @@ TEST(Jpeg2000Reduced, ReadsTheReductionThatCoversTheSizeAsked)
     }
 }
 
-}  // namespace
+}  // namespace j2k_reduced

@@ -14,7 +14,7 @@
 
 using namespace j2ktest;
 
-namespace {
+namespace j2k_stop {
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,4 +79,4 @@ TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
     EXPECT_LT(Ended - StoppedAt, WholeTime / 2);
 }
 
-}  // namespace
+}  // namespace j2k_stop

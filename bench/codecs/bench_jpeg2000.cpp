@@ -359,6 +359,18 @@ void BM_Jpeg2000Thumbnail(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
 }
 
+// One thumbnail alone, for timing the whole process from outside (start-up,
+// the file read, the decoding program's start included):
+// QUIRE_BENCH_J2K=FILE bench_jpeg2000 --benchmark_filter=ThumbnailOnce
+// beside opj_decompress -r N on the same file.
+void BM_Jpeg2000ThumbnailOnce(benchmark::State& State)
+{
+    const std::vector<uint8_t>& File = ThumbnailInput();
+    for (auto _ : State)
+        if (OurThumbnail(File) < 0)
+            State.SkipWithError("thumbnail failed");
+}
+
 void BM_Jpeg2000ThumbnailFloor(benchmark::State& State)
 {
     const std::vector<uint8_t>& File = ThumbnailInput();
@@ -407,6 +419,7 @@ BENCHMARK(BM_Jpeg2000Encode)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_Jpeg2000EncodeFloor)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_Jpeg2000Thumbnail)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Jpeg2000ThumbnailFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Jpeg2000ThumbnailOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Jpeg2000DecodePairs)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg2000EncodePairs)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -21,6 +21,7 @@
 
 #include "app/decode/decode_process.h"
 #include "codecs/hdphoto/hdphoto_isolated.h"
+#include "codecs/jpeg2000/jpeg2000_isolated.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ bool RunHdPhoto(int Count, char** Args, const uint8_t* Data, size_t Size, TResul
 {
     THdPhotoRequest Request;
     return HdPhotoJobRequest(Count, Args, Request) && Data != nullptr && HdPhotoDecodeJob(Data, Size, Request, Out);
+}
+
+bool RunJpeg2000(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
+{
+    TJpeg2000Request Request;
+    return Jpeg2000JobRequest(Count, Args, Request) && Jpeg2000DecodeJob(Data, Size, Request, Out);
 }
 
 // The metafile libraries are loaded for their job only
@@ -122,6 +129,8 @@ bool RunJob(const std::string& Job, int64_t Memory, size_t AreaBytes, std::vecto
     bool Done = false;
     if (Job == "hdphoto")
         Done = RunHdPhoto(Count, Args.data(), In.Data(), In.Size(), Out);
+    else if (Job == "jpeg2000")
+        Done = RunJpeg2000(Count, Args.data(), In.Data(), In.Size(), Out);
     else if (Job == "metafile")
         Done = RunMetafile(Count, Args.data(), In.Data(), In.Size(), Out);
     else if (Job == "check")

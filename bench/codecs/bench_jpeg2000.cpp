@@ -8,12 +8,21 @@
 // Peer: OpenJPEG itself (the *Floor benchmarks below; also `opj_decompress`
 // and `opj_compress -r 10 -I` on the file written to
 // $QUIRE_BENCH_INPUTS/picture.jp2 when that variable names a folder).
+//
+// A thumbnail (200 x 150 asked) reads the reduced resolution the code
+// stream offers: BM_Jpeg2000Thumbnail against OpenJPEG's own decode at the
+// same reduction (BM_Jpeg2000ThumbnailFloor), on the picture above or, when
+// $QUIRE_BENCH_J2K names a JPEG 2000 file (a 12000 x 9000 one-tile picture,
+// say), on that file, whose reduction is then the one `opj_decompress -r N`
+// is compared with (printed once).
 
 #include <benchmark/benchmark.h>
 
 #include <openjpeg.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -263,6 +272,115 @@ void BM_Jpeg2000EncodeFloor(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
 }
 
+// ---- Thumbnails.
+constexpr int32_t ThumbWidth = 200, ThumbHeight = 150;
+
+const std::vector<uint8_t>& ThumbnailInput()
+{
+    static const std::vector<uint8_t> File = [] {
+        EnsureStaticInit();
+        if (const char* Name = std::getenv("QUIRE_BENCH_J2K"); Name != nullptr && *Name != 0) {
+            std::ifstream In(Name, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+        }
+        return TheInputs().Jp2;
+    }();
+    return File;
+}
+
+// Our scaled read, as the grid's adding asks for it; the reduction it took
+// (halvings of a side), or -1 when it failed.
+int32_t OurThumbnail(const std::vector<uint8_t>& File)
+{
+    TIEMemStream In(File.data(), int64_t(File.size()));
+    TIEBitmap Bitmap;
+    Bitmap.MinFileSize = INT64_MAX;
+    TIOParamsVals Params(nullptr);
+    Params.JpegScale = 0;
+    Params.Width = ThumbWidth;
+    Params.Height = ThumbHeight;
+    bool Aborting = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborting;
+    Jpeg2000DecodeStream(&In, &Bitmap, Params, Progress, false);
+    benchmark::DoNotOptimize(Bitmap.GetScanline(0));
+    if (Aborting || Bitmap.GetWidth() < 1)
+        return -1;
+    // The halvings whose rounded-up width is the width read.
+    int32_t Factor = 0;
+    while (Factor < 31 && (int64_t(Params.OriginalWidth) + (int64_t(1) << Factor) - 1) >> Factor > Params.Width)
+        ++Factor;
+    return Factor;
+}
+
+// OpenJPEG's decode at Factor, as `opj_decompress -r Factor` does it.
+bool FloorThumbnail(const std::vector<uint8_t>& File, int32_t Factor)
+{
+    MemoryIn M{File.data(), File.size(), 0};
+    opj_stream_t* Stream = opj_stream_create(1 << 16, OPJ_TRUE);
+    opj_stream_set_user_data(Stream, &M, nullptr);
+    opj_stream_set_user_data_length(Stream, M.Size);
+    opj_stream_set_read_function(Stream, ReadMemory);
+    opj_stream_set_skip_function(Stream, SkipMemory);
+    opj_stream_set_seek_function(Stream, SeekMemory);
+    const bool Jp2 = File.size() > 4 && File[4] == 'j';
+    opj_codec_t* Codec = opj_create_decompress(Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_dparameters_t Parameters;
+    opj_set_default_decoder_parameters(&Parameters);
+    Parameters.cp_reduce = OPJ_UINT32(Factor);
+    opj_setup_decoder(Codec, &Parameters);
+    opj_image_t* Image = nullptr;
+    const bool Done = opj_read_header(Stream, Codec, &Image) && opj_decode(Codec, Stream, Image) &&
+                      opj_end_decompress(Codec, Stream);
+    if (Image != nullptr)
+        opj_image_destroy(Image);
+    opj_destroy_codec(Codec);
+    opj_stream_destroy(Stream);
+    return Done;
+}
+
+int32_t ThumbnailFactor()
+{
+    static const int32_t Factor = [] {
+        const int32_t F = OurThumbnail(ThumbnailInput());
+        std::printf("thumbnail: %d halvings of each side (opj_decompress -r %d)\n", F, F);
+        return F;
+    }();
+    return Factor;
+}
+
+void BM_Jpeg2000Thumbnail(benchmark::State& State)
+{
+    const std::vector<uint8_t>& File = ThumbnailInput();
+    ThumbnailFactor();
+    for (auto _ : State)
+        if (OurThumbnail(File) < 0)
+            State.SkipWithError("thumbnail failed");
+    State.SetItemsProcessed(State.iterations());
+}
+
+// One thumbnail alone, for timing the whole process from outside (start-up,
+// the file read, the decoding program's start included):
+// QUIRE_BENCH_J2K=FILE bench_jpeg2000 --benchmark_filter=ThumbnailOnce
+// beside opj_decompress -r N on the same file.
+void BM_Jpeg2000ThumbnailOnce(benchmark::State& State)
+{
+    const std::vector<uint8_t>& File = ThumbnailInput();
+    for (auto _ : State)
+        if (OurThumbnail(File) < 0)
+            State.SkipWithError("thumbnail failed");
+}
+
+void BM_Jpeg2000ThumbnailFloor(benchmark::State& State)
+{
+    const std::vector<uint8_t>& File = ThumbnailInput();
+    const int32_t Factor = ThumbnailFactor();
+    for (auto _ : State)
+        if (Factor < 0 || !FloorThumbnail(File, Factor))
+            State.SkipWithError("decode failed");
+    State.SetItemsProcessed(State.iterations());
+}
+
 // Ours and the floor back to back, the order alternating, so that the
 // machine's load weighs on both alike; the median of the per-pair ratios
 // is the wrapping's cost.
@@ -299,6 +417,9 @@ BENCHMARK(BM_Jpeg2000Decode)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_Jpeg2000DecodeFloor)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_Jpeg2000Encode)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_Jpeg2000EncodeFloor)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_Jpeg2000Thumbnail)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Jpeg2000ThumbnailFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Jpeg2000ThumbnailOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Jpeg2000DecodePairs)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg2000EncodePairs)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+// A stop asked for by another thread reaches the JPEG 2000 decode of a
+// large one-tile picture, whose data are all read before the library's one
+// long decode starts: the read ends moments after the stop, with the abort
+// flag and no picture, where the whole decode runs for seconds.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
+#include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
+
+using namespace j2ktest;
+
+namespace j2k_stop {
+
+using Clock = std::chrono::steady_clock;
+
+struct TRead {
+    TIEBitmap Bitmap;
+    TIOParamsVals Params{nullptr};
+    bool Aborting = false;
+    TIsolatedEnd End = TIsolatedEnd::NotRun;
+};
+
+void Read(const Bytes& File, const std::atomic<bool>& Stop, TRead& R)
+{
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    TIEProgressRecord Progress;
+    Progress.Aborting = &R.Aborting;
+    Progress.Cancel = &Stop;
+    R.End = Jpeg2000DecodeStream(&Stream, &R.Bitmap, R.Params, Progress, false);
+}
+
+TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const std::string Path = LargeOneTilePicture();
+    ASSERT_FALSE(Path.empty());
+    const Bytes File = peer::ReadFileBytes(Path);
+
+    // Unstopped, the read takes its time and gives the whole picture.
+    const std::atomic<bool> Never{false};
+    TRead Whole;
+    const auto WholeStart = Clock::now();
+    Read(File, Never, Whole);
+    const auto WholeTime = Clock::now() - WholeStart;
+    ASSERT_FALSE(Whole.Aborting);
+    EXPECT_EQ(Whole.End, TIsolatedEnd::Finished);
+    ASSERT_EQ(Whole.Bitmap.GetWidth(), LargeWidth);
+    ASSERT_EQ(Whole.Bitmap.GetHeight(), LargeHeight);
+    // Lossy, so near the samples written.
+    for (const auto& [X, Y] : {std::pair{0, 0}, {LargeWidth / 2, LargeHeight / 3}, {LargeWidth - 1, LargeHeight - 1}})
+        for (int32_t C = 0; C < 3; ++C)
+            EXPECT_NEAR(Whole.Bitmap.GetScanline(Y)[X * 3 + 2 - C], LargeSample(X, Y, C), 12) << X << "," << Y;
+    // The picture is large enough for a stop to fall well inside the
+    // decode (it takes seconds on a loaded machine).
+    ASSERT_GT(WholeTime, std::chrono::milliseconds(600));
+
+    // Stopped a moment into the decode, the read ends within moments.
+    std::atomic<bool> Stop{false};
+    TRead Stopped;
+    Clock::time_point Ended;
+    std::thread Reader([&] {
+        Read(File, Stop, Stopped);
+        Ended = Clock::now();
+    });
+    std::this_thread::sleep_for(WholeTime / 4);
+    const auto StoppedAt = Clock::now();
+    Stop = true;
+    Reader.join();
+    EXPECT_TRUE(Stopped.Aborting);
+    EXPECT_EQ(Stopped.End, TIsolatedEnd::Cancelled);
+    EXPECT_TRUE(Stopped.Bitmap.IsEmpty());
+    // A hang bound, loose for a loaded machine: the decode left would take
+    // three quarters of the whole.
+    EXPECT_LT(Ended - StoppedAt, std::chrono::milliseconds(1500));
+    EXPECT_LT(Ended - StoppedAt, WholeTime / 2);
+}
+
+}  // namespace j2k_stop

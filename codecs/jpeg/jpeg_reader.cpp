@@ -64,6 +64,14 @@ constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
 constexpr int64_t LibraryBytesFloor = int64_t(256) << 20;
 constexpr int64_t LibraryBytesPerDataByte = 4096;
 
+// A bitmap this large and this much larger than the file's data (only
+// arithmetic coding gets here: Huffman data are held to a bit per block)
+// goes to a temporary file, where the rows the data never reach cost
+// nothing, rather than reserving gigabytes of memory on the header's word.
+// A genuinely plain big page is still read whole, from the file.
+constexpr int64_t FileBitmapFloor = int64_t(64) << 20;
+constexpr int64_t BitmapBytesPerDataByte = 2048;
+
 // Whether the entropy decoder of a scan stopped at a marker that ends the
 // scan's data (a restart marker only ends an interval).
 bool ScanMetMarker(j_decompress_ptr Info)
@@ -206,8 +214,10 @@ private:
     // The library takes in all scans of the picture in jpeg_start_decompress.
     bool FMultiScan = false;
     // Output rows up to the end of the iMCU row in which a single scan's
-    // data met a marker; -1 while it has not.
+    // data met a marker, and those the rest may still yield; -1 while the
+    // data have not met one.
     int32_t FMarkerRow = -1;
+    int32_t FRowsFromNothing = 0;
     // Bytes of the stream the library had used when the headers were read.
     int64_t FHeaderBytes = 0;
 
@@ -474,7 +484,14 @@ bool JpegReader::AllocateBitmap()
         Format = ie8g;
     else if (FPath == RowPath::Cmyk32)
         Format = ieCMYK;
-    if (IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress))
+    const int64_t Bits = Format == ie8g ? 8 : Format == ieCMYK ? 32 : 24;
+    const int64_t Bytes = IECheckedImageBytes(FInfo.output_width, FInfo.output_height, Bits);
+    const int64_t MinFileSize = FBitmap->MinFileSize;
+    if (FDataBytes != IEUnknownRemaining && Bytes > FileBitmapFloor && Bytes / BitmapBytesPerDataByte > FDataBytes)
+        FBitmap->MinFileSize = std::min(MinFileSize, FileBitmapFloor);
+    const bool Allocated = IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress);
+    FBitmap->MinFileSize = MinFileSize;
+    if (Allocated)
         return true;
     Abort();
     return false;
@@ -516,19 +533,25 @@ int32_t JpegReader::RowsWithData() const
     }
     if (FMarkerRow < 0)
         return Height;
-    const int64_t Width = FInfo.output_width > 0 ? int64_t(FInfo.output_width) : 1;
-    const int64_t Rows = int64_t(FMarkerRow) + (PixelsFromNothing + Width - 1) / Width;
+    const int64_t Rows = int64_t(FMarkerRow) + FRowsFromNothing;
     return Rows < Height ? int32_t(Rows) : Height;
 }
 
 // Notes, after rows were read, where the scan's data met a marker: the iMCU
-// rows decoded so far had data (the last one at least in part).
+// rows decoded so far had data (the last one at least in part). What the
+// rest may cost is counted in the picture's own pixels, which a reduced
+// decode still takes in whole.
 void JpegReader::NoteMarkerMet()
 {
     if (FMarkerRow >= 0 || FMultiScan || !ScanMetMarker(&FInfo))
         return;
+    const int64_t Height = int64_t(FInfo.output_height);
     const int64_t Rows = int64_t(FInfo.input_iMCU_row) * RowsPerImcuRow();
-    FMarkerRow = Rows < int64_t(FInfo.output_height) ? int32_t(Rows) : int32_t(FInfo.output_height);
+    FMarkerRow = int32_t(std::min(Rows, Height));
+    const int64_t PixelsPerImcuRow =
+        std::max<int64_t>(1, int64_t(FInfo.image_width) * FInfo.max_v_samp_factor * DCTSIZE);
+    const int64_t ImcuRows = (PixelsFromNothing + PixelsPerImcuRow - 1) / PixelsPerImcuRow;
+    FRowsFromNothing = int32_t(std::min(ImcuRows * RowsPerImcuRow(), Height));
 }
 
 void JpegReader::DecodeRows()

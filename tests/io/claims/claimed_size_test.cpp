@@ -62,12 +62,14 @@ const char* const Roads[] = {"load", "thumbnail", "parameters"};
 // ---------------------------------------------------------------------------
 // The child: reads a file along one road, as the program does.
 
-void ReadAlong(const std::string& Road, const std::string& File)
+// The picture's width as read (0 for none; the parameters' for that road).
+int32_t ReadAlong(const std::string& Road, const std::string& File)
 {
     if (Road == "load") {
         TIEBitmap Bitmap;
         auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
         IO->LoadFromFileAuto(File);
+        return Bitmap.GetWidth();
     } else if (Road == "thumbnail") {
         TVevuzIzMView::TPreparedLoad Load;
         Load.FileName = File;
@@ -76,11 +78,12 @@ void ReadAlong(const std::string& Road, const std::string& File)
         Load.Settings.ThumbHeight = 80;
         Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
         TVevuzIzMView::PrepareLoad(Load);
-    } else {
-        TIEBitmap Bitmap;
-        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
-        IO->ParamsFromFile(File);
+        return Load.Loaded ? Load.PictureWidth : 0;
     }
+    TIEBitmap Bitmap;
+    auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+    IO->ParamsFromFile(File);
+    return IO->Params->Width;
 }
 
 // Run by the parent only: the good file of a format read first along every
@@ -93,13 +96,16 @@ TEST(ClaimedSize, DISABLED_Reader)
     const char* List = std::getenv("QUIRE_CLAIM_FILES");
     const char* Report = std::getenv("QUIRE_CLAIM_REPORT");
     ASSERT_TRUE(Good && List && Report);
-    for (const char* Road : Roads)
+    std::ofstream Out(Report);
+    for (const char* Road : Roads) {
+        int32_t Width = 0;
         try {
-            ReadAlong(Road, Good);
+            Width = ReadAlong(Road, Good);
         } catch (...) {
         }
+        Out << "good 0 " << Road << ' ' << Width << '\n';
+    }
     std::ifstream Files(List);
-    std::ofstream Out(Report);
     std::string File;
     for (int Index = 0; std::getline(Files, File); ++Index)
         for (const char* Road : Roads) {
@@ -224,7 +230,8 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
         const Bytes Good = Convert(Dir, "", "png:x.png");
         Add("PNG", "x.png", Good,
             {{"claims 40000 x 40000", PngClaiming(Good, 40000, 40000)},
-             {"claims 2^31-1 x 2^31-1", PngClaiming(Good, 0x7FFFFFFF, 0x7FFFFFFF)}});
+             {"claims 2^31-1 x 2^31-1", PngClaiming(Good, 0x7FFFFFFF, 0x7FFFFFFF)},
+             {"data chunk longer than the file", With(Good, Find(Good, "IDAT") - 4, TWord::BE32, 0x7FFFFFF0)}});
     }
     {
         const Bytes Good = Convert(Dir, "", "gif:x.gif");
@@ -235,7 +242,9 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
         const Bytes Good = Convert(Dir, Options, "bmp3:x.bmp");
         Add(Format, "x.bmp", Good,
             {{"claims 40000 x 40000", Pair(Good, TWord::LE32, W, H, 40000, 40000)},
-             {"claims 40000 x -40000", Pair(Good, TWord::LE32, W, H, 40000, uint32_t(-40000))}});
+             {"claims 40000 x -40000", Pair(Good, TWord::LE32, W, H, 40000, uint32_t(-40000))},
+             {"pixels past the end", With(Good, 10, TWord::LE32, 0x7FFFFFF0)},
+             {"colours past the end", With(Good, 46, TWord::LE32, 0x7FFFFFFF)}});
     }
     for (const auto& [Format, Options] : std::vector<std::pair<std::string, std::string>>{
              {"TIFF strips", "-compress None"},
@@ -248,18 +257,24 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
         const Bytes Good = Convert(Dir, Options, "tiff:x.tif");
         Add(Format, "x.tif", Good,
             {{"claims 40000 x 40000", TiffClaiming(Good, 40000, 40000)},
-             {"claims 2^31-1 x 2^31-1", TiffClaiming(Good, 0x7FFFFFFF, 0x7FFFFFFF)}});
+             {"claims 2^31-1 x 2^31-1", TiffClaiming(Good, 0x7FFFFFFF, 0x7FFFFFFF)},
+             {"first directory past the end", With(Good, 4, TWord::LE32, 0x7FFFFFF0)}});
     }
     {
         const Bytes Good = Convert(Dir, "", "pcx:x.pcx");
         Add("PCX", "x.pcx", Good, {{"claims 65535 x 65535", Pair(Good, TWord::LE16, W - 1, H - 1, 65534, 65534)}});
         const Bytes Dcx = Made(Dir, "convert base.ppm base.ppm dcx:x.dcx", "x.dcx");
-        Add("DCX", "x.dcx", Dcx, {{"claims 65535 x 65535", Pair(Dcx, TWord::LE16, W - 1, H - 1, 65534, 65534)}});
+        Add("DCX", "x.dcx", Dcx,
+            {{"claims 65535 x 65535", Pair(Dcx, TWord::LE16, W - 1, H - 1, 65534, 65534)},
+             {"page past the end", With(Dcx, 4, TWord::LE32, 0x7FFFFFF0)}});
     }
     {
         // The icon's bitmap holds twice its height (the mask below).
         const Bytes Good = Convert(Dir, "-resize 32x32!", "ico:x.ico");
-        Add("ICO", "x.ico", Good, {{"claims 40000 x 40000", Pair(Good, TWord::LE32, 32, 64, 40000, 80000)}});
+        Add("ICO", "x.ico", Good,
+            {{"claims 40000 x 40000", Pair(Good, TWord::LE32, 32, 64, 40000, 80000)},
+             {"image longer than the file", With(Good, 14, TWord::LE32, 0x7FFFFFF0)},
+             {"image past the end", With(Good, 18, TWord::LE32, 0x7FFFFFF0)}});
         Bytes Cursor = Good;
         if (Cursor.size() > 2)
             Cursor[2] = 2;
@@ -290,7 +305,9 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
     for (const auto& [Format, Options] : std::vector<std::pair<std::string, std::string>>{
              {"PSD", "-compress None"}, {"PSD run-length", "-compress RLE"}}) {
         const Bytes Good = Convert(Dir, Options, "psd:x.psd");
-        Add(Format, "x.psd", Good, {{"claims 30000 x 30000", Pair(Good, TWord::BE32, H, W, 30000, 30000)}});
+        Add(Format, "x.psd", Good,
+            {{"claims 30000 x 30000", Pair(Good, TWord::BE32, H, W, 30000, 30000)},
+             {"colour data longer than the file", With(Good, 26, TWord::BE32, 0x7FFFFFF0)}});
     }
     {
         rawtest::TDngSpec Spec;
@@ -347,7 +364,8 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
     {
         const Bytes Layers = LayersFile(Dir);
         Add("layers file", "x.lyr", Layers,
-            {{"claims 40000 x 40000", Pair(Layers, TWord::LE32, W, H, 40000, 40000)}});
+            {{"claims 40000 x 40000", Pair(Layers, TWord::LE32, W, H, 40000, 40000)},
+             {"layers past the end", With(Layers, 21, TWord::LE32, LayersBlockMaxCount)}});
         const Bytes Vector = VectorFile();
         Add("layers and vector objects file", "x.all", Vector,
             {{"claims 40000 x 40000", Pair(Vector, TWord::LE32, W, H, 40000, 40000)}});
@@ -427,6 +445,12 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         Fields >> Kind >> Index >> Road;
         const std::string Name =
             F.Name + ", " + (Index < F.Crafted.size() ? F.Crafted[Index].first : std::string("?")) + " / " + Road;
+        if (Kind == "good") {
+            int32_t Width = 0;
+            Fields >> Width;
+            EXPECT_GT(Width, 0) << F.Name << ": the good file was not read along the " << Road << " road";
+            continue;
+        }
         if (Kind == "begin") {
             Open = Name;
             continue;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -60,6 +61,21 @@ inline Bytes Replaced(Bytes Data, TWord Word, uint32_t A, uint32_t B, uint32_t N
 {
     ReplacePair(Data, Word, A, B, NewA, NewB);
     return Data;
+}
+
+// Data with the value at At written as Word (nothing when it does not fit).
+inline Bytes With(Bytes Data, size_t At, TWord Word, uint32_t Value)
+{
+    const Bytes B = Encode(Word, Value);
+    if (At + B.size() <= Data.size())
+        std::copy(B.begin(), B.end(), Data.begin() + long(At));
+    return Data;
+}
+
+// Where Text first lies in Data; Data.size() when nowhere.
+inline size_t Find(const Bytes& Data, const std::string& Text)
+{
+    return size_t(std::search(Data.begin(), Data.end(), Text.begin(), Text.end()) - Data.begin());
 }
 
 inline Bytes Cut(const Bytes& Data, double Part)

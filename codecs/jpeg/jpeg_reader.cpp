@@ -736,11 +736,15 @@ bool DeliverEmbeddedThumbnail(TStream* Stream, TStream* TablesStream, TIEBitmap*
     const int32_t Width = Params.Width;
     const int32_t Height = Params.Height;
     // Back to where this picture starts (not to the stream's start: the
-    // JPEG may follow a stream header or other data).
+    // JPEG may follow a stream header or other data), and so for the
+    // tables, which the picture's own read takes in again.
     const int64_t Start = Stream->GetPosition();
+    const int64_t TablesStart = TablesStream ? TablesStream->GetPosition() : 0;
     JpegDecodeStream(Stream, TablesStream, Bitmap, Params, Progress, true, NoColorConversion, true, InvertCMYK,
                      ApplyIcc, false, -1, NativePixelFormat);
     Stream->SetPosition(Start);
+    if (TablesStream)
+        TablesStream->SetPosition(TablesStart);
     Params.JpegUseEmbeddedThumbnail = true;
     if (Bitmap && Params.ExifThumbnail && !Params.ExifThumbnail->IsEmpty()) {
         Bitmap->Assign(Params.ExifThumbnail.get());

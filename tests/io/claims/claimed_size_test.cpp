@@ -140,6 +140,9 @@ struct TFormat {
     std::string Leaf;  // the files' name, its extension the format's
     Bytes Good;
     std::vector<std::pair<std::string, Bytes>> Crafted;
+    // Whether the parameters read gives the picture's size (a file of
+    // vector objects has its size only once they are drawn).
+    bool SizeFromParameters = true;
 };
 
 // What a tool made of the shared picture; empty when it failed.
@@ -369,6 +372,7 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
         const Bytes Vector = VectorFile();
         Add("layers and vector objects file", "x.all", Vector,
             {{"claims 40000 x 40000", Pair(Vector, TWord::LE32, W, H, 40000, 40000)}});
+        Formats.back().SizeFromParameters = false;
     }
     return Formats;
 }
@@ -448,7 +452,9 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         if (Kind == "good") {
             int32_t Width = 0;
             Fields >> Width;
-            EXPECT_GT(Width, 0) << F.Name << ": the good file was not read along the " << Road << " road";
+            if (Road != "parameters" || F.SizeFromParameters) {
+                EXPECT_GT(Width, 0) << F.Name << ": the good file was not read along the " << Road << " road";
+            }
             continue;
         }
         if (Kind == "begin") {

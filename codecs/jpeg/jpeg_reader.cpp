@@ -4,6 +4,7 @@
 // ends in the abort flag, never in an exception (except a bad tables stream,
 // which the caller asked to hear about).
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -43,6 +44,41 @@ constexpr unsigned MaxSavedMarker = 65535;
 // thousands of empty scans would keep the reader busy for minutes. Encoders
 // write a few dozen at most.
 constexpr int MaxScans = 500;
+
+// Pixels a scan may still yield once its coded data met a marker. Meeting
+// one early is legal in arithmetic coding (the encoder leaves out the zero
+// bytes a plain tail codes to, so a page whose lower half is blank ends its
+// data halfway down) and Huffman's read-ahead meets the EOI a few rows early;
+// what follows is decoded from zero data. A file whose frame header claims
+// far more than its data hold looks the same, so the rows made from nothing
+// are held to an A4 page at 400 dpi (each costs about as much as a row with
+// data), not to what the header claims.
+constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
+
+// The library's whole-picture buffers (the coefficients of a multi-scan
+// picture, 128 bytes per block) may take this much, and beyond it only as
+// much as a quarter of a bit of data per block can describe: no coding
+// spends less on a picture that is more than plain areas. A small file
+// claiming a huge progressive picture is refused before gigabytes are
+// asked for.
+constexpr int64_t LibraryBytesFloor = int64_t(256) << 20;
+constexpr int64_t LibraryBytesPerDataByte = 4096;
+
+// A bitmap this large and this much larger than the file's data (only
+// arithmetic coding gets here: Huffman data are held to a bit per block)
+// goes to a temporary file, where the rows the data never reach cost
+// nothing, rather than reserving gigabytes of memory on the header's word.
+// A genuinely plain big page is still read whole, from the file.
+constexpr int64_t FileBitmapFloor = int64_t(64) << 20;
+constexpr int64_t BitmapBytesPerDataByte = 2048;
+
+// Whether the entropy decoder of a scan stopped at a marker that ends the
+// scan's data (a restart marker only ends an interval).
+bool ScanMetMarker(j_decompress_ptr Info)
+{
+    const int Marker = Info->unread_marker;
+    return Marker != 0 && (Marker < JPEG_RST0 || Marker > JPEG_RST0 + 7);
+}
 
 // The library's progress hook with what it needs to judge a multi-scan
 // picture whose data ran out.
@@ -101,6 +137,16 @@ void WatchScans(j_common_ptr Info)
     }
     if (Watch.Source && Watch.Source->ServedFakeEoi && !EveryComponentHadAWholeScan(Decompress, Watch))
         JpegFailFromHook(Info, "Premature end of JPEG file");
+    // The scan met a marker with more of the picture left than may be made
+    // from nothing: unless every component already had a whole scan, the
+    // rest would be filler bought with a pass over every block claimed.
+    if (ScanMetMarker(Decompress) && Decompress->input_iMCU_row < Decompress->total_iMCU_rows &&
+        !EveryComponentHadAWholeScan(Decompress, Watch)) {
+        const int64_t RowsLeft = int64_t(Decompress->total_iMCU_rows - Decompress->input_iMCU_row) *
+                                 Decompress->max_v_samp_factor * DCTSIZE;
+        if (RowsLeft * int64_t(Decompress->image_width) > PixelsFromNothing)
+            JpegFailFromHook(Info, "Premature end of JPEG file");
+    }
 }
 
 class JpegReader {
@@ -141,7 +187,9 @@ private:
     bool DataCanHoldPicture() const;
     bool Start();
     bool AllocateBitmap();
+    int32_t RowsPerImcuRow() const;
     int32_t RowsWithData() const;
+    void NoteMarkerMet();
     void DecodeRows();
     void FinishRow(uint8_t* Row);
     void CollectMarkers();
@@ -165,6 +213,11 @@ private:
     JpegStreamSource* FSource = nullptr;
     // The library takes in all scans of the picture in jpeg_start_decompress.
     bool FMultiScan = false;
+    // Output rows up to the end of the iMCU row in which a single scan's
+    // data met a marker, and those the rest may still yield; -1 while the
+    // data have not met one.
+    int32_t FMarkerRow = -1;
+    int32_t FRowsFromNothing = 0;
     // Bytes of the stream the library had used when the headers were read.
     int64_t FHeaderBytes = 0;
 
@@ -235,7 +288,10 @@ bool JpegReader::Create()
         return false;
     // A hostile header must not make the library ask for more than the
     // machine holds (multi-scan pictures buffer every coefficient).
-    FInfo.mem->max_memory_to_use = long(MaxMemoryBlockSize() < IEMaxBitmapBytes ? MaxMemoryBlockSize() : IEMaxBitmapBytes);
+    int64_t Limit = MaxMemoryBlockSize() < IEMaxBitmapBytes ? MaxMemoryBlockSize() : IEMaxBitmapBytes;
+    if (FDataBytes != IEUnknownRemaining && FDataBytes < Limit / LibraryBytesPerDataByte)
+        Limit = std::max(LibraryBytesFloor, std::min(Limit, FDataBytes * LibraryBytesPerDataByte));
+    FInfo.mem->max_memory_to_use = long(Limit);
     FSource = JpegNewSource(FStream, FAbort);
     if (!FSource) {
         Abort();
@@ -428,38 +484,74 @@ bool JpegReader::AllocateBitmap()
         Format = ie8g;
     else if (FPath == RowPath::Cmyk32)
         Format = ieCMYK;
-    if (IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress))
+    const int64_t Bits = Format == ie8g ? 8 : Format == ieCMYK ? 32 : 24;
+    const int64_t Bytes = IECheckedImageBytes(FInfo.output_width, FInfo.output_height, Bits);
+    const int64_t MinFileSize = FBitmap->MinFileSize;
+    if (FDataBytes != IEUnknownRemaining && Bytes > FileBitmapFloor && Bytes / BitmapBytesPerDataByte > FDataBytes)
+        FBitmap->MinFileSize = std::min(MinFileSize, FileBitmapFloor);
+    const bool Allocated = IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress);
+    FBitmap->MinFileSize = MinFileSize;
+    if (Allocated)
         return true;
     Abort();
     return false;
 }
 
-// The rows that can be delivered. A single-scan picture is decoded one iMCU
-// row at a time as its rows are read. Once its data ran out, the rows of the
-// iMCU rows up to the one the input side was in are decoded (or cost
-// nothing more: with context upsampling the library decodes at most one
-// more iMCU row), but every row read after them would have the library make
-// up an iMCU row from no data. A hostile file can claim a picture of 65500
-// x 65500 pixels with a few kilobytes (arithmetic coding fills plain areas
-// from nothing), so those rows are not read: what the read costs stays in
-// proportion to the data, and the rows below stay as the bitmap's allocation
-// left them (a bitmap in a temporary file stays sparse). A scan without a
-// single byte of data gives no row at all. A multi-scan picture was taken
+int32_t JpegReader::RowsPerImcuRow() const
+{
+#if JPEG_LIB_VERSION >= 70
+    return FInfo.max_v_samp_factor * FInfo.min_DCT_v_scaled_size;
+#else
+    return FInfo.max_v_samp_factor * FInfo.min_DCT_scaled_size;
+#endif
+}
+
+// The rows that can be delivered (before anything runs dry, the whole
+// picture). A single-scan picture is decoded one iMCU row at a time as its
+// rows are read. Once its data ran out, the rows of the iMCU rows up to the
+// one the input side was in are decoded (or cost nothing more: with context
+// upsampling the library decodes at most one more iMCU row), but every row
+// read after them would have the library make up an iMCU row from no data.
+// A hostile file can claim a picture of 65500 x 65500 pixels with a few
+// kilobytes (arithmetic coding fills plain areas from nothing), so those
+// rows are not read: what the read costs stays in proportion to the data,
+// and the rows below stay as the bitmap's allocation left them (a bitmap in
+// a temporary file stays sparse). A scan without a single byte of data
+// gives no row at all. A scan whose data met a marker gives the rows up to
+// there and at most PixelsFromNothing more. A multi-scan picture was taken
 // in whole by jpeg_start_decompress, or refused there.
 int32_t JpegReader::RowsWithData() const
 {
     const int32_t Height = int32_t(FInfo.output_height);
-    if (FMultiScan || !FSource->ServedFakeEoi)
+    if (FMultiScan)
         return Height;
-    if (FSource->FakeEoiAfterBytes <= FHeaderBytes)
-        return 0;
-#if JPEG_LIB_VERSION >= 70
-    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_v_scaled_size;
-#else
-    const int64_t RowsPerImcuRow = int64_t(FInfo.max_v_samp_factor) * FInfo.min_DCT_scaled_size;
-#endif
-    const int64_t Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow;
+    if (FSource->ServedFakeEoi) {
+        if (FSource->FakeEoiAfterBytes <= FHeaderBytes)
+            return 0;
+        const int64_t Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow();
+        return Rows < Height ? int32_t(Rows) : Height;
+    }
+    if (FMarkerRow < 0)
+        return Height;
+    const int64_t Rows = int64_t(FMarkerRow) + FRowsFromNothing;
     return Rows < Height ? int32_t(Rows) : Height;
+}
+
+// Notes, after rows were read, where the scan's data met a marker: the iMCU
+// rows decoded so far had data (the last one at least in part). What the
+// rest may cost is counted in the picture's own pixels, which a reduced
+// decode still takes in whole.
+void JpegReader::NoteMarkerMet()
+{
+    if (FMarkerRow >= 0 || FMultiScan || !ScanMetMarker(&FInfo))
+        return;
+    const int64_t Height = int64_t(FInfo.output_height);
+    const int64_t Rows = int64_t(FInfo.input_iMCU_row) * RowsPerImcuRow();
+    FMarkerRow = int32_t(std::min(Rows, Height));
+    const int64_t PixelsPerImcuRow =
+        std::max<int64_t>(1, int64_t(FInfo.image_width) * FInfo.max_v_samp_factor * DCTSIZE);
+    const int64_t ImcuRows = (PixelsFromNothing + PixelsPerImcuRow - 1) / PixelsPerImcuRow;
+    FRowsFromNothing = int32_t(std::min(ImcuRows * RowsPerImcuRow(), Height));
 }
 
 void JpegReader::DecodeRows()
@@ -483,6 +575,7 @@ void JpegReader::DecodeRows()
                 Abort();
                 break;
             }
+            NoteMarkerMet();
             if (FRows >= RowsWithData())  // the data ran out before this row's iMCU row: filler
                 break;
             FinishRow(Row);
@@ -643,11 +736,15 @@ bool DeliverEmbeddedThumbnail(TStream* Stream, TStream* TablesStream, TIEBitmap*
     const int32_t Width = Params.Width;
     const int32_t Height = Params.Height;
     // Back to where this picture starts (not to the stream's start: the
-    // JPEG may follow a stream header or other data).
+    // JPEG may follow a stream header or other data), and so for the
+    // tables, which the picture's own read takes in again.
     const int64_t Start = Stream->GetPosition();
+    const int64_t TablesStart = TablesStream ? TablesStream->GetPosition() : 0;
     JpegDecodeStream(Stream, TablesStream, Bitmap, Params, Progress, true, NoColorConversion, true, InvertCMYK,
                      ApplyIcc, false, -1, NativePixelFormat);
     Stream->SetPosition(Start);
+    if (TablesStream)
+        TablesStream->SetPosition(TablesStart);
     Params.JpegUseEmbeddedThumbnail = true;
     if (Bitmap && Params.ExifThumbnail && !Params.ExifThumbnail->IsEmpty()) {
         Bitmap->Assign(Params.ExifThumbnail.get());

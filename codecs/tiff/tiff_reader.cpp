@@ -306,10 +306,14 @@ bool PlausibleSize(const TTIFFVars& P, int64_t StreamSize)
     const double Small = double(std::max<int64_t>(StreamSize, 0) + (int64_t(1) << 14));
     switch (P.Compression) {
     case 2: case 3: case 4:
-        // A fax row costs at least one bit whatever its width; no fax
+        // A fax row costs at least one bit whatever its width, so the rows
+        // are held to the bits there are, without slack: a page of rows
+        // that no data back would still cost every later pass over it (a
+        // thumbnail of a 40000-row page made of a 500-byte file). No fax
         // machine scans wider than this; a blank row coded in one bit is
         // the most a fax coder packs into it.
-        return P.ImageWidth <= (1 << 17) && double(P.ImageLength) <= Small * 8 && Bytes / 16384 <= Small;
+        return P.ImageWidth <= (1 << 17) && double(P.ImageLength) <= double(std::max<int64_t>(StreamSize, 0)) * 8 &&
+               Bytes / 16384 <= Small;
     case 1:
         return Bytes / 16 <= Have;
     case 32773:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/codecs/jpeg/jpeg_test_support.h"
 #include "tests/platform/system/scratch_dir.h"
 
@@ -39,4 +41,36 @@ TEST(JpegEmbeddedThumbnail, ExifThumbnailIsReturnedInsteadOfThePicture)
     EXPECT_FALSE(Whole.Aborting);
     EXPECT_EQ(Whole.Rows, 48);
     EXPECT_EQ(Whole.Bitmap->GetWidth(), 64);
+}
+
+// Without a thumbnail the picture is read, also when its tables come apart
+// from it (a JPEG-compressed TIFF): looking for the thumbnail must leave the
+// tables for the picture's own read.
+TEST(JpegEmbeddedThumbnail, WithoutOneThePictureIsReadAlsoFromSharedTables)
+{
+    TIOParamsVals Defaults(nullptr);
+    const Bytes Full = Encode(*TestPicture(64, 48), Defaults);
+    Bytes Tables = {0xFF, 0xD8}, Image = {0xFF, 0xD8};
+    for (const Segment& S : HeaderSegments(Full)) {
+        if (S.Code == 0xD8)
+            continue;
+        if (S.Code == 0xDA) {
+            Image.insert(Image.end(), Full.begin() + long(S.Offset), Full.end());
+            break;
+        }
+        Bytes& To = (S.Code == 0xDB || S.Code == 0xC4) ? Tables : Image;
+        To.insert(To.end(), Full.begin() + long(S.Offset), Full.begin() + long(S.Offset + S.Length));
+    }
+    Tables.insert(Tables.end(), {0xFF, 0xD9});
+    for (const auto& [Name, Data, WithTables] :
+         {std::tuple{"whole file", Full, false}, std::tuple{"tables apart", Image, true}}) {
+        SCOPED_TRACE(Name);
+        DecodeOptions O;
+        O.Tables = WithTables ? &Tables : nullptr;
+        const Decoded D = Decode(Data, O, [](TIOParamsVals& P) { P.JpegUseEmbeddedThumbnail = true; });
+        EXPECT_FALSE(D.Aborting);
+        EXPECT_EQ(D.Rows, 48);
+        EXPECT_EQ(D.Bitmap->GetWidth(), 64);
+        EXPECT_EQ(D.Bitmap->GetHeight(), 48);
+    }
 }

@@ -118,6 +118,23 @@ TEST(JpegTruncation, WholeFilesLoadWithoutTheFlag)
         ASSERT_EQ(D.Rows, 512);
         EXPECT_EQ(D.Bitmap->GetScanline(511)[3 * 511], 255);
     }
+    // So does the blank lower part of a page with a textured top: its
+    // data meet the EOI at the end of the texture, and the rest is made
+    // from zero data, as the encoder meant it to be.
+    constexpr int32_t PageW = 1024, PageH = 2048, Textured = 128;
+    Bytes Samples = TexturedSamples(PageW, PageH, 3);
+    for (size_t i = size_t(PageW) * Textured * 3; i < Samples.size(); i += 3) {
+        Samples[i] = 255;
+        Samples[i + 1] = Samples[i + 2] = 128;
+    }
+    for (bool Progressive : {false, true}) {
+        SCOPED_TRACE(Progressive ? "textured top, progressive" : "textured top, sequential");
+        const Decoded D = Decode(RawJpeg(PageW, PageH, 3, JCS_YCbCr, false, Samples, true, Progressive));
+        EXPECT_FALSE(D.Aborting);
+        ASSERT_EQ(D.Rows, PageH);
+        for (int32_t Y : {Textured + 16, PageH / 2, PageH - 1})
+            EXPECT_GE(D.Bitmap->GetScanline(Y)[3 * (PageW - 1)], 250) << "row " << Y;
+    }
 }
 
 // A cut single-scan picture keeps the rows of the iMCU rows its data
@@ -209,11 +226,14 @@ TEST(JpegTruncation, AMultiScanPictureNeedsAWholeScanOfEveryComponent)
         }
 }
 
-// A small file whose frame header claims a huge picture, its data cut short.
-// Once the data run out the read stops, so that a few kilobytes cannot cost
-// gigabytes and minutes: few rows, the rest of the bitmap as allocated (a
-// bitmap in a temporary file stays sparse), a multi-scan picture cut in its
-// first scan refused outright.
+// A small file whose frame header claims a huge picture, its data cut short
+// or whole up to its EOI. Once the data run out the read stops, so that a
+// few kilobytes cannot cost gigabytes and minutes: few rows, the rest of the
+// bitmap as allocated (a bitmap in a temporary file stays sparse), a
+// multi-scan picture cut in its first scan refused outright. Data that meet
+// their EOI early may still yield rows from nothing (a blank page's tail
+// codes to nothing in arithmetic coding), but a page's worth, not what the
+// header claims.
 TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
 {
     struct Case {
@@ -222,6 +242,7 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         bool Progressive;
         uint16_t Claimed;
         bool InFile;  // the bitmap in a temporary file
+        bool Whole = false;  // up to its EOI
     };
     // A Huffman file must hold a bit per block of the claim to get this far.
     // The largest claims go to temporary files, whose untouched rows cost
@@ -232,17 +253,21 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         {"arithmetic, 65500 x 65500 in a temporary file", true, false, 65500, true},
         {"Huffman, 4500 x 4500", false, false, 4500, false},
         {"arithmetic progressive, 8000 x 8000, cut in its first scan", true, true, 8000, false},
+        {"arithmetic, 30000 x 30000, whole", true, false, 30000, true, true},
+        {"arithmetic, 65500 x 65500, whole", true, false, 65500, true, true},
+        {"arithmetic progressive, 8000 x 8000, whole", true, true, 8000, false, true},
+        {"arithmetic progressive, 30000 x 30000, whole", true, true, 30000, true, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        // Without its EOI the data run out. (With it, an arithmetic-coded
+        // Without its EOI the data run out. With it, an arithmetic-coded
         // scan that meets a marker early is, by that coding's rule, completed
         // from zero data: the way a plain page codes to a few hundred bytes,
         // which no reader can tell from this case. So too for each scan of a
-        // multi-scan picture that meets the next scan's header.)
+        // multi-scan picture that meets the next scan's header.
         const Bytes Small = TexturedJpeg(256, 256, C.Arithmetic, C.Progressive);
         const auto [FirstStart, FirstEnd] = ScanData(Small).front();
-        const size_t Size = C.Progressive ? (FirstStart + FirstEnd) / 2 : Small.size() - 2;
+        const size_t Size = C.Whole ? Small.size() : C.Progressive ? (FirstStart + FirstEnd) / 2 : Small.size() - 2;
         const Bytes Huge = ClaimingSize(Cut(Small, Size), C.Claimed, C.Claimed);
         if (!C.Arithmetic) {
             const int64_t LumaBlocks = (C.Claimed + 7) / 8, ChromaBlocks = (C.Claimed + 15) / 16;

@@ -11,6 +11,8 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
 
 for option in --help -h; do
   out="$("${no_display[@]}" "$program" "$option" 2>/dev/null)"; status=$?
@@ -27,10 +29,13 @@ grep -Eq '^quirebind [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
 # stands for one): nothing starts, the usage goes to standard error.
 for arg in --bogus -x picture.jpg; do
   for platform in unset offscreen; do
-    cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$(mktemp -d)")
+    cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$(mktemp -d -p "$scratch")")
     [ "$platform" = unset ] || cmd+=(QT_QPA_PLATFORM="$platform")
-    out="$(timeout 20 "${cmd[@]}" "$program" "$arg" 2>/dev/null)"; status=$?
-    err="$(timeout 20 "${cmd[@]}" "$program" "$arg" 2>&1 >/dev/null)"
+    # One run, its two outputs apart: each start of the sanitized program
+    # costs a second or more on a busy machine.
+    timeout 60 "${cmd[@]}" "$program" "$arg" >"$scratch/out" 2>"$scratch/err"; status=$?
+    out="$(<"$scratch/out")"
+    err="$(<"$scratch/err")"
     what="$arg, platform $platform"
     [ "$status" -eq 2 ] || fail "$what: status $status (want 2)"
     [ -z "$out" ] || fail "$what: printed on standard output: $out"
@@ -43,7 +48,7 @@ done
 for platform in unset xcb; do
   for display in unset ":4095"; do
     [ "$display" = unset ] || [ "$platform" = xcb ] || continue
-    cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$(mktemp -d)")
+    cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$(mktemp -d -p "$scratch")")
     [ "$platform" = unset ] || cmd+=(QT_QPA_PLATFORM="$platform")
     [ "$display" = unset ] || cmd+=(DISPLAY="$display")
     err="$("${cmd[@]}" "$program" 2>&1 >/dev/null)"; status=$?

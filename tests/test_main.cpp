@@ -66,27 +66,46 @@ void RecordSkips(const char* Program)
 // check itself held up, with every thread stopped) it reports what each
 // thread and each child is doing and every stack (gdb), then kills it:
 // CTest would otherwise report a time-out much later with nothing to go on.
+// Ended means gone or a zombie: a parent that reads all our output before
+// it reaps us (the watcher holds our standard output and error open) leaves
+// us a zombie until the watcher ends, and a zombie still answers kill -0.
+// QUIRE_EXIT_WATCH_SECONDS sets another wait than two minutes, so that the
+// watcher's own test does not wait that long.
 void WatchTheExit()
 {
     // gdb, started by the watcher, may attach where ptrace is limited to a
     // process's ancestors.
     prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     const std::string Pid = std::to_string(getpid());
+    int Seconds = 120;
+    if (const char* Wait = std::getenv("QUIRE_EXIT_WATCH_SECONDS"); Wait && std::atoi(Wait) > 0)
+        Seconds = std::atoi(Wait);
     std::string Shell = "sh", Run = "-c";
     std::string Script =
-        "timeout 120 tail -s 0.1 --pid=" + Pid + " -f /dev/null && exit 0\n"
-        "kill -0 " + Pid + " 2>/dev/null || exit 0\n"
+        "P=" + Pid + "\n"
+        "ended() {\n"
+        "  { read -r S < /proc/$P/stat; } 2>/dev/null || return 0\n"
+        "  S=${S##*\") \"}\n"  // the state follows the name in parentheses
+        "  case ${S%% *} in Z|X) return 0;; esac\n"
+        "  return 1\n"
+        "}\n"
+        "I=0\n"
+        "while ! ended; do\n"
+        "  [ $I -lt " + std::to_string(Seconds * 10) + " ] || break\n"
+        "  sleep 0.1; I=$((I + 1))\n"
+        "done\n"
+        "ended && exit 0\n"
         "exec >&2\n"
-        "echo \"test program " + Pid + " has not ended two minutes after its tests:\"\n"
-        "for T in /proc/" + Pid + "/task/*; do\n"
+        "echo \"test program $P has not ended " + std::to_string(Seconds) + " seconds after its tests:\"\n"
+        "for T in /proc/$P/task/*; do\n"
         "  echo \"  thread ${T##*/} $(cat $T/comm): wchan $(cat $T/wchan), syscall $(cat $T/syscall)\"\n"
         "done\n"
-        "for S in $(grep -l \"^[0-9]* (.*) . " + Pid + " \" /proc/[0-9]*/stat 2>/dev/null); do\n"
+        "for S in $(grep -l \"^[0-9]* (.*) . $P \" /proc/[0-9]*/stat 2>/dev/null); do\n"
         "  D=${S%/stat}; [ \"${D##*/}\" = $$ ] && continue\n"
         "  echo \"  child ${D##*/} $(cut -d' ' -f3 $S): wchan $(cat $D/wchan), $(tr '\\0' ' ' < $D/cmdline)\"\n"
         "done\n"
-        "timeout 60 gdb -batch -ex 'thread apply all bt' -p " + Pid + " 2>&1\n"
-        "kill -9 " + Pid + "\n";
+        "timeout 60 gdb -batch -ex 'thread apply all bt' -p $P 2>&1\n"
+        "kill -9 $P\n";
     char* Argv[] = {Shell.data(), Run.data(), Script.data(), nullptr};
     pid_t Watcher = -1;
     posix_spawn(&Watcher, "/bin/sh", nullptr, nullptr, Argv, environ);

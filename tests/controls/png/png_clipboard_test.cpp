@@ -205,20 +205,24 @@ TEST(PngClipboard, WithoutAPictureThereNothingChanges)
 namespace {
 
 // Runs Command while this process keeps answering the X server (another
-// program may be asking it for the clipboard's data).
+// program may be asking it for the clipboard's data). The command is killed
+// after 20 seconds, so that one that hangs fails the test rather than
+// holding it up: the thread that waits for it always ends.
 std::string RunAnswering(const std::string& Command)
 {
     std::string Out;
+    int Status = -1;
     std::atomic<bool> Done{false};
     std::thread Run([&] {
-        Out = peer::RunCapture(Command);
+        Out = peer::RunCapture("timeout -k 5 20 " + Command, &Status);
         Done = true;
     });
-    for (int I = 0; I < 1000 && !Done; ++I) {
+    while (!Done) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Run.join();
+    EXPECT_TRUE(Status != 124 && Status != 137) << Command << ": no answer within 20 seconds";
     return Out;
 }
 

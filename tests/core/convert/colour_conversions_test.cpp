@@ -51,8 +51,7 @@ protected:
     void SetUp() override
     {
         FFile = BuiltinCmykProfileFile();
-        if (FFile.empty())
-            GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
+        REQUIRE_CMYK_PROFILE(FFile);
         REQUIRE_PEER_TOOL("transicc");
     }
     std::string FFile;
@@ -307,8 +306,7 @@ namespace {
 TEST(ConvertPixelRow, InkCmykRowsGoThroughAnEmbeddedCmykProfile)
 {
     const std::string File = BuiltinCmykProfileFile();
-    if (File.empty())
-        GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
+    REQUIRE_CMYK_PROFILE(File);
     const std::vector<uint8_t> Bytes = peer::ReadFileBytes(File);
     TIOParamsVals Params(nullptr);
     Params.GetInputIccProfile()->LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));

@@ -45,8 +45,7 @@ protected:
     void SetUp() override
     {
         FFile = FindCmykProfileFile(DefaultCmykProfileFolders());
-        if (FFile.empty())
-            GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
+        REQUIRE_CMYK_PROFILE(FFile);
     }
     std::string FFile;
 };

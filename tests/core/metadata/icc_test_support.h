@@ -13,6 +13,17 @@
 
 #include "tests/peer_tools.h"
 
+// A test that needs the CMYK printer profile Debian ships in libgs-common
+// (scripts/install-deps installs it), File being where it was found: when
+// File is empty it fails under CI and is skipped elsewhere, and the calling
+// function returns. Used as a statement: REQUIRE_CMYK_PROFILE(File);
+#define REQUIRE_CMYK_PROFILE(File)                                                                 \
+    if (!(File).empty()) {                                                                         \
+    } else if (::peer::UnderCi())                                                                  \
+        GTEST_FAIL() << "no CMYK profile installed (package libgs-common; scripts/install-deps)";  \
+    else                                                                                           \
+        GTEST_SKIP() << "no CMYK profile installed (package libgs-common; scripts/install-deps)"
+
 inline std::vector<uint8_t> ProfileBytes(cmsHPROFILE Profile)
 {
     cmsUInt32Number Size = 0;

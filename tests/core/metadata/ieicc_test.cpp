@@ -287,8 +287,7 @@ TEST_F(TransiccPeer, LabRowsMatchTransicc)
 TEST_F(TransiccPeer, CmykRowsMatchTransicc)
 {
     const std::string File = FindCmykProfileFile(DefaultCmykProfileFolders());
-    if (File.empty())
-        GTEST_SKIP() << "no CMYK profile installed (package libgs-common)";
+    REQUIRE_CMYK_PROFILE(File);
     const std::vector<uint8_t> Bytes = peer::ReadFileBytes(File);
     TIEICC Cmyk, Srgb;
     Cmyk.LoadFromBuffer(Bytes.data(), int32_t(Bytes.size()));

@@ -282,8 +282,9 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
     Job.InputSize = size_t(Impl.Size);
     Job.Output = Run.Output.get();
     // The whole code stream is parsed even for the thumbnail: the time
-    // allowed is the frame's.
-    Job.LimitMs = IsolatedDecodeLimitMs(Impl.Width * Impl.Height);
+    // allowed is the frame's. The header alone takes as long whatever size
+    // it claims.
+    Job.LimitMs = Request.Decode ? IsolatedDecodeLimitMs(Impl.Width * Impl.Height) : IsolatedHeaderLimitMs();
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
     Job.Cancel = Cancel;
     Run.End = RunDecodeJob(Job);
@@ -379,8 +380,10 @@ bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
     if (!Run.Kept) {
+        // A large result's page tables are filled as its rows are used: a
+        // cut decode's rows that never came stay holes, costing nothing.
         size_t MapBytes = 0;
-        uint8_t* Map = Run.Output->Map(MapBytes, true);
+        uint8_t* Map = Run.Output->Map(MapBytes, Run.Output->Size() <= DecodeHeadBytes + DecodeWholeResultBytes);
         if (Map == nullptr)
             return false;
         if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, TIEPixelFormat(A.Format)))
@@ -406,7 +409,9 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     Request.Frame = FrameIndex;
     Request.Thumbnail = Params != nullptr && Params->HdpUseEmbeddedThumbnail;
     Request.Decode = Bitmap != nullptr;
-    Request.MaxBytes = IEMaxBitmapBytes;
+    // Rows beyond the memory this process may hold are refused before the
+    // decode starts; the parameters alone are told whatever the size.
+    Request.MaxBytes = Request.Decode ? std::min(IEMaxBitmapBytes, IsolatedResultLimitBytes()) : IEMaxBitmapBytes;
     THdPhotoRun Run;
     RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "core/hyiedefs.h"
 // libjxr last: its macros would upset the headers above.
 #include "codecs/hdphoto/hdphoto_internal.h"
@@ -164,6 +167,15 @@ int32_t BitsPerPixel(const PKPixelFormatGUID& Format)
     return int32_t(Info.cbitUnit);
 }
 
+// The pages under Bytes bytes at At made at once, rather than at the first
+// write to each (a fault costs more); a failure leaves them to that write.
+void MakePages(uint8_t* At, size_t Bytes)
+{
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t Start = reinterpret_cast<uintptr_t>(At) & ~(Page - 1);
+    madvise(reinterpret_cast<void*>(Start), reinterpret_cast<uintptr_t>(At) + Bytes - Start, MADV_POPULATE_WRITE);
+}
+
 void PutAnswer(TDecodeOutput& Output, const THdPhotoAnswer& Answer)
 {
     std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
@@ -188,8 +200,12 @@ bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAns
     const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
     std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
     bool Done = true;
+    // A large result's pages are made a band at a time, as its rows come.
+    const bool ByBand = size_t(Answer.RowLength * Height) + RowSlack > DecodeWholeResultBytes;
     for (int32_t Top = 0; Top < Height && Done; Top += BandRows) {
         const int32_t Count = std::min(BandRows, Height - Top);
+        if (ByBand)
+            MakePages(Rows + (int64_t(Height) - Top - Count) * Answer.RowLength, size_t(Count * Answer.RowLength));
         PKRect Rect = {0, Top, Width, Count};
         if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride))) || Input.RanOut) {
             Done = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "codecs/common/isolated_decode.h"
 #include "codecs/hdphoto/hdphoto_isolated.h"
@@ -380,12 +381,16 @@ bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
     if (!Run.Kept) {
-        // A large result's page tables are filled as its rows are used: a
-        // cut decode's rows that never came stay holes, costing nothing.
+        // The page tables of the rows written are filled at once; the rows
+        // a cut decode never wrote stay holes, costing nothing.
         size_t MapBytes = 0;
-        uint8_t* Map = Run.Output->Map(MapBytes, Run.Output->Size() <= DecodeHeadBytes + DecodeWholeResultBytes);
+        uint8_t* Map = Run.Output->Map(MapBytes, false);
         if (Map == nullptr)
             return false;
+        const size_t Written = DecodeHeadBytes + size_t(A.Height - Rows) * size_t(A.RowLength);
+        const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+        if (Written < MapBytes)
+            madvise(Map + Written / Page * Page, MapBytes - Written / Page * Page, MADV_POPULATE_READ);
         if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, TIEPixelFormat(A.Format)))
             return true;
         munmap(Map, MapBytes);

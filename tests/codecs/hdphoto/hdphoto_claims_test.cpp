@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,33 +161,57 @@ std::vector<pid_t> Decoders()
     return Found;
 }
 
-// The memory files this process holds: the largest one's size, and the
-// bytes all of them have committed.
-void MemoryFiles(int64_t& Largest, int64_t& Committed)
+// The memory files this process holds, by inode: their size and the
+// bytes they have committed.
+struct TMemoryFile {
+    int64_t Size = 0, Committed = 0;
+};
+
+std::map<ino_t, TMemoryFile> MemoryFiles()
 {
-    Largest = Committed = 0;
+    std::map<ino_t, TMemoryFile> Files;
     DIR* Fds = opendir("/proc/self/fd");
     if (Fds == nullptr)
-        return;
+        return Files;
     while (dirent* Entry = readdir(Fds)) {
         char Target[256] = {};
         const std::string Path = std::string("/proc/self/fd/") + Entry->d_name;
-        if (readlink(Path.c_str(), Target, sizeof Target - 1) <= 0 || std::strncmp(Target, "/memfd:", 7) != 0)
-            continue;
         struct stat S {};
-        if (stat(Path.c_str(), &S) != 0)
-            continue;
-        Largest = std::max<int64_t>(Largest, S.st_size);
-        Committed += int64_t(S.st_blocks) * 512;
+        if (readlink(Path.c_str(), Target, sizeof Target - 1) > 0 && std::strncmp(Target, "/memfd:", 7) == 0 &&
+            stat(Path.c_str(), &S) == 0)
+            Files[S.st_ino] = {S.st_size, int64_t(S.st_blocks) * 512};
     }
     closedir(Fds);
+    return Files;
+}
+
+// What the memory files of Now have committed beyond what those of Before
+// had, and the largest of Now's that Before did not hold or that grew
+// since (an input area kept from an earlier read is not this read's).
+int64_t CommittedSince(const std::map<ino_t, TMemoryFile>& Before, const std::map<ino_t, TMemoryFile>& Now)
+{
+    int64_t Grown = 0;
+    for (const auto& [Inode, File] : Now) {
+        const auto Was = Before.find(Inode);
+        Grown += std::max<int64_t>(File.Committed - (Was != Before.end() ? Was->second.Committed : 0), 0);
+    }
+    return Grown;
+}
+
+int64_t LargestNew(const std::map<ino_t, TMemoryFile>& Before, const std::map<ino_t, TMemoryFile>& Now)
+{
+    int64_t Largest = 0;
+    for (const auto& [Inode, File] : Now)
+        if (const auto Was = Before.find(Inode); Was == Before.end() || File.Size > Was->second.Size)
+            Largest = std::max(Largest, File.Size);
+    return Largest;
 }
 
 // What a read took at its peak and what it left, sampled while it runs.
 struct TCost {
     int64_t Peak = 0;       // shared memory of this process and the programs, resident memory growth
     int64_t LeftShared = 0; // this process's shared memory after, beyond before
-    int64_t LeftFile = 0;   // the largest memory file still open after
+    int64_t LeftFile = 0;   // the largest memory file made by the read still open after
     std::chrono::milliseconds Took{0};
 };
 
@@ -197,14 +222,21 @@ TCost Measure(const std::function<void()>& Read)
     std::ofstream("/proc/self/clear_refs") << "5";
     const int64_t SharedBefore = StatusBytes(Self, "RssShmem");
     const int64_t ResidentBefore = StatusBytes(Self, "VmRSS");
+    // A program waiting from an earlier read counts by what it grows.
+    auto ProgramBytes = [](pid_t Pid) { return StatusBytes(Pid, "RssShmem") + StatusBytes(Pid, "RssAnon"); };
+    std::map<pid_t, int64_t> ProgramsBefore;
+    for (pid_t Pid : Decoders())
+        ProgramsBefore[Pid] = ProgramBytes(Pid);
+    const std::map<ino_t, TMemoryFile> FilesBefore = MemoryFiles();
     std::atomic<bool> Ended{false};
     TCost Cost;
     auto Sample = [&] {
-        int64_t Largest = 0, Committed = 0;
-        MemoryFiles(Largest, Committed);
+        const int64_t Committed = CommittedSince(FilesBefore, MemoryFiles());
         int64_t Programs = 0;
-        for (pid_t Pid : Decoders())
-            Programs += StatusBytes(Pid, "RssShmem") + StatusBytes(Pid, "RssAnon");
+        for (pid_t Pid : Decoders()) {
+            const auto Before = ProgramsBefore.find(Pid);
+            Programs += std::max<int64_t>(ProgramBytes(Pid) - (Before != ProgramsBefore.end() ? Before->second : 0), 0);
+        }
         const int64_t Shared = StatusBytes(Self, "RssShmem") - SharedBefore;
         Cost.Peak = std::max({Cost.Peak, Committed, Shared + Programs});
     };
@@ -220,8 +252,7 @@ TCost Measure(const std::function<void()>& Read)
     Ended = true;
     Sampler.join();
     Cost.Peak = std::max(Cost.Peak, StatusBytes(Self, "VmHWM") - ResidentBefore);
-    int64_t Committed = 0;
-    MemoryFiles(Cost.LeftFile, Committed);
+    Cost.LeftFile = LargestNew(FilesBefore, MemoryFiles());
     Cost.LeftShared = StatusBytes(Self, "RssShmem") - SharedBefore;
     return Cost;
 }

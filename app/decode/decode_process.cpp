@@ -312,9 +312,10 @@ uint8_t* TResultFile::Reserve(size_t Bytes, bool Whole)
         return nullptr;
     FMap = static_cast<uint8_t*>(Map);
     FBytes = Total;
-    // Pages a previous job left in the file are mapped at once, the rest
-    // made at once; a failure leaves them to the first write.
-    if (Whole)
+    // A small room's pages (a previous job's mapped, the rest made) at
+    // once; a failure leaves them to the first write. A large one's come
+    // with the rows written: what a header claims commits nothing.
+    if (Whole && Total <= DecodeHeadBytes + DecodeWholeResultBytes)
         madvise(FMap, Total, MADV_POPULATE_WRITE);
     return FMap + DecodeHeadBytes;
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -324,6 +325,25 @@ int64_t IsolatedDecodeLimitMs(int64_t Pixels)
     // an end for a decoder that loops.
     const int64_t Millions = Pixels > 0 ? Pixels / 1000000 : 0;
     return 10000 + (Millions < 100000 ? Millions : 100000) * 2000;
+}
+
+int64_t IsolatedHeaderLimitMs()
+{
+    // A header is read in milliseconds; the rest is a program's start on a
+    // loaded machine under a sanitizer.
+    return 5000;
+}
+
+int64_t IsolatedResultLimitBytes()
+{
+    int64_t Usable = PhysicalMemorySize(false);
+    if (Usable <= 0)
+        Usable = int64_t(1) << 32;
+    // The result is mapped here: an address-space limit counts it.
+    rlimit Space{};
+    if (getrlimit(RLIMIT_AS, &Space) == 0 && Space.rlim_cur != RLIM_INFINITY)
+        Usable = std::min<int64_t>(Usable, int64_t(std::min<rlim_t>(Space.rlim_cur, INT64_MAX)));
+    return Usable / 2;
 }
 
 int64_t IsolatedDecodeMemoryBytes(int64_t WorkBytes)

@@ -47,10 +47,17 @@ public:
     virtual TDecodeHead& Head() = 0;
     // Room for Bytes bytes of result (what was written before stays); the
     // room's address, or nullptr. Earlier addresses are no longer valid.
-    // Whole: the job writes all of it, and its pages are made at once
-    // rather than at the first write to each (a fault costs more).
+    // Whole: the job means to write all of it, and a room of at most
+    // DecodeWholeResultBytes has its pages made at once rather than at the
+    // first write to each (a fault costs more). A larger room is only
+    // reserved: a page is committed when it is written, so that a file
+    // that claims a huge picture and holds little costs what it holds.
     virtual uint8_t* Reserve(size_t Bytes, bool Whole = false) = 0;
 };
+
+// The largest result whose pages are made at once (a thumbnail, a small
+// frame); shared memory is counted by no limit of the program.
+constexpr size_t DecodeWholeResultBytes = size_t(8) << 20;
 
 // The descriptors the decoding program finds its files at.
 constexpr int DecodeInputFd = 3;
@@ -179,6 +186,16 @@ std::string DecodeProgramPath();
 // The time a decode of Pixels pixels is given before it counts as hung:
 // generous (a loaded machine, a sanitizer build), growing with the size.
 int64_t IsolatedDecodeLimitMs(int64_t Pixels);
+
+// The time a job that reads a file's header alone (its size and
+// parameters, its frame count) is given, whatever size the header claims.
+int64_t IsolatedHeaderLimitMs();
+
+// The largest result a decode may hand back: the result file lies in
+// shared memory, which no limit of the decoding program counts, and this
+// process then holds it as a bitmap. Half of the memory this process may
+// use (the machine's, its control group's limit, its address-space limit).
+int64_t IsolatedResultLimitBytes();
 
 // The memory a decode whose own working set is about WorkBytes may take:
 // that and a margin for the libraries, held below the machine's memory.

@@ -7,8 +7,13 @@
 #include "codecs/hdphoto/hdphoto_isolated.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/hyiedefs.h"
 // libjxr last: its macros would upset the headers above.
@@ -27,6 +32,86 @@ constexpr int64_t WidestPixel = 16;
 constexpr U32 MaxFrames = 64;
 // Spare bytes behind the last row, as a bitmap's own block has them.
 constexpr size_t RowSlack = 64;
+// The library reads its bits ahead in packets, two at a time: at the end
+// of a sound code stream it reads a packet or two past the end that it
+// never decodes. A read that starts further out than this is a decode of
+// what is not there.
+constexpr size_t ReadAheadBytes = size_t(16) << 10;
+
+// The file's bytes as the library reads them. Bytes past the end read as
+// zeros, and a read well past it marks the input run out: a failed read
+// is not passed on, since the library ignores it and decodes what its
+// buffer held before, packet after packet, up to the size claimed.
+struct TBytes {
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+    size_t At = 0;
+    bool RanOut = false;
+};
+
+TBytes& BytesOf(WMPStream* Me)
+{
+    return *static_cast<TBytes*>(Me->state.pvObj);
+}
+
+ERR CloseNothing(WMPStream**)
+{
+    return WMP_errSuccess;
+}
+
+Bool BytesAtEnd(WMPStream* Me)
+{
+    return BytesOf(Me).At >= BytesOf(Me).Size ? TRUE : FALSE;
+}
+
+ERR ReadBytes(WMPStream* Me, void* To, size_t Count)
+{
+    TBytes& B = BytesOf(Me);
+    if (B.At >= B.Size && B.At - B.Size >= ReadAheadBytes)
+        B.RanOut = true;
+    const size_t Have = B.At < B.Size ? std::min(Count, B.Size - B.At) : 0;
+    if (Have > 0)
+        std::memcpy(To, B.Data + B.At, Have);
+    if (Have < Count)
+        std::memset(static_cast<uint8_t*>(To) + Have, 0, Count - Have);
+    B.At = Count > SIZE_MAX - B.At ? SIZE_MAX : B.At + Count;
+    return WMP_errSuccess;
+}
+
+ERR WriteNothing(WMPStream*, const void*, size_t)
+{
+    return WMP_errFileIO;
+}
+
+// Anywhere, past the end included: a read there tells that it is past.
+ERR SetBytesPosition(WMPStream* Me, size_t Offset)
+{
+    BytesOf(Me).At = Offset;
+    return WMP_errSuccess;
+}
+
+ERR GetBytesPosition(WMPStream* Me, size_t* Offset)
+{
+    *Offset = BytesOf(Me).At;
+    return WMP_errSuccess;
+}
+
+// The library's stream over Bytes, freed with std::free.
+WMPStream* BytesStream(TBytes& Bytes)
+{
+    auto* Stream = static_cast<WMPStream*>(std::calloc(1, sizeof(WMPStream)));
+    if (Stream == nullptr)
+        return nullptr;
+    Stream->state.pvObj = &Bytes;
+    Stream->fMem = FALSE;
+    Stream->Close = CloseNothing;
+    Stream->EOS = BytesAtEnd;
+    Stream->Read = ReadBytes;
+    Stream->Write = WriteNothing;
+    Stream->SetPos = SetBytesPosition;
+    Stream->GetPos = GetBytesPosition;
+    return Stream;
+}
 
 // The bitmap a frame becomes and the library format it is converted to.
 struct TTarget {
@@ -82,15 +167,25 @@ int32_t BitsPerPixel(const PKPixelFormatGUID& Format)
     return int32_t(Info.cbitUnit);
 }
 
+// The pages under Bytes bytes at At made at once, rather than at the first
+// write to each (a fault costs more); a failure leaves them to that write.
+void MakePages(uint8_t* At, size_t Bytes)
+{
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t Start = reinterpret_cast<uintptr_t>(At) & ~(Page - 1);
+    madvise(reinterpret_cast<void*>(Start), reinterpret_cast<uintptr_t>(At) + Bytes - Start, MADV_POPULATE_WRITE);
+}
+
 void PutAnswer(TDecodeOutput& Output, const THdPhotoAnswer& Answer)
 {
     std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
 }
 
 // The frame's bands (or, with a thumbnail, the thumbnail's) into the
-// rows. A band the library refuses ends the decode; the rows before it
-// stay, counted in the head.
-bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAnswer& Answer, TDecodeOutput& Output)
+// rows. A band the library refuses, or one it decoded from past the end of
+// the file, ends the decode; the rows before it stay, counted in the head.
+bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAnswer& Answer, const TBytes& Input,
+                TDecodeOutput& Output)
 {
     const int32_t Width = Answer.Width, Height = Answer.Height;
     const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
@@ -105,10 +200,14 @@ bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAns
     const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
     std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
     bool Done = true;
+    // A large result's pages are made a band at a time, as its rows come.
+    const bool ByBand = size_t(Answer.RowLength * Height) + RowSlack > DecodeWholeResultBytes;
     for (int32_t Top = 0; Top < Height && Done; Top += BandRows) {
         const int32_t Count = std::min(BandRows, Height - Top);
+        if (ByBand)
+            MakePages(Rows + (int64_t(Height) - Top - Count) * Answer.RowLength, size_t(Count * Answer.RowLength));
         PKRect Rect = {0, Top, Width, Count};
-        if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride)))) {
+        if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride))) || Input.RanOut) {
             Done = false;
             break;
         }
@@ -152,7 +251,7 @@ bool HdPhotoJobRequest(int Count, char** Args, THdPhotoRequest& Request)
 namespace {
 
 // The job over an initialised decoder.
-bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, TDecodeOutput& Output)
+bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, const TBytes& Input, TDecodeOutput& Output)
 {
     THdPhotoAnswer Answer;
     U32 Count = 0;
@@ -189,24 +288,25 @@ bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, TDecodeO
         return false;
     Answer.Answered = 1;
     PutAnswer(Output, Answer);
-    return !Request.Decode || DecodeRows(Decoder, Target, Answer, Output);
+    return !Request.Decode || DecodeRows(Decoder, Target, Answer, Input, Output);
 }
 
 }  // namespace
 
 bool HdPhotoDecodeJob(const uint8_t* Data, size_t Size, const THdPhotoRequest& Request, TDecodeOutput& Output)
 {
-    WMPStream* Stream = nullptr;
+    TBytes Input;
+    Input.Data = Data;
+    Input.Size = Size;
+    WMPStream* Stream = BytesStream(Input);
     PKImageDecode* Decoder = nullptr;
-    // The library only reads through the stream.
-    const bool Done = !JxrFailed(CreateWS_Memory(&Stream, const_cast<uint8_t*>(Data), Size)) &&
-                      !JxrFailed(PKImageDecode_Create_WMP(&Decoder)) &&
-                      !JxrFailed(Decoder->Initialize(Decoder, Stream)) && DecodeWith(Decoder, Request, Output);
+    const bool Done = Stream != nullptr && !JxrFailed(PKImageDecode_Create_WMP(&Decoder)) &&
+                      !JxrFailed(Decoder->Initialize(Decoder, Stream)) &&
+                      DecodeWith(Decoder, Request, Input, Output);
     // The program serves the next job: what the library holds is given back
     // (the decoder leaves the stream, which it does not own, open).
     if (Decoder != nullptr)
         Decoder->Release(&Decoder);
-    if (Stream != nullptr)
-        Stream->Close(&Stream);
+    std::free(Stream);
     return Done;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "codecs/common/isolated_decode.h"
 #include "codecs/hdphoto/hdphoto_isolated.h"
@@ -282,8 +283,9 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
     Job.InputSize = size_t(Impl.Size);
     Job.Output = Run.Output.get();
     // The whole code stream is parsed even for the thumbnail: the time
-    // allowed is the frame's.
-    Job.LimitMs = IsolatedDecodeLimitMs(Impl.Width * Impl.Height);
+    // allowed is the frame's. The header alone takes as long whatever size
+    // it claims.
+    Job.LimitMs = Request.Decode ? IsolatedDecodeLimitMs(Impl.Width * Impl.Height) : IsolatedHeaderLimitMs();
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
     Job.Cancel = Cancel;
     Run.End = RunDecodeJob(Job);
@@ -379,10 +381,16 @@ bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
     if (!Run.Kept) {
+        // The page tables of the rows written are filled at once; the rows
+        // a cut decode never wrote stay holes, costing nothing.
         size_t MapBytes = 0;
-        uint8_t* Map = Run.Output->Map(MapBytes, true);
+        uint8_t* Map = Run.Output->Map(MapBytes, false);
         if (Map == nullptr)
             return false;
+        const size_t Written = DecodeHeadBytes + size_t(A.Height - Rows) * size_t(A.RowLength);
+        const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+        if (Written < MapBytes)
+            madvise(Map + Written / Page * Page, MapBytes - Written / Page * Page, MADV_POPULATE_READ);
         if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, TIEPixelFormat(A.Format)))
             return true;
         munmap(Map, MapBytes);
@@ -406,7 +414,9 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     Request.Frame = FrameIndex;
     Request.Thumbnail = Params != nullptr && Params->HdpUseEmbeddedThumbnail;
     Request.Decode = Bitmap != nullptr;
-    Request.MaxBytes = IEMaxBitmapBytes;
+    // Rows beyond the memory this process may hold are refused before the
+    // decode starts; the parameters alone are told whatever the size.
+    Request.MaxBytes = Request.Decode ? std::min(IEMaxBitmapBytes, IsolatedResultLimitBytes()) : IEMaxBitmapBytes;
     THdPhotoRun Run;
     RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;

@@ -204,3 +204,106 @@ TEST(PcxWriter, PicturesTheHeaderCannotDescribeAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a, 64 bits: enough to tell two files apart.
+uint64_t FileSum(const Bytes& File)
+{
+    uint64_t Sum = 0xCBF29CE484222325ull;
+    for (uint8_t B : File)
+        Sum = (Sum ^ B) * 0x100000001B3ull;
+    return Sum;
+}
+
+// Flat spans longer than one run, spans of pairs, and noise whose bytes
+// often have the top two bits set; an ie1g picture gets its raw row bytes,
+// the bits past the width included.
+std::unique_ptr<TIEBitmap> RunsAndNoise(int32_t W, int32_t H, TIEPixelFormat Format)
+{
+    uint32_t Seed = 12345;
+    const auto Next = [&] {
+        Seed = Seed * 1664525u + 1013904223u;
+        return uint8_t(Seed >> 24);
+    };
+    auto B = std::make_unique<TIEBitmap>(W, H, Format);
+    for (int32_t y = 0; y < H; ++y) {
+        uint8_t* Row = B->GetScanline(y);
+        if (Format == ie1g) {
+            for (int32_t i = 0; i < (W + 7) / 8; ++i)
+                Row[i] = (y % 3 == 0) ? uint8_t(0xFF) : Next();
+            continue;
+        }
+        for (int32_t x = 0; x < W; ++x) {
+            uint8_t* P = Row + 3 * x;
+            if ((x + y * 5) % 150 < 70) {
+                P[0] = 0xC4, P[1] = uint8_t(y * 9), P[2] = 0x30;
+            } else if ((x / 2) % 3 == 0) {
+                P[0] = P[1] = P[2] = uint8_t(x * 13);
+            } else {
+                P[0] = Next(), P[1] = Next(), P[2] = Next();
+            }
+        }
+    }
+    return B;
+}
+
+TEST(PcxWriter, EachLayoutIsWrittenByteForByteAsBefore)
+{
+    // Sums of the files these layouts were written as, over pictures one,
+    // nine and 131 pixels wide (odd, so that every line is padded), coded
+    // and plain. Readers of files we wrote before rely on them.
+    const struct {
+        const char* Name;
+        int32_t BitsPerSample, SamplesPerPixel;
+        TIEPixelFormat Format;
+        int32_t Colors;  // 2: the picture is cut down to two colours
+        uint64_t Coded, Plain;
+    } Cases[] = {
+        {"24 bits", 8, 3, ie24RGB, 0,
+         0x17CFF09C1BAF6EF4ull, 0x62A54F28FDEF49B3ull},
+        {"24 bits from grey", 8, 3, ie8g, 0,
+         0x6D46A53C9C2EF530ull, 0xD03B73258A6C14D6ull},
+        {"8 bits", 8, 1, ie24RGB, 0,
+         0x799E5FF3754FAAF2ull, 0x7CD2B0605B000DF3ull},
+        {"4 bits", 4, 1, ie24RGB, 0,
+         0x818B3AA9DDF8FCA2ull, 0x47F9DB700A06AF8Eull},
+        {"1 bit from ie1g", 1, 1, ie1g, 0,
+         0xCFDFFE429D7E2339ull, 0x209B339A39573F2Aull},
+        {"1 bit, two colours", 1, 1, ie24RGB, 2,
+         0x78BCB7E25FDA1535ull, 0xDC311A784FCEAE61ull},
+        {"1 bit, many colours", 1, 1, ie24RGB, 0,
+         0x73E3A629865A7D21ull, 0x584D2C38597DA894ull},
+    };
+    for (const auto& C : Cases) {
+        for (uint8_t Compression : {1, 0}) {
+            SCOPED_TRACE(std::string(C.Name) + (Compression ? ", coded" : ", plain"));
+            Bytes All;
+            for (int32_t Width : {1, 9, 131}) {
+                auto Pic = RunsAndNoise(Width, 7, C.Format == ie1g ? ie1g : ie24RGB);
+                if (C.Colors == 2)
+                    for (int32_t y = 0; y < 7; ++y)
+                        for (int32_t x = 0; x < Width; ++x) {
+                            uint8_t* P = Pic->GetScanline(y) + 3 * x;
+                            const uint8_t V = P[0] > 0x80 ? 0xE0 : 0x21;
+                            P[0] = V, P[1] = uint8_t(V / 2), P[2] = 0x77;
+                        }
+                TIEBitmap Source(Width, 7, C.Format);
+                if (C.Format != Pic->GetPixelFormat())
+                    Source.ConvertPixelFormat(Pic.get());
+                TIEBitmap& Written = C.Format != Pic->GetPixelFormat() ? Source : *Pic;
+                TIOParamsVals Params(nullptr);
+                Params.BitsPerSample = C.BitsPerSample;
+                Params.SamplesPerPixel = C.SamplesPerPixel;
+                Params.PcxCompression = Compression;
+                bool Aborted = false;
+                const Bytes File = SavePcx(Written, Params, &Aborted);
+                ASSERT_FALSE(Aborted) << Width;
+                All.insert(All.end(), File.begin(), File.end());
+            }
+            EXPECT_EQ(FileSum(All), Compression ? C.Coded : C.Plain);
+        }
+    }
+}
+
+}  // namespace

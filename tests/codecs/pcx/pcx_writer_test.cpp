@@ -22,6 +22,8 @@ TEST(PcxWriter, RunLengthCodingOfLines)
     } Cases[] = {
         {"a run of 200", Bytes(200, 7), {0xFF, 7, 0xFF, 7, 0xFF, 7, 0xCB, 7}},
         {"63 and one more", Bytes(64, 9), {0xFF, 9, 9}},
+        {"63 and a pair", Bytes(65, 9), {0xFF, 9, 0xC2, 9}},
+        {"a high pair at the end", {5, 0xC7, 0xC7}, {5, 0xC2, 0xC7}},
         {"a single high byte", {200}, {0xC1, 200}},
         {"a single 0xC0", {0xC0}, {0xC1, 0xC0}},
         {"literals and a pair", {1, 2, 2, 191}, {1, 0xC2, 2, 191}},
@@ -168,7 +170,9 @@ private:
 
 TEST(PcxWriter, AShortWriteStopsTheWriter)
 {
-    auto Pic = Picture(40, 30, 200);
+    // Rows go out in large writes: a picture of many of them.
+    constexpr int32_t Rows = 400;
+    auto Pic = Picture(600, Rows, 200);
     for (int64_t Limit : {int64_t(0), int64_t(100), PcxHeaderSize + 45, int64_t(700)}) {
         SCOPED_TRACE(Limit);
         ShortStream S(Limit);
@@ -181,8 +185,8 @@ TEST(PcxWriter, AShortWriteStopsTheWriter)
         Progress.OnProgress = [&](TObject*, int32_t) { ++Reports; };
         PcxEncodeStream(&S, Pic.get(), Params, Progress);
         EXPECT_TRUE(Aborted);
-        // It stopped at the next row: far fewer rows than the picture has.
-        EXPECT_LT(Reports, 30);
+        // It stopped at the next write: far fewer rows than the picture has.
+        EXPECT_LT(Reports, Rows / 2);
     }
 }
 

@@ -144,10 +144,13 @@ uint8_t* PcxEncodeLineAt(const uint8_t* Line, int64_t Count, uint8_t* Out)
     while (P < End) {
         const uint8_t Value = *P;
         if (P + 1 == End || P[1] != Value) {
-            // A single byte, the common case in a photo's lines.
-            if ((Value & PcxRunFlag) == PcxRunFlag)
-                *Out++ = uint8_t(PcxRunFlag | 1);
-            *Out++ = Value;
+            // A single byte, the common case in a photo's lines; one that
+            // looks like a count goes out as a run of 1. Without a branch:
+            // a photo's bytes have those bits set at random.
+            const size_t High = (Value & PcxRunFlag) == PcxRunFlag;
+            Out[0] = uint8_t(PcxRunFlag | 1);
+            Out[High] = Value;
+            Out += 1 + High;
             ++P;
             continue;
         }

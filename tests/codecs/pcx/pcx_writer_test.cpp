@@ -255,8 +255,9 @@ std::unique_ptr<TIEBitmap> RunsAndNoise(int32_t W, int32_t H, TIEPixelFormat For
 TEST(PcxWriter, EachLayoutIsWrittenByteForByteAsBefore)
 {
     // Sums of the files these layouts were written as, over pictures one,
-    // nine and 131 pixels wide (odd, so that every line is padded), coded
-    // and plain. Readers of files we wrote before rely on them.
+    // nine, 131 and 4001 pixels wide (odd, so that every line is padded;
+    // the widest in many writes), coded and plain. Readers of files we
+    // wrote before rely on them.
     const struct {
         const char* Name;
         int32_t BitsPerSample, SamplesPerPixel;
@@ -265,34 +266,34 @@ TEST(PcxWriter, EachLayoutIsWrittenByteForByteAsBefore)
         uint64_t Coded, Plain;
     } Cases[] = {
         {"24 bits", 8, 3, ie24RGB, 0,
-         0x17CFF09C1BAF6EF4ull, 0x62A54F28FDEF49B3ull},
+         0x295DFA99C30E6586ull, 0xAEE8AB7F5DC7234Bull},
         {"24 bits from grey", 8, 3, ie8g, 0,
-         0x6D46A53C9C2EF530ull, 0xD03B73258A6C14D6ull},
+         0x5DC5E74C96FEE357ull, 0x3794587086C57882ull},
         {"8 bits", 8, 1, ie24RGB, 0,
-         0x799E5FF3754FAAF2ull, 0x7CD2B0605B000DF3ull},
+         0x1215C5F9247C0A41ull, 0x470331243736179Full},
         {"4 bits", 4, 1, ie24RGB, 0,
-         0x818B3AA9DDF8FCA2ull, 0x47F9DB700A06AF8Eull},
+         0xF5038F42BCA76BE3ull, 0xC058F72B79534E8Aull},
         {"1 bit from ie1g", 1, 1, ie1g, 0,
-         0xCFDFFE429D7E2339ull, 0x209B339A39573F2Aull},
+         0x81338A3BD740B1BEull, 0x3CE2AD38BF2B1BDEull},
         {"1 bit, two colours", 1, 1, ie24RGB, 2,
-         0x78BCB7E25FDA1535ull, 0xDC311A784FCEAE61ull},
+         0x279A3FA2D06AD1CBull, 0xD3D9844758B33766ull},
         {"1 bit, many colours", 1, 1, ie24RGB, 0,
-         0x73E3A629865A7D21ull, 0x584D2C38597DA894ull},
+         0xFF6C69DACBE37D54ull, 0x8429378198D1A06Eull},
     };
     for (const auto& C : Cases) {
         for (uint8_t Compression : {1, 0}) {
             SCOPED_TRACE(std::string(C.Name) + (Compression ? ", coded" : ", plain"));
             Bytes All;
-            for (int32_t Width : {1, 9, 131}) {
-                auto Pic = RunsAndNoise(Width, 7, C.Format == ie1g ? ie1g : ie24RGB);
+            for (const auto& [Width, Height] : {std::pair{1, 7}, {9, 7}, {131, 7}, {4001, 150}}) {
+                auto Pic = RunsAndNoise(Width, Height, C.Format == ie1g ? ie1g : ie24RGB);
                 if (C.Colors == 2)
-                    for (int32_t y = 0; y < 7; ++y)
+                    for (int32_t y = 0; y < Height; ++y)
                         for (int32_t x = 0; x < Width; ++x) {
                             uint8_t* P = Pic->GetScanline(y) + 3 * x;
                             const uint8_t V = P[0] > 0x80 ? 0xE0 : 0x21;
                             P[0] = V, P[1] = uint8_t(V / 2), P[2] = 0x77;
                         }
-                TIEBitmap Source(Width, 7, C.Format);
+                TIEBitmap Source(Width, Height, C.Format);
                 if (C.Format != Pic->GetPixelFormat())
                     Source.ConvertPixelFormat(Pic.get());
                 TIEBitmap& Written = C.Format != Pic->GetPixelFormat() ? Source : *Pic;

@@ -2,17 +2,23 @@
 // 24-bit colour in three run-length coded planes and as a 256-colour
 // palette picture, beside netpbm's pcxtoppm and ppmtopcx on the same
 // files. netpbm's side runs as a process reading and writing files in the
-// temporary folder (its output goes to /dev/null), so it carries a process
-// start and file I/O that ours, working on memory streams, does not: the
+// temporary folder, so it carries a process start and the reading of its
+// input that ours, working on a picture in memory, does not: the
 // comparison says whether our codec is in the peer's range, not which
-// inner loop is faster. The decodes are timed in alternating pairs, ours
-// and pcxtoppm's, and the program ends with the median of the per-pair
+// inner loop is faster. Our decodes read memory streams; our encodes write
+// a file, as ppmtopcx does. Each side is timed in alternating pairs, ours
+// and netpbm's, and the program ends with the median of the per-pair
 // ratios ("--pairs N" sets their number).
+//
+// "--write-pcx IN.ppm OUT.pcx" does nothing else: it reads a binary PPM
+// and writes it as a 24-bit PCX, so that the whole process can be timed
+// against "ppmtopcx -24bit IN.ppm > OUT.pcx".
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +26,7 @@
 
 #include "bench/bench_support.h"
 #include "codecs/pcx/pcxfilter.h"
+#include "codecs/pnm/pnmfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "imaging/startup/library_startup.h"
 #include "core/streams/iestreams.h"
@@ -34,18 +41,26 @@ constexpr int32_t Width = 4000, Height = 3000;
 struct TInputs {
     TIEBitmap Picture;
     std::vector<uint8_t> Rgb24, Palette8;
-    std::string Rgb24File, Palette8File, PpmFile;
+    std::string Rgb24File, Palette8File, PpmFile, OutFile;
 };
 
-std::vector<uint8_t> Encode(TIEBitmap& Picture, int32_t Samples)
+// False when the writer set the abort flag.
+bool EncodeTo(TStream* Stream, TIEBitmap& Picture, int32_t Samples)
 {
-    TMemoryStream Stream;
     TIOParamsVals Params(nullptr);
+    Params.BitsPerSample = 8;
     Params.SamplesPerPixel = Samples;
     bool Aborting = false;
     TIEProgressRecord Progress;
     Progress.Aborting = &Aborting;
-    PcxEncodeStream(&Stream, &Picture, Params, Progress);
+    PcxEncodeStream(Stream, &Picture, Params, Progress);
+    return !Aborting;
+}
+
+std::vector<uint8_t> Encode(TIEBitmap& Picture, int32_t Samples)
+{
+    TMemoryStream Stream;
+    EncodeTo(&Stream, Picture, Samples);
     const auto* P = static_cast<const uint8_t*>(Stream.Memory());
     return std::vector<uint8_t>(P, P + Stream.GetSize());
 }
@@ -70,6 +85,7 @@ TInputs& Inputs()
         I->Rgb24File = Dir + "/bench_pcx_24.pcx";
         I->Palette8File = Dir + "/bench_pcx_8.pcx";
         I->PpmFile = Dir + "/bench_pcx.ppm";
+        I->OutFile = Dir + "/bench_pcx_out.pcx";
         WriteFile(I->Rgb24File, I->Rgb24);
         WriteFile(I->Palette8File, I->Palette8);
         if (std::system(("pcxtoppm '" + I->Rgb24File + "' > '" + I->PpmFile + "' 2>/dev/null").c_str()) != 0)
@@ -118,40 +134,83 @@ void DecodePairs(benchmark::State& State, bench::TPairTimes& Sides, const std::v
 void BM_Decode24(benchmark::State& State) { DecodePairs(State, Sides24, Inputs().Rgb24, Inputs().Rgb24File); }
 void BM_Decode8(benchmark::State& State) { DecodePairs(State, Sides8, Inputs().Palette8, Inputs().Palette8File); }
 
-void BM_OursEncode24(benchmark::State& State)
+double EncodeOurs(TIEBitmap& Picture, const std::string& File)
 {
-    for (auto _ : State)
-        benchmark::DoNotOptimize(Encode(Inputs().Picture, 3).size());
+    const auto Start = bench::Clock::now();
+    {
+        TFileStream Out(File, fmCreate);
+        if (!EncodeTo(&Out, Picture, 3))
+            std::fprintf(stderr, "our encoder failed\n");
+    }
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+double EncodePeer(const std::string& Ppm, const std::string& File)
+{
+    const auto Start = bench::Clock::now();
+    if (std::system(("ppmtopcx -24bit '" + Ppm + "' > '" + File + "' 2>/dev/null").c_str()) != 0)
+        std::fprintf(stderr, "ppmtopcx failed\n");
+    return bench::Seconds(Start, bench::Clock::now()) * 1e3;
+}
+
+bench::TPairTimes SidesEncode24;
+
+void BM_Encode24(benchmark::State& State)
+{
+    TInputs& In = Inputs();
+    const bool Peer = HavePeer() && std::system("command -v ppmtopcx > /dev/null 2>&1") == 0;
+    bench::RunPairs(
+        State, SidesEncode24, [&] { return EncodeOurs(In.Picture, In.OutFile); },
+        Peer ? std::function<double()>([&] { return EncodePeer(In.PpmFile, In.OutFile); }) : nullptr,
+        "ppmtopcx_ms");
     State.SetItemsProcessed(State.iterations() * int64_t(Width) * Height);
 }
 
-void RunPeer(benchmark::State& State, const std::string& Command)
+// The whole of "--write-pcx": our PPM reader, then the 24-bit writer into
+// a file. 0 when both went through.
+int WritePcxFromPpm(const std::string& Ppm, const std::string& Pcx)
 {
-    for (auto _ : State)
-        if (std::system((Command + " > /dev/null 2>&1").c_str()) != 0)
-            State.SkipWithError(("failed: " + Command).c_str());
-    State.SetItemsProcessed(State.iterations() * int64_t(Width) * Height);
+    TIEBitmap Picture;
+    Picture.MinFileSize = INT64_MAX;
+    bool Aborting = false;
+    try {
+        TFileStream In(Ppm, fmOpenRead);
+        TIEBufferedReadStream Buffered(&In, 1 << 20, false);
+        TIOParamsVals Params(nullptr);
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        PnmDecodeStream(&Buffered, &Picture, Params, Progress, false);
+        if (Aborting || Picture.IsEmpty())
+            return 1;
+        TFileStream Out(Pcx, fmCreate);
+        return EncodeTo(&Out, Picture, 3) ? 0 : 1;
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+        return 1;
+    }
 }
-
-void BM_NetpbmEncode24(benchmark::State& State) { RunPeer(State, "ppmtopcx -24bit '" + Inputs().PpmFile + "'"); }
-
-BENCHMARK(BM_OursEncode24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetpbmEncode24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--write-pcx") {
+        EnsureStaticInit();
+        return WritePcxFromPpm(argv[2], argv[3]);
+    }
     EnsureStaticInit();
     const int Pairs = bench::TakePairsOption(argc, argv, 9);
     bench::RegisterPairs("PcxDecode/24bit_rle", BM_Decode24, Pairs);
     bench::RegisterPairs("PcxDecode/8bit_palette", BM_Decode8, Pairs);
+    bench::RegisterPairs("PcxEncode/24bit_rle", BM_Encode24, Pairs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("24-bit");
     bench::PrintPairRatio(Sides24, "pcxtoppm");
     std::printf("8-bit palette");
     bench::PrintPairRatio(Sides8, "pcxtoppm");
+    std::printf("24-bit encoding");
+    bench::PrintPairRatio(SidesEncode24, "ppmtopcx");
     benchmark::Shutdown();
     return 0;
 }

@@ -137,17 +137,38 @@ bool TPcxLineDecoder::Fill(uint8_t* Line, int64_t Count)
     return At == Count;
 }
 
+uint8_t* PcxEncodeLineAt(const uint8_t* Line, int64_t Count, uint8_t* Out)
+{
+    const uint8_t* P = Line;
+    const uint8_t* const End = Line + Count;
+    while (P < End) {
+        const uint8_t Value = *P;
+        if (P + 1 == End || P[1] != Value) {
+            // A single byte, the common case in a photo's lines; one that
+            // looks like a count goes out as a run of 1. Without a branch:
+            // a photo's bytes have those bits set at random.
+            const size_t High = (Value & PcxRunFlag) == PcxRunFlag;
+            Out[0] = uint8_t(PcxRunFlag | 1);
+            Out[High] = Value;
+            Out += 1 + High;
+            ++P;
+            continue;
+        }
+        const uint8_t* RunEnd = P + std::min<int64_t>(PcxMaxRun, End - P);
+        const uint8_t* Q = P + 2;
+        while (Q < RunEnd && *Q == Value)
+            ++Q;
+        *Out++ = uint8_t(PcxRunFlag | (Q - P));
+        *Out++ = Value;
+        P = Q;
+    }
+    return Out;
+}
+
 void PcxEncodeLine(const uint8_t* Line, int64_t Count, std::vector<uint8_t>& Out)
 {
-    int64_t At = 0;
-    while (At < Count) {
-        const uint8_t Value = Line[At];
-        int64_t Run = 1;
-        while (At + Run < Count && Run < PcxMaxRun && Line[At + Run] == Value)
-            ++Run;
-        if (Run > 1 || (Value & PcxRunFlag) == PcxRunFlag)
-            Out.push_back(uint8_t(PcxRunFlag | Run));
-        Out.push_back(Value);
-        At += Run;
-    }
+    const size_t Start = Out.size();
+    Out.resize(Start + size_t(2 * std::max<int64_t>(Count, 0)));
+    uint8_t* End = PcxEncodeLineAt(Line, Count, Out.data() + Start);
+    Out.resize(size_t(End - Out.data()));
 }

@@ -91,3 +91,6 @@ private:
 // 63 equal bytes as count and byte, a single byte as itself unless it has
 // the top two bits set (then as a run of 1).
 void PcxEncodeLine(const uint8_t* Line, int64_t Count, std::vector<uint8_t>& Out);
+// The same coding written at Out, which has room for 2 * Count bytes (the
+// most it can take); returns the end of what was written.
+uint8_t* PcxEncodeLineAt(const uint8_t* Line, int64_t Count, uint8_t* Out);

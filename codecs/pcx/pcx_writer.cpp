@@ -3,6 +3,7 @@
 // file always reads back as the picture that was meant.
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -74,9 +75,8 @@ public:
         if (!PrepareSource(H))
             return;
         TAccessModeScope ReadOnly(FSource, ieaRead);
-        uint8_t Bytes[PcxHeaderSize];
-        PcxStoreHeader(H, Bytes);
-        Write(Bytes, PcxHeaderSize);
+        PcxStoreHeader(H, Room(PcxHeaderSize));
+        FOutUsed += PcxHeaderSize;
 
         IEProgressBegin(FProgress, FHeight);
         for (int32_t Row = 0; Row < FHeight; ++Row) {
@@ -84,17 +84,21 @@ public:
             if (Aborting())
                 return;
             WriteRow(FSource->GetScanline(Row));
+            if (FOutUsed >= FlushSize)
+                Flush();
         }
         if (FDepth == 8 && !Aborting()) {
-            std::vector<uint8_t> Table(1 + PcxEndPaletteSize, 0);
+            uint8_t* Table = Room(1 + PcxEndPaletteSize);
             Table[0] = PcxPaletteMarker;
             for (int32_t i = 0; i < 256; ++i) {
                 Table[1 + 3 * i] = FPalette[i].r;
                 Table[2 + 3 * i] = FPalette[i].g;
                 Table[3 + 3 * i] = FPalette[i].b;
             }
-            Write(Table.data(), int64_t(Table.size()));
+            FOutUsed += 1 + PcxEndPaletteSize;
         }
+        if (!Aborting())
+            Flush();
     }
 
     void Abort()
@@ -106,11 +110,23 @@ public:
 private:
     bool Aborting() const { return FFailed || IEProgressAborting(FProgress); }
 
-    void Write(const void* Data, int64_t Count)
+    // The coded rows gather in FOut and go to the stream in large writes.
+    static constexpr size_t FlushSize = size_t(1) << 16;
+
+    // Room for Count more bytes at the end of FOut.
+    uint8_t* Room(size_t Count)
     {
-        if (FFailed)
+        if (FOut.size() < FOutUsed + Count)
+            FOut.resize(FOutUsed + Count);
+        return FOut.data() + FOutUsed;
+    }
+
+    void Flush()
+    {
+        if (FFailed || FOutUsed == 0)
             return;
-        StreamWriteFlagged(FStream, FFailed, Data, Count);
+        StreamWriteFlagged(FStream, FFailed, FOut.data(), int64_t(FOutUsed));
+        FOutUsed = 0;
         if (FFailed)
             IEProgressAbort(FProgress);
     }
@@ -171,39 +187,47 @@ private:
         return true;
     }
 
-    uint8_t IndexOf(const uint8_t* Pixel, int32_t Colors) const
+    uint8_t IndexOf(const uint8_t* Pixel, int32_t Colors)
     {
         const TRGB C{Pixel[0], Pixel[1], Pixel[2]};
-        return uint8_t(std::clamp(FQuantizer->ColorIndex(C), 0, Colors - 1));
+        // Neighbours are often the same colour: the lookup is kept for them.
+        if (!FHaveLast || !(C == FLastColor)) {
+            FLastColor = C;
+            FLastIndex = uint8_t(std::clamp(FQuantizer->ColorIndex(C), 0, Colors - 1));
+            FHaveLast = true;
+        }
+        return FLastIndex;
     }
 
-    // One plane's line: its used bytes, coded with a 0 after an odd count
-    // so that every coded line decodes to an even length, or the whole
-    // padded line as it is.
+    // One plane's line, already padded with zeros to the line length: its
+    // used bytes, coded with a 0 after an odd count so that every coded
+    // line decodes to an even length, or the whole padded line as it is.
     void PutPlane(const uint8_t* Line)
     {
+        uint8_t* Out = Room(size_t(2) * size_t(FBpl));
         if (!FCoded) {
-            FOut.insert(FOut.end(), Line, Line + FBpl);
+            std::memcpy(Out, Line, size_t(FBpl));
+            FOutUsed += size_t(FBpl);
             return;
         }
-        PcxEncodeLine(Line, FUsed, FOut);
+        uint8_t* End = PcxEncodeLineAt(Line, FUsed, Out);
         if (FUsed % 2)
-            FOut.push_back(0);
+            *End++ = 0;
+        FOutUsed += size_t(End - Out);
     }
 
     void WriteRow(const uint8_t* Pixels)
     {
-        FOut.clear();
-        std::fill(FLine.begin(), FLine.end(), 0);
         uint8_t* Line = FLine.data();
         switch (FDepth) {
         case 1:
-            std::copy(Pixels, Pixels + FUsed, Line);
+            std::memcpy(Line, Pixels, size_t(FUsed));
             if (FWidth % 8)
                 Line[FUsed - 1] &= uint8_t(0xFF << (8 - FWidth % 8));
             PutPlane(Line);
             break;
         case 4:
+            std::memset(Line, 0, size_t(FUsed));
             for (int32_t x = 0; x < FWidth; ++x) {
                 const uint8_t I = IndexOf(Pixels + 3 * x, 16);
                 Line[x / 2] |= (x & 1) ? I : uint8_t(I << 4);
@@ -215,17 +239,24 @@ private:
                 Line[x] = IndexOf(Pixels + 3 * x, 256);
             PutPlane(Line);
             break;
-        default:
-            // Planes red, green, blue; pixels are stored blue first.
-            for (int32_t Plane = 0; Plane < 3; ++Plane) {
-                uint8_t* P = Line + int64_t(Plane) * FBpl;
-                for (int32_t x = 0; x < FWidth; ++x)
-                    P[x] = Pixels[3 * x + 2 - Plane];
-                PutPlane(P);
+        default: {
+            // Planes red, green, blue; pixels are stored blue first. The
+            // whole row is split before any plane is coded.
+            uint8_t* R = Line;
+            uint8_t* G = Line + FBpl;
+            uint8_t* B = Line + 2 * int64_t(FBpl);
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const uint8_t* P = Pixels + 3 * x;
+                B[x] = P[0];
+                G[x] = P[1];
+                R[x] = P[2];
             }
+            PutPlane(R);
+            PutPlane(G);
+            PutPlane(B);
             break;
         }
-        Write(FOut.data(), int64_t(FOut.size()));
+        }
     }
 
     TStream* FStream;
@@ -236,8 +267,12 @@ private:
     TIEBitmap* FSource = nullptr;
     std::unique_ptr<TIEQuantizer> FQuantizer;
     TRGB FPalette[256]{};
-    std::vector<uint8_t> FLine;
+    std::vector<uint8_t> FLine;  // the planes' lines, zero past the used bytes
     std::vector<uint8_t> FOut;
+    size_t FOutUsed = 0;
+    TRGB FLastColor{};
+    uint8_t FLastIndex = 0;
+    bool FHaveLast = false;
     int32_t FDepth = 24;
     int32_t FWidth = 0;
     int32_t FHeight = 0;

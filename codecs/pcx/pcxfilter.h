@@ -14,8 +14,9 @@
 //
 // The writer decides the depth from Params first (1, 4, 8 or 24 bits) and
 // converts the picture to it from any pixel format, so that what it writes
-// reads back. Every byte goes out through StreamWriteFlagged; a short write
-// sets the abort flag and nothing more is written.
+// reads back. Rows are taken whole, split into their planes and coded into
+// a buffer that goes out through StreamWriteFlagged in writes of 64 KiB; a
+// short write sets the abort flag and nothing more is written.
 //
 // A DCX container is the magic 0x3ADE68B1, a table of at most 1024 32-bit
 // page offsets (from where the container starts) ended by a 0 entry, then

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/mainwindow/unit_sheafmaker.h"
+#include "app/texts/failure_texts.h"
 #include "app/texts/interface_texts.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
@@ -190,7 +191,7 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         // The save error names the file and the reason, so that a folder
         // that cannot be written can be told from a full disk.
         std::string text = MessageTexts[MS_Tip5] + "\r\n" + FillIn(MessageTexts[MS_SaveFile], Target);
-        const std::string reason = FailureReason(failure);
+        const std::string reason = FailureText(failure);
         if (!reason.empty())
             text += "\r\n" + FillIn(MessageTexts[MS_SaveReason], reason);
         ShowMessageBox(text, MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);

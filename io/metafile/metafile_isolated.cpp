@@ -27,7 +27,11 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
     // The libraries' own copies of the records and of the growing SVG text.
     const int64_t Svg = std::min<int64_t>(int64_t(Data.size()) * 64, int64_t(MaxSvgRoom));
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(int64_t(Data.size()) * 4 + Svg * 3);
-    if (RunDecodeJob(Job) != TIsolatedEnd::Finished)
+    const TIsolatedEnd End = RunDecodeJob(Job);
+    // No fault of the file: the caller is told, not handed a failed read.
+    if (End == TIsolatedEnd::NotRun)
+        throw EDecoderUnavailable();
+    if (End != TIsolatedEnd::Finished)
         return false;
 
     TConvertResult Result;

@@ -222,11 +222,12 @@ public:
     // After a load: shows the new picture in an attached view.
     void UpdateView();
     // Runs Read, a reader filling IEBitmap; an exception from it becomes
-    // Aborting (and ProgramFailure when the file is not at fault). A load replaces the picture: the previous pixels are
-    // discarded before the read, so every reader starts on blank storage
-    // and no row of the previous picture can pass for this file's; a reader
-    // that allocates nothing leaves the bitmap empty. A picture read in part
-    // stays. An image control's picture is left to the control.
+    // Aborting (and ProgramFailure when the file is not at fault). A load
+    // replaces the picture: the previous pixels are discarded before the
+    // read, so every reader starts on blank storage and no row of the
+    // previous picture can pass for this file's; a reader that allocates
+    // nothing leaves the bitmap empty. A picture read in part stays. An
+    // image control's picture is left to the control.
     void RunPictureReader(const std::function<void()>& Read);
     // Empties the bitmap after a load that failed before any reader ran (a
     // file that cannot be opened, a format without a reader).

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/mainwindow/unit_sheafmaker.h"
+#include "app/texts/failure_texts.h"
 #include "app/texts/interface_texts.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
@@ -110,6 +111,10 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
     // dropped unwritten, and the user, who asked for the stop, is told
     // nothing.
     bool stopped = false;
+    // Set once every page is in and the document is being written: a
+    // failure from then on is told even when a close came meanwhile, since
+    // the user, who let it be written, would take it for saved.
+    bool writing = false;
     try {
         try {
             const TSize page = PageSize();
@@ -175,22 +180,24 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         // Once the last page is in, the document is written whole, even
         // when a close came while it was added: the user gets either the
         // complete new file or the old one, never part of a document.
-        if (stopped)
+        if (stopped) {
             io.DiscardPdfFile();
-        else
+        } else {
+            writing = true;
             io.ClosePdfFile();
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     EndLongWork(true);
-    if (stopped || closeRequested_) {
+    if (stopped || (closeRequested_ && !(failure && writing))) {
         // The user stopped the work (the window is closing): no box holds
         // the close up, and a document cut short was never written.
     } else if (failure) {
         // The save error names the file and the reason, so that a folder
         // that cannot be written can be told from a full disk.
         std::string text = MessageTexts[MS_Tip5] + "\r\n" + FillIn(MessageTexts[MS_SaveFile], Target);
-        const std::string reason = FailureReason(failure);
+        const std::string reason = FailureText(failure);
         if (!reason.empty())
             text += "\r\n" + FillIn(MessageTexts[MS_SaveReason], reason);
         ShowMessageBox(text, MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);

@@ -14,6 +14,7 @@
 
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/properties/unit_pro.h"
+#include "app/texts/failure_texts.h"
 #include "app/texts/interface_texts.h"
 #include "app/texts/reason_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
@@ -302,12 +303,12 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
                 break;
             current = file.Path;
             if (failure) {
-                notAdded.emplace_back(file.Path, FailureReason(failure));
+                notAdded.emplace_back(file.Path, FailureText(failure));
                 failure = nullptr;
             } else if (!file.Refused.empty()) {
                 notAdded.emplace_back(file.Path, file.Refused);
             } else if (file.Failure) {
-                notAdded.emplace_back(file.Path, FailureReason(file.Failure));
+                notAdded.emplace_back(file.Path, FailureText(file.Failure));
             } else if (file.Taken) {
                 int32_t index = -1;
                 try {

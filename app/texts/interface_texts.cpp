@@ -36,6 +36,8 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "不是普通文件（管道、套接字或设备）",
     "符号链接指向的文件不存在",
     "选择文件夹",
+    "解码程序 quirebind-decode 缺失或无法启动，请重新安装本程序",
+    "内存不足，请关闭其他程序后重试",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

@@ -39,8 +39,11 @@ enum TMessageTextId : uint8_t {
     MS_NotRegular,  // reason: a FIFO, socket or device
     MS_BrokenLink,  // reason: a symbolic link whose target is missing
     MS_SelFolder,   // title of the folder chooser
+    // Reasons that are the program's own, not the file's.
+    MS_NoDecoder,   // the decoding program is missing or cannot be started
+    MS_NoMemory,    // memory ran out
 };
-constexpr int32_t MessageTextCount = 25;
+constexpr int32_t MessageTextCount = 27;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

@@ -114,13 +114,19 @@ TDecodeChild StartResident(const std::string& Program)
 constexpr size_t MostAreaBytes = size_t(32) << 20;
 constexpr size_t AreaStep = size_t(1) << 20;
 
-// The job's input read into File through a buffer, and sealed.
-bool ReadIntoFile(const TDecodeJob& Job, TSharedFile& File)
+// The job's input read into File through a buffer, and sealed. False when
+// that failed; Unreadable tells the input's own failure from the file's.
+bool ReadIntoFile(const TDecodeJob& Job, TSharedFile& File, bool& Unreadable)
 {
+    Unreadable = false;
     std::vector<uint8_t> Buffer(std::min(Job.InputSize, AreaStep));
     for (size_t Done = 0; Done < Job.InputSize;) {
         const size_t Part = std::min(Job.InputSize - Done, Buffer.size());
-        if (!Job.Read(Done, Buffer.data(), Part) || !File.Append(Buffer.data(), Part))
+        if (!Job.Read(Done, Buffer.data(), Part)) {
+            Unreadable = true;
+            return false;
+        }
+        if (!File.Append(Buffer.data(), Part))
             return false;
         Done += Part;
     }
@@ -187,7 +193,8 @@ enum class THandOver { Sent, Gone, Unreadable };
 
 // The job to a resident: its input in the resident's area when it fits
 // there, else in a file of its own; the input's size among the words.
-THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeJob& Job)
+THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeJob& Job,
+                   bool& Unreadable)
 {
     int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     size_t InArea = 0;
@@ -196,7 +203,7 @@ THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words
         if (ReadIntoArea(Job, Resident)) {
             File = Resident.Area->Fd;
             InArea = Job.InputSize;
-        } else if (ReadIntoFile(Job, Own.emplace())) {
+        } else if (ReadIntoFile(Job, Own.emplace(), Unreadable)) {
             File = Own->Fd();
         } else {
             return THandOver::Unreadable;
@@ -426,14 +433,17 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
         TDecodeChild Resident = TResidents::Instance().Take(Program);
         if (Resident.Pid <= 0)
             break;
-        const THandOver Handed = HandOver(Resident, Words, Job);
+        bool Unreadable = false;
+        const THandOver Handed = HandOver(Resident, Words, Job, Unreadable);
         if (Handed == THandOver::Sent)
             return Resident;
         // The input could not be read: the resident, given nothing, serves
         // another job.
         if (Handed == THandOver::Unreadable) {
             TResidents::Instance().Done(Resident, true);
-            return {};
+            TDecodeChild None;
+            None.Unreadable = Unreadable;
+            return None;
         }
         // Gone while idle (killed from outside): the next one, or a new
         // program.
@@ -443,8 +453,9 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
     std::optional<TSharedFile> Own;
     int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     if (File < 0) {
-        if (!ReadIntoFile(Job, Own.emplace()))
-            return {};
+        TDecodeChild None;
+        if (!ReadIntoFile(Job, Own.emplace(), None.Unreadable))
+            return None;
         File = Own->Fd();
     }
     std::vector<std::string> Rest(Words.begin() + 1, Words.end());

@@ -49,14 +49,17 @@ struct TDecodeChild {
     int Socket = -1;
     // A resident's input area, once a job needed one.
     std::shared_ptr<TInputArea> Area;
+    // Nothing was started because the job's input could not be read (not
+    // for want of memory or of the program).
+    bool Unreadable = false;
 };
 
 // The program running Job, told Words (its name, the memory bytes, its
 // arguments), with the job's input and output at the agreed descriptors:
 // an idle resident when there is one, else a new program for this job
-// alone. Pid -1 when nothing could be started (or the input could not be
-// read). The caller waits for it, then hands a resident to ResidentDone
-// and reaps any other program itself.
+// alone. Pid -1 when nothing could be started, with Unreadable set when
+// that was because the input could not be read. The caller waits for it,
+// then hands a resident to ResidentDone and reaps any other program itself.
 TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
                              const TDecodeJob& Job);
 

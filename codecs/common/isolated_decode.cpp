@@ -257,11 +257,18 @@ uint8_t* TSharedFile::Map(size_t& Bytes, bool Populate) const
     return Map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(Map);
 }
 
+EDecoderUnavailable::EDecoderUnavailable()
+    : EProgramFailure("The decoding program quirebind-decode is missing or cannot be started")
+{
+}
+
 std::string DecodeProgramPath()
 {
+    // Read at each call: a program named there that is not (or no longer)
+    // executable is missing, whatever else is installed.
+    if (const char* Named = std::getenv("QUIRE_DECODE_PROGRAM"); Named != nullptr && *Named != 0)
+        return Executable(Named) ? std::string(Named) : std::string();
     static const std::string Found = [] {
-        if (const char* Named = std::getenv("QUIRE_DECODE_PROGRAM"); Named != nullptr && Executable(Named))
-            return std::string(Named);
         char Self[4096];
         const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
         if (Length > 0) {
@@ -306,7 +313,7 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
         Words.push_back(Job.Args[I]);
     TDecodeChild Child = LaunchDecodeJob(Program, Words, Job);
     if (Child.Pid < 0)
-        return TIsolatedEnd::NotRun;
+        return Child.Unreadable ? TIsolatedEnd::Unreadable : TIsolatedEnd::NotRun;
     if (Child.Socket >= 0)
         return WaitForResident(Child, Job, Deadline);
     int Status = 0;

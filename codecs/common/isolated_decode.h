@@ -23,6 +23,8 @@
 
 #include <sys/socket.h>
 
+#include "platform/system/exceptions.h"
+
 // The head of a result file; the job's result follows at DecodeHeadBytes.
 struct TDecodeHead {
     // DecodeDoneMark once the job finished; anything else means it did not.
@@ -139,7 +141,15 @@ enum class TIsolatedEnd {
     Crashed,    // the program died by a signal (memory exhausted included)
     TimedOut,   // the program outlived the limit and was killed
     Cancelled,  // the caller's cancel flag was set; the program was killed
-    NotRun,     // no program: not found, no files, or the spawn failed
+    NotRun,     // no program: not found, no memory files, or the spawn failed
+    Unreadable, // the job's input could not be read: nothing was run
+};
+
+// What a reader raises when its decode answered NotRun: the program is at
+// fault (it is missing or cannot start), not the file.
+class EDecoderUnavailable : public EProgramFailure {
+public:
+    EDecoderUnavailable();
 };
 
 // One run of the decoding program.
@@ -178,9 +188,10 @@ struct TDecodeJob {
 // 0 still counts as failed.
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
 
-// The decoding program: QUIRE_DECODE_PROGRAM when set, else the one beside
-// the running program, else the one of the build tree this library was
-// built in. Empty when none of them exists.
+// The decoding program: QUIRE_DECODE_PROGRAM when set (and then no other:
+// empty when it names no executable file), else the one beside the running
+// program, else the one of the build tree this library was built in. Empty
+// when none of them exists.
 std::string DecodeProgramPath();
 
 // The time a decode of Pixels pixels is given before it counts as hung:

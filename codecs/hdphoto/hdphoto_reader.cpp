@@ -289,6 +289,10 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
     Job.MemoryBytes = IsolatedDecodeMemoryBytes(BandBytes(Impl.Width) * 4);
     Job.Cancel = Cancel;
     Run.End = RunDecodeJob(Job);
+    // No fault of the file: a missing decoding program must not make a
+    // good picture pass for a broken one.
+    if (Run.End == TIsolatedEnd::NotRun)
+        throw EDecoderUnavailable();
     if (!Run.Output->ReadAt(0, &Run.Head, sizeof Run.Head))
         Run.Head = TDecodeHead{};
     Run.Answer = HdPhotoAnswerOf(Run.Head);

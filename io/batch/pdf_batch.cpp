@@ -204,6 +204,7 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
     // all leaves an empty bitmap and gets none, and so does one whose file
     // cannot even be opened (the load raises then).
     bool Opened = true;
+    IO.ProgramFailure = nullptr;
     try {
         // The content decides the format (as in the thumbnail grid), the
         // extension only when the content tells nothing.
@@ -212,6 +213,15 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
         Opened = false;
     }
     TIEBitmap* Bitmap = IO.IEBitmap;
+    // The program failed, not the file: no page can stand for it, and the
+    // file must not be named unreadable.
+    if (IO.ProgramFailure) {
+        Picture.Outcome = TPdfPictureOutcome::Failed;
+        Picture.Failure = IO.ProgramFailure;
+        IO.ProgramFailure = nullptr;
+        Bitmap->FreeImage(true);
+        return;
+    }
     if (!Opened || Bitmap->IsEmpty()) {
         Picture.Outcome = TPdfPictureOutcome::Unreadable;
         return;

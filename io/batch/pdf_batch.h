@@ -39,7 +39,8 @@ enum class TPdfPictureOutcome {
     Page,        // the page is coded
     Absent,      // no file of that name (any more): no page
     Unreadable,  // the file cannot be opened or holds no picture: no page
-    Failed,      // the page could not be made (Failure, an EFileFailure, names the file and says why)
+    Failed,      // the page could not be made, or the program failed to read the file (Failure, an
+                 // EFileFailure, names the file and says why)
 };
 
 struct TPdfBatchPicture {

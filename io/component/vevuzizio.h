@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,6 +139,12 @@ public:
     // Abort flag of the current operation: True when it failed or was
     // stopped. Codecs receive its address.
     bool Aborting = false;
+    // Set by a load that failed through no fault of the file (memory ran
+    // out, the decoding program could not be run: IsProgramFailure), with
+    // Aborting set as for bad data; this tells the two apart. A load
+    // without such a failure leaves it as it was: a caller that asks clears
+    // it first.
+    std::exception_ptr ProgramFailure;
     // Run loads and saves on I/O threads (only when the bitmap is not the
     // component's own).
     bool AsyncMode = false;
@@ -215,11 +222,12 @@ public:
     // After a load: shows the new picture in an attached view.
     void UpdateView();
     // Runs Read, a reader filling IEBitmap; an exception from it becomes
-    // Aborting. A load replaces the picture: the previous pixels are
-    // discarded before the read, so every reader starts on blank storage
-    // and no row of the previous picture can pass for this file's; a reader
-    // that allocates nothing leaves the bitmap empty. A picture read in part
-    // stays. An image control's picture is left to the control.
+    // Aborting (and ProgramFailure when the file is not at fault). A load
+    // replaces the picture: the previous pixels are discarded before the
+    // read, so every reader starts on blank storage and no row of the
+    // previous picture can pass for this file's; a reader that allocates
+    // nothing leaves the bitmap empty. A picture read in part stays. An
+    // image control's picture is left to the control.
     void RunPictureReader(const std::function<void()>& Read);
     // Empties the bitmap after a load that failed before any reader ran (a
     // file that cannot be opened, a format without a reader).

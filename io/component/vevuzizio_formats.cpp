@@ -4,6 +4,7 @@
 #include "core/streams/iestreams.h"
 #include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
+#include "platform/system/exceptions.h"
 
 void TVevuzIzIO::ReportFormatAbsent()
 {
@@ -35,8 +36,11 @@ void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
         Read();
     } catch (...) {
         // Bad data is the abort flag's business, whatever way the reader
-        // reports it.
+        // reports it; a failure of the program's own is kept besides, so
+        // that the file is not blamed for it.
         Aborting = true;
+        if (IsProgramFailure(std::current_exception()))
+            ProgramFailure = std::current_exception();
     }
     // A reader that never allocated (it failed first, or the picture has no
     // pixels) would leave the previous picture standing.

@@ -10,6 +10,7 @@
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
 #include "io/metafile/metafile_reader.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ void LoadMetafileBody(TVevuzIzIO& IO, TStream* Stream, int32_t Width, int32_t He
         }
     } catch (...) {
         IO.Aborting = true;
+        if (IsProgramFailure(std::current_exception()))
+            IO.ProgramFailure = std::current_exception();
         IO.DoFinishWork();
         throw;
     }

@@ -41,7 +41,11 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
     Job.LimitMs = SizeOnly ? SizeJobLimitMs : 5000 + int64_t(Data.size() / 256);
     const int64_t Work = int64_t(Data.size()) * 4 + (SizeOnly ? 0 : int64_t(Room) * 3);
     Job.MemoryBytes = std::min(IsolatedDecodeMemoryBytes(Work), Work + LibraryBytes);
-    if (RunDecodeJob(Job) != TIsolatedEnd::Finished)
+    const TIsolatedEnd End = RunDecodeJob(Job);
+    // No fault of the file: the caller is told, not handed a failed read.
+    if (End == TIsolatedEnd::NotRun)
+        throw EDecoderUnavailable();
+    if (End != TIsolatedEnd::Finished)
         return false;
     if (!Output.ReadAt(DecodeHeadBytes, &Result, ResultBytes) || Result.Length > Room ||
         Output.Size() < DecodeHeadBytes + ResultBytes + Result.Length)

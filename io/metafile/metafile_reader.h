@@ -58,7 +58,8 @@ struct TIEMetafileSvg {
 // the decoding program. When the header tells no size, Header receives the
 // extent of what the file draws. False for a file the library refuses,
 // crashes or hangs on, and once Cancel (when given) is set: the user's stop
-// ends the program.
+// ends the program. Raises EDecoderUnavailable when the decoding program
+// cannot be run.
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
                    const std::atomic<bool>* Cancel = nullptr);
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "platform/system/exceptions.h"
-#include "platform/system/files.h"
 
 namespace {
 
@@ -108,7 +107,8 @@ int64_t TPdfOutputBuffer::CopyFromFile(int Handle, int64_t Offset, int64_t Count
     int Errno = 0;
     const int64_t Done = CopyInSystem(Handle, Offset, File->Handle(), Count, Errno);
     FPosition += Done;
-    if (Done < Count && Errno != 0 && !CannotCopyThere(Errno))
-        throw EWriteError("Stream write error. " + SysErrorMessage(Errno));
+    // A write the system refused (a full disk) is the caller's to retry
+    // through the target, which meets the same refusal and raises the
+    // target's own error, worded as every other write to it.
     return Done;
 }

@@ -24,9 +24,10 @@ public:
     // Writes up to Count bytes of the file Handle, from Offset on, after
     // what was written so far, from file to file in the system (no copy
     // through the process) when the target is a file; returns how many
-    // were written: fewer (0 included) where the system cannot copy so,
-    // for the caller to write the rest. A write the system refused (a full
-    // disk) raises EWriteError.
+    // were written: fewer (0 included) where the system cannot copy so or
+    // refused a write (a full disk), for the caller to write the rest
+    // through this stream, whose write to the target then raises the
+    // target's own write error.
     int64_t CopyFromFile(int Handle, int64_t Offset, int64_t Count);
 
     // Hands the gathered bytes to the target; a short write raises

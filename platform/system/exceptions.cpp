@@ -81,3 +81,22 @@ std::exception_ptr NameFailure(const std::string& FileName, const std::exception
         return std::make_exception_ptr(EFileFailure(FileName, Failure));
     }
 }
+
+bool IsProgramFailure(const std::exception_ptr& Failure)
+{
+    if (!Failure)
+        return false;
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EFileFailure& e) {
+        return IsProgramFailure(e.Cause());
+    } catch (const EProgramFailure&) {
+        return true;
+    } catch (const std::bad_array_new_length&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

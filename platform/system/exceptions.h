@@ -83,6 +83,21 @@ public:
     using Exception::Exception;
 };
 
+// A failure of the program itself, not of the file it was working on (a
+// part of the program missing or not startable). A reader raises it where
+// bad data would set the abort flag, so that a good file is not taken for a
+// bad one.
+class EProgramFailure : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Whether Failure is the program's own rather than the file's: an
+// EProgramFailure, or memory that ran out in this process (std::bad_alloc,
+// but not the bad length of an array a file asked for). Looks through an
+// EFileFailure to its cause.
+bool IsProgramFailure(const std::exception_ptr& Failure);
+
 // Why an operation failed, as the user can act on it: the error number in
 // the program's words (SystemReason) where the failure carries one, by its
 // code or as the system's text ending its message (a folder that does not

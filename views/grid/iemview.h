@@ -268,8 +268,9 @@ public:
     // grid) with the settings taken on the GUI thread beforehand, then
     // StorePreparedLoad on the GUI thread, which gives the record what
     // SetImageFromFile would have given it, thumbnail and parameters alike.
-    // A file that cannot be read gets its placeholder; running out of memory
-    // is no fault of the file and raises std::bad_alloc out of PrepareLoad.
+    // A file that cannot be read gets its placeholder; a failure that is no
+    // fault of the file (IsProgramFailure: memory ran out, the decoding
+    // program could not run) is raised out of PrepareLoad.
     struct TLoadSettings {
         TIEStoreType StoreType = ietNormal;
         int32_t ThumbWidth = 0, ThumbHeight = 0;

@@ -2,11 +2,13 @@
 // then stored into its record on the GUI thread, with the same result as a
 // synchronous load of the same file.
 
+#include <exception>
 #include <new>
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
+#include "platform/system/exceptions.h"
 #include "views/grid/iemview.h"
 
 TVevuzIzMView::TLoadSettings TVevuzIzMView::LoadSettings()
@@ -31,14 +33,21 @@ void TVevuzIzMView::PrepareLoad(TPreparedLoad& Load)
     IO.Params->SetImageIndex(0);
     ApplyThumbnailParams(IO.Params, Settings.StoreType, Settings.ThumbWidth, Settings.ThumbHeight);
     bool Loaded = false;
+    IO.ProgramFailure = nullptr;
     try {
         const TIESynchronousScope Synchronous(IO);
         Loaded = LoadPictureFile(IO, Load.FileName, Settings.StoreType, Settings.ThumbWidth, Settings.ThumbHeight);
-    } catch (const std::bad_alloc&) {
-        // Not the file's fault: the caller tells it, no placeholder hides it.
-        throw;
     } catch (...) {
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         Loaded = false;
+    }
+    // Not the file's fault (memory ran out, the decoding program could not
+    // run): the caller tells it, no placeholder hides it.
+    if (IO.ProgramFailure) {
+        const std::exception_ptr Failure = IO.ProgramFailure;
+        IO.ProgramFailure = nullptr;
+        std::rethrow_exception(Failure);
     }
     TIEBitmap& Bitmap = *IO.IEBitmap;
     if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)

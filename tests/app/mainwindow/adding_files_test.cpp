@@ -187,7 +187,7 @@ TEST_F(AddingFilesTest, ALoadThatFailsIsToldWithItsFileAndTheAddingGoesOn)
         for (int32_t i = 0; i < Grid().GetImageCount(); ++i)
             EXPECT_GT(Grid().GetImageOriginalWidth(i), 0);
         ASSERT_EQ(Boxes.size(), 1u);
-        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, SystemReasonText(ENOMEM)}, {broken, "the disk went away"}}));
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, MessageTexts[MS_NoMemory]}, {broken, "the disk went away"}}));
         EXPECT_FALSE(Form->Busy());
         EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
     }

@@ -8,15 +8,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "app/texts/interface_texts.h"
 #include "controls/combo/RzCmboBx.h"
+#include "controls/progress/RzPrgres.h"
 #include "core/parallel/work_pool.h"
+#include "platform/system/files.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
@@ -58,6 +62,29 @@ private:
     bool FMounted = false;
     std::optional<pdftest::FileSizeLimit> FLimit;
     std::optional<std::string> FSaved;
+};
+
+// A folder on a disk of Room bytes while it lives: a tmpfs of that size,
+// where this process may mount one.
+class TSmallDisk {
+public:
+    TSmallDisk(const std::string& Path, int64_t Room) : FPath(Path)
+    {
+        const std::string Options = "size=" + std::to_string(Room);
+        FMounted = mount("tmpfs", Path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, Options.c_str()) == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            umount2(FPath.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Active() const { return FMounted; }
+
+private:
+    std::string FPath;
+    bool FMounted = false;
 };
 
 class ConversionFailuresTest : public MainWindowTest {
@@ -142,6 +169,58 @@ TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothing
                 EXPECT_EQ(Listing(Dir.string()), before);
                 EXPECT_TRUE(Exceptions.empty());
             }
+        }
+    }
+}
+
+// A write refused as the document is written, its pages copied into it
+// from the page store: the save error names the target and the reason as
+// any refused write to it reads, in the system's own words.
+TEST_F(ConversionFailuresTest, AWriteRefusedAsThePagesAreCopiedInIsToldInTheSystemsWords)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(Noise("n" + std::to_string(i) + ".png", 160, 120, uint32_t(11 + i)));
+    Form->ComboBoxCop->SetItemIndex(3);  // JPEG pages
+    Form->ComboBoxSize->SetItemIndex(4);
+    AddThroughDialog(files);
+    Convert(Path("whole.pdf"), 1);
+    ASSERT_TRUE(Boxes.empty());
+    // Half the document: the refusal comes amid the pages' data.
+    const int64_t room = int64_t(fs::file_size(Path("whole.pdf"))) / 2;
+    fs::create_directories(Path("disk"));
+    const std::string old = "%PDF-1.4\n% the user's earlier document\n";
+
+    for (const bool fullDisk : {true, false}) {
+        for (const int32_t workers : {1, ManyWorkers()}) {
+            SCOPED_TRACE(testing::Message() << (fullDisk ? "a full disk" : "a file that may grow no further")
+                                            << ", " << workers << " workers");
+            // The full disk: the target's folder on a small tmpfs (the page
+            // store lies elsewhere), or where none can be mounted a limit
+            // on the size of files, set once every page is coded.
+            const auto disk = fullDisk ? std::make_shared<TSmallDisk>(Path("disk"), room) : nullptr;
+            const bool mounted = disk && disk->Active();
+            const std::string folder = mounted ? Path("disk") : Dir.string();
+            const std::string target = folder + "/book.pdf";
+            WriteFileBytes(target, old);
+            const std::set<std::string> before = Listing(folder);
+            std::optional<pdftest::FileSizeLimit> limit;
+            Form->RzProgressBar1->OnChange = [&](TObject*, int32_t) {
+                if (!mounted && Form->RzProgressBar1->PartsComplete() == files.size() && !limit)
+                    limit.emplace(rlim_t(room));
+            };
+            Convert(target, workers);
+            const bool limited = limit && limit->Active();
+            limit.reset();
+            Form->RzProgressBar1->OnChange = nullptr;
+            ASSERT_TRUE(mounted || limited);
+            ASSERT_EQ(Boxes.size(), 1u);
+            EXPECT_EQ(Boxes[0].Text,
+                      MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", target) +
+                          "\r\n" +
+                          ReplaceAll(MessageTexts[MS_SaveReason], "%1", SysErrorMessage(mounted ? ENOSPC : EFBIG)));
+            EXPECT_EQ(ReadFileText(target), old);
+            EXPECT_EQ(Listing(folder), before);
         }
     }
 }

@@ -5,11 +5,12 @@
 // beside it or in the temporary folder, no read, worker or decoding program
 // goes on, no box holds the close up, and the window closes. A close that
 // comes while the last page is added leaves the whole new document or the
-// old file, never part of one.
+// old file, never part of one, and a failed write of that document is told.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -17,14 +18,17 @@
 #include <set>
 #include <thread>
 
+#include "app/texts/interface_texts.h"
 #include "codecs/common/decode_launch.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/progress/RzPrgres.h"
 #include "core/parallel/work_pool.h"
 #include "io/pdf/pdf_document.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/files.h"
 #include "platform/windowing/loop/queued_calls.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/io/pdf/pdf_test_support.h"
 #include "tests/io/registry/slow_format.h"
 #include "tests/process_list.h"
 
@@ -221,6 +225,51 @@ TEST_F(ConversionStopTest, ACloseAsTheLastPageIsAddedLeavesTheWholeDocumentOrThe
         EXPECT_TRUE(Boxes.empty());
         EXPECT_TRUE(Listing(TempDir).empty());
         Application->ProcessMessages();
+        EXPECT_FALSE(Form->Visible());
+    }
+}
+
+// A close as the last page is added lets the whole document be written; a
+// write that then fails is told as any failed save (the window closes
+// after the box), and the file at the name stays as it was.
+TEST_F(ConversionStopTest, ACloseAsTheLastPageIsAddedStillTellsAFailedWrite)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(Picture("p" + std::to_string(i) + ".png", 60 + 7 * i, 40, TColor(0x102030 * (i + 1))));
+    List(files);
+    Convert(Path("whole.pdf"), ManyWorkers());
+    const int64_t wholeSize = int64_t(fs::file_size(Path("whole.pdf")));
+    const std::string target = Path("book.pdf");
+    const std::string old = "%PDF-1.4\n% the user's earlier document\n";
+    for (const int32_t workers : {1, ManyWorkers()}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        NewWindow();
+        List(files);
+        WriteFileBytes(target, old);
+        const std::set<std::string> before = Listing(Dir.string());
+        // Every page is coded by the last step: from then on only the
+        // document's writes meet the limit.
+        std::optional<pdftest::FileSizeLimit> limit;
+        Form->RzProgressBar1->OnChange = [&](TObject*, int32_t) {
+            if (Form->RzProgressBar1->PartsComplete() == files.size() && !limit) {
+                limit.emplace(rlim_t(wholeSize / 2));
+                Form->Close();
+            }
+        };
+        Convert(target, workers);
+        const bool limited = limit && limit->Active();
+        limit.reset();
+        Form->RzProgressBar1->OnChange = nullptr;
+        ASSERT_TRUE(limited);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", target) +
+                                     "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", SysErrorMessage(EFBIG)));
+        EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+        EXPECT_EQ(ReadFileText(target), old);
+        EXPECT_EQ(Listing(Dir.string()), before);
+        EXPECT_TRUE(Listing(TempDir).empty());
+        Application->ProcessMessages();  // the close carried out
         EXPECT_FALSE(Form->Visible());
     }
 }

@@ -467,7 +467,7 @@ TEST(IsolatedDecode, BytesInMemoryReachTheProgramWhateverTheirSize)
     const std::vector<uint8_t> Bytes = Pattern(1000);
     const pid_t Resident = NextResident();
     TSharedFile Output;
-    EXPECT_EQ(RunCheckOver(Bytes, "echo", Output, true), TIsolatedEnd::NotRun);
+    EXPECT_EQ(RunCheckOver(Bytes, "echo", Output, true), TIsolatedEnd::Unreadable);
     EXPECT_TRUE(Idle(Resident));
 
     // Without a resident to serve it.

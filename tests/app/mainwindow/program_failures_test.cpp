@@ -1,0 +1,250 @@
+// A good picture the program itself cannot read (its decoding program
+// missing or not executable, memory run out while the picture is read) is
+// never named unreadable: the conversion fails with the reason, keeping the
+// file at the chosen name byte for byte (a new name gets no file), and an
+// adding names the file with the reason instead of listing a placeholder.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/texts/interface_texts.h"
+#include "io/registry/format_registry.h"
+#include "platform/windowing/controls/string_list.h"
+#include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/io/metafile/metafile_fixtures.h"
+
+namespace mainwindow {
+namespace {
+
+using namespace peer;
+
+// A format whose reads run out of memory: files start with "NMEM"; their
+// size is told, their pixels never come.
+namespace starving {
+
+constexpr int32_t FileType = 1011;
+
+bool Try(TStream* Stream, int32_t)
+{
+    char Head[4] = {};
+    return Stream->Read(Head, 4) == 4 && std::string(Head, 4) == "NMEM";
+}
+
+void Read(TStream*, TIEBitmap*, TIOParamsVals& Params, bool ParamsOnly, TIEProgressRecord&)
+{
+    Params.Width = 30;
+    Params.Height = 20;
+    if (!ParamsOnly)
+        throw std::bad_alloc();
+}
+
+TIEFileFormatInfo Info()
+{
+    TIEFileFormatInfo Info;
+    Info.FileType = FileType;
+    Info.FullName = "Starving picture";
+    Info.Extensions = "NMEM";
+    Info.ReadFunction = Read;
+    Info.TryFunction = Try;
+    return Info;
+}
+
+}  // namespace starving
+
+// QUIRE_DECODE_PROGRAM set to Value while it lives (unset: left alone).
+class TDecodeProgramScope {
+public:
+    explicit TDecodeProgramScope(const std::optional<std::string>& Value)
+    {
+        if (const char* Old = std::getenv("QUIRE_DECODE_PROGRAM"))
+            FSaved = Old;
+        if (Value)
+            setenv("QUIRE_DECODE_PROGRAM", Value->c_str(), 1);
+    }
+    ~TDecodeProgramScope()
+    {
+        if (FSaved)
+            setenv("QUIRE_DECODE_PROGRAM", FSaved->c_str(), 1);
+        else
+            unsetenv("QUIRE_DECODE_PROGRAM");
+    }
+    TDecodeProgramScope(const TDecodeProgramScope&) = delete;
+    TDecodeProgramScope& operator=(const TDecodeProgramScope&) = delete;
+
+private:
+    std::optional<std::string> FSaved;
+};
+
+class ProgramFailuresTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterFileFormat(starving::Info());
+        const std::string text = "#!/bin/sh\nexit 0\n";
+        WriteFileBytes(Path("not-executable"), text);
+        chmod(Path("not-executable").c_str(), 0644);
+        const metafile_fixture::Bytes wmf = metafile_fixture::TWmf()
+                                                .Window(0, 0, 200, 100)
+                                                .Brush(metafile_fixture::Rgb(255, 0, 0))
+                                                .Rectangle(0, 0, 100, 50)
+                                                .File(96, 200, 100);
+        WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
+        WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
+    }
+    void TearDown() override
+    {
+        UnregisterFileFormat(starving::FileType);
+        MainWindowTest::TearDown();
+    }
+
+    struct TCase {
+        const char* Name;
+        std::string Program;  // QUIRE_DECODE_PROGRAM; empty: as installed
+        std::string Middle;   // the picture the program cannot read
+        TMessageTextId Reason;
+    };
+
+    std::vector<TCase> Cases()
+    {
+        const std::string hdPhoto = Picture("photo.wdp", 40, 30, 0x2080C0);
+        return {
+            {"HD Photo, the decoding program missing", Path("nowhere/quirebind-decode"), hdPhoto, MS_NoDecoder},
+            {"HD Photo, the decoding program not executable", Path("not-executable"), hdPhoto, MS_NoDecoder},
+            {"WMF, the decoding program missing", Path("nowhere/quirebind-decode"), Path("drawing.wmf"),
+             MS_NoDecoder},
+            {"memory runs out while the picture is read", "", Path("starving.pic"), MS_NoMemory},
+        };
+    }
+
+    static std::optional<std::string> ProgramOf(const TCase& C)
+    {
+        return C.Program.empty() ? std::nullopt : std::optional<std::string>(C.Program);
+    }
+
+    // Lists Files without reading them.
+    void List(const std::vector<std::string>& Files)
+    {
+        Grid().ClearImages();
+        for (const std::string& file : Files) {
+            const int32_t index = Grid().AppendImage();
+            Grid().GetImageInfoText(index)->SetCaption(file);
+        }
+    }
+
+    // The pages pdfinfo counts in File (-1 when it tells none).
+    static int PdfPageCount(const std::string& File)
+    {
+        const std::string line = RunCapture("pdfinfo '" + File + "' | grep '^Pages:'");
+        return line.empty() ? -1 : std::atoi(line.c_str() + 6);
+    }
+
+    // The save error a failed conversion into Target shows.
+    static std::string SaveError(const std::string& Target, const std::string& Reason)
+    {
+        return MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", Target) + "\r\n" +
+               ReplaceAll(MessageTexts[MS_SaveReason], "%1", Reason);
+    }
+};
+
+TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarget)
+{
+    REQUIRE_PEER_TOOL("pdfinfo");
+    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), last = Picture("last.png", 60, 30);
+    const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
+    for (const TCase& c : Cases()) {
+        List({first, c.Middle, last});
+        for (const int32_t workers : {1, ManyWorkers()}) {
+            for (const bool existing : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << workers << " workers, "
+                                                << (existing ? "over an earlier file" : "a new name"));
+                const std::string target = Path("book.pdf");
+                fs::remove(target);
+                if (existing)
+                    WriteFileBytes(target, old);
+                const std::set<std::string> before = Listing(Dir.string());
+                {
+                    const TDecodeProgramScope program(ProgramOf(c));
+                    Convert(target, workers);
+                }
+                ASSERT_EQ(Boxes.size(), 1u);
+                EXPECT_EQ(Boxes[0].Text, SaveError(target, c.Middle + ": " + MessageTexts[c.Reason]));
+                EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
+                EXPECT_TRUE(Form->SkippedFiles().empty());
+                if (existing)
+                    EXPECT_TRUE(ReadFileText(target) == old);
+                else
+                    EXPECT_FALSE(fs::exists(target));
+                EXPECT_EQ(Listing(Dir.string()), before);
+                EXPECT_TRUE(Exceptions.empty());
+            }
+        }
+    }
+    // With the program where it belongs the same lists convert whole.
+    for (const TCase& c : Cases()) {
+        if (c.Reason != MS_NoDecoder)
+            continue;
+        SCOPED_TRACE(c.Name);
+        List({first, c.Middle, last});
+        Convert(Path("book.pdf"), ManyWorkers());
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+        EXPECT_EQ(PdfPageCount(Path("book.pdf")), 3);
+    }
+}
+
+// JPEG 2000 is read in this process or by the decoding program: without
+// that program its file is read or the program's failure is told, never
+// taken for a broken file.
+TEST_F(ProgramFailuresTest, AJpeg2000PictureIsNeverTakenForABrokenFileForWantOfTheProgram)
+{
+    REQUIRE_PEER_TOOL("pdfinfo");
+    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), last = Picture("last.png", 60, 30);
+    const std::string j2k = Picture("middle.jp2", 40, 30, 0x30A050);
+    List({first, j2k, last});
+    const std::string target = Path("book.pdf");
+    {
+        const TDecodeProgramScope program(Path("nowhere/quirebind-decode"));
+        Convert(target, ManyWorkers());
+    }
+    EXPECT_TRUE(Form->SkippedFiles().empty());
+    if (Boxes.empty()) {
+        EXPECT_EQ(PdfPageCount(target), 3);
+    } else {
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, SaveError(target, j2k + ": " + MessageTexts[MS_NoDecoder]));
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST_F(ProgramFailuresTest, AnAddingNamesThePictureWithTheProgramsReasonAndListsNoPlaceholder)
+{
+    const std::string first = Picture("first.png", 50, 40), last = Picture("last.jpg", 60, 30);
+    for (const TCase& c : Cases()) {
+        for (const int32_t workers : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << workers << " workers");
+            Form->AddWorkers = workers;
+            Boxes.clear();
+            {
+                const TDecodeProgramScope program(ProgramOf(c));
+                TStringList files;
+                for (const std::string& f : {first, c.Middle, last})
+                    files.Add(f);
+                Form->AddFiles(files, true);
+            }
+            EXPECT_EQ(ListedPaths(), (std::vector<std::string>{first, last}));
+            ASSERT_EQ(Boxes.size(), 1u);
+            EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_NotAdded] + "\r\n" + c.Middle + "\r\n" +
+                                         ReplaceAll(MessageTexts[MS_SaveReason], "%1", MessageTexts[c.Reason]));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mainwindow

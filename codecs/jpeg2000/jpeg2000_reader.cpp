@@ -320,6 +320,9 @@ TIsolatedEnd Jpeg2000DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsV
 {
     IEProgressReport(Progress, 0);
     const TIsolatedEnd End = DecodeInProgram(Stream, Bitmap, Params, Progress, ParamsOnly);
+    // No fault of the file: the program could not run the decode at all.
+    if (End == TIsolatedEnd::NotRun)
+        throw EDecoderUnavailable();
     if (End != TIsolatedEnd::Finished)
         IEProgressAbort(Progress);
     IEProgressReport(Progress, 100);

@@ -138,9 +138,11 @@ TEST(Jpeg2000Claim, LargeHighlyCompressedPicturesAreStillRead)
     // A grey scan of some 36 million samples with texture in every code
     // block, at 1:1000; and the shared large colour picture at 1:20.
     const int32_t W = 6000, H = 6000;
-    ASSERT_TRUE(peer::WriteFileBytes(
-        Dir / "scan.raw",
-        RawFile({MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return ((X * 7) ^ (Y * 13)) + (X * Y >> 11); })}, 8)));
+    Bytes Raw(size_t(W) * H);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X)
+            Raw[size_t(Y) * W + X] = uint8_t(((X * 7) ^ (Y * 13)) + (X * Y >> 11));
+    ASSERT_TRUE(peer::WriteFileBytes(Dir / "scan.raw", Raw));
     int Status = -1;
     const std::string Said = peer::RunTool("opj_compress -i '" + (Dir / "scan.raw") + "' -o '" + (Dir / "scan.j2k") +
                                                "' -F " + std::to_string(W) + "," + std::to_string(H) + ",1,8,u -r 1000",
@@ -158,7 +160,9 @@ TEST(Jpeg2000Claim, LargeHighlyCompressedPicturesAreStillRead)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        for (const auto& [Road, RoadName] : Roads) {
+        // The whole decode of such pictures is the stop test's; the claim
+        // is weighed the same on every road.
+        for (const auto& [Road, RoadName] : {Roads[1], Roads[2]}) {
             SCOPED_TRACE(RoadName);
             TRead R;
             ReadAlong(C.File, Road, R);

@@ -98,6 +98,37 @@ uint64_t CeilDiv(uint64_t A, uint64_t B)
     return (A + B - 1) / B;
 }
 
+// The library builds its code-block and precinct structures for the whole
+// claimed tile area before anything is decoded, even at a reduced
+// resolution: about a tenth of a byte and a microsecond per component
+// sample, whatever the data hold. A code stream's data bound what it can
+// truly carry: a photograph at a compression of 1:200 has about 200 samples
+// per byte, 1:1000 (hardly a picture any more) 1000. Past FloorSamples
+// (what a camera's picture has, a few megabytes of structures), a claim of
+// more than MostSamplesPerByte per byte of the file is refused as a lie; a
+// plain picture of that size compressed to a few bytes goes with it.
+constexpr uint64_t FloorSamples = uint64_t(1) << 25;
+constexpr uint64_t MostSamplesPerByte = 2048;
+
+// The component samples Siz claims at the full resolution.
+uint64_t ClaimedSamples(const TSiz& Siz)
+{
+    uint64_t Samples = 0;
+    for (size_t C = 0; C < Siz.Dx.size(); ++C) {
+        const uint64_t W = CeilDiv(Siz.X, Siz.Dx[C]) - CeilDiv(Siz.X0, Siz.Dx[C]);
+        const uint64_t H = CeilDiv(Siz.Y, Siz.Dy[C]) - CeilDiv(Siz.Y0, Siz.Dy[C]);
+        // Each side is below 2^32: the product fits, the sum is held.
+        Samples = std::min(Samples + W * H, uint64_t(1) << 62);
+    }
+    return Samples;
+}
+
+bool ClaimFitsTheData(const TSiz& Siz, int64_t Bytes)
+{
+    const uint64_t Samples = ClaimedSamples(Siz);
+    return Samples <= FloorSamples || Samples / MostSamplesPerByte <= uint64_t(std::max<int64_t>(Bytes, 0));
+}
+
 // What a decode at Factor halvings will hold: the library's planes (one
 // 32-bit sample per component sample), the largest of them, and the
 // bitmap's rows, each held to IEMaxBitmapBytes.
@@ -245,6 +276,8 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Request.AskedWidth = Params.Width;
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
+    if (Siz.Found && !ClaimFitsTheData(Siz, IEStreamRemaining(Stream)))
+        return TIsolatedEnd::Failed;
     TDecodeJob Job;
     if (Siz.Found) {
         const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;

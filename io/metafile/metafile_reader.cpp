@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
@@ -30,6 +31,15 @@ constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
 // A read of a file and SVG of this many bytes has its freed memory handed
 // back to the system: the renderer's document takes several times the SVG.
 constexpr size_t LargeRead = size_t(1) << 20;
+// A drawing of this many bytes and this many times more than the file it
+// comes from (a small file claiming a huge picture) goes to a temporary
+// file, where it is written a row at a time, rather than taking memory on
+// the header's word. A metafile whose records fill such a picture is drawn
+// there just the same.
+constexpr int64_t FileBitmapFloor = int64_t(64) << 20;
+constexpr int64_t BitmapBytesPerDataByte = 2048;
+constexpr uint16_t WmfEndRecord = 0x0000;
+constexpr uint32_t EmfEndRecord = 14;
 
 int32_t Get32s(const uint8_t* P)
 {
@@ -102,6 +112,46 @@ bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Hea
     return true;
 }
 
+bool MetafileCutShort(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header)
+{
+    if (Data == nullptr)
+        return false;
+    // Each record is at least a few bytes long, so the walk ends within the
+    // file's length.
+    if (Header.Enhanced) {
+        if (Size < 8)
+            return true;
+        size_t At = BmpGet32(Data + 4);
+        if (At < 8 || At % 4 != 0)
+            return false;
+        for (;;) {
+            if (At > Size || Size - At < 8)
+                return true;
+            const uint32_t Type = BmpGet32(Data + At), Bytes = BmpGet32(Data + At + 4);
+            if (Bytes < 8 || Bytes % 4 != 0)
+                return false;
+            if (Bytes > Size - At)
+                return true;
+            if (Type == EmfEndRecord)
+                return false;
+            At += Bytes;
+        }
+    }
+    size_t At = (Size >= 4 && BmpGet32(Data) == PlaceableKey ? PlaceableHeaderSize : 0) + WmfHeaderSize;
+    for (;;) {
+        if (At > Size || Size - At < 6)
+            return true;
+        const uint64_t Bytes = uint64_t(BmpGet32(Data + At)) * 2;
+        if (Bytes < 6)
+            return false;
+        if (Bytes > Size - At)
+            return true;
+        if (BmpGet16(Data + At + 4) == WmfEndRecord)
+            return false;
+        At += size_t(Bytes);
+    }
+}
+
 bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Width, int32_t Height,
                          int32_t MaxSize, int32_t& DrawWidth, int32_t& DrawHeight)
 {
@@ -145,17 +195,41 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
     return MetafileReadHeader(Data.data(), Data.size(), Header);
 }
 
+namespace {
+
+// An alpha channel of Width x Height for Bitmap, in the temporary file.
+bool AttachFileAlpha(TIEBitmap* Bitmap, int32_t Width, int32_t Height)
+{
+    auto Alpha = std::make_unique<TIEBitmap>();
+    Alpha->MinFileSize = 0;
+    if (!Alpha->Allocate(Width, Height, ie8g))
+        return false;
+    Bitmap->AttachAlphaChannel(Alpha.release());
+    return true;
+}
+
+}  // namespace
+
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const std::function<bool(const TMetafileRowsSink&)>& Draw)
+                         const std::function<bool(const TMetafileRowsSink&)>& Draw, int64_t DataBytes)
 {
     bool NoRoom = false;
     TIEProgressRecord Quiet;
     Quiet.Aborting = &NoRoom;
-    if (!IEAllocateChecked(Bitmap, Width, Height, ie24RGB, Quiet))
+    const int64_t Bytes = int64_t(Width) * Height * (WithAlpha ? 4 : 3);
+    const bool ToFile = DataBytes >= 0 && Bytes > FileBitmapFloor && Bytes / BitmapBytesPerDataByte > DataBytes;
+    const int64_t MinFileSize = Bitmap->MinFileSize;
+    if (ToFile)
+        Bitmap->MinFileSize = 0;
+    const bool Allocated = IEAllocateChecked(Bitmap, Width, Height, ie24RGB, Quiet);
+    Bitmap->MinFileSize = MinFileSize;
+    if (!Allocated)
         return false;
     Bitmap->RemoveAlphaChannel(false, 0);
     TIEBitmap* Alpha = nullptr;
     if (WithAlpha) {
+        if (ToFile && !AttachFileAlpha(Bitmap, Width, Height))
+            return false;
         Alpha = Bitmap->GetAlphaChannel();
         if (Alpha == nullptr || Alpha->IsEmpty())
             return false;
@@ -186,12 +260,15 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
 }
 
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes)
 {
-    return MetafileComposeInto(Bitmap, Width, Height, Background, WithAlpha, [&](const TMetafileRowsSink& Sink) {
-        return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
-                              Height, Sink, Cancel);
-    });
+    return MetafileComposeInto(
+        Bitmap, Width, Height, Background, WithAlpha,
+        [&](const TMetafileRowsSink& Sink) {
+            return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
+                                  Height, Sink, Cancel);
+        },
+        DataBytes);
 }
 
 namespace {
@@ -209,6 +286,10 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Failed;
     if (!ParamsOnly && (Width == 0 || Height == 0))
         return TIEMetafileRead::Nothing;
+    // A file cut short is refused here rather than by a job that would fail
+    // on it.
+    if ((!ParamsOnly || !Header.SizeFromHeader) && MetafileCutShort(Data.data(), Data.size(), Header))
+        return TIEMetafileRead::Failed;
     // The conversion is needed for the pixels; the size of a WMF whose
     // header does not tell it is that of what it draws, measured alone
     // when only the parameters are asked for.
@@ -242,7 +323,7 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Done;
     if (Bitmap == nullptr)
         return TIEMetafileRead::Failed;
-    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel))
+    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size())))
         return TIEMetafileRead::Failed;
     return TIEMetafileRead::Done;
 }

@@ -39,6 +39,12 @@ struct TIEMetafileHeader {
 // WMF or EMF header.
 bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Header);
 
+// Whether the records of the metafile in Data (its header read) stop short
+// of their end record: one runs past the data, or the data end before the
+// end record. Both libraries refuse such a file; a walk that meets a record
+// of no sensible size stops there and leaves the verdict to them.
+bool MetafileCutShort(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header);
+
 // The size a metafile of natural size NaturalWidth x NaturalHeight is drawn
 // at, for the Width and Height asked (below 0: derived from the other side,
 // or the natural size when both are), its larger side held to MaxSize with
@@ -78,15 +84,18 @@ using TMetafileRowsSink = std::function<void(int32_t Y, int32_t Rows, const uint
 // Allocates Bitmap at Width x Height ie24RGB and fills it from the rows
 // Draw hands to its sink, blended over Background; with WithAlpha their
 // coverage becomes the alpha channel (untouched pixels 0), else the bitmap
-// has none. False when the bitmap cannot be had or Draw fails.
+// has none. False when the bitmap cannot be had or Draw fails. DataBytes,
+// the size of the file drawn (-1 unknown): a bitmap far larger than it
+// goes to a temporary file, alpha channel included, and is written row by
+// row.
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const std::function<bool(const TMetafileRowsSink&)>& Draw);
+                         const std::function<bool(const TMetafileRowsSink&)>& Draw, int64_t DataBytes = -1);
 
 // Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
 // False too once Cancel (when given) is set: it is looked at while the SVG
 // is parsed and drawn (RenderSvgBands).
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr);
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr, int64_t DataBytes = -1);
 
 // Reads the metafile from the stream's position to its end. False when the
 // stream holds too much to be a metafile the library draws, or no header.

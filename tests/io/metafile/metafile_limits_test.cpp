@@ -23,6 +23,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/registry/io_globals.h"
 #include "platform/system/streams.h"
+#include "tests/io/claims/claim_probe.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
 #include "tests/peer_tools.h"
@@ -335,6 +336,75 @@ TEST(MetafileCost, WhatAHeaderClaimsBoundsNothing)
             EXPECT_LT(Peak - Before, Picture + (int64_t(256) << 20));
             EXPECT_LT(LiveHeapBytes() - Before, int64_t(4) << 20);
         }
+    }
+}
+
+// Small files claiming pictures past the size cap: the picture is drawn at
+// the cap all the same, the colours where the records put them, with at
+// most a quarter of a gigabyte more in this process; a file cut short costs
+// the decoding program nothing, since no job is run for it.
+TEST(MetafileCost, AHugeClaimIsDrawnWithinAQuarterGigabyte)
+{
+    auto Shapes = [](TWmf W) { return W.Brush(Rgb(200, 30, 30)).Rectangle(5, 5, 50, 30); };
+    const std::vector<uint8_t> Emf = TEmf().Brush(Rgb(30, 200, 30)).Rectangle(5, 5, 50, 30).File(40000, 40000);
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> File;
+        TRGB Inside;
+    };
+    const Case Cases[] = {
+        {"WMF whose window is 32000 x 32000", Shapes(TWmf().Window(0, 0, 32000, 32000)).File(), {30, 30, 200}},
+        {"placeable WMF of 32000 x 32000 inches", Shapes(TWmf()).Placed(1, 0, 0, 32000, 32000), {30, 30, 200}},
+        {"EMF of 40000 x 40000", Emf, {30, 200, 30}},
+    };
+    // One read first: what any read sets up for good is not counted.
+    {
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        IO.LoadMetafileFromStream(Holding(S, Shapes(TWmf().Window(0, 0, 60, 40)).File()), -1, -1, true);
+        ASSERT_FALSE(IO.Aborting);
+    }
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_LT(C.File.size(), size_t(1024));
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        Holding(S, C.File);
+        // The process's peak; under a sanitizer the live heap's, since its
+        // quarantine keeps every freed block (each row the temporary file
+        // hands out) resident a while.
+        claim_probe::ResetPeak();
+        const int64_t Base = claim_probe::StatusKb("self", "VmRSS"), LiveBefore = LiveHeapBytes();
+        const int64_t Peak = PeakLiveHeapDuring([&] { IO.LoadMetafileFromStream(&S, -1, -1, true); });
+        const int64_t GrowthKb = UnderSanitizer() ? (Peak - LiveBefore) / 1024
+                                                  : claim_probe::StatusKb("self", "VmHWM") - Base;
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        ASSERT_EQ(B.GetWidth(), MetafileMaxSize);
+        ASSERT_EQ(B.GetHeight(), MetafileMaxSize);
+        EXPECT_LE(GrowthKb, 256 * 1024);
+        // The shape covers about (1..12) x (1..7) at the cap; the rest is
+        // untouched.
+        const TRGB In = B.GetPixelAsRGB(6, 4);
+        EXPECT_EQ(int(In.r), int(C.Inside.r));
+        EXPECT_EQ(int(In.g), int(C.Inside.g));
+        EXPECT_EQ(int(In.b), int(C.Inside.b));
+        EXPECT_EQ(B.GetAlpha(6, 4), 255);
+        for (const int32_t At : {20, 4000, MetafileMaxSize - 1})
+            EXPECT_EQ(B.GetAlpha(At, At), 0) << At;
+    }
+    for (const auto& [Name, Good] : {std::pair<const char*, std::vector<uint8_t>>{"WMF", Shapes(TWmf().Window(0, 0, 61, 47)).File()},
+                                     {"EMF", TEmf().Brush(Rgb(30, 200, 30)).Rectangle(5, 5, 50, 30).File(61, 47)}}) {
+        SCOPED_TRACE(std::string(Name) + " cut at 60%");
+        pdftest::ScratchDir Dir;
+        const std::string File = Dir / (std::string("cut.") + (Name[0] == 'W' ? "wmf" : "emf"));
+        ASSERT_TRUE(peer::WriteFileBytes(File, std::vector<uint8_t>(Good.begin(), Good.begin() + int64_t(Good.size() * 6 / 10))));
+        TVevuzIzIO IO(nullptr);
+        claim_probe::TChildSampler Children;
+        IO.LoadMetafile(File, 80, -1, true);
+        Children.Stop();
+        EXPECT_TRUE(IO.Aborting);
+        EXPECT_LE(Children.GrowthKb(), 16 * 1024);
     }
 }
 

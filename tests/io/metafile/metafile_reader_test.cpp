@@ -179,6 +179,48 @@ TEST(MetafileSize, NaturalSizeFromTheHeader)
     EXPECT_FALSE(MetafileReadHeader(Junk.data(), Junk.size(), H));
 }
 
+// Whether the records stop short of their end record, for every place a
+// file may be cut; a record of no sensible size leaves it to the library.
+TEST(MetafileSize, AFileCutShortIsToldByItsRecords)
+{
+    const Bytes Wmf = Shapes().File(), Placeable = Shapes().File(96, 200, 100), Emf = EmfShapes().File(200, 100);
+    auto Head = [](const Bytes& F, size_t N) { return Bytes(F.begin(), F.begin() + int64_t(N)); };
+    auto Patched32 = [](Bytes F, size_t At, uint32_t V) {
+        for (int i = 0; i < 4; ++i)
+            F[At + size_t(i)] = uint8_t(V >> (8 * i));
+        return F;
+    };
+    Bytes Trailing = Emf;
+    Trailing.insert(Trailing.end(), 40, 0xAB);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        bool Cut;
+    };
+    const Case Cases[] = {
+        {"WMF whole", Wmf, false},
+        {"placeable WMF whole", Placeable, false},
+        {"EMF whole", Emf, false},
+        {"EMF with bytes after its end record", Trailing, false},
+        {"WMF cut in its first record", Head(Wmf, 18 + 4), true},
+        {"WMF cut in a later record", Head(Wmf, Wmf.size() * 6 / 10), true},
+        {"WMF without its end record", Head(Wmf, Wmf.size() - 6), true},
+        {"placeable WMF cut in a record", Head(Placeable, Placeable.size() - 9), true},
+        {"EMF cut in its header", Head(Emf, 100), true},
+        {"EMF cut in a record", Head(Emf, Emf.size() * 6 / 10), true},
+        {"EMF without its end record", Head(Emf, Emf.size() - 20), true},
+        {"WMF record longer than the file", Patched32(Wmf, 18, 0x7FFFFFF0), true},
+        {"EMF record longer than the file", Patched32(Emf, 108 + 4, 0x7FFFFFF0), true},
+        {"WMF record of size 0", Patched32(Head(Wmf, Wmf.size() - 6), 18, 0), false},
+        {"EMF record of size 4", Patched32(Head(Emf, Emf.size() - 20), 108 + 4, 4), false},
+    };
+    for (const Case& C : Cases) {
+        TIEMetafileHeader Header;
+        ASSERT_TRUE(MetafileReadHeader(C.File.data(), C.File.size(), Header)) << C.Name;
+        EXPECT_EQ(MetafileCutShort(C.File.data(), C.File.size(), Header), C.Cut) << C.Name;
+    }
+}
+
 class MetafileLoad : public ::testing::Test {
 protected:
     ScratchDir Dir;
@@ -567,7 +609,11 @@ TEST_F(MetafileLoad, BrokenFilesFailWithoutHarm)
         TVevuzIzIO IO(nullptr);
         TMemoryStream S;
         IO.LoadMetafileFromStream(StreamOf(S, Data), -1, -1, true);
-        // Either a clean failure, or a picture of the size the header tells.
+        // Either a clean failure, or a picture of the size the header tells;
+        // a file cut short is refused, as its library would.
+        if (Name.find(" cut at ") != std::string::npos) {
+            EXPECT_TRUE(IO.Aborting) << Name;
+        }
         if (!IO.Aborting) {
             EXPECT_FALSE(IO.IEBitmap->IsEmpty()) << Name;
         } else {

@@ -58,6 +58,19 @@ inline std::vector<std::string> Children()
     return Pids;
 }
 
+inline std::string ExeOf(const std::string& Pid)
+{
+    char Path[4096];
+    const ssize_t Length = readlink(("/proc/" + Pid + "/exe").c_str(), Path, sizeof Path - 1);
+    return Length > 0 ? std::string(Path, size_t(Length)) : std::string();
+}
+
+inline bool StillOurImage(const std::string& Pid)
+{
+    static const std::string Self = ExeOf("self");
+    return ExeOf(Pid) == Self;
+}
+
 // Samples the resident size of every child while it lives; Growth() is the
 // sum over children of their highest sample less what each held at the
 // start (nothing for a child started since).
@@ -97,6 +110,11 @@ private:
     void Sample()
     {
         for (const std::string& Pid : Children()) {
+            // A child between posix_spawn's clone and its exec still runs
+            // this program's image in this process's memory: its resident
+            // size is ours, not a cost of the decode.
+            if (StillOurImage(Pid))
+                continue;
             const int64_t Kb = StatusKb(Pid, "VmRSS");
             int64_t& Peak = FPeak[Pid];
             Peak = Kb > Peak ? Kb : Peak;

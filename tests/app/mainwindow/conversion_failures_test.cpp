@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/progress/RzPrgres.h"
 #include "core/parallel/work_pool.h"
@@ -218,7 +219,7 @@ TEST_F(ConversionFailuresTest, AWriteRefusedAsThePagesAreCopiedInIsToldInTheSyst
             EXPECT_EQ(Boxes[0].Text,
                       MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", target) +
                           "\r\n" +
-                          ReplaceAll(MessageTexts[MS_SaveReason], "%1", SysErrorMessage(mounted ? ENOSPC : EFBIG)));
+                          ReplaceAll(MessageTexts[MS_SaveReason], "%1", SystemReasonText(mounted ? ENOSPC : EFBIG)));
             EXPECT_EQ(ReadFileText(target), old);
             EXPECT_EQ(Listing(folder), before);
         }

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "codecs/common/decode_launch.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/progress/RzPrgres.h"
@@ -264,7 +265,7 @@ TEST_F(ConversionStopTest, ACloseAsTheLastPageIsAddedStillTellsAFailedWrite)
         ASSERT_TRUE(limited);
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Tip5] + "\r\n" + ReplaceAll(MessageTexts[MS_SaveFile], "%1", target) +
-                                     "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", SysErrorMessage(EFBIG)));
+                                     "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", SystemReasonText(EFBIG)));
         EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
         EXPECT_EQ(ReadFileText(target), old);
         EXPECT_EQ(Listing(Dir.string()), before);

@@ -64,13 +64,10 @@ constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
 constexpr int64_t LibraryBytesFloor = int64_t(256) << 20;
 constexpr int64_t LibraryBytesPerDataByte = 4096;
 
-// A bitmap this large and this much larger than the file's data (only
-// arithmetic coding gets here: Huffman data are held to a bit per block)
-// goes to a temporary file, where the rows the data never reach cost
-// nothing, rather than reserving gigabytes of memory on the header's word.
-// A genuinely plain big page is still read whole, from the file.
+// A bitmap far larger than the file's data (IEBitmapFarBeyondData; only
+// arithmetic coding gets there: Huffman data are held to a bit per block)
+// is kept in a temporary file from this size up.
 constexpr int64_t FileBitmapFloor = int64_t(64) << 20;
-constexpr int64_t BitmapBytesPerDataByte = 2048;
 
 // Whether the entropy decoder of a scan stopped at a marker that ends the
 // scan's data (a restart marker only ends an interval).
@@ -487,7 +484,7 @@ bool JpegReader::AllocateBitmap()
     const int64_t Bits = Format == ie8g ? 8 : Format == ieCMYK ? 32 : 24;
     const int64_t Bytes = IECheckedImageBytes(FInfo.output_width, FInfo.output_height, Bits);
     const int64_t MinFileSize = FBitmap->MinFileSize;
-    if (FDataBytes != IEUnknownRemaining && Bytes > FileBitmapFloor && Bytes / BitmapBytesPerDataByte > FDataBytes)
+    if (IEBitmapFarBeyondData(Bytes, FDataBytes))
         FBitmap->MinFileSize = std::min(MinFileSize, FileBitmapFloor);
     const bool Allocated = IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress);
     FBitmap->MinFileSize = MinFileSize;

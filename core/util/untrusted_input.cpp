@@ -7,6 +7,13 @@
 #include "core/streams/iestreams.h"
 #include "core/params/progress_record.h"
 
+bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes)
+{
+    constexpr int64_t Floor = int64_t(64) << 20;
+    constexpr int64_t BitmapBytesPerDataByte = 2048;
+    return DataBytes >= 0 && BitmapBytes > Floor && BitmapBytes / BitmapBytesPerDataByte > DataBytes;
+}
+
 int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel, int64_t Cap)
 {
     if (Width < 1 || Height < 1 || BitsPerPixel < 1 || Cap < 1)

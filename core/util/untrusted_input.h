@@ -36,6 +36,14 @@ int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel,
 bool IEAllocateChecked(TIEBitmap* Bitmap, int64_t Width, int64_t Height, TIEPixelFormat PixelFormat,
                        TIEProgressRecord& Progress, int64_t Cap = IEMaxBitmapBytes);
 
+// Whether a picture of BitmapBytes is both large and far beyond what
+// DataBytes of a file can describe (a small file claiming a huge picture):
+// its reader then keeps it in a temporary file, where the rows the data
+// never reach cost nothing, rather than taking memory on the header's word.
+// A genuinely plain big picture is still read whole, from the file.
+// DataBytes below 0: not known, never far beyond.
+bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes);
+
 // The same for a mask of 1 or 8 bits per pixel (zero-filled).
 bool IEAllocateMaskChecked(TIEMask* Mask, int64_t Width, int64_t Height, int32_t BitsPerPixel,
                            TIEProgressRecord& Progress, int64_t Cap = IEMaxBitmapBytes);

@@ -31,13 +31,6 @@ constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
 // A read of a file and SVG of this many bytes has its freed memory handed
 // back to the system: the renderer's document takes several times the SVG.
 constexpr size_t LargeRead = size_t(1) << 20;
-// A drawing of this many bytes and this many times more than the file it
-// comes from (a small file claiming a huge picture) goes to a temporary
-// file, where it is written a row at a time, rather than taking memory on
-// the header's word. A metafile whose records fill such a picture is drawn
-// there just the same.
-constexpr int64_t FileBitmapFloor = int64_t(64) << 20;
-constexpr int64_t BitmapBytesPerDataByte = 2048;
 constexpr uint16_t WmfEndRecord = 0x0000;
 constexpr uint32_t EmfEndRecord = 14;
 
@@ -217,7 +210,10 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     TIEProgressRecord Quiet;
     Quiet.Aborting = &NoRoom;
     const int64_t Bytes = int64_t(Width) * Height * (WithAlpha ? 4 : 3);
-    const bool ToFile = DataBytes >= 0 && Bytes > FileBitmapFloor && Bytes / BitmapBytesPerDataByte > DataBytes;
+    // A drawing far beyond its file (IEBitmapFarBeyondData) is written into
+    // a temporary file a row at a time; a metafile whose records really
+    // fill such a picture is drawn there just the same.
+    const bool ToFile = IEBitmapFarBeyondData(Bytes, DataBytes);
     const int64_t MinFileSize = Bitmap->MinFileSize;
     if (ToFile)
         Bitmap->MinFileSize = 0;

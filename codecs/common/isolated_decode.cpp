@@ -337,8 +337,9 @@ int64_t IsolatedDecodeLimitMs(int64_t Pixels)
 int64_t IsolatedHeaderLimitMs()
 {
     // A header is read in milliseconds; the rest is a program's start on a
-    // loaded machine under a sanitizer.
-    return 5000;
+    // loaded machine under a sanitizer, which has been seen to pass five
+    // seconds beside a full build. Fixed: a header's claim never lengthens it.
+    return 10000;
 }
 
 int64_t IsolatedResultLimitBytes()

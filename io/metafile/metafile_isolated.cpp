@@ -12,10 +12,6 @@
 
 namespace {
 
-// A job that only measures a WMF's records (libwmf's scan, no drawing)
-// ends within this whatever the file claims: it reads each record once.
-constexpr int64_t SizeJobLimitMs = 5000;
-
 // The libraries' own heap beside their copies of the records and of the
 // growing SVG text: their tables, the fonts a text record loads.
 constexpr int64_t LibraryBytes = int64_t(128) << 20;
@@ -38,7 +34,9 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
     Job.Cancel = Cancel;
     // A conversion is given five seconds and four more per megabyte of
     // records: far beyond what the libraries take, an end for a loop.
-    Job.LimitMs = SizeOnly ? SizeJobLimitMs : 5000 + int64_t(Data.size() / 256);
+    // A job that only measures a WMF's records (libwmf's scan, no drawing)
+    // reads each once: a header's limit, whatever the file claims.
+    Job.LimitMs = SizeOnly ? IsolatedHeaderLimitMs() : 5000 + int64_t(Data.size() / 256);
     const int64_t Work = int64_t(Data.size()) * 4 + (SizeOnly ? 0 : int64_t(Room) * 3);
     Job.MemoryBytes = std::min(IsolatedDecodeMemoryBytes(Work), Work + LibraryBytes);
     const TIsolatedEnd End = RunDecodeJob(Job);

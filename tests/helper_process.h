@@ -18,6 +18,7 @@ extern char** environ;
 namespace helper_process {
 
 // The helper test Name ("Suite.DISABLED_Helper") started; its pid, or -1.
+// An entry of Environment replaces this process's entry of the same name.
 inline pid_t Start(const std::string& Name, const std::vector<std::string>& Environment)
 {
     std::string Self(4096, '\0');
@@ -29,9 +30,17 @@ inline pid_t Start(const std::string& Name, const std::vector<std::string>& Envi
     std::string Disabled = "--gtest_also_run_disabled_tests";
     char* Argv[] = {Self.data(), Filter.data(), Disabled.data(), nullptr};
     // Not one shard of a sharded run: the helper must run.
+    auto Replaced = [&](const char* Entry) {
+        for (const std::string& Own : Environment) {
+            const size_t Name = Own.find('=') + 1;
+            if (Name > 0 && std::strncmp(Entry, Own.c_str(), Name) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> Entries;
     for (char** E = environ; *E != nullptr; ++E)
-        if (std::strncmp(*E, "GTEST_", 6) != 0)
+        if (std::strncmp(*E, "GTEST_", 6) != 0 && !Replaced(*E))
             Entries.push_back(*E);
     Entries.insert(Entries.end(), Environment.begin(), Environment.end());
     std::vector<char*> Envp;

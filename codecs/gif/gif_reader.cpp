@@ -10,6 +10,7 @@
 #include "codecs/gif/gif_layout.h"
 #include "codecs/gif/giffilter.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/mask/iemask.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
@@ -134,7 +135,6 @@ private:
     bool ReadFrame(bool Wanted);
     // Decodes the wanted frame's data into indices; false when the read must end.
     bool DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette, int32_t TableBits);
-    void FillBitmap(const std::vector<uint8_t>& Indices, int32_t Width, int32_t Height, const TPalette& Palette);
 
     TStream* FStream;
     TIEBitmap* FBitmap;
@@ -204,6 +204,116 @@ bool TGifReader::ReadFrame(bool Wanted)
     return DecodeWanted(Descriptor, Palette, TableBits);
 }
 
+// Turns each row of indices the decoder completes into the bitmap's row
+// (and the mask's) at once, so that the frame's indices are never held
+// whole. A row is written once and never read back, which suits a bitmap
+// kept in a temporary file as well as one in memory.
+class TGifRowWriter : public TGifLzwRowTarget {
+public:
+    TGifRowWriter(TIEBitmap* Bitmap, const TPalette& Palette, int32_t Count, int32_t Width, int32_t Height,
+                  TIEProgressRecord& Progress)
+        : FBitmap(Bitmap), FPalette(Palette), FLargest(uint8_t(Count - 1)), FFormat(Bitmap->GetPixelFormat()),
+          FWidth(Width), FHeight(Height), FProgress(Progress), FIndices(size_t(Width), 0)
+    {
+    }
+
+    // The transparent index's pixels become 0 in a mask of 255, taken from
+    // Owner only when the first such pixel comes.
+    void WatchTransparency(uint8_t Index, std::unique_ptr<TIEMask>& Owner)
+    {
+        FWatch = true;
+        FTransparent = Index;
+        FMaskOwner = &Owner;
+    }
+    // The mask has transparent pixels.
+    bool MaskTaken() const { return FMask != nullptr; }
+
+    uint8_t* RowStart(int32_t) override
+    {
+        std::memset(FIndices.data(), 0, FIndices.size());
+        return FIndices.data();
+    }
+
+    bool RowDone(int32_t Row) override
+    {
+        if (IEProgressAborting(FProgress))
+            return false;
+        Put(Row, FIndices.data());
+        ++FRowsDone;
+        // Progress between the 30 and 70 the reader reports around the
+        // decoding; a report is also where a stop is heard.
+        const int32_t Percent = 30 + int32_t(int64_t(FRowsDone) * 40 / FHeight);
+        if (Percent != FLastPercent) {
+            FLastPercent = Percent;
+            IEProgressReport(FProgress, Percent);
+        }
+        return !IEProgressAborting(FProgress);
+    }
+
+    // Row Row from Width indices.
+    void Put(int32_t Row, const uint8_t* Source)
+    {
+        uint8_t* Target = FBitmap->GetScanline(Row);
+        if (FFormat == ie1g) {
+            std::memset(Target, 0, size_t((FWidth + 7) / 8));
+            for (int32_t x = 0; x < FWidth; ++x)
+                if (Source[x] != 0)
+                    Target[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        } else if (FFormat == ie8p) {
+            for (int32_t x = 0; x < FWidth; ++x)
+                Target[x] = std::min(Source[x], FLargest);
+        } else {
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const TRGB C = FPalette[std::min(Source[x], FLargest)];
+                Target[x * 3] = C.b;
+                Target[x * 3 + 1] = C.g;
+                Target[x * 3 + 2] = C.r;
+            }
+        }
+        if (FWatch)
+            PutMask(Row, Source);
+    }
+
+private:
+    void PutMask(int32_t Row, const uint8_t* Source)
+    {
+        const uint8_t* Found = std::find(Source, Source + FWidth, FTransparent);
+        if (Found == Source + FWidth)
+            return;
+        if (FMask == nullptr) {
+            std::unique_ptr<TIEMask>& Owner = *FMaskOwner;
+            if (!Owner)
+                Owner = std::make_unique<TIEMask>();
+            if (!IEAllocateMaskChecked(Owner.get(), FWidth, FHeight, 8, FProgress)) {
+                FWatch = false;
+                return;
+            }
+            Owner->Fill(255);
+            FMask = Owner.get();
+            FMask->Full = false;
+        }
+        uint8_t* MaskRow = FMask->GetScanline(Row);
+        for (int32_t x = int32_t(Found - Source); x < FWidth; ++x)
+            if (Source[x] == FTransparent)
+                MaskRow[x] = 0;
+    }
+
+    TIEBitmap* FBitmap;
+    const TPalette& FPalette;
+    uint8_t FLargest;
+    TIEPixelFormat FFormat;
+    int32_t FWidth;
+    int32_t FHeight;
+    TIEProgressRecord& FProgress;
+    std::vector<uint8_t> FIndices;
+    int32_t FRowsDone = 0;
+    int32_t FLastPercent = 30;
+    bool FWatch = false;
+    uint8_t FTransparent = 0;
+    std::unique_ptr<TIEMask>* FMaskOwner = nullptr;
+    TIEMask* FMask = nullptr;
+};
+
 bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette, int32_t TableBits)
 {
     IEProgressReport(FProgress, 30);
@@ -224,52 +334,6 @@ bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette
     FParams.GifInterlaced = Interlaced;
     FParams.GifAction = uint8_t((FControl.Packed >> 2) & 7);
 
-    std::vector<uint8_t> Indices;
-    bool DataFault = false;
-    if (FParamsOnly) {
-        uint8_t CodeSize = 0;
-        if (!ReadByte(FStream, CodeSize) || !SkipSubBlocks(FStream))
-            return false;
-    } else {
-        // Refused before anything is allocated: a size out of range, data
-        // that cannot hold the pixels, or no decoder at all.
-        TGifLzwDecompressProc Decode = FParams.GifLzwDecompress ? FParams.GifLzwDecompress : DefGifLzwDecompress;
-        const int64_t Pixels = int64_t(Width) * Height;
-        const int64_t Remaining = IEStreamRemaining(FStream);
-        const bool Huge = Width > 65000 || Height > 65000;
-        if (Decode == nullptr || IECheckedImageBytes(Width, Height, 8) < 0 ||
-            (Remaining != IEUnknownRemaining &&
-             (Pixels > Remaining * MaxPixelsPerDataByte || (Huge && Remaining < 2000)))) {
-            Abort();
-            return false;
-        }
-        uint8_t CodeSize = 0;
-        const int64_t Start = FStream->GetPosition();
-        if (!ReadByte(FStream, CodeSize) || CodeSize < 2 || CodeSize > 9) {
-            FStream->SetPosition(Start);
-            Abort();
-            return false;
-        }
-        FStream->SetPosition(Start);
-        const bool Complete = FrameDataComplete(FStream);
-        try {
-            Indices.assign(size_t(Pixels), 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        Decode(FStream, Height, Width, Interlaced, Indices.data());
-        // The decoder puts the position back on codes no encoder makes;
-        // data cut short end without a terminator. Either way the rows
-        // decoded so far are kept.
-        DataFault = FStream->GetPosition() == Start || !Complete;
-        if (DataFault && FStream->GetPosition() == Start) {
-            uint8_t Skip = 0;
-            ReadByte(FStream, Skip);
-            SkipSubBlocks(FStream);
-        }
-        IEProgressReport(FProgress, 70);
-    }
-
     FParams.FreeColorMap();
     FParams.BitsPerSample = TableBits;
     const int32_t Count = 1 << TableBits;
@@ -277,75 +341,88 @@ bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette
         std::copy(Palette.begin(), Palette.begin() + Count, Map);
     FParams.ColorMapCount = Count;
 
-    if (!FParamsOnly) {
-        FillBitmap(Indices, Width, Height, Palette);
-        if (DataFault)
-            Abort();
+    if (FParamsOnly) {
+        uint8_t CodeSize = 0;
+        return ReadByte(FStream, CodeSize) && SkipSubBlocks(FStream) && !Aborted();
     }
-    return !Aborted();
-}
 
-void TGifReader::FillBitmap(const std::vector<uint8_t>& Indices, int32_t Width, int32_t Height,
-                            const TPalette& Palette)
-{
-    const int32_t Count = 1 << FParams.BitsPerSample;
-    const uint8_t Largest = uint8_t(Count - 1);
+    // Refused before anything is allocated: a size out of range, data that
+    // cannot hold the pixels, or no decoder at all.
+    TGifLzwDecompressProc Decode = FParams.GifLzwDecompress ? FParams.GifLzwDecompress : DefGifLzwDecompress;
+    const int64_t Pixels = int64_t(Width) * Height;
+    const int64_t Remaining = IEStreamRemaining(FStream);
+    const bool Huge = Width > 65000 || Height > 65000;
+    if (Decode == nullptr || IECheckedImageBytes(Width, Height, 8) < 0 ||
+        (Remaining != IEUnknownRemaining &&
+         (Pixels > Remaining * MaxPixelsPerDataByte || (Huge && Remaining < 2000)))) {
+        Abort();
+        return false;
+    }
+    uint8_t CodeSize = 0;
+    const int64_t Start = FStream->GetPosition();
+    if (!ReadByte(FStream, CodeSize) || CodeSize < 2 || CodeSize > 9) {
+        FStream->SetPosition(Start);
+        Abort();
+        return false;
+    }
+    FStream->SetPosition(Start);
+    const bool Complete = FrameDataComplete(FStream);
+
     const TRGB Black{0, 0, 0}, White{255, 255, 255};
-    const bool Bilevel = FParams.BitsPerSample == 1 && Palette[0] == Black && Palette[1] == White;
+    const bool Bilevel = TableBits == 1 && Palette[0] == Black && Palette[1] == White;
     const TIEPixelFormat Format = Bilevel ? ie1g : FParams.NativePixelFormat ? ie8p : ie24RGB;
     if (!IEAllocateChecked(FBitmap, Width, Height, Format, FProgress))
-        return;
+        return false;
     if (Format == ie8p) {
         for (int32_t i = 0; i < gif::MaxPalette; ++i)
             FBitmap->SetPaletteEntry(i, TRGBToPacked(i < Count ? Palette[size_t(i)] : Black));
         FBitmap->PaletteUsed = Count;
     }
 
+    TGifRowWriter Writer(FBitmap, Palette, Count, Width, Height, FProgress);
     const bool Transparency = !FIgnoreAlpha && FParams.GifFlagTranspColor;
-    TIEMask* Mask = nullptr;
     if (Transparency) {
-        if (!FAlphaMask)
-            FAlphaMask = std::make_unique<TIEMask>();
-        if (IEAllocateMaskChecked(FAlphaMask.get(), Width, Height, 8, FProgress)) {
-            FAlphaMask->Fill(255);
-            Mask = FAlphaMask.get();
-        }
+        if (FAlphaMask)
+            FAlphaMask->FreeBits();
+        Writer.WatchTransparency(FControl.TransparentIndex, FAlphaMask);
     }
-    const uint8_t Transparent = FControl.TransparentIndex;
-
-    for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t* Source = Indices.data() + int64_t(y) * Width;
-        uint8_t* Row = FBitmap->GetScanline(y);
-        if (Format == ie1g) {
-            std::memset(Row, 0, size_t((Width + 7) / 8));
-            for (int32_t x = 0; x < Width; ++x)
-                if (Source[x] != 0)
-                    Row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        } else if (Format == ie8p) {
-            for (int32_t x = 0; x < Width; ++x)
-                Row[x] = std::min(Source[x], Largest);
+    {
+        // Each row is written whole: reading it in from a temporary file
+        // first would be wasted.
+        TAccessModeScope WriteOnly(FBitmap, ieaWrite);
+        if (Decode == DefGifLzwRowDecoder.Whole && DefGifLzwRowDecoder.Rows != nullptr) {
+            DefGifLzwRowDecoder.Rows(FStream, Height, Width, Interlaced, Writer);
         } else {
-            for (int32_t x = 0; x < Width; ++x) {
-                const TRGB C = Palette[std::min(Source[x], Largest)];
-                Row[x * 3] = C.b;
-                Row[x * 3 + 1] = C.g;
-                Row[x * 3 + 2] = C.r;
+            // A decoder of the caller's own fills a whole frame of indices.
+            std::vector<uint8_t> Indices;
+            try {
+                Indices.assign(size_t(Pixels), 0);
+            } catch (const std::bad_alloc&) {
+                return false;
             }
+            Decode(FStream, Height, Width, Interlaced, Indices.data());
+            for (int32_t y = 0; y < Height && !Aborted(); ++y)
+                Writer.Put(y, Indices.data() + int64_t(y) * Width);
         }
-        if (Mask != nullptr) {
-            uint8_t* MaskRow = Mask->GetScanline(y);
-            for (int32_t x = 0; x < Width; ++x)
-                if (Source[x] == Transparent)
-                    MaskRow[x] = 0;
-        }
+        FBitmap->UnmapAllRows();
     }
-    if (Mask != nullptr) {
-        Mask->SyncFull();
-        if (Mask->Full)
-            FAlphaMask.reset();
-    } else if (Transparency) {
+    if (Transparency && !Writer.MaskTaken())
         FAlphaMask.reset();
+    if (Aborted())
+        return false;
+    // The decoder puts the position back on codes no encoder makes; data
+    // cut short end without a terminator. Either way the rows decoded so
+    // far are kept.
+    const bool DataFault = FStream->GetPosition() == Start || !Complete;
+    if (DataFault && FStream->GetPosition() == Start) {
+        uint8_t Skip = 0;
+        ReadByte(FStream, Skip);
+        SkipSubBlocks(FStream);
     }
+    IEProgressReport(FProgress, 70);
+    if (DataFault)
+        Abort();
+    return !Aborted();
 }
 
 int32_t TGifReader::Run()

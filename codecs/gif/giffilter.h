@@ -26,7 +26,12 @@ struct TIEProgressRecord;
 // Params.NativePixelFormat as ie8p; otherwise as ie24RGB.
 // Bad or truncated data set the abort flag, never raise; the rows decoded
 // before the fault stay in Bitmap. A frame larger than the data that follow
-// could describe is refused before anything is allocated.
+// could describe is refused before anything is allocated. With the
+// library's own decoder in the slot each row goes into Bitmap as soon as it
+// is decoded (a frame's indices are never held whole, so a bitmap in a
+// temporary file keeps a huge frame out of memory); a decoder of the
+// caller's own fills a whole frame of indices first. Progress runs from 30
+// to 70 over the rows, and a stop is heard between any two.
 void GifDecodeStream(TStream* Stream, TIEBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TIEProgressRecord& Progress, bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask,
                      bool IgnoreAlpha);

@@ -44,58 +44,101 @@ std::vector<uint8_t> GatherSubBlocks(TStream* Stream)
     return Data;
 }
 
-// Where decoded bytes go: the pixel cursor in scan order.
+// Where decoded bytes go: the pixel cursor in scan order, over the row the
+// target gave for the current row.
 struct TPixelSink {
-    uint8_t* Pixels;
+    TGifLzwRowTarget& Target;
     int32_t Width;
     int32_t Height;
-    bool Interlaced;
     int32_t Row = 0;
     int32_t Col = 0;
     int32_t Pass;
-    int64_t Linear = 0;  // Row * Width + Col while not interlaced
-    int64_t Total;
+    uint8_t* Line = nullptr;
+    bool Stopped = false;
 
-    TPixelSink(uint8_t* P, int32_t W, int32_t H, bool I)
-        : Pixels(P), Width(W), Height(H), Interlaced(I), Pass(I ? 1 : 0), Total(int64_t(W) * H)
+    TPixelSink(TGifLzwRowTarget& T, int32_t W, int32_t H, bool Interlaced)
+        : Target(T), Width(W), Height(H), Pass(Interlaced ? 1 : 0)
     {
+        Line = Target.RowStart(0);
     }
 
-    bool Done() const { return Row >= Height; }
+    bool Done() const { return Row >= Height || Stopped; }
+
+    void NextRow()
+    {
+        if (!Target.RowDone(Row)) {
+            Stopped = true;
+            return;
+        }
+        Col = 0;
+        Row = GifNextRow(Row, Pass, Height);
+        if (Row < Height)
+            Line = Target.RowStart(Row);
+    }
 
     void Put(uint8_t Value)
     {
-        if (Row >= Height)
+        if (Done())
             return;
-        Pixels[int64_t(Row) * Width + Col] = Value;
-        ++Linear;
-        if (++Col == Width) {
-            Col = 0;
-            Row = GifNextRow(Row, Pass, Height);
+        Line[Col] = Value;
+        if (++Col == Width)
+            NextRow();
+    }
+
+    // Length bytes in scan order, across as many rows as they cover.
+    void PutSpan(const uint8_t* Values, int32_t Length)
+    {
+        while (Length > 0 && !Done()) {
+            const int32_t Count = std::min(Length, Width - Col);
+            std::memcpy(Line + Col, Values, size_t(Count));
+            Values += Count;
+            Length -= Count;
+            Col += Count;
+            if (Col == Width)
+                NextRow();
         }
     }
 
-    // Room for Length bytes from the cursor without leaving the stretch of
-    // memory that the scan order walks in one piece.
+    // Room for Length bytes from the cursor inside the current row, the row
+    // left unfinished: the caller writes them there itself.
     uint8_t* Direct(int32_t Length)
     {
-        if (Row >= Height)
+        if (Done() || Col + Length >= Width)
             return nullptr;
-        if (!Interlaced) {
-            if (Linear + Length > Total)
-                return nullptr;
-            uint8_t* At = Pixels + Linear;
-            Linear += Length;
-            Row = int32_t(Linear / Width);
-            Col = int32_t(Linear % Width);
-            return At;
-        }
-        if (Col + Length >= Width)
-            return nullptr;
-        uint8_t* At = Pixels + int64_t(Row) * Width + Col;
+        uint8_t* At = Line + Col;
         Col += Length;
         return At;
     }
+
+    // The rows the data never reached, each handed over as it is.
+    void Finish()
+    {
+        if (Done())
+            return;
+        if (Col > 0)
+            NextRow();
+        while (!Done()) {
+            if (!Target.RowDone(Row)) {
+                Stopped = true;
+                return;
+            }
+            Row = GifNextRow(Row, Pass, Height);
+            if (Row < Height)
+                Target.RowStart(Row);
+        }
+    }
+};
+
+// The whole frame's indices in one buffer of Width x Height bytes.
+class TPlaneTarget : public TGifLzwRowTarget {
+public:
+    TPlaneTarget(uint8_t* Pixels, int32_t Width) : FPixels(Pixels), FWidth(Width) {}
+    uint8_t* RowStart(int32_t Row) override { return FPixels + int64_t(Row) * FWidth; }
+    bool RowDone(int32_t) override { return true; }
+
+private:
+    uint8_t* FPixels;
+    int32_t FWidth;
 };
 
 struct TLzwDecoder {
@@ -107,26 +150,21 @@ struct TLzwDecoder {
 };
 
 // Writes the string of Code. Every entry's prefix is a smaller code, so the
-// chain ends after at most MaxCodes steps.
+// chain ends after its length (below MaxCodes) steps.
 void EmitString(TLzwDecoder& D, TPixelSink& Sink, int32_t Code)
 {
     const int32_t Len = D.Length[size_t(Code)];
-    if (uint8_t* At = Sink.Direct(Len)) {
-        for (int32_t i = Len - 1; i > 0; --i) {
-            At[i] = D.Suffix[size_t(Code)];
-            Code = D.Prefix[size_t(Code)];
-        }
-        At[0] = D.Suffix[size_t(Code)];
-        return;
-    }
-    int32_t Top = 0;
-    while (Top < MaxCodes - 1 && D.Length[size_t(Code)] > 1) {
-        D.Stack[size_t(Top++)] = D.Suffix[size_t(Code)];
+    uint8_t* At = Sink.Direct(Len);
+    const bool Spans = At == nullptr;
+    if (Spans)
+        At = D.Stack.data();
+    for (int32_t i = Len - 1; i > 0; --i) {
+        At[i] = D.Suffix[size_t(Code)];
         Code = D.Prefix[size_t(Code)];
     }
-    Sink.Put(D.Suffix[size_t(Code)]);
-    while (Top > 0)
-        Sink.Put(D.Stack[size_t(--Top)]);
+    At[0] = D.Suffix[size_t(Code)];
+    if (Spans)
+        Sink.PutSpan(At, Len);
 }
 
 // Decodes Data; false when a code beyond the next free one came.
@@ -214,7 +252,7 @@ bool DecodeCodes(const uint8_t* Data, size_t Size, int32_t CodeSize, TPixelSink&
 
 }  // namespace
 
-void GifLzwDecode(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels)
+void GifLzwDecodeRows(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, TGifLzwRowTarget& Target)
 {
     if (Stream == nullptr)
         return;
@@ -225,9 +263,29 @@ void GifLzwDecode(TStream* Stream, int32_t Height, int32_t Width, bool Interlace
         return;
     }
     const std::vector<uint8_t> Data = GatherSubBlocks(Stream);
-    if (Data.empty() || Pixels == nullptr || Width < 1 || Height < 1)
+    if (Width < 1 || Height < 1)
         return;
-    TPixelSink Sink(Pixels, Width, Height, Interlaced);
-    if (!DecodeCodes(Data.data(), Data.size(), CodeSize, Sink))
+    TPixelSink Sink(Target, Width, Height, Interlaced);
+    const bool Good = Data.empty() || DecodeCodes(Data.data(), Data.size(), CodeSize, Sink);
+    Sink.Finish();
+    if (!Good)
         Stream->SetPosition(Start);
+}
+
+void GifLzwDecode(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels)
+{
+    if (Pixels == nullptr) {
+        // Nothing to decode into: the data are passed over all the same.
+        if (Stream != nullptr) {
+            const int64_t Start = Stream->GetPosition();
+            uint8_t CodeSize = 0;
+            if (Stream->Read(&CodeSize, 1) != 1 || CodeSize < 2 || CodeSize > 9)
+                Stream->SetPosition(Start);
+            else
+                GatherSubBlocks(Stream);
+        }
+        return;
+    }
+    TPlaneTarget Target(Pixels, Width);
+    GifLzwDecodeRows(Stream, Height, Width, Interlaced, Target);
 }

@@ -7,7 +7,9 @@
 // travel in sub-blocks (a length byte and that many bytes, ended by a 0).
 // Both coders work on an index buffer of Width x Height bytes, rows from the
 // top, in the picture's scan order: plain, or GIF's four interlace passes
-// (rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...).
+// (rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...). The
+// decoder also hands its rows over one at a time, in that order, so that a
+// reader of a huge frame holds one row of indices rather than the frame's.
 //
 // Callers reach the coders through the procedure slots of
 // core/params/lzw_slots.h, which the I/O start-up fills with GifLzwDecode
@@ -34,6 +36,12 @@ class TStream;
 // allows. Pixels never decoded keep their value. Nothing outside the
 // Width x Height bytes of Pixels is written.
 void GifLzwDecode(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels);
+
+// The same decoding into the rows Target gives, one at a time in scan order:
+// every row of the frame is started and done once, those the data never
+// reach too (left as the target gave them), unless the target's RowDone
+// stops the decoding. The stream's position ends as GifLzwDecode leaves it.
+void GifLzwDecodeRows(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, TGifLzwRowTarget& Target);
 
 // Writes the minimum code size byte (BitsPerPixel held to 2..8), the data in
 // sub-blocks of 254 bytes (the last one shorter) and the 0 terminator. An

@@ -1,6 +1,7 @@
 #include "codecs/png/png_library.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/util/untrusted_input.h"
@@ -45,6 +46,19 @@ void PngErrorHook(png_structp Png, png_const_charp Message)
 }
 
 void PngWarningHook(png_structp, png_const_charp) {}
+
+png_voidp PngMallocHook(png_structp Png, png_alloc_size_t Size)
+{
+    png_voidp Block = std::malloc(Size);
+    if (Block == nullptr)
+        static_cast<TPngLibraryRecord*>(png_get_mem_ptr(Png))->OutOfMemory = true;
+    return Block;
+}
+
+void PngFreeHook(png_structp, png_voidp Block)
+{
+    std::free(Block);
+}
 
 void PngReadHook(png_structp Png, png_bytep Data, size_t Length)
 {

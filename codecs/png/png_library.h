@@ -33,6 +33,9 @@ struct TPngLibraryRecord {
     // chunk's length field starts (the library reads the file in order).
     int64_t Delivered;
     int64_t NextChunk;
+    // An allocation of the library's failed: memory ran out in this
+    // process, which is no fault of the file.
+    bool OutOfMemory;
     // The message of the last fatal error.
     char Text[160];
 };
@@ -44,6 +47,10 @@ void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting);
 // The library's hooks. The error hook sets the abort flag, keeps the
 // message and leaves the guarded call; warnings are ignored.
 void PngErrorHook(png_structp Png, png_const_charp Message);
+// The library's memory (its memory pointer the record): a failed
+// allocation is marked in the record before the library hears of it.
+png_voidp PngMallocHook(png_structp Png, png_alloc_size_t Size);
+void PngFreeHook(png_structp Png, png_voidp Block);
 void PngWarningHook(png_structp Png, png_const_charp Message);
 // Reading: exactly the bytes asked for, or a fatal error ("Read Error").
 // A chunk other than image data whose length runs past the end of the

@@ -2,11 +2,14 @@
 // that every colour type and depth lands in one of the bitmap's formats,
 // rows taken one at a time (passes of an interlaced picture build on the
 // rows of the passes before), and the header facts handed to the
-// parameters. Bad data end in the abort flag, never in an exception.
+// parameters. Bad data end in the abort flag, never in an exception; the
+// program's own failures (memory run out, a temporary store that fails) go
+// on to the caller.
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,9 @@
 #include "codecs/png/png_limits.h"
 #include "codecs/png/pngfilt.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/util/untrusted_input.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/rounding.h"
 #include "platform/system/streams.h"
 #include "core/defaults/view_defaults.h"
@@ -70,6 +75,11 @@ private:
     bool Aborted() const { return *FAbort; }
     void Abort() { *FAbort = true; }
 
+    // A guarded library call; a failed allocation of the library's raises
+    // std::bad_alloc here, back in ordinary C++.
+    template <class TBody>
+    bool Guarded(TBody&& Body);
+
     bool Create();
     bool ReadHeader();
     void TakeFacts();
@@ -78,7 +88,11 @@ private:
     bool ChooseRowPath();
     bool AllocateBitmap();
     void ReadRows();
-    bool ReadOneRow(int32_t Y);
+    bool ReadOneRow(int32_t Y, int Pass);
+    // The library's row for a pass to build on, made from what the bitmap
+    // holds of row Y so far; and the library's row into the bitmap.
+    void Gather(const uint8_t* Row, const uint8_t* AlphaRow);
+    void Spread(uint8_t* Row, uint8_t* AlphaRow) const;
     void Finish();
     void Release();
 
@@ -104,8 +118,7 @@ private:
 
     RowPath FPath = RowPath::Direct;
     TIEPixelFormat FFormat = ie24RGB;
-    // The library's rows when they do not go straight into the bitmap: one
-    // row, or the whole picture when passes build on one another.
+    // The library's row when it does not go straight into the bitmap.
     std::vector<uint8_t> FBuffer;
     TRGB FPalette1[2] = {};
     TIEBitmap* FAlpha = nullptr;
@@ -134,10 +147,20 @@ void PngReader::Run(bool ParamsOnly)
     Finish();
 }
 
+template <class TBody>
+bool PngReader::Guarded(TBody&& Body)
+{
+    const bool Ok = PngGuarded(FRecord, static_cast<TBody&&>(Body));
+    if (FRecord.OutOfMemory)
+        throw std::bad_alloc();
+    return Ok;
+}
+
 bool PngReader::Create()
 {
-    const bool Ok = PngGuarded(FRecord, [&] {
-        FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &FRecord, PngErrorHook, PngWarningHook);
+    const bool Ok = Guarded([&] {
+        FPng = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &FRecord, PngErrorHook, PngWarningHook, &FRecord,
+                                        PngMallocHook, PngFreeHook);
         if (!FPng)
             return;
         FInfo = png_create_info_struct(FPng);
@@ -155,7 +178,7 @@ bool PngReader::Create()
 
 bool PngReader::ReadHeader()
 {
-    const bool Ok = PngGuarded(FRecord, [&] {
+    const bool Ok = Guarded([&] {
         png_read_info(FPng, FInfo);
         png_get_IHDR(FPng, FInfo, &FWidth, &FHeight, &FDepth, &FColorType, &FInterlace, nullptr, nullptr);
     });
@@ -243,7 +266,7 @@ bool PngReader::ChooseTransformations()
 {
     FNative = FParams.NativePixelFormat && (FDepth == 8 || FDepth == 16) &&
               (FColorType == PNG_COLOR_TYPE_GRAY || FColorType == PNG_COLOR_TYPE_PALETTE);
-    const bool Ok = PngGuarded(FRecord, [&] {
+    const bool Ok = Guarded([&] {
         if (FNative) {
             if (FDepth == 16)
                 png_set_swap(FPng);  // ie16g words are little-endian
@@ -311,21 +334,8 @@ bool PngReader::ChooseRowPath()
 
 bool PngReader::AllocateBitmap()
 {
-    const bool Multi = FPasses > 1;
-    if (FPath != RowPath::Direct) {
-        const int64_t Rows = Multi ? int64_t(FHeight) : 1;
-        const int64_t Bytes = Rows * int64_t(FRowBytes);
-        if (Bytes <= 0 || Bytes > IEMaxBitmapBytes) {
-            Abort();
-            return false;
-        }
-        try {
-            FBuffer.assign(size_t(Bytes), 0);
-        } catch (const std::bad_alloc&) {
-            Abort();
-            return false;
-        }
-    }
+    if (FPath != RowPath::Direct)
+        FBuffer.assign(FRowBytes, 0);
     if (!IEAllocateChecked(FBitmap, FWidth, FHeight, FFormat, FProgress)) {
         FBuffer = std::vector<uint8_t>();
         return false;
@@ -356,12 +366,20 @@ void PngReader::ReadRows()
     const int32_t Height = int32_t(FHeight);
     IEProgressBegin(FProgress, int64_t(Height) * FPasses);
     int32_t LastPercent = -1;
+    // A plain picture's rows are written whole; a pass of an interlaced one
+    // builds on its row as the passes before left it, which a bitmap in a
+    // temporary file must read back.
+    const uint8_t Access = FPasses > 1 ? uint8_t(ieaRead | ieaWrite) : ieaWrite;
+    TAccessModeScope BitmapAccess(FBitmap, Access);
+    std::optional<TAccessModeScope> AlphaAccess;
+    if (FAlpha)
+        AlphaAccess.emplace(FAlpha, Access);
     try {
         for (int Pass = 0; Pass < FPasses && !Aborted(); ++Pass) {
             for (int32_t Y = 0; Y < Height; ++Y) {
-                if (!ReadOneRow(Y)) {
+                if (!ReadOneRow(Y, Pass)) {
                     Abort();
-                    return;
+                    break;
                 }
                 ++FRowsRead;
                 ++FProgress.Counter;
@@ -371,28 +389,71 @@ void PngReader::ReadRows()
                     IEProgressReport(FProgress, Percent);
                 }
                 if (Aborted())
-                    return;
+                    break;
             }
         }
+        FBitmap->UnmapAllRows();
+        if (FAlpha)
+            FAlpha->UnmapAllRows();
     } catch (...) {
-        // A progress handler that raises ends the read.
+        // A progress handler that raises ends the read; a failure of the
+        // program's own goes on.
         Abort();
+        if (IsProgramFailure(std::current_exception()))
+            throw;
     }
 }
 
 // One row of the current pass from the library into the bitmap; false
-// when the library raised.
-bool PngReader::ReadOneRow(int32_t Y)
+// when the library raised. A row that the pass of an interlaced picture
+// leaves alone is not touched.
+bool PngReader::ReadOneRow(int32_t Y, int Pass)
 {
-    const size_t BufferRow = FPasses > 1 ? size_t(Y) * FRowBytes : 0;
-    png_bytep Target = FPath == RowPath::Direct ? FBitmap->GetScanline(Y) : FBuffer.data() + BufferRow;
-    if (!PngGuarded(FRecord, [&] { png_read_row(FPng, Target, nullptr); }))
+    const bool Interlaced = FPasses > 1;
+    if (Interlaced && !PNG_ROW_IN_INTERLACE_PASS(Y, Pass))
+        return Guarded([&] { png_read_row(FPng, nullptr, nullptr); });
+    uint8_t* Row = FBitmap->GetScanline(Y);
+    uint8_t* AlphaRow = FPath == RowPath::Rgba ? FAlpha->GetScanline(Y) : nullptr;
+    png_bytep Target = Row;
+    if (FPath != RowPath::Direct) {
+        Target = FBuffer.data();
+        if (Interlaced)
+            Gather(Row, AlphaRow);
+    }
+    if (!Guarded([&] { png_read_row(FPng, Target, nullptr); }))
         return false;
+    if (FPath != RowPath::Direct)
+        Spread(Row, AlphaRow);
+    return true;
+}
+
+void PngReader::Gather(const uint8_t* Row, const uint8_t* AlphaRow)
+{
     const int32_t Width = int32_t(FWidth);
+    uint8_t* Target = FBuffer.data();
     if (FPath == RowPath::Rgba) {
-        uint8_t* Row = FBitmap->GetScanline(Y);
-        uint8_t* AlphaRow = FAlpha->GetScanline(Y);
-        const uint8_t* Source = Target;
+        for (int32_t X = 0; X < Width; ++X, Row += 3, Target += 4) {
+            Target[0] = Row[0];
+            Target[1] = Row[1];
+            Target[2] = Row[2];
+            Target[3] = AlphaRow[X];
+        }
+    } else if (FPath == RowPath::Palette1) {
+        // Each pixel's index from its colour; where the two entries are
+        // alike either index gives the same colour.
+        const TRGB* Colors = reinterpret_cast<const TRGB*>(Row);
+        std::memset(Target, 0, FRowBytes);
+        for (int32_t X = 0; X < Width; ++X)
+            if (Colors[X] == FPalette1[1] && !(Colors[X] == FPalette1[0]))
+                Target[X >> 3] |= uint8_t(0x80 >> (X & 7));
+    }
+}
+
+void PngReader::Spread(uint8_t* Row, uint8_t* AlphaRow) const
+{
+    const int32_t Width = int32_t(FWidth);
+    const uint8_t* Source = FBuffer.data();
+    if (FPath == RowPath::Rgba) {
         for (int32_t X = 0; X < Width; ++X, Source += 4, Row += 3) {
             Row[0] = Source[0];
             Row[1] = Source[1];
@@ -400,11 +461,10 @@ bool PngReader::ReadOneRow(int32_t Y)
             AlphaRow[X] = Source[3];
         }
     } else if (FPath == RowPath::Palette1) {
-        TRGB* Row = reinterpret_cast<TRGB*>(FBitmap->GetScanline(Y));
+        TRGB* Colors = reinterpret_cast<TRGB*>(Row);
         for (int32_t X = 0; X < Width; ++X)
-            Row[X] = FPalette1[(Target[X >> 3] >> (7 - (X & 7))) & 1];
+            Colors[X] = FPalette1[(Source[X >> 3] >> (7 - (X & 7))) & 1];
     }
-    return true;
 }
 
 // Reads the chunks after the image data; a file cut before its end is
@@ -413,7 +473,7 @@ void PngReader::Finish()
 {
     if (Aborted())
         return;
-    PngGuarded(FRecord, [&] { png_read_end(FPng, nullptr); });
+    Guarded([&] { png_read_end(FPng, nullptr); });
 }
 
 void PngReader::Release()
@@ -435,6 +495,8 @@ void PngDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
         Reader.Run(ParamsOnly);
     } catch (...) {
         IEProgressAbort(Progress);
+        if (IsProgramFailure(std::current_exception()))
+            throw;
     }
 }
 

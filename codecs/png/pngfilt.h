@@ -1,9 +1,10 @@
 #pragma once
 
 // PNG pictures read from a TStream into a TIEBitmap with its TIOParamsVals,
-// over libpng. The reader never raises: bad or short data and library
-// errors set the progress record's abort flag, and the bitmap keeps the rows
-// read so far.
+// over libpng. Bad or short data and library errors set the progress
+// record's abort flag, and the bitmap keeps the rows read so far. The reader
+// raises only the program's own failures (IsProgramFailure: memory that ran
+// out, the library's included), with the flag set too.
 
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
@@ -24,6 +25,11 @@ class TStream;
 // (ColorMap, blue-green-red), PngInterlaced, PngBackground (from a bKGD
 // chunk, scaled from the picture's depth to 8 bits) and the text chunks
 // before the image data (PngTextKeys / PngTextValues, in file order).
+//
+// Rows go to the bitmap as they come, one at a time (a bitmap in a
+// temporary file holds one row in memory); an interlaced picture's passes
+// build on the bitmap's own rows, so nothing holds the whole picture beside
+// the bitmap.
 //
 // ParamsOnly: headers only; Bitmap is not touched. A read that fails after
 // the bitmap was allocated but before any row arrived leaves it empty; a

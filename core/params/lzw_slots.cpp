@@ -5,3 +5,4 @@ TTiffLzwDecompressProc DefTiffLzwDecompress = nullptr;
 TTiffLzwCompressProc DefTiffLzwCompress = nullptr;
 TGifLzwDecompressProc DefGifLzwDecompress = nullptr;
 TGifLzwCompressProc DefGifLzwCompress = nullptr;
+TGifLzwRowDecoder DefGifLzwRowDecoder;

@@ -26,7 +26,33 @@ using TGifLzwDecompressProc = void (*)(TStream* Stream, int32_t Height, int32_t 
 using TGifLzwCompressProc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced,
                                      uint8_t* Pixels, int32_t BitsPerPixel);
 
+// Where a GIF decoder that works row by row puts the indices: one row at a
+// time, in the frame's scan order, so that its reader need not hold the
+// whole frame's indices at once.
+class TGifLzwRowTarget {
+public:
+    virtual ~TGifLzwRowTarget() = default;
+    // The Width bytes that receive row Row's indices; the decoder writes
+    // there only what the data give.
+    virtual uint8_t* RowStart(int32_t Row) = 0;
+    // Row Row is done (also the rows the data never reach). False stops the
+    // decoding at once.
+    virtual bool RowDone(int32_t Row) = 0;
+};
+// Decodes one GIF frame from Stream as the whole-frame procedure does, the
+// rows handed to Target: every row of the frame once, in scan order.
+using TGifLzwDecompressRowsProc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced,
+                                           TGifLzwRowTarget& Target);
+// A whole-frame decoder together with its row-by-row form: a reader whose
+// slot holds Whole may call Rows instead. A slot holding any other
+// procedure (a caller's own) is called as it is, with a whole frame.
+struct TGifLzwRowDecoder {
+    TGifLzwDecompressProc Whole = nullptr;
+    TGifLzwDecompressRowsProc Rows = nullptr;
+};
+
 extern TTiffLzwDecompressProc DefTiffLzwDecompress;
 extern TTiffLzwCompressProc DefTiffLzwCompress;
 extern TGifLzwDecompressProc DefGifLzwDecompress;
 extern TGifLzwCompressProc DefGifLzwCompress;
+extern TGifLzwRowDecoder DefGifLzwRowDecoder;

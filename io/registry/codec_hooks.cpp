@@ -485,6 +485,7 @@ bool HdPhotoCodecAvailable()
 void InstallLzwCoders()
 {
     DefGifLzwDecompress = GifLzwDecode;
+    DefGifLzwRowDecoder = TGifLzwRowDecoder{GifLzwDecode, GifLzwDecodeRows};
     DefGifLzwCompress = GifLzwEncode;
     DefTiffLzwDecompress = TiffLzwDecode;
     DefTiffLzwCompress = TiffLzwEncode;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -153,6 +154,79 @@ TEST(GifLzwRows, InterlacedScanOrderSkipsPassesTooSmallForThePicture)
             Order.push_back(Row);
         EXPECT_EQ(Order, Case.Rows) << Case.Height;
     }
+}
+
+// A target that keeps each row as it is handed over, and may stop.
+class RowRecorder : public TGifLzwRowTarget {
+public:
+    RowRecorder(int32_t W, int32_t StopAfter = -1) : FRow(size_t(W)), FStopAfter(StopAfter) {}
+    uint8_t* RowStart(int32_t Row) override
+    {
+        Started.push_back(Row);
+        std::fill(FRow.begin(), FRow.end(), uint8_t(0xEE));
+        return FRow.data();
+    }
+    bool RowDone(int32_t Row) override
+    {
+        Done.push_back(Row);
+        Rows.push_back(FRow);
+        return StopAfter() != int32_t(Done.size());
+    }
+    int32_t StopAfter() const { return FStopAfter; }
+
+    std::vector<int32_t> Started, Done;
+    std::vector<Bytes> Rows;
+
+private:
+    Bytes FRow;
+    int32_t FStopAfter;
+};
+
+// Rows come one at a time in the scan order, each started and done once,
+// also those the data never reach; they hold what the whole-frame decoder
+// puts in the same rows.
+TEST(GifLzwRows, EveryRowIsHandedOverOnceInScanOrderAlsoPastTheData)
+{
+    const int32_t W = 37, H = 29;
+    Bytes Pixels(size_t(W) * H);
+    for (size_t i = 0; i < Pixels.size(); ++i)
+        Pixels[i] = uint8_t(i * 13 / 7);
+    for (bool Interlaced : {false, true}) {
+        const Bytes Coded = Encode(Pixels, W, H, Interlaced, 8);
+        for (size_t Cut : {Coded.size(), Coded.size() / 2, size_t(1)}) {
+            SCOPED_TRACE(testing::Message() << (Interlaced ? "interlaced" : "plain") << ", cut at " << Cut);
+            const Bytes Part(Coded.begin(), Coded.begin() + long(Cut));
+            const Bytes Whole = Decode(Part, W, H, Interlaced, nullptr, 0xEE);
+            TMemoryStream S;
+            S.WriteBuffer(Part.data(), int64_t(Part.size()));
+            S.SetPosition(0);
+            RowRecorder Target(W);
+            GifLzwDecodeRows(&S, H, W, Interlaced, Target);
+            std::vector<int32_t> Order;
+            int32_t Pass = Interlaced ? 1 : 0;
+            for (int32_t Row = 0; Row < H; Row = GifNextRow(Row, Pass, H))
+                Order.push_back(Row);
+            EXPECT_EQ(Target.Started, Order);
+            EXPECT_EQ(Target.Done, Order);
+            for (size_t i = 0; i < Target.Rows.size(); ++i) {
+                const auto From = Whole.begin() + long(Target.Done[i]) * W;
+                ASSERT_EQ(Target.Rows[i], Bytes(From, From + W)) << "row " << Target.Done[i];
+            }
+        }
+    }
+}
+
+TEST(GifLzwRows, ATargetThatSaysStopEndsTheDecodingAtOnce)
+{
+    const int32_t W = 16, H = 40;
+    const Bytes Coded = Encode(Bytes(size_t(W) * H, 3), W, H, false, 2);
+    TMemoryStream S;
+    S.WriteBuffer(Coded.data(), int64_t(Coded.size()));
+    S.SetPosition(0);
+    RowRecorder Target(W, 5);
+    GifLzwDecodeRows(&S, H, W, false, Target);
+    EXPECT_EQ(Target.Done, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Target.Started.size(), 5u);
 }
 
 TEST(GifLzwEncoder, LayoutOfCodeSizeAndSubBlocks)

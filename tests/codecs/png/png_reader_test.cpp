@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/codecs/png/png_test_support.h"
+#include <new>
+#include <stdexcept>
+
+#include "codecs/common/isolated_decode.h"
 #include "core/defaults/view_defaults.h"
+#include "platform/system/exceptions.h"
+#include "tests/codecs/png/png_test_support.h"
+#include "tests/core/bitmap/iebitmap_test_support.h"
 
 using namespace pngtest;
 
@@ -151,26 +157,31 @@ void ExpectSamples(const Decoded& D, const PngSpec& S, const FormatCase& C)
 
 }  // namespace
 
+// Also into bitmaps kept in temporary files, whose rows are reached one at
+// a time: the passes of an interlaced picture build on rows read back.
 TEST(PngReader, EveryColourTypeAndDepthLandsInItsFormatWithItsSamples)
 {
-    for (bool Interlaced : {false, true})
-        for (const FormatCase& C : FormatCases) {
-            SCOPED_TRACE(std::string(C.Name) + (Interlaced ? ", interlaced" : ""));
-            const PngSpec S = SpecOf(C.ColorType, C.Depth, Interlaced);
-            const Decoded D = Decode(MakePng(S), C.Native);
-            ASSERT_FALSE(D.Aborting);
-            ASSERT_EQ(D.Bitmap->GetPixelFormat(), C.Expected);
-            ASSERT_EQ(D.Bitmap->GetWidth(), int32_t(S.Width));
-            ASSERT_EQ(D.Bitmap->GetHeight(), int32_t(S.Height));
-            EXPECT_EQ(D.Bitmap->HasAlphaChannel(), C.Alpha);
-            if (C.Alpha) {
-                EXPECT_FALSE(D.Bitmap->GetAlphaChannel()->Full);
+    for (bool InFile : {false, true})
+        for (bool Interlaced : {false, true})
+            for (const FormatCase& C : FormatCases) {
+                SCOPED_TRACE(std::string(C.Name) + (Interlaced ? ", interlaced" : "") + (InFile ? ", in a file" : ""));
+                const PngSpec S = SpecOf(C.ColorType, C.Depth, Interlaced);
+                TMinFileSizeOverrideScope Location(InFile ? 0 : -1);
+                const Decoded D = Decode(MakePng(S), C.Native);
+                ASSERT_FALSE(D.Aborting);
+                ASSERT_EQ(D.Bitmap->GetLocation(), InFile ? ieFile : ieMemory);
+                ASSERT_EQ(D.Bitmap->GetPixelFormat(), C.Expected);
+                ASSERT_EQ(D.Bitmap->GetWidth(), int32_t(S.Width));
+                ASSERT_EQ(D.Bitmap->GetHeight(), int32_t(S.Height));
+                EXPECT_EQ(D.Bitmap->HasAlphaChannel(), C.Alpha);
+                if (C.Alpha) {
+                    EXPECT_FALSE(D.Bitmap->GetAlphaChannel()->Full);
+                }
+                EXPECT_EQ(D.Params->BitsPerSample, C.Depth);
+                EXPECT_EQ(D.Params->SamplesPerPixel, C.Samples);
+                EXPECT_EQ(D.Params->PngInterlaced, Interlaced);
+                ExpectSamples(D, S, C);
             }
-            EXPECT_EQ(D.Params->BitsPerSample, C.Depth);
-            EXPECT_EQ(D.Params->SamplesPerPixel, C.Samples);
-            EXPECT_EQ(D.Params->PngInterlaced, Interlaced);
-            ExpectSamples(D, S, C);
-        }
 }
 
 // A palette's transparency becomes an alpha channel, except where the
@@ -208,31 +219,33 @@ TEST(PngReader, TransparencyChunksBecomeAlphaOutsideNativeMode)
 }
 
 // The two entries of a 1-bit palette, also when the passes of an interlaced
-// picture fill each row bit by bit.
+// picture fill each row bit by bit (in a temporary file too).
 TEST(PngReader, OneBitPaletteTakesItsTwoColours)
 {
-    for (bool Interlaced : {false, true}) {
-        SCOPED_TRACE(Interlaced ? "interlaced" : "plain");
-        PngSpec S;
-        S.Width = 21;
-        S.Height = 11;
-        S.ColorType = PNG_COLOR_TYPE_PALETTE;
-        S.Depth = 1;
-        S.Interlaced = Interlaced;
-        S.Palette = {png_color{255, 0, 0}, png_color{0, 0, 255}};
-        S.Rows = PackRows(21, 11, 1, 1, [](uint32_t X, uint32_t Y, int) { return (X * X + Y) % 3 == 0 ? 1u : 0u; });
-        const Decoded D = Decode(MakePng(S));
-        ASSERT_FALSE(D.Aborting);
-        ASSERT_EQ(D.Bitmap->GetPixelFormat(), ie24RGB);
-        for (int32_t Y = 0; Y < 11; ++Y)
-            for (int32_t X = 0; X < 21; ++X) {
-                const TRGB P = D.Bitmap->GetPixelRGB(X, Y);
-                const bool Blue = (X * X + Y) % 3 == 0;
-                ASSERT_EQ(P.r, Blue ? 0 : 255) << X << "," << Y;
-                ASSERT_EQ(P.b, Blue ? 255 : 0) << X << "," << Y;
-                ASSERT_EQ(P.g, 0);
-            }
-    }
+    for (bool InFile : {false, true})
+        for (bool Interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (Interlaced ? "interlaced" : "plain") << (InFile ? ", in a file" : ""));
+            TMinFileSizeOverrideScope Location(InFile ? 0 : -1);
+            PngSpec S;
+            S.Width = 21;
+            S.Height = 11;
+            S.ColorType = PNG_COLOR_TYPE_PALETTE;
+            S.Depth = 1;
+            S.Interlaced = Interlaced;
+            S.Palette = {png_color{255, 0, 0}, png_color{0, 0, 255}};
+            S.Rows = PackRows(21, 11, 1, 1, [](uint32_t X, uint32_t Y, int) { return (X * X + Y) % 3 == 0 ? 1u : 0u; });
+            const Decoded D = Decode(MakePng(S));
+            ASSERT_FALSE(D.Aborting);
+            ASSERT_EQ(D.Bitmap->GetPixelFormat(), ie24RGB);
+            for (int32_t Y = 0; Y < 11; ++Y)
+                for (int32_t X = 0; X < 21; ++X) {
+                    const TRGB P = D.Bitmap->GetPixelRGB(X, Y);
+                    const bool Blue = (X * X + Y) % 3 == 0;
+                    ASSERT_EQ(P.r, Blue ? 0 : 255) << X << "," << Y;
+                    ASSERT_EQ(P.b, Blue ? 255 : 0) << X << "," << Y;
+                    ASSERT_EQ(P.g, 0);
+                }
+        }
 }
 
 TEST(PngReader, ResolutionComesFromPhysInMetresOnly)
@@ -378,5 +391,47 @@ TEST(PngReader, SignatureTestLooksAtTheFirstFourOfEightBytes)
         S.SetPosition(2);
         EXPECT_EQ(PngIsFormat(&S), C.Expected) << C.Data.size();
         EXPECT_EQ(S.GetPosition(), 2);
+    }
+}
+
+// Memory that ran out, a temporary store or a decoding program that failed
+// are the program's, not the file's: they reach the caller (with the flag
+// set) rather than reading as a damaged picture. Anything else raised on
+// the way still ends the read as bad data would.
+TEST(PngReader, TheProgramsOwnFailuresGoOnToTheCaller)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        bool Through;
+    } Cases[] = {
+        {"memory ran out", [] { throw std::bad_alloc(); }, true},
+        {"program failure", [] { throw EProgramFailure("temporary folder full"); }, true},
+        {"decoding program missing", [] { throw EDecoderUnavailable(); }, true},
+        {"a bad length asked for", [] { throw std::bad_array_new_length(); }, false},
+        {"anything else", [] { throw std::runtime_error("handler"); }, false},
+    };
+    const Bytes File = MakePng(SpecOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 40, 30));
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TIEBitmap Bitmap;
+        TIOParamsVals Params(nullptr);
+        TIEMemStream In(File.data(), int64_t(File.size()));
+        bool Aborting = false;
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        Progress.OnProgress = [&](TObject*, int32_t Percent) {
+            if (Percent >= 50)
+                Case.Raise();
+        };
+        std::exception_ptr Raised;
+        try {
+            PngDecodeStream(&In, &Bitmap, Params, Progress, false);
+        } catch (...) {
+            Raised = std::current_exception();
+        }
+        EXPECT_TRUE(Aborting);
+        EXPECT_EQ(Raised != nullptr, Case.Through);
+        EXPECT_EQ(IsProgramFailure(Raised), Case.Through);
     }
 }

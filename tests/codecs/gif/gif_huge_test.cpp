@@ -1,0 +1,241 @@
+// A small GIF file can hold a true picture of a billion pixels: LZW gives
+// a run of one index in codes whose strings grow by one each. Such frames
+// are read into a bitmap kept in a temporary file without the reader ever
+// holding the frame's indices whole, the pixels where they belong (plain
+// and interlaced), and a stop is heard while the rows are decoded.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/codecs/common/measured_child.h"
+#include "tests/codecs/gif/gif_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
+
+namespace {
+
+using namespace giftest;
+
+// Runs of one index each, in the frame's scan order.
+struct TRun {
+    uint8_t Index;
+    int64_t Count;
+};
+
+// LZW image data (code size 8) giving Runs: after a clear each run starts
+// from its root and takes each next free code, a string one longer each
+// time, while the table has room; a full table's longest code comes again
+// and again; the rest is the one code whose string is just as long.
+Bytes RunsLzw(const std::vector<TRun>& Runs)
+{
+    constexpr int32_t Clear = 256, End = 257, MaxCodes = 4096;
+    Bytes Data;
+    uint64_t Bits = 0;
+    int32_t Count = 0, Width = 9;
+    auto Put = [&](int32_t Code) {
+        Bits |= uint64_t(Code) << Count;
+        Count += Width;
+        while (Count >= 8) {
+            Data.push_back(uint8_t(Bits));
+            Bits >>= 8;
+            Count -= 8;
+        }
+    };
+    int32_t Next = End + 1;
+    // After a code the decoder adds a string (while there is room) and may
+    // widen its codes.
+    auto Added = [&] {
+        if (Next < MaxCodes && ++Next >= (1 << Width) && Width < 12)
+            ++Width;
+    };
+    for (const TRun& Run : Runs) {
+        Put(Clear);
+        Width = 9;
+        Next = End + 1;
+        Put(Run.Index);
+        int64_t Left = Run.Count - 1;
+        while (Left > 0) {
+            const int64_t NextLength = Next - End + 1;
+            if (Next < MaxCodes && Left >= NextLength) {
+                Put(Next);
+                Left -= NextLength;
+                Added();
+            } else if (Next >= MaxCodes && Left >= MaxCodes - End) {
+                Put(MaxCodes - 1);
+                Left -= MaxCodes - End;
+            } else {
+                Put(Left == 1 ? Run.Index : int32_t(End + Left - 1));
+                Left = 0;
+                Added();
+            }
+        }
+    }
+    Put(End);
+    if (Count > 0)
+        Data.push_back(uint8_t(Bits));
+    Bytes Out{8};
+    for (size_t At = 0; At < Data.size(); At += 255) {
+        const size_t N = std::min<size_t>(255, Data.size() - At);
+        Out.push_back(uint8_t(N));
+        Out.insert(Out.end(), Data.begin() + long(At), Data.begin() + long(At + N));
+    }
+    Out.push_back(0);
+    return Out;
+}
+
+// Runs of uneven lengths, some Unit pixels each, never in step with the
+// rows, covering W x H.
+std::vector<TRun> UnevenRuns(int32_t W, int32_t H, int64_t Unit)
+{
+    std::vector<TRun> Runs;
+    const int64_t Total = int64_t(W) * H;
+    int64_t Placed = 0;
+    for (int32_t i = 0; Placed < Total; ++i) {
+        const int64_t Count = std::min<int64_t>(Total - Placed, Unit * (3 + i % 7) + 4099 * i + 1);
+        Runs.push_back(TRun{uint8_t(i * 37 + 1), Count});
+        Placed += Count;
+    }
+    return Runs;
+}
+
+// The index at (X, Y): the run that holds its place in the scan order.
+uint8_t IndexAt(const std::vector<TRun>& Runs, int32_t W, int32_t H, bool Interlaced, int32_t X, int32_t Y)
+{
+    int64_t Scan = 0;
+    int32_t Pass = Interlaced ? 1 : 0;
+    for (int32_t Row = 0; Row != Y; Row = GifNextRow(Row, Pass, H))
+        ++Scan;
+    int64_t At = Scan * W + X;
+    for (const TRun& Run : Runs) {
+        if (At < Run.Count)
+            return Run.Index;
+        At -= Run.Count;
+    }
+    return 0;
+}
+
+Bytes HugeGif(int32_t W, int32_t H, bool Interlaced, const std::vector<TRun>& Runs)
+{
+    return GifBuilder(W, H, DistinctPalette(256)).RawFrame(0, 0, W, H, RunsLzw(Runs), Interlaced).Done();
+}
+
+}  // namespace
+
+TEST(GifHugeFrame, DISABLED_Reader)
+{
+    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+        TIOParamsVals Params(nullptr);
+        Params.NativePixelFormat = true;
+        bool Aborting = false;
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        std::unique_ptr<TIEMask> Mask;
+        int32_t Frames = 0;
+        GifDecodeStream(&File, &Bitmap, Frames, Params, Progress, false, Mask, false);
+        return Aborting;
+    });
+}
+
+// 100 million pixels from a file of 40 KB: the indices alone would take
+// 100 MB; rows in a temporary file take next to nothing.
+TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
+{
+    constexpr int32_t W = 10000, H = 10000;
+    constexpr int64_t BoundKb = 40 * 1024;
+    const std::vector<TRun> Runs = UnevenRuns(W, H, int64_t(W) * 300);
+    const std::vector<std::pair<int32_t, int32_t>> Points = {{0, 0},        {W - 1, 0},    {4321, 1},
+                                                             {17, 4},       {W / 2, H / 2}, {9000, 7777},
+                                                             {0, H - 1},    {W - 1, H - 1}};
+    const auto Palette = DistinctPalette(256);
+    for (bool Interlaced : {false, true}) {
+        SCOPED_TRACE(Interlaced ? "interlaced" : "plain");
+        ScratchDir Scratch;
+        const Bytes File = HugeGif(W, H, Interlaced, Runs);
+        ASSERT_LT(File.size(), 100000u);
+        ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.gif", File));
+        measured_child::TReport Report;
+        ASSERT_TRUE(measured_child::Run("GifHugeFrame.DISABLED_Reader", Scratch / "huge.gif", Scratch.Path(), Points,
+                                        Report));
+        EXPECT_FALSE(Report.Aborting);
+        ASSERT_EQ(Report.Width, W);
+        ASSERT_EQ(Report.Height, H);
+        EXPECT_LT(Report.GrowthKb, BoundKb);
+        ASSERT_EQ(Report.Pixels.size(), Points.size());
+        for (size_t i = 0; i < Points.size(); ++i) {
+            const auto [X, Y] = Points[i];
+            const Rgb C = Palette[IndexAt(Runs, W, H, Interlaced, X, Y)];
+            EXPECT_EQ(Report.Pixels[i], std::to_string(C.r) + " " + std::to_string(C.g) + " " +
+                                            std::to_string(C.b) + " 255")
+                << X << "," << Y;
+        }
+    }
+}
+
+// Runs of many rows in a picture of modest size, read into memory and into
+// a temporary file: the same pixels, and the same mask, whatever order the
+// rows come in.
+TEST(GifHugeFrame, ATemporaryFileBitmapGetsThePixelsAMemoryOneGets)
+{
+    constexpr int32_t W = 301, H = 203;
+    const std::vector<TRun> Runs = UnevenRuns(W, H, W * 3);
+    for (bool Interlaced : {false, true})
+        for (bool Native : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (Interlaced ? "interlaced" : "plain") << (Native ? ", native" : ""));
+            Bytes File = GifBuilder(W, H, DistinctPalette(256))
+                             .Control(0, 0, true, Runs[2].Index)
+                             .RawFrame(0, 0, W, H, RunsLzw(Runs), Interlaced)
+                             .Done();
+            const Decoded InMemory = DecodeGif(File, 0, false, Native);
+            Decoded InFile;
+            InFile.Bitmap->MinFileSize = 0;
+            InFile.Params->NativePixelFormat = Native;
+            TIEMemStream S(File.data(), int64_t(File.size()));
+            TIEProgressRecord Progress;
+            Progress.Aborting = &InFile.Aborting;
+            GifDecodeStream(&S, InFile.Bitmap.get(), InFile.FrameCount, *InFile.Params, Progress, false, InFile.Mask,
+                            false);
+            ASSERT_FALSE(InMemory.Aborting);
+            ASSERT_FALSE(InFile.Aborting);
+            ASSERT_EQ(InFile.Bitmap->GetLocation(), ieFile);
+            ASSERT_EQ(InMemory.Bitmap->GetLocation(), ieMemory);
+            EXPECT_EQ(RgbOf(*InFile.Bitmap), RgbOf(*InMemory.Bitmap));
+            ASSERT_TRUE(InMemory.Mask && InFile.Mask);
+            for (int32_t Y = 0; Y < H; Y += 7)
+                for (int32_t X = 0; X < W; X += 5) {
+                    const bool Clear = IndexAt(Runs, W, H, Interlaced, X, Y) == Runs[2].Index;
+                    ASSERT_EQ(InMemory.Mask->GetPixel(X, Y), Clear ? 0 : 255) << X << "," << Y;
+                    ASSERT_EQ(InFile.Mask->GetPixel(X, Y), Clear ? 0 : 255) << X << "," << Y;
+                }
+        }
+}
+
+// A stop while the rows are decoded ends the read there: the rows past it
+// are never decoded, nor written.
+TEST(GifHugeFrame, AStopIsHeardWhileTheRowsAreDecoded)
+{
+    constexpr int32_t W = 2000, H = 2000;
+    const Bytes File = HugeGif(W, H, false, {TRun{9, int64_t(W) * H}});
+    Decoded D;
+    D.Params->NativePixelFormat = true;
+    TIEMemStream S(File.data(), int64_t(File.size()));
+    TIEProgressRecord Progress;
+    Progress.Aborting = &D.Aborting;
+    std::vector<int32_t> Reports;
+    Progress.OnProgress = [&](TObject*, int32_t Percent) {
+        Reports.push_back(Percent);
+        if (Percent > 30 && Percent < 70)
+            D.Aborting = true;
+    };
+    GifDecodeStream(&S, D.Bitmap.get(), D.FrameCount, *D.Params, Progress, false, D.Mask, false);
+    EXPECT_TRUE(D.Aborting);
+    ASSERT_EQ(D.Bitmap->GetHeight(), H);
+    EXPECT_EQ(D.Bitmap->GetScanline(0)[0], 9);
+    // Past a tenth of the rows, nothing was written.
+    EXPECT_EQ(D.Bitmap->GetScanline(H / 10)[0], 0);
+    EXPECT_EQ(D.Bitmap->GetScanline(H - 1)[W - 1], 0);
+    ASSERT_FALSE(Reports.empty());
+    EXPECT_LT(Reports.back(), 70);
+}

@@ -139,7 +139,7 @@ TEST(GifHugeFrame, DISABLED_Reader)
     });
 }
 
-// 100 million pixels from a file of 40 KB: the indices alone would take
+// 100 million pixels from a file of 57 KB: the indices alone would take
 // 100 MB; rows in a temporary file take next to nothing.
 TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
 {
@@ -154,6 +154,7 @@ TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
         SCOPED_TRACE(Interlaced ? "interlaced" : "plain");
         ScratchDir Scratch;
         const Bytes File = HugeGif(W, H, Interlaced, Runs);
+        RecordProperty(std::string("file_bytes ") + (Interlaced ? "interlaced" : "plain"), std::to_string(File.size()));
         ASSERT_LT(File.size(), 100000u);
         ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.gif", File));
         measured_child::TReport Report;
@@ -162,6 +163,7 @@ TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
         EXPECT_FALSE(Report.Aborting);
         ASSERT_EQ(Report.Width, W);
         ASSERT_EQ(Report.Height, H);
+        RecordProperty(std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"), std::to_string(Report.GrowthKb));
         EXPECT_LT(Report.GrowthKb, BoundKb);
         ASSERT_EQ(Report.Pixels.size(), Points.size());
         for (size_t i = 0; i < Points.size(); ++i) {
@@ -201,7 +203,12 @@ TEST(GifHugeFrame, ATemporaryFileBitmapGetsThePixelsAMemoryOneGets)
             ASSERT_FALSE(InFile.Aborting);
             ASSERT_EQ(InFile.Bitmap->GetLocation(), ieFile);
             ASSERT_EQ(InMemory.Bitmap->GetLocation(), ieMemory);
-            EXPECT_EQ(RgbOf(*InFile.Bitmap), RgbOf(*InMemory.Bitmap));
+            // Compared in memory: a pixel at a time from a file would cost a
+            // row's read and write each.
+            TIEBitmap Copy;
+            Copy.Assign(InFile.Bitmap.get());
+            ASSERT_EQ(Copy.GetLocation(), ieMemory);
+            EXPECT_EQ(RgbOf(Copy), RgbOf(*InMemory.Bitmap));
             ASSERT_TRUE(InMemory.Mask && InFile.Mask);
             for (int32_t Y = 0; Y < H; Y += 7)
                 for (int32_t X = 0; X < W; X += 5) {

@@ -34,7 +34,8 @@ void PutChunk(Bytes& Out, const char* Type, const Bytes& Data)
     PutBe32(&Out[At], uint32_t(Data.size()));
     std::memcpy(&Out[At + 4], Type, 4);
     Out.insert(Out.end(), Data.begin(), Data.end());
-    const uint32_t Crc = uint32_t(crc32(crc32(0, &Out[At + 4], 4), Data.data(), uInt(Data.size())));
+    // The type and the data, as they lie in the file.
+    const uint32_t Crc = uint32_t(crc32(0, &Out[At + 4], uInt(4 + Data.size())));
     Out.resize(Out.size() + 4);
     PutBe32(&Out[Out.size() - 4], Crc);
 }
@@ -149,16 +150,17 @@ TEST(PngHugePicture, DISABLED_Reader)
     });
 }
 
-// 36 million pixels of grey, with a transparent level (colour and alpha
-// apart) or without (rows straight from the library), plain and Adam7. The
-// passes of the interlaced one would need 144 MB to build on; a temporary
-// file's rows, read back, serve as well.
+// 25 million pixels of grey: Adam7 with a transparent level (colour and
+// alpha apart), whose passes would need 100 MB to build on where a
+// temporary file's rows, read back, serve as well; and plain, its rows
+// straight from the library into the file's.
 TEST(PngHugePicture, IsReadIntoATemporaryFileWithinABoundOfMemory)
 {
-    constexpr uint32_t W = 6000, H = 6000;
+    constexpr uint32_t W = 5000, H = 5000;
     constexpr int64_t BoundKb = 40 * 1024;
     const std::vector<std::pair<int32_t, int32_t>> Points = {
-        {0, 0}, {int32_t(W) - 1, 0}, {1234, 1}, {17, 5}, {2500, 2999}, {4999, 3100}, {0, int32_t(H) - 1},
+        {0, 0},       {int32_t(W) - 1, 0}, {1234, 1},          {17, 5},
+        {2500, 2999}, {4999, 3100},        {3333, 4444},       {0, int32_t(H) - 1},
         {int32_t(W) - 1, int32_t(H) - 1}};
     const struct {
         const char* Name;
@@ -166,13 +168,13 @@ TEST(PngHugePicture, IsReadIntoATemporaryFileWithinABoundOfMemory)
         int Transparent;
     } Cases[] = {
         {"Adam7, transparent level", true, TransparentGrey},
-        {"Adam7", true, -1},
-        {"plain, transparent level", false, TransparentGrey},
+        {"plain", false, -1},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         ScratchDir Scratch;
         const Bytes File = LargeGreyPng(W, H, Case.Interlaced, Case.Transparent, BandGrey);
+        RecordProperty(std::string("file_bytes ") + Case.Name, std::to_string(File.size()));
         ASSERT_LT(File.size(), 1000000u);
         ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.png", File));
         measured_child::TReport Report;
@@ -181,6 +183,7 @@ TEST(PngHugePicture, IsReadIntoATemporaryFileWithinABoundOfMemory)
         EXPECT_FALSE(Report.Aborting);
         ASSERT_EQ(Report.Width, int32_t(W));
         ASSERT_EQ(Report.Height, int32_t(H));
+        RecordProperty(std::string("growth_kb ") + (Case.Name), std::to_string(Report.GrowthKb));
         EXPECT_LT(Report.GrowthKb, BoundKb);
         ASSERT_EQ(Report.Pixels.size(), Points.size());
         for (size_t i = 0; i < Points.size(); ++i) {

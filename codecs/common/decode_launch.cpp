@@ -19,6 +19,7 @@
 
 #include "codecs/common/isolated_decode.h"
 #include "platform/system/resource_limits.h"
+#include "platform/system/thread_start.h"
 
 extern char** environ;
 
@@ -239,11 +240,21 @@ public:
         if (FStopping || (FStarter.joinable() && FOwner != getpid()))
             return {};
         if (!FStarter.joinable()) {
+            // Without the thread (the system starts none now) there are no
+            // residents: the caller starts its own program, and a later job
+            // asks again.
+            try {
+                FStarter = StartThread([this] { Run(); });
+            } catch (...) {
+                return {};
+            }
             FProgram = Program;
             FOwner = getpid();
             FMost = std::max(UsableProcessorCount(), 1);
-            FStarter = std::thread([this] { Run(); });
-            std::atexit([] { Instance().Stop(); });
+            if (!FExitHooked) {
+                FExitHooked = true;
+                std::atexit([] { Instance().Stop(); });
+            }
         }
         if (FProgram != Program)
             return {};
@@ -417,7 +428,7 @@ private:
     // ones asked for and not yet started, and the most there may be.
     int FCount = 0, FWanted = 0, FMost = 1;
     std::chrono::milliseconds FIdleLimit{15000};
-    bool FStarting = false, FStopping = false, FStarterEnded = false;
+    bool FStarting = false, FStopping = false, FStarterEnded = false, FExitHooked = false;
     // The starter sleeps until told, with no idle one's limit to wake at.
     bool FStarterUnbounded = false;
 };

@@ -345,13 +345,29 @@ private:
                 ++FCount;
                 FStarting = true;
                 Lock.unlock();
-                TDecodeChild Resident = StartResident(FProgram);
+                // Memory run out is no reason to end the program from this
+                // thread: the resident is simply not had, as when its start
+                // fails, and the jobs start programs of their own.
+                TDecodeChild Resident;
+                try {
+                    Resident = StartResident(FProgram);
+                } catch (...) {
+                }
                 Lock.lock();
                 FStarting = false;
+                bool Kept = false;
                 if (Resident.Pid > 0) {
-                    FIdle.push_back({Resident, TClock::now()});
-                } else {
+                    try {
+                        FIdle.push_back({Resident, TClock::now()});
+                        Kept = true;
+                    } catch (...) {
+                    }
+                }
+                if (!Kept) {
                     --FCount;
+                    Lock.unlock();
+                    End(Resident);
+                    Lock.lock();
                 }
                 continue;
             }
@@ -371,6 +387,11 @@ private:
     {
         const TClock::time_point Now = TClock::now();
         std::vector<TDecodeChild> Ended;
+        try {
+            Ended.reserve(FIdle.size());
+        } catch (...) {
+            return;  // memory run out: they are ended at a later round
+        }
         while (!FIdle.empty() && Now - FIdle.front().Since >= FIdleLimit) {
             Ended.push_back(FIdle.front().Child);
             FIdle.erase(FIdle.begin());

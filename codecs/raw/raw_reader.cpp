@@ -210,7 +210,7 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Settings.use_auto_wb = Params.RawSwitches[1] ? 1 : 0;
     Settings.use_camera_wb = Params.RawSwitches[2] ? 1 : 0;
     Settings.four_color_rgb = Params.RawSwitches[3] ? 1 : 0;
-    TProgressLink Link{&Progress};
+    TProgressLink Link{&Progress, -1, nullptr};
     Raw->set_progress_handler(LibRawProgress, &Link);
     bool DataError = false;
     Raw->set_dataerror_handler(LibRawDataError, &DataError);

@@ -48,7 +48,9 @@ void TVevuzIzIO::RunOnIOThread(int32_t /*Kind*/, std::function<void()> Call)
         TIEIOThread::Start(IOThreads, Call);
     } catch (const EThreadUnavailable&) {
         // The system starts no thread now: the work is done here, as a
-        // synchronous call does it, rather than not at all.
+        // synchronous call does it, rather than not at all (and within the
+        // scope, so that it does not ask for a thread again).
+        const TIESynchronousScope Synchronous(*this);
         Call();
     }
 }

@@ -111,8 +111,9 @@ TEST(ThreadStartFailure, AResampleWhoseWorkersCannotStartGivesWhatOneCoreGives)
                 ASSERT_TRUE(ResampleFiltered(&Source, &Dest, rfLanczos3, OnProgress, nullptr, 4));
             }
             EXPECT_EQ(resample_test::PixelsOf(Dest), Expected);
-            if (WithProgress)
+            if (WithProgress) {
                 EXPECT_GE(Last, 95);
+            }
         }
 }
 

@@ -19,6 +19,7 @@
 
 #include "codecs/common/isolated_decode.h"
 #include "platform/system/resource_limits.h"
+#include "platform/system/thread_start.h"
 
 extern char** environ;
 
@@ -239,11 +240,21 @@ public:
         if (FStopping || (FStarter.joinable() && FOwner != getpid()))
             return {};
         if (!FStarter.joinable()) {
+            // Without the thread (the system starts none now) there are no
+            // residents: the caller starts its own program, and a later job
+            // asks again.
+            try {
+                FStarter = StartThread([this] { Run(); });
+            } catch (...) {
+                return {};
+            }
             FProgram = Program;
             FOwner = getpid();
             FMost = std::max(UsableProcessorCount(), 1);
-            FStarter = std::thread([this] { Run(); });
-            std::atexit([] { Instance().Stop(); });
+            if (!FExitHooked) {
+                FExitHooked = true;
+                std::atexit([] { Instance().Stop(); });
+            }
         }
         if (FProgram != Program)
             return {};
@@ -334,13 +345,29 @@ private:
                 ++FCount;
                 FStarting = true;
                 Lock.unlock();
-                TDecodeChild Resident = StartResident(FProgram);
+                // Memory run out is no reason to end the program from this
+                // thread: the resident is simply not had, as when its start
+                // fails, and the jobs start programs of their own.
+                TDecodeChild Resident;
+                try {
+                    Resident = StartResident(FProgram);
+                } catch (...) {
+                }
                 Lock.lock();
                 FStarting = false;
+                bool Kept = false;
                 if (Resident.Pid > 0) {
-                    FIdle.push_back({Resident, TClock::now()});
-                } else {
+                    try {
+                        FIdle.push_back({Resident, TClock::now()});
+                        Kept = true;
+                    } catch (...) {
+                    }
+                }
+                if (!Kept) {
                     --FCount;
+                    Lock.unlock();
+                    End(Resident);
+                    Lock.lock();
                 }
                 continue;
             }
@@ -360,6 +387,11 @@ private:
     {
         const TClock::time_point Now = TClock::now();
         std::vector<TDecodeChild> Ended;
+        try {
+            Ended.reserve(FIdle.size());
+        } catch (...) {
+            return;  // memory run out: they are ended at a later round
+        }
         while (!FIdle.empty() && Now - FIdle.front().Since >= FIdleLimit) {
             Ended.push_back(FIdle.front().Child);
             FIdle.erase(FIdle.begin());
@@ -417,7 +449,7 @@ private:
     // ones asked for and not yet started, and the most there may be.
     int FCount = 0, FWanted = 0, FMost = 1;
     std::chrono::milliseconds FIdleLimit{15000};
-    bool FStarting = false, FStopping = false, FStarterEnded = false;
+    bool FStarting = false, FStopping = false, FStarterEnded = false, FExitHooked = false;
     // The starter sleeps until told, with no idle one's limit to wake at.
     bool FStarterUnbounded = false;
 };

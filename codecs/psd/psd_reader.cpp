@@ -20,6 +20,7 @@
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 #include "views/layers/ielayer.h"
 
@@ -575,6 +576,11 @@ void PsdDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         TPsdReader(Stream, Params, Progress).Run(Target, LoadLayers, Layers);
     } catch (...) {
+        // Bad data is the abort flag's; a failure of the program's own
+        // (memory run out, a thread not had) goes on to the caller, so that
+        // a good file is not taken for a broken one.
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         IEProgressAbort(Progress);
     }
     if (Work)

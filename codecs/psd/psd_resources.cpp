@@ -17,6 +17,7 @@
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 
 namespace {
@@ -42,6 +43,8 @@ void ReadThumbnail(const std::vector<uint8_t>& Data, TIOParamsVals& Params, TPsd
         JpegDecodeStream(&Jpeg, nullptr, Thumb.get(), ThumbParams, ThumbProgress, false, false, false, false, true,
                          true, -1, false);
     } catch (...) {
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         ThumbAborting = true;
     }
     if (ThumbAborting || Thumb->IsEmpty())
@@ -123,7 +126,9 @@ TPsdResourceFacts PsdReadResources(TStream* Stream, int64_t End, TIOParamsVals& 
         }
     } catch (...) {
         // A resource we cannot read ends the walk; the pictures may still
-        // be good.
+        // be good. Memory run out is not the file's doing.
+        if (IsProgramFailure(std::current_exception()))
+            throw;
     }
     return Facts;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "core/streams/iestreams.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/sysinfo.h"
 #include "core/defaults/view_defaults.h"
 
@@ -49,6 +51,10 @@ std::unique_ptr<LibRaw> NewDecoder()
             unsigned(std::min<int64_t>(DecoderMemoryCap() >> 20, int64_t(UINT32_MAX)));
         return Raw;
     } catch (...) {
+        // The decoder's own tables take no size from any file: failing to
+        // make them is memory run out, not a broken file.
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         return nullptr;
     }
 }
@@ -58,6 +64,9 @@ std::unique_ptr<LibRaw> NewDecoder()
 struct TProgressLink {
     TIEProgressRecord* Progress;
     int32_t Last = -1;
+    // What a report raised: LibRaw is cancelled, and the failure raised
+    // again once it has returned.
+    std::exception_ptr Failure;
 };
 
 int LibRawProgress(void* Data, enum LibRaw_progress Stage, int, int)
@@ -74,6 +83,8 @@ int LibRawProgress(void* Data, enum LibRaw_progress Stage, int, int)
             IEProgressReport(*Link->Progress, Percent);
         }
     } catch (...) {
+        // No exception may cross LibRaw's frames.
+        Link->Failure = std::current_exception();
         return 1;
     }
     return IEProgressAborting(*Link->Progress) ? 1 : 0;
@@ -199,7 +210,7 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Settings.use_auto_wb = Params.RawSwitches[1] ? 1 : 0;
     Settings.use_camera_wb = Params.RawSwitches[2] ? 1 : 0;
     Settings.four_color_rgb = Params.RawSwitches[3] ? 1 : 0;
-    TProgressLink Link{&Progress};
+    TProgressLink Link{&Progress, -1, nullptr};
     Raw->set_progress_handler(LibRawProgress, &Link);
     bool DataError = false;
     Raw->set_dataerror_handler(LibRawDataError, &DataError);
@@ -237,8 +248,11 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Magnification(Sizes.pixel_aspect, XMag, YMag);
     ApplyScales(*Raw, Params);
 
-    if (Raw->unpack() != LIBRAW_SUCCESS || Input.Failed() || Raw->dcraw_process() != LIBRAW_SUCCESS ||
-        Raw->imgdata.image == nullptr) {
+    const bool Decoded = Raw->unpack() == LIBRAW_SUCCESS && !Input.Failed() &&
+                         Raw->dcraw_process() == LIBRAW_SUCCESS && Raw->imgdata.image != nullptr;
+    if (Link.Failure)
+        std::rethrow_exception(Link.Failure);
+    if (!Decoded) {
         IEProgressAbort(Progress);
         return;
     }
@@ -290,6 +304,11 @@ void RawDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         Decode(Stream, Bitmap, Params, Progress, ParamsOnly);
     } catch (...) {
+        // Bad data is the abort flag's; a failure of the program's own
+        // (memory run out, a thread not had) goes on to the caller, so that
+        // a good file is not taken for a broken one.
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         IEProgressAbort(Progress);
     }
 }

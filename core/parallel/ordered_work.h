@@ -16,6 +16,8 @@
 // nothing but its item. An exception from either is the item's outcome: an
 // item whose Make failed is not run, and Next hands the item out with its
 // failure. Destroying the work stops it and waits for the items under way.
+// An item no worker can take (none could be started) runs on the driving
+// thread, within the call that posts it.
 //
 // Optional hooks: Cost(Item) on the worker before Run gives the bytes Run
 // will hold, reserved against Budget until Run returns (the oldest item
@@ -137,7 +139,20 @@ private:
             Guard.lock();
             FItems[Index].Item = std::move(Item);
             FItems[Index].Failure = Failure;
-            TIEWorkPool::Shared().Post([this, Index] { RunItem(Index); });
+            bool Posted = false;
+            try {
+                TIEWorkPool::Shared().Post([this, Index] { RunItem(Index); });
+                Posted = true;
+            } catch (...) {
+            }
+            if (!Posted) {
+                // No worker to be had (the system starts no thread, memory
+                // ran out): the driving thread does the item itself, so the
+                // work goes on, only slower.
+                Guard.unlock();
+                RunItem(Index);
+                Guard.lock();
+            }
         }
     }
 

@@ -2,17 +2,46 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <memory>
 
 #include "core/resample/resample_filtered.h"
+#include "platform/system/thread_start.h"
 
-TIEWorkPool::TIEWorkPool(int32_t Threads)
+namespace {
+
+// The pool Shared() answers in place of the process's own, for tests.
+std::atomic<TIEWorkPool*> SharedOverride{nullptr};
+
+}  // namespace
+
+TIEWorkPool::TIEWorkPool(int32_t Threads) : FWanted(size_t(std::max(Threads, 1)))
 {
-    Threads = std::max(Threads, 1);
-    FThreads.reserve(size_t(Threads));
-    for (int32_t I = 0; I < Threads; ++I)
-        FThreads.emplace_back([this] { Run(); });
+    FThreads.reserve(FWanted);
+    std::lock_guard<std::mutex> Guard(FLock);
+    while (FThreads.size() < FWanted && StartWorker()) {
+    }
+}
+
+bool TIEWorkPool::StartWorker()
+{
+    if (FThreads.size() >= FWanted)
+        return false;
+    try {
+        FThreads.push_back(StartThread([this] { Run(); }));
+    } catch (...) {
+        // No stack or no thread to be had now: the pool goes on with the
+        // workers it has (at worst none, and the posters do the work).
+        return false;
+    }
+    return true;
+}
+
+int32_t TIEWorkPool::WorkerCount() const
+{
+    std::lock_guard<std::mutex> Guard(FLock);
+    return int32_t(FThreads.size());
 }
 
 TIEWorkPool::~TIEWorkPool()
@@ -28,14 +57,31 @@ TIEWorkPool::~TIEWorkPool()
 
 TIEWorkPool& TIEWorkPool::Shared()
 {
+    if (TIEWorkPool* Override = SharedOverride.load(std::memory_order_acquire))
+        return *Override;
     static TIEWorkPool Pool(ProcessorCoreCount());
     return Pool;
+}
+
+TIEWorkPool::TSharedScope::TSharedScope(TIEWorkPool& Pool)
+{
+    SharedOverride.store(&Pool, std::memory_order_release);
+}
+
+TIEWorkPool::TSharedScope::~TSharedScope()
+{
+    SharedOverride.store(nullptr, std::memory_order_release);
 }
 
 void TIEWorkPool::Post(std::function<void()> Task)
 {
     {
         std::lock_guard<std::mutex> Guard(FLock);
+        // The workers missing since the pool was made are asked for again
+        // (a start that failed for want of memory may succeed now); with
+        // none at all, the task would wait for ever, so it is refused.
+        if (FThreads.size() < FWanted && !StartWorker() && FThreads.empty())
+            throw EThreadUnavailable(EAGAIN);
         FTasks.push_back(std::move(Task));
     }
     FWake.notify_one();
@@ -121,8 +167,13 @@ void TIEWorkPool::ParallelFor(int64_t Count, int64_t Grain, const std::function<
     Loop->Slices = Slices;
     int64_t Wanted = Helpers > 0 ? std::min<int64_t>(Helpers, WorkerCount()) : WorkerCount();
     Wanted = std::min(Wanted, Slices - 1);
-    for (int64_t I = 0; I < Wanted; ++I)
-        Post([Loop] { Loop->Work(); });
+    // A helper that cannot be posted leaves its slices to the others and
+    // to this thread.
+    try {
+        for (int64_t I = 0; I < Wanted; ++I)
+            Post([Loop] { Loop->Work(); });
+    } catch (...) {
+    }
     Loop->Work();
     std::unique_lock<std::mutex> Guard(Loop->Lock);
     Loop->Done.wait(Guard, [&] { return Loop->Finished == Loop->Slices; });

@@ -1,7 +1,10 @@
 #pragma once
 
 // One pool of worker threads for the whole process, one per core (the count
-// the resampler uses), made on first use and joined at exit. Long jobs that
+// the resampler uses), made on first use and joined at exit. A worker the
+// system will not start (memory or threads run short) is done without: the
+// pool works with those it has, and tries again for the missing ones as
+// work is posted. Long jobs that
 // are many independent pictures (a conversion's pages, a grid's thumbnails)
 // post them here; loops over rows split themselves over the same workers
 // with ParallelFor, so two kinds of work never oversubscribe the machine.
@@ -19,7 +22,8 @@
 
 class TIEWorkPool {
 public:
-    // Threads workers (at least 1).
+    // Up to Threads workers (at least 1 is asked for), as many as the
+    // system starts now.
     explicit TIEWorkPool(int32_t Threads);
     // Waits for the tasks already posted, then joins the workers.
     ~TIEWorkPool();
@@ -29,13 +33,29 @@ public:
     // The process's pool, ProcessorCoreCount() workers.
     static TIEWorkPool& Shared();
 
-    int32_t WorkerCount() const { return int32_t(FThreads.size()); }
+    // The workers running now.
+    int32_t WorkerCount() const;
 
     // Runs Task on a worker, tasks starting in the order posted. A task
     // must not let an exception out: nobody would hear of it (it is
     // swallowed). Work that can fail carries its failure to whoever waits
     // for it, as the ordered work and the conversion's batch do.
+    //
+    // Raises, with nothing queued, when no worker runs and none can be
+    // started (EThreadUnavailable), or when memory runs out: the poster
+    // then runs the task itself or fails its work with that reason.
     void Post(std::function<void()> Task);
+
+    // For tests: while it lives, Shared() is Pool (made, say, while thread
+    // starts fail). Scopes do not nest; no work may be under way on either
+    // pool when one begins or ends.
+    class TSharedScope {
+    public:
+        explicit TSharedScope(TIEWorkPool& Pool);
+        ~TSharedScope();
+        TSharedScope(const TSharedScope&) = delete;
+        TSharedScope& operator=(const TSharedScope&) = delete;
+    };
 
     // Body(First, Last) over [0, Count) in slices of Grain items, run by the
     // calling thread and up to Helpers workers at once (0: all of them);
@@ -47,10 +67,16 @@ public:
 
 private:
     void Run();
+    // One more worker when fewer run than were asked for; false when the
+    // system would not start it. Under FLock.
+    bool StartWorker();
 
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::condition_variable FWake;
     std::deque<std::function<void()>> FTasks;
     bool FStopping = false;
+    // Room for every worker asked for is reserved at once, so that adding
+    // one never moves (or fails to move) the running ones.
     std::vector<std::thread> FThreads;
+    size_t FWanted = 1;
 };

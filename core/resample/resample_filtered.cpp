@@ -115,7 +115,9 @@ void RunShares(int32_t Rows, int32_t Workers, const TResampleHorizThread::TWork&
         auto Thread = std::make_unique<TResampleHorizThread>(FirstOf(K), CountOf(K), Work, K);
         try {
             Pool.Add(std::move(Thread));
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No thread to be had (or no memory to list it): the share is
+            // this thread's.
             Inline.push_back(std::make_unique<TResampleHorizThread>(FirstOf(K), CountOf(K), Work, K));
         }
     }

@@ -124,7 +124,8 @@ public:
     TIEThreadPool(const TIEThreadPool&) = delete;
     TIEThreadPool& operator=(const TIEThreadPool&) = delete;
 
-    // Takes Thread and starts it.
+    // Takes Thread and starts it; one that cannot be started is dropped
+    // (the caller runs its share) and the failure raised.
     void Add(std::unique_ptr<TResampleHorizThread> Thread);
     // Joins every worker in the order they were added and frees them; then
     // rethrows the first failure, if any.

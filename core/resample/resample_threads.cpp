@@ -5,6 +5,7 @@
 #include "core/defaults/library_defaults.h"
 #include "platform/system/resource_limits.h"
 #include "platform/system/sysinfo.h"
+#include "platform/system/thread_start.h"
 
 int32_t ProcessorCoreCount()
 {
@@ -43,7 +44,7 @@ void TResampleHorizThread::Execute()
 
 void TResampleHorizThread::Start()
 {
-    FThread = std::thread([this] { Execute(); });
+    FThread = StartThread([this] { Execute(); });
 }
 
 void TResampleHorizThread::Join()
@@ -61,7 +62,14 @@ TIEThreadPool::~TIEThreadPool()
 void TIEThreadPool::Add(std::unique_ptr<TResampleHorizThread> Thread)
 {
     FThreads.push_back(std::move(Thread));
-    FThreads.back()->Start();
+    try {
+        FThreads.back()->Start();
+    } catch (...) {
+        // A share that never started would never be finished: it is not
+        // the pool's.
+        FThreads.pop_back();
+        throw;
+    }
 }
 
 bool TIEThreadPool::AllFinished() const

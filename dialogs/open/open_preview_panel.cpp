@@ -269,6 +269,12 @@ void TOpenPreviewPanel::Prepare(bool AlwaysAnimate)
     PlayButton->SetVisible(!AlwaysAnimate);
     FFrameIndex = 0;
     PreviewCheck->SetVisible(true);
+    // A run starts with nothing selected: no fact of the last run's file
+    // may stand beside a folder that does not hold it.
+    FFile.clear();
+    FFileSize = 0;
+    FFrameCount = 0;
+    ClearPreview();
 }
 
 void TOpenPreviewPanel::LayoutPicturePanel()
@@ -357,6 +363,7 @@ void TOpenPreviewPanel::Close()
     StopPlaying();
     Grid->ClearImages();
     View->Blank();
+    ClearFacts();
     // A hint over one of the panel's controls would stay on the screen
     // after the window under it has gone.
     CancelApplicationHint();

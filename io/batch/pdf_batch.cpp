@@ -40,15 +40,17 @@ TPdfPictureBatch::TPdfPictureBatch(const TIOParamsVals& Params, uint8_t Compress
 {
     FTemplate->Params->Assign(&Params);
     const int32_t PoolSize = TIEWorkPool::Shared().WorkerCount();
-    FWorkers = Workers > 0 ? std::min(Workers, PoolSize) : PoolSize;
+    // With no worker running (none could be started), the pictures are
+    // read on the driving thread, by one loader.
+    FWorkers = std::max(Workers > 0 ? std::min(Workers, PoolSize) : PoolSize, 1);
     FWindow = size_t(FWorkers) * 2;
     FJobs.resize(FFiles.size());
     for (int32_t I = 0; I < FWorkers; ++I) {
         FSlots.push_back(std::make_unique<TSlot>());
         FFreeSlots.push_back(FSlots.back().get());
     }
-    std::lock_guard<std::mutex> Guard(FLock);
-    PostMore();
+    std::unique_lock<std::mutex> Guard(FLock);
+    PostMore(Guard);
 }
 
 TPdfPictureBatch::~TPdfPictureBatch()
@@ -87,12 +89,25 @@ int64_t TPdfPictureBatch::PeakReserved() const
     return FBudget.Peak();
 }
 
-void TPdfPictureBatch::PostMore()
+void TPdfPictureBatch::PostMore(std::unique_lock<std::mutex>& Guard)
 {
     while (!FStopped && FPosted < FFiles.size() && FPosted - FHanded < FWindow) {
         const size_t Index = FPosted++;
         ++FRunning;
-        TIEWorkPool::Shared().Post([this, Index] { RunJob(Index); });
+        bool Posted = false;
+        try {
+            TIEWorkPool::Shared().Post([this, Index] { RunJob(Index); });
+            Posted = true;
+        } catch (...) {
+        }
+        if (!Posted) {
+            // No worker to be had (the system starts no thread, memory ran
+            // out): this thread reads and codes the picture itself, so the
+            // conversion goes on, only slower.
+            Guard.unlock();
+            RunJob(Index);
+            Guard.lock();
+        }
     }
 }
 
@@ -111,7 +126,7 @@ bool TPdfPictureBatch::Next(TPdfBatchPicture& Out, int32_t WaitMs)
     // it now.
     FBudget.SetOldest(FHanded);
     FChanged.notify_all();
-    PostMore();
+    PostMore(Guard);
     return true;
 }
 

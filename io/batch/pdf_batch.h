@@ -92,7 +92,7 @@ private:
     struct TSlot;
     struct TJob;
 
-    void PostMore();
+    void PostMore(std::unique_lock<std::mutex>& Guard);
     void RunJob(size_t Index);
     void ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot);
     TSlot* TakeSlot();

@@ -1,10 +1,11 @@
 #include "io/component/io_threads.h"
 
 #include <algorithm>
-#include <system_error>
+#include <memory>
 #include <utility>
 
 #include "platform/system/exceptions.h"
+#include "platform/system/thread_start.h"
 
 TIEIOThreadList::TIEIOThreadList(bool& Aborting) : Aborting(Aborting) {}
 
@@ -79,20 +80,19 @@ TIEIOThread::TIEIOThread(TIEIOThreadList& Threads, std::function<void()> Call)
 
 void TIEIOThread::Start(TIEIOThreadList& Threads, std::function<void()> Call)
 {
-    auto* Thread = new TIEIOThread(Threads, std::move(Call));
-    Threads.Register(Thread);
+    std::unique_ptr<TIEIOThread> Thread(new TIEIOThread(Threads, std::move(Call)));
+    Threads.Register(Thread.get());
     try {
         // Detached: the thread frees itself when its call is done.
-        std::thread([Thread] { Thread->Execute(); }).detach();
-    } catch (const std::system_error& E) {
-        Threads.Unregister(Thread);
-        delete Thread;
-        {
-            TCriticalSectionGuard Guard(Threads.IOThreadsLock);
-            Threads.SetAbortingLocked();
-        }
-        throw Exception(std::string("Thread creation error: ") + E.what());
+        StartThread([Raw = Thread.get()] { Raw->Execute(); }).detach();
+    } catch (...) {
+        // Nothing runs: the list must not wait for it. The failure (no
+        // thread or no memory to be had) is the program's, raised as it
+        // came.
+        Threads.Unregister(Thread.get());
+        throw;
     }
+    (void)Thread.release();
 }
 
 void TIEIOThread::Execute()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "io/component/vevuzizio.h"
+#include "platform/system/thread_start.h"
 
 namespace {
 
@@ -43,7 +44,15 @@ bool TVevuzIzIO::ShouldRunAsync()
 
 void TVevuzIzIO::RunOnIOThread(int32_t /*Kind*/, std::function<void()> Call)
 {
-    TIEIOThread::Start(IOThreads, std::move(Call));
+    try {
+        TIEIOThread::Start(IOThreads, Call);
+    } catch (const EThreadUnavailable&) {
+        // The system starts no thread now: the work is done here, as a
+        // synchronous call does it, rather than not at all (and within the
+        // scope, so that it does not ask for a thread again).
+        const TIESynchronousScope Synchronous(*this);
+        Call();
+    }
 }
 
 void TVevuzIzIO::WaitIOThreads(bool Abort)

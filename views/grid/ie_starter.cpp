@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/system/thread_start.h"
 #include "platform/windowing/loop/posted_messages.h"
 
 // The whole of one job on its I/O thread: load, shrink, hand in.
@@ -47,12 +48,39 @@ void TIEStarter::RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TP
     }
     if (Post)
         PostMessage(Receiver, IEM_JOBDONE);
-    Starter->Wake();
+    Starter->WakeEvent.SetEvent();
 }
 
 TIEStarter::TIEStarter(TVevuzIzMView* View) : View(View)
 {
-    FThread = std::thread([this] { Execute(); });
+    Start();
+}
+
+bool TIEStarter::Start()
+{
+    std::lock_guard<std::mutex> Guard(FStartLock);
+    if (FThread.joinable() || FTerminated.load())
+        return FThread.joinable();
+    try {
+        FThread = StartThread([this] { Execute(); });
+    } catch (...) {
+        // The system starts no thread now: the next wake asks again, and
+        // meanwhile the waker runs the rounds itself.
+        return false;
+    }
+    return true;
+}
+
+void TIEStarter::Wake()
+{
+    WakeEvent.SetEvent();
+    if (FTerminated.load() || Start())
+        return;
+    try {
+        Round();
+    } catch (...) {
+        // As on the thread: a job that cannot be made is dropped.
+    }
 }
 
 TIEStarter::~TIEStarter()
@@ -63,6 +91,7 @@ TIEStarter::~TIEStarter()
 void TIEStarter::Join()
 {
     Terminate();
+    std::lock_guard<std::mutex> Guard(FStartLock);
     if (FThread.joinable())
         FThread.join();
 }
@@ -165,6 +194,6 @@ void TIEStarter::StartJob(TVevuzIzMView::TLoadJob* Job)
         }
         if (Post)
             PostMessage(Receiver, IEM_JOBDONE);
-        Wake();
+        WakeEvent.SetEvent();
     }
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -68,14 +69,16 @@ struct TVevuzIzMView::TLoadJob {
 
 class TIEStarter {
 public:
-    // Starts the thread at once; it waits for its event.
+    // Starts the thread at once; it waits for its event. A thread the
+    // system will not start now is asked for again at each wake.
     explicit TIEStarter(TVevuzIzMView* View);
     // Terminates, wakes and joins the thread.
     ~TIEStarter();
     TIEStarter(const TIEStarter&) = delete;
     TIEStarter& operator=(const TIEStarter&) = delete;
 
-    void Wake() { WakeEvent.SetEvent(); }
+    // Wakes the thread; without one, runs a round on the calling thread.
+    void Wake();
     void Terminate();
     // Terminates the thread and waits for its end; the object (and its
     // event, which jobs still running may set) stays usable.
@@ -85,6 +88,9 @@ public:
     TEvent WakeEvent{false, false};
 
 private:
+    // Starts the thread unless it runs (or was terminated); whether it
+    // runs.
+    bool Start();
     void Execute();
     // One round: frees finished and stopped jobs, starts queued ones.
     void Round();
@@ -96,5 +102,6 @@ private:
                        bool* MessagePending, TIEStarter* Starter);
 
     std::atomic<bool> FTerminated{false};
+    std::mutex FStartLock;  // FThread, started by any waker
     std::thread FThread;
 };

@@ -19,6 +19,7 @@
 #include "io/mio/vevuzizmio.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/files.h"
+#include "platform/system/thread_start.h"
 #include "platform/windowing/controls/string_list.h"
 #include "platform/windowing/loop/queued_calls.h"
 #include "io/pdf/pdf_document.h"
@@ -255,6 +256,48 @@ std::vector<TListedPicture> Snapshot(TVevuzIzMView& Grid)
     }
     Grid.DeselectAll();
     return out;
+}
+
+// Workers the system will not start (an address-space limit, no threads
+// left): the adding and the conversion go on with the threads they have,
+// down to this one alone, and give what one worker gives; no file is
+// named, nothing aborts.
+TEST_F(ParallelRoadsTest, WorkersThatCannotStartLeaveTheAddingAndTheConversionWhole)
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < 5; ++i)
+        list.push_back(Photo("w" + std::to_string(i) + ".jpg", 140 + 23 * i, 100 + 9 * i, uint32_t(i + 11)));
+    list.push_back(Photo("w.png", 150, 80, 21));
+    list.push_back(Photo("w.tif", 97, 61, 22, ie1g));
+    Form->AddWorkers = 1;
+    Fill(list);
+    ASSERT_TRUE(Boxes.empty());
+    const std::vector<TListedPicture> added = Snapshot(Grid());
+    const Bytes one = Convert(Path("one.pdf"), 1);
+    ASSERT_TRUE(Boxes.empty());
+    ASSERT_FALSE(one.empty());
+    for (const int64_t allowed : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << allowed << " thread starts allowed");
+        std::vector<TListedPicture> addedNow;
+        Bytes converted;
+        {
+            const TThreadStartLimit limit(allowed);
+            TIEWorkPool pool(4);
+            ASSERT_EQ(pool.WorkerCount(), allowed);
+            const TIEWorkPool::TSharedScope shared(pool);
+            Form->AddWorkers = 4;
+            Fill(list);
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+            addedNow = Snapshot(Grid());
+            const std::string target = Path("many.pdf");
+            WriteFileBytes(target, std::string("%PDF-1.4\n% an earlier document\n"));
+            converted = Convert(target, 4);
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+        }
+        EXPECT_TRUE(addedNow == added);
+        EXPECT_TRUE(converted == one);
+        EXPECT_TRUE(Exceptions.empty());
+    }
 }
 
 TEST_F(ParallelRoadsTest, AddingGivesTheSameRecordsOnOneWorkerOrMany)

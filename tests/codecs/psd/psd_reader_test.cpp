@@ -9,6 +9,7 @@
 #include "core/metadata/ieicc.h"
 #include "core/metadata/ieiptc.h"
 #include "tests/codecs/psd/psd_test_support.h"
+#include "tests/codecs/reader_program_failures.h"
 
 namespace {
 
@@ -340,6 +341,16 @@ TEST(PsdReader, BrokenFilesSetTheAbortFlag)
         auto L = LoadPsd(C.File, {.LoadLayers = C.LoadLayers});
         EXPECT_TRUE(L->Aborted);
     }
+}
+
+// Memory run out while a good document is read is the program's failure,
+// raised on; only bad data is the abort flag.
+TEST(PsdReader, TheProgramsOwnFailuresAreNotTheFiles)
+{
+    readerfailures::ExpectTheProgramsOwnFailuresPass(
+        BuildPsd(RgbDoc(true)), [](TStream* S, TIEBitmap* B, TIOParamsVals& P, TIEProgressRecord& R) {
+            PsdDecodeStream(S, B, P, R, false, nullptr);
+        });
 }
 
 TEST(PsdReader, HostileLayerRecordsAreRefusedBeforeAllocation)

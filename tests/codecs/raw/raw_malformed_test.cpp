@@ -8,6 +8,7 @@
 #include "codecs/raw/raw_internal.h"
 #include "io/registry/format_registry.h"
 #include "tests/codecs/raw/raw_test_support.h"
+#include "tests/codecs/reader_program_failures.h"
 
 namespace {
 
@@ -39,6 +40,17 @@ TEST(CameraRawMalformed, CutShortFilesAbort)
         EXPECT_TRUE(Ours.Aborted);
         EXPECT_EQ(!Ours.Bitmap.IsEmpty(), Case.Picture);
     }
+}
+
+// Memory run out while a good file is read (also inside LibRaw, whose
+// progress report raises it) is the program's failure, raised on; only bad
+// data is the abort flag.
+TEST(CameraRawMalformed, TheProgramsOwnFailuresAreNotTheFiles)
+{
+    readerfailures::ExpectTheProgramsOwnFailuresPass(
+        MakeDng(TDngSpec{}), [](TStream* S, TIEBitmap* B, TIOParamsVals& P, TIEProgressRecord& R) {
+            RawDecodeStream(S, B, P, R, false);
+        });
 }
 
 TEST(CameraRawMalformed, SizesBeyondTheDataAreRefusedBeforeDecoding)

@@ -746,4 +746,51 @@ TEST_F(PreviewFiles, AFailedPreviewIsToldInTheDialogsLanguage)
     EXPECT_EQ(PreviewFailureText(TPreviewFailure::Unreadable, "", msChineseTraditional), "無法讀取圖片");
     EXPECT_EQ(PreviewFailureText(TPreviewFailure::Unreadable, "", msGerman), "The picture could not be read");
 }
+
+// Opened again in another folder, with nothing selected yet, the dialog
+// tells nothing of the file the last run previewed, whether that was a
+// picture or a file it could not read.
+TEST_F(PreviewFiles, ARunInAnotherFolderShowsNothingOfTheLastRunsFile)
+{
+    std::ofstream(P("notes.jpg")) << "not a picture";
+    for (const char* Name : {"photo.jpg", "notes.jpg"}) {
+        SCOPED_TRACE(Name);
+        TOpenVevuzIzDialog Dialog(nullptr);
+        Dialog.MsgLanguage = msChinese;
+        TOpenPreviewPanel& Panel = Dialog.Preview();
+        const auto Told = [&] {
+            std::vector<std::string> Lines;
+            for (TLabel* Label : {Panel.PicLabel1, Panel.PicLabel2, Panel.PicLabel3, Panel.InfoLabel1,
+                                  Panel.InfoLabel2})
+                Lines.push_back(Label->Caption());
+            return Lines;
+        };
+        std::vector<std::vector<std::string>> Seen;
+        SetFileDialogSeam([&](TWinControl*, const TOpenFileName&) {
+            Seen.push_back(Told());
+            if (Seen.size() == 1) {
+                Panel.Preview(P(Name));
+                WaitForPreview(Panel);
+                Seen.push_back(Told());
+            }
+            return TFileDialogAnswer{};
+        });
+        Dialog.SetInitialDir(Dir->Path());
+        EXPECT_FALSE(Dialog.Execute());
+        ScratchDir Other;
+        Dialog.SetInitialDir(Other.Path());
+        EXPECT_FALSE(Dialog.Execute());
+        SetFileDialogSeam(nullptr);
+        ASSERT_EQ(Seen.size(), 3u);
+        const std::vector<std::string> Nothing(5);
+        EXPECT_EQ(Seen[0], Nothing);
+        // The first run told its file (a size line, or the failure's).
+        EXPECT_NE(Seen[1], Nothing);
+        EXPECT_FALSE(Seen[1][4].empty());
+        EXPECT_EQ(Seen[2], Nothing);
+        EXPECT_TRUE(Panel.PreviewedFile().empty());
+        EXPECT_EQ(Panel.FileSize(), 0);
+    }
+}
+
 }  // namespace

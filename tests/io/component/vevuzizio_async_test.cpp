@@ -15,6 +15,7 @@
 #include "io/component/vevuzizio.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/sync.h"
+#include "platform/system/thread_start.h"
 #include "platform/windowing/controls/image_control.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
@@ -178,6 +179,25 @@ TEST(VevuzIzIOAsync, AThreadedLoadFinishesOnceOnItsThread)
     EXPECT_FALSE(IO.Aborting);
     EXPECT_EQ(Target.GetWidth(), 7);
     EXPECT_EQ(IO.Params->FileType, 5);
+}
+
+// The system starts no thread (memory or threads run short): the load is
+// done on the caller, as a synchronous one, rather than not at all, and
+// nothing is left listed to be waited for.
+TEST(VevuzIzIOAsync, ALoadWhoseThreadCannotStartIsDoneOnTheCaller)
+{
+    TBmpInMemory Stream(7, 3);
+    TIEBitmap Target;
+    TGatedIO IO(&Target);
+    {
+        const TThreadStartLimit Limit(0);
+        IO.LoadBmpFromStream(&Stream);
+    }
+    IO.WaitIOThreads(false);
+    EXPECT_EQ(IO.Finishes, 1);
+    EXPECT_TRUE(IO.FinishedOnCaller);
+    EXPECT_FALSE(IO.Aborting);
+    EXPECT_EQ(Target.GetWidth(), 7);
 }
 
 TEST(VevuzIzIOAsync, AThreadedSaveWritesTheFile)

@@ -1,0 +1,94 @@
+#pragma once
+
+// For the readers that guard every library call of theirs against any
+// exception (PSD, camera raw): a failure of the program's own (memory run
+// out, a decoding program or a thread not to be had) still reaches the
+// caller as it came, while any other failure is the abort flag. The
+// failure is raised from the reader's progress report, the one point every
+// read passes through.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/params/ioparams.h"
+#include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/streams.h"
+#include "platform/system/thread_start.h"
+
+namespace readerfailures {
+
+using TRead = std::function<void(TStream*, TIEBitmap*, TIOParamsVals&, TIEProgressRecord&)>;
+
+struct TOutcome {
+    bool Aborted = false;
+    std::exception_ptr Raised;
+    bool Picture = false;
+};
+
+// Read on File, its progress reports raising through Failure (none: nothing
+// raised).
+inline TOutcome ReadWith(const std::vector<uint8_t>& File, const TRead& Read, const std::function<void()>& Failure)
+{
+    TOutcome Out;
+    TMemoryStream Stream;
+    Stream.Write(File.data(), int64_t(File.size()));
+    Stream.SetPosition(0);
+    TIEBitmap Bitmap;
+    TIOParamsVals Params(nullptr);
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Out.Aborted;
+    if (Failure)
+        Progress.OnProgress = [&](TObject*, int32_t) { Failure(); };
+    try {
+        Read(&Stream, &Bitmap, Params, Progress);
+    } catch (...) {
+        Out.Raised = std::current_exception();
+    }
+    Out.Picture = !Bitmap.IsEmpty();
+    return Out;
+}
+
+// Read on a good File: whole without a failure; each of the program's own
+// failures raised on, every other one the abort flag.
+inline void ExpectTheProgramsOwnFailuresPass(const std::vector<uint8_t>& File, const TRead& Read)
+{
+    const TOutcome Plain = ReadWith(File, Read, {});
+    ASSERT_FALSE(Plain.Aborted);
+    ASSERT_FALSE(Plain.Raised);
+    ASSERT_TRUE(Plain.Picture);
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        bool Program;
+    } Failures[] = {
+        {"memory run out", [] { throw std::bad_alloc(); }, true},
+        {"a part of the program missing", [] { throw EProgramFailure("no decoding program"); }, true},
+        {"no thread to be had", [] { throw EThreadUnavailable(EAGAIN); }, true},
+        {"a library's error", [] { throw Exception("broken"); }, false},
+        {"a standard error", [] { throw std::runtime_error("broken"); }, false},
+        {"an array length from the file", [] { throw std::bad_array_new_length(); }, false},
+    };
+    for (const auto& F : Failures) {
+        SCOPED_TRACE(F.Name);
+        const TOutcome Out = ReadWith(File, Read, F.Raise);
+        if (F.Program) {
+            ASSERT_TRUE(Out.Raised);
+            EXPECT_TRUE(IsProgramFailure(Out.Raised));
+        } else {
+            EXPECT_FALSE(Out.Raised);
+            EXPECT_TRUE(Out.Aborted);
+        }
+    }
+}
+
+}  // namespace readerfailures

@@ -340,7 +340,7 @@ TEST_F(HdPhotoClaims, HugeClaimsAreReadOrRefusedQuicklyAndLeaveNothingHeld)
     }
 }
 
-TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHolds)
+TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHoldsAndNoMore)
 {
     const Bytes Good = GoodFile(512, 256);
     DecodeResult Whole;
@@ -350,14 +350,15 @@ TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHolds)
     DecodeResult Half;
     Decode(Cut(Good, Data / 2), Half);
     EXPECT_TRUE(Half.Aborting);
+    // The rows that came whole, from the top, and none made of nothing
+    // below them.
     ASSERT_EQ(Half.Bitmap.GetWidth(), 512);
-    ASSERT_EQ(Half.Bitmap.GetHeight(), 256);
-    // Some rows at the top came whole; the last rows never did.
-    int32_t Same = 0;
-    while (Same < 256 && std::memcmp(Half.Bitmap.GetScanline(Same), Whole.Bitmap.GetScanline(Same), 512 * 3) == 0)
-        ++Same;
-    EXPECT_GE(Same, 16);
-    EXPECT_LT(Same, 256);
+    const int32_t Rows = Half.Bitmap.GetHeight();
+    EXPECT_GE(Rows, 16);
+    EXPECT_LT(Rows, 256);
+    EXPECT_EQ(Half.Height, Rows);
+    for (int32_t Y = 0; Y < Rows; ++Y)
+        ASSERT_EQ(std::memcmp(Half.Bitmap.GetScanline(Y), Whole.Bitmap.GetScanline(Y), 512 * 3), 0) << "row " << Y;
 }
 
 TEST_F(HdPhotoClaims, AConversionWithAHugeClaimGivesTheOtherPages)

@@ -213,6 +213,10 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
     const int32_t Width = Answer.Width, Height = Answer.Height;
     if (Answer.Thumbnail)
         JxrDecodeThumbnail(Decoder, Width, Height);
+    // The library decodes the colours alone unless told to decode the
+    // alpha too, planar or interleaved.
+    if (Answer.Alpha != 0)
+        Decoder->WMP.wmiSCP.uAlphaMode = 2;
     const int64_t Bytes = HdPhotoResultBytes(Answer);
     uint8_t* Rows = Output.Reserve(size_t(Bytes), true);
     PKFormatConverter* Converter = nullptr;

@@ -121,6 +121,10 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
     };
     if (!Inside(ImageOffset, ImageBytes))
         return false;
+    // JxrEncApp gives the alpha plane the whole file's length: a plane that
+    // starts inside the file runs to its end at most.
+    if (AlphaOffset >= 8 && AlphaOffset < Size && AlphaBytes > Size - AlphaOffset)
+        AlphaBytes = Size - AlphaOffset;
     if ((AlphaOffset >= 0 || AlphaBytes >= 0) && !Inside(AlphaOffset, AlphaBytes))
         return false;
     if (IECheckedImageBytes(Container.Width, Container.Height, 24) < 0 ||

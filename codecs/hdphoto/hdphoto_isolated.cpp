@@ -45,9 +45,6 @@ struct TBytes {
     const uint8_t* Data = nullptr;
     size_t Size = 0;
     size_t At = 0;
-    // A read has gone past the end: what is decoded from then on may be
-    // made of the zeros.
-    bool PastEnd = false;
     bool RanOut = false;
 };
 
@@ -74,10 +71,8 @@ ERR ReadBytes(WMPStream* Me, void* To, size_t Count)
     const size_t Have = B.At < B.Size ? std::min(Count, B.Size - B.At) : 0;
     if (Have > 0)
         std::memcpy(To, B.Data + B.At, Have);
-    if (Have < Count) {
+    if (Have < Count)
         std::memset(static_cast<uint8_t*>(To) + Have, 0, Count - Have);
-        B.PastEnd = true;
-    }
     B.At = Count > SIZE_MAX - B.At ? SIZE_MAX : B.At + Count;
     return WMP_errSuccess;
 }
@@ -253,11 +248,7 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
             HdpConvertRow(Target, Band.data() + R * Stride, Width, Rows + Stored * Answer.RowLength,
                           AlphaRows != nullptr ? AlphaRows + Stored * AlphaRowLength : nullptr);
         }
-        // A decode cut short keeps the rows made before the input ran past
-        // its end; the ones after hold zeros decoded (a sound file's last
-        // bands read past it too, but that decode finishes whole).
-        if (!Input.PastEnd)
-            Output.Head().Rows = uint64_t(Top + Count);
+        Output.Head().Rows = uint64_t(Top + Count);
     }
     Converter->Release(&Converter);
     return Done;

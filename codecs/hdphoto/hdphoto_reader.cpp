@@ -451,6 +451,8 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     THdPhotoRun Run;
     RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;
+    if (A.Unsupported == 1 && Params != nullptr)
+        Params->PixelFormatUnsupported = true;
     if (A.Answered != 1) {
         Aborting = true;
         return;

@@ -279,4 +279,30 @@ TEST_F(HdPhotoFormats, EveryFormatJxrEncAppWritesReadsAsMadeAndAsJxrDecAppDecode
     }
 }
 
+TEST(HdPhotoUnsupportedFormat, AFrameNoBitmapIsMadeOfIsNamedSoNotTakenForDamage)
+{
+    TIEBitmap Source(40, 24, ie24RGB);
+    Source.Fill(0x80);
+    TIOParamsVals WriteParams(nullptr);
+    bool Failed = false;
+    const Bytes Good = Encode(Source, WriteParams, Failed);
+    ASSERT_FALSE(Failed);
+    for (bool Supported : {true, false}) {
+        SCOPED_TRACE(Supported);
+        const Bytes File = Supported ? Good : WithPixelFormat(Good, 0x20);
+        for (bool ParamsOnly : {false, true}) {
+            TIEMemStream Stream(File.data(), int64_t(File.size()));
+            TIOParamsVals Params(nullptr);
+            TIEBitmap Bitmap;
+            bool Aborting = false;
+            TIEProgressRecord Progress;
+            Progress.Aborting = &Aborting;
+            HdPhotoDecodeStream(&Stream, &Bitmap, Params, Progress, ParamsOnly);
+            EXPECT_EQ(Aborting, !Supported);
+            EXPECT_EQ(Params.PixelFormatUnsupported, !Supported);
+            EXPECT_EQ(Bitmap.GetWidth(), Supported && !ParamsOnly ? 40 : 0);
+        }
+    }
+}
+
 }  // namespace hdp_formats

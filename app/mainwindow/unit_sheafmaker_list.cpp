@@ -236,6 +236,8 @@ void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Setting
         TVevuzIzMView::PrepareLoad(File.Load);
         if (File.Load.Loaded)
             File.Taken = true;
+        else if (File.Load.IO->Params->PixelFormatUnsupported)
+            File.Refused = PictureReasonText(TPictureReason::UnsupportedPixelFormat);
         else
             File.Refused = UnreadableReason(File.Path);
     } catch (...) {

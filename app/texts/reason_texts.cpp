@@ -48,7 +48,16 @@ const std::string& PictureReasonText(TPictureReason Reason)
 {
     static const std::string Empty = "文件是空的（0 字节）";
     static const std::string Unreadable = "无法读取：不是图片，或图片已损坏";
-    return Reason == TPictureReason::EmptyFile ? Empty : Unreadable;
+    static const std::string Unsupported = "无法读取：不支持这种图片的像素格式";
+    switch (Reason) {
+    case TPictureReason::EmptyFile:
+        return Empty;
+    case TPictureReason::UnsupportedPixelFormat:
+        return Unsupported;
+    case TPictureReason::Unreadable:
+        break;
+    }
+    return Unreadable;
 }
 
 std::string SystemReasonText(int Errno)

@@ -11,6 +11,7 @@
 enum class TPictureReason : uint8_t {
     EmptyFile,   // the file holds no byte
     Unreadable,  // no reader could make a picture of it
+    UnsupportedPixelFormat,  // a picture of a kind read, but of a pixel format not read
 };
 const std::string& PictureReasonText(TPictureReason Reason);
 

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "codecs/hdphoto/hdphoto_pixels.h"
 #include "core/hyiedefs.h"
 // libjxr last: its macros would upset the headers above.
 #include "codecs/hdphoto/hdphoto_internal.h"
@@ -30,8 +31,6 @@ constexpr int64_t WidestPixel = 16;
 // Frames whose headers are looked at; a file with more (the format has one
 // in practice) offers only these.
 constexpr U32 MaxFrames = 64;
-// Spare bytes behind the last row, as a bitmap's own block has them.
-constexpr size_t RowSlack = 64;
 // The library reads its bits ahead in packets, two at a time: at the end
 // of a sound code stream it reads a packet or two past the end that it
 // never decodes. A read that starts further out than this is a decode of
@@ -113,46 +112,64 @@ WMPStream* BytesStream(TBytes& Bytes)
     return Stream;
 }
 
-// The bitmap a frame becomes and the library format it is converted to.
-struct TTarget {
-    TIEPixelFormat Bitmap = ie24RGB;
-    const PKPixelFormatGUID* Library = &GUID_PKPixelFormat24bppBGR;
-};
-
 bool Same(const PKPixelFormatGUID& A, const PKPixelFormatGUID& B)
 {
     return std::memcmp(&A, &B, sizeof A) == 0;
 }
 
-// Formats a bitmap holds as they are are decoded as they are (the reader
-// converts them further when it wants RGB: the library's own converters
-// from grey to RGB are not to be trusted); the rest through the library's
-// converter to blue-green-red.
-TTarget ChooseTarget(const PKPixelFormatGUID& Source)
+// What a frame of a pixel format becomes; an empty bitmap format: none,
+// the frame is not read. The library decodes every frame in its own pixel
+// format (its converters between formats do not cover them all, and some
+// of those they have come out wrong), and the rows are made from that here.
+THdpPixels ChooseTarget(const PKPixelFormatGUID& Source)
 {
-    if (Same(Source, GUID_PKPixelFormatBlackWhite))
-        return {ie1g, &GUID_PKPixelFormatBlackWhite};
+    using K = THdpRowKind;
+    using S = THdpSample;
     static const struct {
         const PKPixelFormatGUID* Source;
-        TIEPixelFormat Bitmap;
-    } Kept[] = {
-        {&GUID_PKPixelFormat8bppGray, ie8g},    {&GUID_PKPixelFormat16bppGray, ie16g},
-        {&GUID_PKPixelFormat24bppBGR, ie24RGB}, {&GUID_PKPixelFormat48bppRGB, ieRGB48},
-        {&GUID_PKPixelFormat32bppCMYK, ieCMYK},
+        THdpPixels Pixels;
+    } Known[] = {
+        {&GUID_PKPixelFormatBlackWhite, {K::Copy, ie1g}},
+        {&GUID_PKPixelFormat8bppGray, {K::Copy, ie8g}},
+        {&GUID_PKPixelFormat16bppGray, {K::Copy, ie16g}},
+        {&GUID_PKPixelFormat16bppGrayFixedPoint, {K::Linear, ie16g, S::Fixed16, 1, 1}},
+        {&GUID_PKPixelFormat16bppGrayHalf, {K::Linear, ie16g, S::Half, 1, 1}},
+        {&GUID_PKPixelFormat32bppGrayFixedPoint, {K::Linear, ie16g, S::Fixed32, 1, 1}},
+        {&GUID_PKPixelFormat32bppGrayFloat, {K::Linear, ie16g, S::Float, 1, 1}},
+        {&GUID_PKPixelFormat24bppBGR, {K::Copy, ie24RGB}},
+        {&GUID_PKPixelFormat24bppRGB, {K::Swap24, ie24RGB}},
+        {&GUID_PKPixelFormat32bppBGR, {K::Bgr32, ie24RGB}},
+        {&GUID_PKPixelFormat16bppRGB555, {K::Rgb555, ie24RGB}},
+        {&GUID_PKPixelFormat16bppRGB565, {K::Rgb565, ie24RGB}},
+        {&GUID_PKPixelFormat32bppRGB101010, {K::Rgb101010, ieRGB48}},
+        {&GUID_PKPixelFormat48bppRGB, {K::Copy, ieRGB48}},
+        {&GUID_PKPixelFormat48bppRGBFixedPoint, {K::Linear, ieRGB48, S::Fixed16, 3, 3}},
+        {&GUID_PKPixelFormat64bppRGBFixedPoint, {K::Linear, ieRGB48, S::Fixed16, 4, 3}},
+        {&GUID_PKPixelFormat96bppRGBFixedPoint, {K::Linear, ieRGB48, S::Fixed32, 3, 3}},
+        {&GUID_PKPixelFormat128bppRGBFixedPoint, {K::Linear, ieRGB48, S::Fixed32, 4, 3}},
+        {&GUID_PKPixelFormat48bppRGBHalf, {K::Linear, ieRGB48, S::Half, 3, 3}},
+        {&GUID_PKPixelFormat64bppRGBHalf, {K::Linear, ieRGB48, S::Half, 4, 3}},
+        {&GUID_PKPixelFormat96bppRGBFloat, {K::Linear, ieRGB48, S::Float, 3, 3}},
+        {&GUID_PKPixelFormat128bppRGBFloat, {K::Linear, ieRGB48, S::Float, 4, 3}},
+        {&GUID_PKPixelFormat32bppRGBE, {K::Rgbe, ieRGB48}},
+        {&GUID_PKPixelFormat32bppCMYK, {K::Inks, ieCMYK, S::Byte, 4, 4}},
+        {&GUID_PKPixelFormat64bppCMYK, {K::Inks, ieCMYK, S::Word, 4, 4}},
+        {&GUID_PKPixelFormat40bppCMYKAlpha, {K::Inks, ieCMYK, S::Byte, 5, 4, true}},
+        {&GUID_PKPixelFormat80bppCMYKAlpha, {K::Inks, ieCMYK, S::Word, 5, 4, true}},
+        {&GUID_PKPixelFormat32bppBGRA, {K::Bgra32, ie24RGB, S::Byte, 4, 3, true}},
+        {&GUID_PKPixelFormat64bppRGBA, {K::Rgba64, ieRGB48, S::Word, 4, 3, true}},
+        {&GUID_PKPixelFormat64bppRGBAFixedPoint, {K::Linear, ieRGB48, S::Fixed16, 4, 3, true}},
+        {&GUID_PKPixelFormat128bppRGBAFixedPoint, {K::Linear, ieRGB48, S::Fixed32, 4, 3, true}},
+        {&GUID_PKPixelFormat64bppRGBAHalf, {K::Linear, ieRGB48, S::Half, 4, 3, true}},
+        {&GUID_PKPixelFormat128bppRGBAFloat, {K::Linear, ieRGB48, S::Float, 4, 3, true}},
     };
-    for (const auto& K : Kept)
+    for (const auto& K : Known)
         if (Same(Source, *K.Source))
-            return {K.Bitmap, K.Source};
+            return K.Pixels;
     return {};
 }
 
-// Bytes of one row's pixels (padding excluded) and of a row in a bitmap's
-// block (32-bit aligned).
-int64_t PixelBytes(TIEPixelFormat Format, int64_t Width)
-{
-    return (Width * BitCountOf(Format) + 7) / 8;
-}
-
+// Bytes of a row in a bitmap's block (32-bit aligned).
 int64_t BlockRowBytes(TIEPixelFormat Format, int64_t Width)
 {
     return (Width * BitCountOf(Format) + 31) / 32 * 4;
@@ -182,30 +199,44 @@ void PutAnswer(TDecodeOutput& Output, const THdPhotoAnswer& Answer)
 }
 
 // The frame's bands (or, with a thumbnail, the thumbnail's) into the
-// rows. A band the library refuses, or one it decoded from past the end of
-// the file, ends the decode; the rows before it stay, counted in the head.
-bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAnswer& Answer, const TBytes& Input,
-                TDecodeOutput& Output)
+// rows, and its alpha into the alpha rows. A band the library refuses, or
+// one it decoded from past the end of the file, ends the decode; the rows
+// before it stay, counted in the head.
+bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const THdpPixels& Target,
+                const THdPhotoAnswer& Answer, const TBytes& Input, TDecodeOutput& Output)
 {
     const int32_t Width = Answer.Width, Height = Answer.Height;
-    const int64_t RowBytes = PixelBytes(Target.Bitmap, Width);
     if (Answer.Thumbnail)
         JxrDecodeThumbnail(Decoder, Width, Height);
-    uint8_t* Rows = Output.Reserve(size_t(Answer.RowLength * Height) + RowSlack, true);
+    // The library decodes the colours alone unless told to decode the
+    // alpha too, planar or interleaved.
+    if (Answer.Alpha != 0)
+        Decoder->WMP.wmiSCP.uAlphaMode = 2;
+    const int64_t Bytes = HdPhotoResultBytes(Answer);
+    uint8_t* Rows = Output.Reserve(size_t(Bytes), true);
     PKFormatConverter* Converter = nullptr;
+    // The converter asked for the frame's own format only decodes.
     if (Rows == nullptr || JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
-        JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, *Target.Library)))
+        JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, Source))) {
+        if (Converter != nullptr)
+            Converter->Release(&Converter);
         return false;
-    const bool Cmyk = Target.Bitmap == ieCMYK;
+    }
+    uint8_t* AlphaRows = Answer.Alpha != 0 ? Rows + HdPhotoAlphaStart(Answer) : nullptr;
+    const int64_t AlphaRowLength = HdPhotoAlphaRowLength(Width);
     const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
     std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
     bool Done = true;
     // A large result's pages are made a band at a time, as its rows come.
-    const bool ByBand = size_t(Answer.RowLength * Height) + RowSlack > DecodeWholeResultBytes;
+    const bool ByBand = size_t(Bytes) > DecodeWholeResultBytes;
     for (int32_t Top = 0; Top < Height && Done; Top += BandRows) {
         const int32_t Count = std::min(BandRows, Height - Top);
-        if (ByBand)
-            MakePages(Rows + (int64_t(Height) - Top - Count) * Answer.RowLength, size_t(Count * Answer.RowLength));
+        const int64_t Last = int64_t(Height) - Top - Count;
+        if (ByBand) {
+            MakePages(Rows + Last * Answer.RowLength, size_t(Count * Answer.RowLength));
+            if (AlphaRows != nullptr)
+                MakePages(AlphaRows + Last * AlphaRowLength, size_t(Count * AlphaRowLength));
+        }
         PKRect Rect = {0, Top, Width, Count};
         if (JxrFailed(Converter->Copy(Converter, &Rect, Band.data(), U32(Stride))) || Input.RanOut) {
             Done = false;
@@ -213,15 +244,9 @@ bool DecodeRows(PKImageDecode* Decoder, const TTarget& Target, const THdPhotoAns
         }
         for (int32_t R = 0; R < Count; ++R) {
             // The block holds the last row first.
-            uint8_t* Out = Rows + (int64_t(Height) - 1 - Top - R) * Answer.RowLength;
-            const uint8_t* In = Band.data() + R * Stride;
-            if (Cmyk) {
-                // The bitmap keeps 255 minus the ink.
-                for (int64_t I = 0; I < RowBytes; ++I)
-                    Out[I] = uint8_t(~In[I]);
-            } else {
-                std::memcpy(Out, In, size_t(RowBytes));
-            }
+            const int64_t Stored = int64_t(Height) - 1 - Top - R;
+            HdpConvertRow(Target, Band.data() + R * Stride, Width, Rows + Stored * Answer.RowLength,
+                          AlphaRows != nullptr ? AlphaRows + Stored * AlphaRowLength : nullptr);
         }
         Output.Head().Rows = uint64_t(Top + Count);
     }
@@ -280,15 +305,23 @@ bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, const TB
         Answer.Width = ThumbWidth;
         Answer.Height = ThumbHeight;
     }
-    const TTarget Target = ChooseTarget(Source);
+    const THdpPixels Target = ChooseTarget(Source);
+    if (Target.Bitmap == ieEmptyFormat) {
+        Answer.Unsupported = 1;
+        Answer.Answered = 1;
+        PutAnswer(Output, Answer);
+        return false;
+    }
     Answer.Format = Target.Bitmap;
+    Answer.Alpha = Target.Alpha ? 1 : 0;
     Answer.RowLength = BlockRowBytes(Target.Bitmap, Answer.Width);
     // A block beyond the reader's limit is not even started.
-    if (Answer.RowLength > (Request.MaxBytes - int64_t(RowSlack)) / Answer.Height)
+    const int64_t PerRow = Answer.RowLength + (Target.Alpha ? HdPhotoAlphaRowLength(Answer.Width) : 0);
+    if (PerRow > (Request.MaxBytes - HdPhotoRowSlack) / Answer.Height)
         return false;
     Answer.Answered = 1;
     PutAnswer(Output, Answer);
-    return !Request.Decode || DecodeRows(Decoder, Target, Answer, Input, Output);
+    return !Request.Decode || DecodeRows(Decoder, Source, Target, Answer, Input, Output);
 }
 
 }  // namespace

@@ -41,7 +41,13 @@ struct THdPhotoAnswer {
     int32_t Thumbnail = 0;
     int64_t RowLength = 0;
     int32_t HasResolution = 0;
+    // The frame has alpha: after the spare bytes, its alpha bytes in rows
+    // of HdPhotoAlphaRowLength, last first (HdPhotoAlphaStart).
+    int32_t Alpha = 0;
     double DpiX = 0, DpiY = 0;
+    // The frame's pixel format is one no bitmap is made of: nothing is
+    // decoded, and the reader says so rather than blaming the file.
+    int32_t Unsupported = 0;
 };
 static_assert(std::is_trivially_copyable_v<THdPhotoAnswer> && sizeof(THdPhotoAnswer) <= sizeof(TDecodeHead::Values));
 
@@ -50,6 +56,26 @@ inline THdPhotoAnswer HdPhotoAnswerOf(const TDecodeHead& Head)
     THdPhotoAnswer A;
     std::memcpy(&A, Head.Values, sizeof A);
     return A;
+}
+
+// Spare bytes behind the last row, as a bitmap's own block has them.
+constexpr int64_t HdPhotoRowSlack = 64;
+
+inline int64_t HdPhotoAlphaRowLength(int64_t Width)
+{
+    return (Width + 3) / 4 * 4;
+}
+
+// Where the alpha rows start, from DecodeHeadBytes, and the bytes the
+// whole result takes from there.
+inline int64_t HdPhotoAlphaStart(const THdPhotoAnswer& A)
+{
+    return A.RowLength * A.Height + HdPhotoRowSlack;
+}
+
+inline int64_t HdPhotoResultBytes(const THdPhotoAnswer& A)
+{
+    return HdPhotoAlphaStart(A) + (A.Alpha != 0 ? HdPhotoAlphaRowLength(A.Width) * A.Height : 0);
 }
 
 // The job's arguments, and back.

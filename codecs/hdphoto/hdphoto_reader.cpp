@@ -121,6 +121,10 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
     };
     if (!Inside(ImageOffset, ImageBytes))
         return false;
+    // JxrEncApp gives the alpha plane the whole file's length: a plane that
+    // starts inside the file runs to its end at most.
+    if (AlphaOffset >= 8 && AlphaOffset < Size && AlphaBytes > Size - AlphaOffset)
+        AlphaBytes = Size - AlphaOffset;
     if ((AlphaOffset >= 0 || AlphaBytes >= 0) && !Inside(AlphaOffset, AlphaBytes))
         return false;
     if (IECheckedImageBytes(Container.Width, Container.Height, 24) < 0 ||
@@ -296,6 +300,12 @@ void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, co
     if (!Run.Output->ReadAt(0, &Run.Head, sizeof Run.Head))
         Run.Head = TDecodeHead{};
     Run.Answer = HdPhotoAnswerOf(Run.Head);
+    if (Run.Answer.Answered == 1 && Run.Answer.Unsupported == 1) {
+        // Nothing of the frame is told but that.
+        Run.Answer = THdPhotoAnswer{};
+        Run.Answer.Unsupported = 1;
+        return;
+    }
     if (Run.Answer.Answered != 1 || Run.Answer.Frames < 1 || Run.Answer.Width < 1 || Run.Answer.Height < 1 ||
         Run.Answer.Format < 1 || Run.Answer.Format >= IEPixelFormatCount)
         Run.Answer = THdPhotoAnswer{};
@@ -354,23 +364,26 @@ void TIEWICReader::ReadFrame(int32_t FrameIndex, TIEBitmap* Bitmap, TIOParamsVal
 
 namespace {
 
-// The rows the program wrote, copied into Bitmap: read from the file, not
-// through a mapping of it, whose first touch of each page costs more.
+// The first Rows rows the program wrote, copied into Bitmap: read from the
+// file, not through a mapping of it, whose first touch of each page costs
+// more.
 bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
     TIEProgressRecord Quiet;
     bool NoRoom = false;
     Quiet.Aborting = &NoRoom;
-    if (!IEAllocateChecked(Bitmap, A.Width, A.Height, TIEPixelFormat(A.Format), Quiet) ||
-        uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Run.Output->Size())
+    if (!IEAllocateChecked(Bitmap, A.Width, Rows, TIEPixelFormat(A.Format), Quiet) ||
+        uint64_t(HdPhotoResultBytes(A)) + DecodeHeadBytes > Run.Output->Size())
         return false;
-    // The file holds the last row first: rows 0 to Rows - 1 are its last
-    // ones, read at once when the bitmap's rows lie as they do there.
+    // The file holds the last row first: rows 0 to Rows - 1 are read at
+    // once when the bitmap's rows lie in memory as they do there (in a
+    // temporary file only one row is at hand at a time).
     const size_t RowLength = size_t(A.RowLength);
     const auto At = [&](int32_t Y) { return DecodeHeadBytes + size_t(int64_t(A.Height) - 1 - Y) * RowLength; };
     const auto Address = [&](int32_t Y) { return reinterpret_cast<uintptr_t>(Bitmap->GetScanline(Y)); };
-    if (Bitmap->GetRowLen() == A.RowLength && Address(0) == Address(Rows - 1) + uintptr_t(Rows - 1) * RowLength)
+    if (Bitmap->GetLocation() == ieMemory && Bitmap->GetRowLen() == A.RowLength &&
+        Address(0) == Address(Rows - 1) + uintptr_t(Rows - 1) * RowLength)
         return Run.Output->ReadAt(At(Rows - 1), Bitmap->GetScanline(Rows - 1), size_t(Rows) * RowLength);
     const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
     for (int32_t Y = 0; Y < Rows; ++Y)
@@ -380,26 +393,40 @@ bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 }
 
 // The rows the program wrote, into Bitmap: the result file itself when the
-// bitmap can take it over (a file of the run's own), else a copy.
+// bitmap can take it over (a file of the run's own, every row decoded),
+// else a copy of the rows decoded.
 bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
 {
     const THdPhotoAnswer& A = Run.Answer;
-    if (!Run.Kept) {
-        // The page tables of the rows written are filled at once; the rows
-        // a cut decode never wrote stay holes, costing nothing.
+    if (!Run.Kept && Rows == A.Height) {
+        // The page tables are filled at once rather than a fault at a time.
         size_t MapBytes = 0;
         uint8_t* Map = Run.Output->Map(MapBytes, false);
         if (Map == nullptr)
             return false;
-        const size_t Written = DecodeHeadBytes + size_t(A.Height - Rows) * size_t(A.RowLength);
-        const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-        if (Written < MapBytes)
-            madvise(Map + Written / Page * Page, MapBytes - Written / Page * Page, MADV_POPULATE_READ);
+        madvise(Map, MapBytes, MADV_POPULATE_READ);
         if (Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, TIEPixelFormat(A.Format)))
             return true;
         munmap(Map, MapBytes);
     }
     return CopyRows(Run, Rows, Bitmap);
+}
+
+// The alpha of the first Rows rows into the bitmap's alpha channel.
+bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+{
+    const THdPhotoAnswer& A = Run.Answer;
+    TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
+    if (Alpha == nullptr || Alpha->GetWidth() != A.Width || Alpha->GetHeight() != Rows)
+        return false;
+    Alpha->Full = false;
+    const size_t Start = DecodeHeadBytes + size_t(HdPhotoAlphaStart(A));
+    const size_t RowLength = size_t(HdPhotoAlphaRowLength(A.Width));
+    for (int32_t Y = 0; Y < Rows; ++Y)
+        if (!Run.Output->ReadAt(Start + size_t(int64_t(A.Height) - 1 - Y) * RowLength, Alpha->GetScanline(Y),
+                                size_t(A.Width)))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -424,6 +451,8 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     THdPhotoRun Run;
     RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;
+    if (A.Unsupported == 1 && Params != nullptr)
+        Params->PixelFormatUnsupported = true;
     if (A.Answered != 1) {
         Aborting = true;
         return;
@@ -454,13 +483,15 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
         Aborting = true;
         return;
     }
-    // A decode that failed part of the way leaves the rows it finished; one
-    // that gave none leaves the bitmap empty.
+    // A decode that failed part of the way leaves the rows it finished, and
+    // the bitmap holds those alone: what the file claimed beyond its data
+    // costs nothing further on. One that gave none leaves the bitmap empty.
     const int32_t Rows = Run.End == TIsolatedEnd::Finished ? A.Height
                                                             : int32_t(std::min<uint64_t>(Run.Head.Rows, uint64_t(A.Height)));
     if (Rows == 0)
         return;
-    if (!TakeRows(Run, Rows, Bitmap)) {
+    if (!TakeRows(Run, Rows, Bitmap) || (A.Alpha != 0 && !TakeAlpha(Run, Rows, Bitmap))) {
+        Bitmap->FreeImage(true);
         Aborting = true;
         return;
     }

@@ -54,6 +54,9 @@ IEP_FIELD(PRIV, int32_t, DpiY, 0, KEEP, DPIY, 0)
 IEP_FIELD(PUB, int32_t, FileType, 0, KEEP, PLAIN, 0)
 IEP_FIELD(PRIV, int32_t, ImageIndex, 0, KEEP, INDEX, 0)
 IEP_FIELD(PRIV, int32_t, ImageCount, 0, KEEP, PLAIN, 0)
+// The last read found a picture of its kind whose pixel format no bitmap is
+// made of: a reason to name, not a damaged file.
+IEP_FIELD(PUB, bool, PixelFormatUnsupported, false, INFO, PLAIN, 0)
 IEP_FIELD(PUB, bool, HdpUseEmbeddedThumbnail, false, KEEP, PLAIN, 0)
 IEP_FIELD(PUB, bool, IsResource, false, KEEP, PLAIN, 0)
 IEP_FIELD(PUB, bool, HdpApplyExifOrientation, false, KEEP, PLAIN, 0)

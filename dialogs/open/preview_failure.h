@@ -15,6 +15,7 @@ enum class TPreviewFailure : uint8_t {
     NoSize,         // its header gives no width or height
     TooLarge,       // decoded it would pass the preview's pixel cap
     Unreadable,     // its reader failed
+    Unsupported,    // a picture of its kind whose pixel format is not read
 };
 
 // The failure's text in Language (msSystem: the process's locale); Size

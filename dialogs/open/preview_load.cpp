@@ -141,6 +141,11 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         IO.Params->SetImageIndex(0);
         // The header alone first: cheap, and it decides the rest.
         IO.ParamsFromFile(File);
+        if (IO.Params->PixelFormatUnsupported) {
+            Outcome.Known = true;
+            Fail(TPreviewFailure::Unsupported);
+            return;
+        }
         // A video other than AVI (MPEG, WMV) has no file type of its own:
         // the frame source's size tells that it was read.
         const bool MediaFile = IsVideoName(File) && !IO.Aborting && IO.Params->FileType == ioUnknown &&
@@ -215,7 +220,7 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         }
         TIEBitmap& Bitmap = *IO.IEBitmap;
         if (IO.Aborting || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) {
-            Fail(TPreviewFailure::Unreadable);
+            Fail(Params.PixelFormatUnsupported ? TPreviewFailure::Unsupported : TPreviewFailure::Unreadable);
         } else {
             Outcome.Picture = std::make_unique<TIEBitmap>();
             Outcome.Picture->Assign(&Bitmap);

@@ -20,6 +20,7 @@
 #include "controls/buttons/RzBmpBtn.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/codecs/hdphoto/hdphoto_test_support.h"
 
 namespace mainwindow {
 namespace {
@@ -253,6 +254,24 @@ TEST_F(AddingFilesTest, EmptyAndUnreadablePicturesAreNamedWithTheirReason)
         EXPECT_NE(Boxes.back().Text.find(path + "\r\n" + ReplaceAll(MessageTexts[MS_SaveReason], "%1", reason)),
                   std::string::npos)
             << path;
+}
+
+// A picture of a kind the program reads, in a pixel format it does not
+// read, is named with that reason, not as a damaged file.
+TEST_F(AddingFilesTest, APixelFormatNotReadIsNamedAsSuch)
+{
+    const std::string good = Picture("good.png", 30, 20);
+    TIEBitmap source(40, 24, ie24RGB);
+    source.Fill(0x80);
+    TIOParamsVals params(nullptr);
+    bool failed = false;
+    const std::string odd = Path("channels.wdp");
+    ASSERT_TRUE(peer::WriteFileBytes(odd, hdptest::WithPixelFormat(hdptest::Encode(source, params, failed), 0x20)));
+    ASSERT_FALSE(failed);
+    Add({good, odd});
+    EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, NotAdded({{odd, PictureReasonText(TPictureReason::UnsupportedPixelFormat)}}));
 }
 
 }  // namespace

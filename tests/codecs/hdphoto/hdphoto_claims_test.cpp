@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +43,12 @@ constexpr int64_t MiB = int64_t(1) << 20;
 // What one read may take at its peak, and what may stay after it.
 constexpr int64_t PeakBound = 160 * MiB;
 constexpr int64_t LeftBound = 16 * MiB;
-// A read that ends in seconds rather than minutes, on a loaded machine
-// under a sanitizer.
-constexpr auto TimeBound = std::chrono::seconds(10);
+// A read that costs seconds of processor time rather than minutes, under a
+// sanitizer: this process's and the decoding programs' together, so that a
+// busy machine, which stretches the time on the clock, does not count.
+constexpr auto CpuBound = std::chrono::seconds(10);
+// Only a read that never stops goes past this on the clock.
+constexpr auto Watchdog = std::chrono::seconds(180);
 
 uint32_t Le(const Bytes& B, size_t At, int N)
 {
@@ -147,6 +152,37 @@ int64_t StatusBytes(pid_t Pid, const char* Name)
     return 0;
 }
 
+// Processor time of this process (all its threads) and of the children it
+// has waited for.
+std::chrono::milliseconds RusageCpu(int Who)
+{
+    rusage U {};
+    getrusage(Who, &U);
+    return std::chrono::milliseconds(int64_t(U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1000 +
+                                     (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1000);
+}
+
+// Processor time of process Pid so far; -1 when it is gone.
+std::chrono::milliseconds ProcessCpu(pid_t Pid)
+{
+    std::ifstream File("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Stat;
+    if (!std::getline(File, Stat))
+        return std::chrono::milliseconds(-1);
+    // The fields after the command's closing parenthesis: state is the
+    // first, user and system time the 12th and 13th.
+    std::istringstream Fields(Stat.substr(Stat.rfind(')') + 2));
+    std::string Field;
+    int64_t User = 0, System = 0;
+    for (int I = 1; I <= 13 && Fields >> Field; ++I) {
+        if (I == 12)
+            User = std::stoll(Field);
+        if (I == 13)
+            System = std::stoll(Field);
+    }
+    return std::chrono::milliseconds((User + System) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
 // The decoding programs this process started.
 std::vector<pid_t> Decoders()
 {
@@ -212,7 +248,8 @@ struct TCost {
     int64_t Peak = 0;       // shared memory of this process and the programs, resident memory growth
     int64_t LeftShared = 0; // this process's shared memory after, beyond before
     int64_t LeftFile = 0;   // the largest memory file made by the read still open after
-    std::chrono::milliseconds Took{0};
+    std::chrono::milliseconds Took{0};  // on the clock
+    std::chrono::milliseconds Cpu{0};   // processor time of this process and the decoding programs
 };
 
 TCost Measure(const std::function<void()>& Read)
@@ -225,8 +262,13 @@ TCost Measure(const std::function<void()>& Read)
     // A program waiting from an earlier read counts by what it grows.
     auto ProgramBytes = [](pid_t Pid) { return StatusBytes(Pid, "RssShmem") + StatusBytes(Pid, "RssAnon"); };
     std::map<pid_t, int64_t> ProgramsBefore;
-    for (pid_t Pid : Decoders())
+    std::map<pid_t, std::chrono::milliseconds> CpuBefore;
+    for (pid_t Pid : Decoders()) {
         ProgramsBefore[Pid] = ProgramBytes(Pid);
+        CpuBefore[Pid] = ProcessCpu(Pid);
+    }
+    const auto SelfCpuBefore = RusageCpu(RUSAGE_SELF), ChildrenCpuBefore = RusageCpu(RUSAGE_CHILDREN);
+    std::map<pid_t, bool> Seen;
     const std::map<ino_t, TMemoryFile> FilesBefore = MemoryFiles();
     std::atomic<bool> Ended{false};
     TCost Cost;
@@ -234,6 +276,7 @@ TCost Measure(const std::function<void()>& Read)
         const int64_t Committed = CommittedSince(FilesBefore, MemoryFiles());
         int64_t Programs = 0;
         for (pid_t Pid : Decoders()) {
+            Seen[Pid] = true;
             const auto Before = ProgramsBefore.find(Pid);
             Programs += std::max<int64_t>(ProgramBytes(Pid) - (Before != ProgramsBefore.end() ? Before->second : 0), 0);
         }
@@ -251,6 +294,16 @@ TCost Measure(const std::function<void()>& Read)
     Cost.Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start);
     Ended = true;
     Sampler.join();
+    // A program still there counts by what it took since; one waited for
+    // is in the children's time, its time before this read taken off.
+    Cost.Cpu = (RusageCpu(RUSAGE_SELF) - SelfCpuBefore) + (RusageCpu(RUSAGE_CHILDREN) - ChildrenCpuBefore);
+    for (const auto& [Pid, Before] : CpuBefore)
+        Seen[Pid] = true;
+    for (const auto& [Pid, Flag] : Seen) {
+        const auto Now = ProcessCpu(Pid);
+        const auto Before = CpuBefore.count(Pid) ? CpuBefore[Pid] : std::chrono::milliseconds(0);
+        Cost.Cpu += Now.count() >= 0 ? Now - Before : -Before;
+    }
     Cost.Peak = std::max(Cost.Peak, StatusBytes(Self, "VmHWM") - ResidentBefore);
     Cost.LeftFile = LargestNew(FilesBefore, MemoryFiles());
     Cost.LeftShared = StatusBytes(Self, "RssShmem") - SharedBefore;
@@ -326,7 +379,8 @@ TEST_F(HdPhotoClaims, HugeClaimsAreReadOrRefusedQuicklyAndLeaveNothingHeld)
             SCOPED_TRACE(testing::Message() << F.Name << ", read " << int(How));
             TOutcome O;
             const TCost Cost = Measure([&] { O = ReadAs(How, F.File, Path); });
-            EXPECT_LT(Cost.Took, TimeBound);
+            EXPECT_LT(Cost.Cpu, CpuBound);
+            EXPECT_LT(Cost.Took, Watchdog);
             EXPECT_LT(Cost.Peak, PeakBound);
             EXPECT_LT(Cost.LeftShared, LeftBound);
             EXPECT_LT(Cost.LeftFile, LeftBound);
@@ -340,7 +394,7 @@ TEST_F(HdPhotoClaims, HugeClaimsAreReadOrRefusedQuicklyAndLeaveNothingHeld)
     }
 }
 
-TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHolds)
+TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHoldsAndNoMore)
 {
     const Bytes Good = GoodFile(512, 256);
     DecodeResult Whole;
@@ -350,14 +404,58 @@ TEST_F(HdPhotoClaims, ACutFileKeepsTheRowsItHolds)
     DecodeResult Half;
     Decode(Cut(Good, Data / 2), Half);
     EXPECT_TRUE(Half.Aborting);
+    // The rows decoded before the data ran out, the top ones whole, and
+    // none below them: the last rows were never there.
     ASSERT_EQ(Half.Bitmap.GetWidth(), 512);
-    ASSERT_EQ(Half.Bitmap.GetHeight(), 256);
-    // Some rows at the top came whole; the last rows never did.
+    const int32_t Rows = Half.Bitmap.GetHeight();
+    EXPECT_LT(Rows, 256);
+    EXPECT_EQ(Half.Height, Rows);
     int32_t Same = 0;
-    while (Same < 256 && std::memcmp(Half.Bitmap.GetScanline(Same), Whole.Bitmap.GetScanline(Same), 512 * 3) == 0)
+    while (Same < Rows && std::memcmp(Half.Bitmap.GetScanline(Same), Whole.Bitmap.GetScanline(Same), 512 * 3) == 0)
         ++Same;
     EXPECT_GE(Same, 16);
-    EXPECT_LT(Same, 256);
+}
+
+TEST_F(HdPhotoClaims, ARaisedHeightCostsWhatTheDataHoldOnTheLibrarysPageRoad)
+{
+    // A real picture 40000 pixels wide and 64 high, smooth enough for a
+    // file of a few kilobytes, whose headers then claim 40000 rows.
+    TIEBitmap Strip(40000, 64, ie24RGB);
+    for (int32_t Y = 0; Y < 64; ++Y)
+        for (int32_t X = 0; X < 40000 * 3; ++X)
+            Strip.GetScanline(Y)[X] = uint8_t(X / 3 / 200 + Y);
+    TIOParamsVals Params(nullptr);
+    bool Failed = false;
+    const Bytes File = Claiming(Encode(Strip, Params, Failed), 40000, 40000);
+    ASSERT_FALSE(Failed);
+    ASSERT_LT(File.size(), size_t(1) << 20);
+    const std::string Path = Write("raised.wdp", File), Pdf = (Dir / "raised.pdf").string();
+
+    bool Aborting = false;
+    int32_t Width = 0, Height = 0;
+    const TCost Cost = Measure([&] {
+        TVevuzIzIO IO(nullptr);
+        IO.LoadFromFile(Path);
+        Aborting = IO.Aborting;
+        Width = IO.IEBitmap->GetWidth();
+        Height = IO.IEBitmap->GetHeight();
+        IO.CreatePdfFile(Pdf);
+        IO.AddPdfPage();
+        IO.ClosePdfFile();
+    });
+    // A partial read: the rows the data hold, as a page of that size.
+    EXPECT_TRUE(Aborting);
+    EXPECT_EQ(Width, 40000);
+    EXPECT_GE(Height, 16);
+    EXPECT_LE(Height, 64);
+    EXPECT_LT(Cost.Cpu, CpuBound);
+    EXPECT_LT(Cost.Took, Watchdog);
+    EXPECT_LT(Cost.Peak, 256 * MiB);
+    EXPECT_LT(Cost.LeftShared, LeftBound);
+    std::error_code Error;
+    const auto PdfBytes = std::filesystem::file_size(Pdf, Error);
+    ASSERT_FALSE(Error);
+    EXPECT_LT(PdfBytes, uintmax_t(40000) * 64 * 3 + MiB);
 }
 
 TEST_F(HdPhotoClaims, AConversionWithAHugeClaimGivesTheOtherPages)
@@ -379,7 +477,8 @@ TEST_F(HdPhotoClaims, AConversionWithAHugeClaimGivesTheOtherPages)
         EXPECT_EQ(Outcomes, (std::vector<TPdfPictureOutcome>{TPdfPictureOutcome::Page, TPdfPictureOutcome::Unreadable,
                                                                TPdfPictureOutcome::Page}));
     });
-    EXPECT_LT(Cost.Took, TimeBound);
+    EXPECT_LT(Cost.Cpu, CpuBound);
+    EXPECT_LT(Cost.Took, Watchdog);
     EXPECT_LT(Cost.Peak, Budget);
     EXPECT_LT(Cost.LeftShared, LeftBound);
 }

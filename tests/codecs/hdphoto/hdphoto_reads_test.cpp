@@ -84,3 +84,21 @@ TEST(HdPhotoReads, EachReadOnOneThreadGivesItsOwnPictureWhole)
         }
     }
 }
+
+TEST(HdPhotoReads, APictureReadIntoATemporaryFileIsTheSame)
+{
+    // A picture whose rows are copied out of the kept result and one whose
+    // result file a bitmap in memory would take over; in a temporary file
+    // only one row is at hand at a time.
+    TLosslessPicture Small, Large;
+    MakeLossless(60, 40, 4, Small);
+    MakeLossless(640, 420, 5, Large);
+    for (TLosslessPicture* P : {&Small, &Large}) {
+        DecodeResult R;
+        R.Bitmap.MinFileSize = 0;
+        Decode(P->File, R);
+        ASSERT_FALSE(R.Aborting);
+        EXPECT_EQ(R.Bitmap.GetLocation(), ieFile);
+        EXPECT_TRUE(SamePixels(R.Bitmap, P->Bitmap));
+    }
+}

@@ -120,4 +120,24 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool& Aborting)
     return Bytes(P, P + Stream.GetSize());
 }
 
+// File with the last byte of its container's pixel format changed to Last
+// (the formats' identifiers differ only there): 0x20 is three channels of
+// no named colour space, a format no bitmap is made of.
+inline Bytes WithPixelFormat(Bytes File, uint8_t Last)
+{
+    auto Le = [&](size_t At, int N) {
+        uint32_t V = 0;
+        for (int I = N - 1; I >= 0; --I)
+            V = V << 8 | File[At + size_t(I)];
+        return V;
+    };
+    const size_t Directory = Le(4, 4);
+    for (uint32_t I = 0; I < Le(Directory, 2); ++I) {
+        const size_t Entry = Directory + 2 + size_t(I) * 12;
+        if (Le(Entry, 2) == 0xBC01)
+            File[Le(Entry + 8, 4) + 15] = Last;
+    }
+    return File;
+}
+
 }  // namespace hdptest

@@ -171,9 +171,9 @@ TEST_F(ConversionStopTest, ACloseWithDecodesInFlightEndsAtOnceAndKeepsTheTarget)
 
                 ASSERT_TRUE(closedAt.has_value());
                 EXPECT_GT(kind.Reads.Started.load(), started);
-                // The reads would run a minute: this bound is loose only
-                // against a loaded machine.
-                EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(5));
+                // A watchdog, not a measure of speed: a read the close
+                // did not reach runs to its guard.
+                EXPECT_LT(returnedAt - *closedAt, slow_format::Guard / 2);
                 EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
                 EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());
                 EXPECT_EQ(ChildrenAtWork(), std::vector<pid_t>());

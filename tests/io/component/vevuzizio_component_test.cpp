@@ -246,7 +246,7 @@ TEST(VevuzIzIOComponent, AcquiredBitmapIsCopiedUnlessHandled)
 TEST(VevuzIzIOComponent, LogLinesCarryDateTimeAndMessage)
 {
     const std::string Saved = IOLogFileName;
-    const ScratchDir Scratch;
+    const ::ScratchDir Scratch;
     ASSERT_FALSE(Scratch.Path().empty());
     const std::string Name = Scratch / "log.txt";
     IOLogFileName.clear();

@@ -46,7 +46,7 @@ private:
 // removed with what it holds when the process ends.
 inline std::string ProcessScratchFile(const std::string& Leaf)
 {
-    static const ScratchDir Folder;
+    static const ::ScratchDir Folder;
     return Folder / Leaf;
 }
 

@@ -28,7 +28,7 @@ TEST(PresetImages, EachPassesPngcheckWithItsSizeAndColourType)
                               "163 x 108 image, 8-bit palette", "150 x 150 image, 8-bit palette"};
     const auto& List = PresetImages();
     ASSERT_EQ(List.size(), 4u);
-    const ScratchDir Scratch;
+    const ::ScratchDir Scratch;
     ASSERT_FALSE(Scratch.Path().empty());
     for (size_t I = 0; I < 4; ++I) {
         const std::string File = Scratch / ("preset_" + std::to_string(I) + ".png");

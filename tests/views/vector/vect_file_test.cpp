@@ -736,7 +736,7 @@ TEST(VectFile, VectorFilesLoadThroughViewAndComponent)
     TVectObject Box = Common(vokBox, 1);
     Box.X1 = 0, Box.Y1 = 0, Box.X2 = 39, Box.Y2 = 19;
     V->AddObjectFrom(Box);
-    const ScratchDir Scratch;
+    const ::ScratchDir Scratch;
     ASSERT_FALSE(Scratch.Path().empty());
     const std::string Path = Scratch / "objects.iev";
     {

@@ -66,7 +66,7 @@ TEST(VectLoadAllFile, LayersAndObjectsComeBackFromAFile)
     TMemoryStream Block;
     ASSERT_TRUE(Source->WriteAllBlock(Block, -1));
     const std::string Bytes = vect_test::Bytes(Block);
-    const ScratchDir Scratch;
+    const ::ScratchDir Scratch;
     ASSERT_FALSE(Scratch.Path().empty());
     const std::string Path = Scratch / "layers.all";
     WriteFile(Path, Bytes);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/windowing/loop/application_instance.h"
+#include "tests/platform/system/scratch_dir.h"
 #ifdef QUIRE_TEST_IMAGING
 #include "imaging/startup/library_startup.h"
 #endif
@@ -119,6 +120,13 @@ int main(int argc, char** argv)
     // also when ctest runs the program to list its tests.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_SCALE_FACTOR", "1", 0);
+    // Qt keeps the file dialogs' state under XDG_CONFIG_HOME, and the
+    // program its options: a test program keeps them in a folder of its
+    // own, never in the configuration of the user who runs it. Removed
+    // when the program ends.
+    static const ScratchDir Config("quire-config");
+    if (!Config.Path().empty())
+        setenv("XDG_CONFIG_HOME", Config.Path().substr(0, Config.Path().size() - 1).c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     RecordSkips(argv[0]);
     CreateApplicationInstance(argc, argv);

@@ -31,6 +31,21 @@ namespace {
 // Bitmaps larger than this go back to the system between pictures.
 constexpr int64_t KeptBitmapBytes = int64_t(256) << 20;
 
+// Whether Failure is a write or read the system refused to the program's
+// own files (the page store, a bitmap's temporary file): a full temporary
+// folder or a limit on file sizes. The document cannot be written then,
+// whichever picture met it first, and that picture is not its cause.
+bool IsOwnFileFailure(const std::exception_ptr& Failure)
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EInOutError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 TPdfPictureBatch::TPdfPictureBatch(const TIOParamsVals& Params, uint8_t Compression, std::vector<std::string> Files,
@@ -195,7 +210,7 @@ void TPdfPictureBatch::RunJob(size_t Index)
         Picture.Outcome = TPdfPictureOutcome::Failed;
         Picture.Failure = std::current_exception();
     }
-    if (Picture.Failure) {
+    if (Picture.Failure && !IsOwnFileFailure(Picture.Failure)) {
         try {
             Picture.Failure = NameFailure(FFiles[Index], Picture.Failure);
         } catch (...) {

@@ -40,7 +40,8 @@ enum class TPdfPictureOutcome {
     Absent,      // no file of that name (any more): no page
     Unreadable,  // the file cannot be opened or holds no picture: no page
     Failed,      // the page could not be made, or the program failed to read the file (Failure, an
-                 // EFileFailure, names the file and says why)
+                 // EFileFailure, names the file and says why), or the page could not be kept in the
+                 // program's temporary files (Failure, unnamed: the document's write failed)
 };
 
 struct TPdfBatchPicture {

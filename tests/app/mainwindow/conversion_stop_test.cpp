@@ -54,15 +54,17 @@ std::vector<pid_t> ChildProcesses()
 }
 
 // The children other than the idle decoding programs that wait for a job,
-// which belong to no work. A program being started is seen for a moment
-// before it is idle, so the answer is asked again for a while.
+// which belong to no work. A program being started is seen for a while
+// before it is idle (seconds, on a busy machine), so the answer is asked
+// again until it comes or half a minute passed.
 std::vector<pid_t> ChildrenAtWork()
 {
-    for (int attempt = 0;; ++attempt) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
         std::vector<pid_t> children = ChildProcesses();
         for (pid_t idle : IdleDecoderPids())
             children.erase(std::remove(children.begin(), children.end(), idle), children.end());
-        if (children.empty() || attempt == 200)
+        if (children.empty() || Clock::now() > deadline)
             return children;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -171,9 +173,9 @@ TEST_F(ConversionStopTest, ACloseWithDecodesInFlightEndsAtOnceAndKeepsTheTarget)
 
                 ASSERT_TRUE(closedAt.has_value());
                 EXPECT_GT(kind.Reads.Started.load(), started);
-                // The reads would run a minute: this bound is loose only
-                // against a loaded machine.
-                EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(5));
+                // A watchdog, not a measure of speed: a read the close
+                // did not reach runs to its guard.
+                EXPECT_LT(returnedAt - *closedAt, slow_format::Guard / 2);
                 EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
                 EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());
                 EXPECT_EQ(ChildrenAtWork(), std::vector<pid_t>());

@@ -31,6 +31,7 @@
 #include "platform/windowing/forms/popup_menu.h"
 #include "platform/windowing/forms/save_dialog.h"
 #include "tests/peer_tools.h"
+#include "tests/platform/system/scratch_dir.h"
 #include "views/grid/iemview.h"
 
 namespace mainwindow {
@@ -58,9 +59,8 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Dir = fs::temp_directory_path() / ("quire-main-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
+        Dir = MakeScratchFolder("quire-main");
+        ASSERT_FALSE(Dir.empty());
         fs::create_directories(Dir / "config");
         setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
         SetApplicationExceptionHandler([this](const std::string& M) { Exceptions.push_back(M); });
@@ -118,7 +118,8 @@ protected:
         SetShellOpenHandler(nullptr);
         SetDesktopServiceHandlers({});
         SetApplicationExceptionHandler(nullptr);
-        fs::remove_all(Dir);
+        if (!Dir.empty())
+            fs::remove_all(Dir);
     }
 
     // A picture of W x H in one colour, saved by the library in the format

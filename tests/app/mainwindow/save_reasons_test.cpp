@@ -60,16 +60,24 @@ TRefusal ReadOnly(const std::string& Folder)
     return {folder, geteuid() == 0 ? EPERM : EACCES};
 }
 
-// A disk with 16 KB of room where one can be mounted (ENOSPC), else a
-// limit on the size of every file the process writes (EFBIG).
+// A limit of 16 KB on the size of every file the process writes (EFBIG),
+// which any user may set: it refuses the temporary files where the pages
+// wait as well as the document.
+TRefusal FileSizeLimited(const std::string&)
+{
+    auto limit = std::make_shared<pdftest::FileSizeLimit>(16 * 1024);
+    EXPECT_TRUE(limit->Active());
+    return {limit, EFBIG};
+}
+
+// A disk with 16 KB of room where one can be mounted (ENOSPC), else the
+// limit above.
 TRefusal Full(const std::string& Folder)
 {
     auto mounted = std::make_shared<TMountedTmpfs>(Folder, "size=16k", 0);
     if (mounted->Mounted())
         return {mounted, ENOSPC};
-    auto limit = std::make_shared<pdftest::FileSizeLimit>(16 * 1024);
-    EXPECT_TRUE(limit->Active());
-    return {limit, EFBIG};
+    return FileSizeLimited(Folder);
 }
 
 bool HasLatinLetter(const std::string& Text)
@@ -104,7 +112,7 @@ TEST_F(SaveReasonsTest, ARefusedSaveIsToldWhollyInChinese)
     const struct {
         const char* Name;
         std::function<TRefusal(const std::string&)> Refuse;
-    } cases[] = {{"a read-only folder", ReadOnly}, {"a full disk", Full}};
+    } cases[] = {{"a read-only folder", ReadOnly}, {"a full disk", Full}, {"a limit on file sizes", FileSizeLimited}};
     // The target's folder is written in Latin letters: the message around
     // it must have none.
     const std::string folder = Path("out");

@@ -14,6 +14,7 @@
 #include "platform/windowing/input/input_simulation.h"
 #include "platform/windowing/loop/queued_calls.h"
 #include "tests/peer_tools.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
@@ -37,10 +38,14 @@ protected:
     {
         SetFormatSettings({".", ","});
         LoadMessages("");
-        Dir = fs::temp_directory_path() / ("quire-props-" + std::to_string(::getpid()));
-        fs::create_directories(Dir);
+        Dir = MakeScratchFolder("quire-props");
+        ASSERT_FALSE(Dir.empty());
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override
+    {
+        if (!Dir.empty())
+            fs::remove_all(Dir);
+    }
 
     // The rows the dialog shows for Path, through the seam that replaces
     // the modal run.

@@ -234,11 +234,14 @@ TEST(IsolatedDecode, TheCancelFlagKillsTheProgram)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Cancel = true;
     });
+    // The limit is the watchdog: a flag the wait missed would let the job
+    // run to it (TimedOut); on a busy machine the kill may take seconds.
+    constexpr int64_t HangLimitMs = 60000;
     const auto Start = std::chrono::steady_clock::now();
-    const TIsolatedEnd End = RunCheck({"hang"}, Input, Output, 600000, int64_t(256) << 20, &Cancel);
+    const TIsolatedEnd End = RunCheck({"hang"}, Input, Output, HangLimitMs, int64_t(256) << 20, &Cancel);
     Stopper.join();
     EXPECT_EQ(End, TIsolatedEnd::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(HangLimitMs / 2));
 
     // Stopped before it starts, a job runs nothing, however quickly a
     // waiting program would have finished it, and the program waits on.

@@ -13,6 +13,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace resample_test {
 
@@ -113,7 +114,7 @@ inline bool ReadPpm(const std::string& File, TIEBitmap& B)
 inline std::string TempName(const std::string& Stem)
 {
     static int Counter = 0;
-    return "/tmp/quire_resample_" + std::to_string(::getpid()) + "_" + std::to_string(++Counter) + "_" + Stem;
+    return ProcessScratchFile(std::to_string(++Counter) + "_" + Stem);
 }
 
 }  // namespace resample_test

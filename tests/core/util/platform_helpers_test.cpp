@@ -10,6 +10,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/remote_session.h"
+#include "tests/platform/system/scratch_dir.h"
 
 TEST(PlatformHelpers, SystemQueries)
 {
@@ -28,8 +29,10 @@ TEST(PlatformHelpers, SystemQueries)
 
 TEST(PlatformHelpers, FileTests)
 {
-    const std::string dir = TemporaryDirectory();
-    const std::string name = dir + "quire-helpers-" + std::to_string(getpid()) + " a\\b:c.bin";
+    const ::ScratchDir scratch;
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::string dir = scratch.Path();
+    const std::string name = scratch / "quire-helpers a\\b:c.bin";
     {
         std::ofstream out(name, std::ios::binary);
         out << std::string(1234, 'z');

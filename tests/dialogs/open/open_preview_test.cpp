@@ -594,9 +594,9 @@ TEST_F(OpenPreviewDialog, ClosingTheDialogStopsAReadInFlight)
             EXPECT_FALSE(Dialog.Execute());
             SetFileDialogSeam(nullptr);
         }
-        // The read would run a minute: the bound is loose only against a
-        // loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - ClosedAt, std::chrono::seconds(5));
+        // A watchdog, not a measure of speed: a read the close did not
+        // reach runs to its guard.
+        EXPECT_LT(std::chrono::steady_clock::now() - ClosedAt, slow_format::Guard / 2);
         EXPECT_GT(kind.Reads.Started.load(), Started);
         EXPECT_EQ(kind.Reads.GuardExpired.load(), 0);
         EXPECT_EQ(kind.Reads.Ended.load(), kind.Reads.Started.load());

@@ -22,6 +22,7 @@
 #include "io/pdf/pdf_page_image.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
@@ -34,10 +35,14 @@ constexpr int RunsOnEveryWorker = 3;
 struct PdfBatchIsolatedTest : testing::Test {
     void SetUp() override
     {
-        Dir = fs::temp_directory_path() / ("quire-batch-isolated-" + std::to_string(::getpid()));
-        fs::create_directories(Dir);
+        Dir = MakeScratchFolder("quire-batch-isolated");
+        ASSERT_FALSE(Dir.empty());
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override
+    {
+        if (!Dir.empty())
+            fs::remove_all(Dir);
+    }
 
     std::string Raster(const std::string& Name, int32_t W, int32_t H, uint32_t Seed)
     {

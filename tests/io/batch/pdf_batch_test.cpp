@@ -26,6 +26,7 @@
 #include "io/registry/format_registry.h"
 #include "tests/io/pdf/pdf_test_support.h"
 #include "tests/io/registry/slow_format.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
@@ -45,12 +46,14 @@ void Paint(TIEBitmap& B, uint32_t Seed)
 struct PdfBatchTest : testing::Test {
     void SetUp() override
     {
-        Dir = fs::temp_directory_path() /
-              ("quire-batch-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
+        Dir = MakeScratchFolder("quire-batch");
+        ASSERT_FALSE(Dir.empty());
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override
+    {
+        if (!Dir.empty())
+            fs::remove_all(Dir);
+    }
 
     std::string Picture(const std::string& Name, int32_t W, int32_t H, uint32_t Seed)
     {

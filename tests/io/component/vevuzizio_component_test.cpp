@@ -13,6 +13,7 @@
 #include "io/registry/io_globals.h"
 #include "platform/windowing/controls/image_control.h"
 #include "core/defaults/view_defaults.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
@@ -245,8 +246,9 @@ TEST(VevuzIzIOComponent, AcquiredBitmapIsCopiedUnlessHandled)
 TEST(VevuzIzIOComponent, LogLinesCarryDateTimeAndMessage)
 {
     const std::string Saved = IOLogFileName;
-    const std::string Name = std::filesystem::temp_directory_path() / "quire-io-log-test.txt";
-    std::filesystem::remove(Name);
+    const ::ScratchDir Scratch;
+    ASSERT_FALSE(Scratch.Path().empty());
+    const std::string Name = Scratch / "log.txt";
     IOLogFileName.clear();
     IOLogWrite("nothing");
     IOLogFileName = Name;

@@ -26,6 +26,11 @@ namespace slow_format {
 constexpr int32_t FileType = 1007;
 constexpr int32_t IsolatedFileType = 1008;
 
+// How long a read that nothing stops goes on. A test that shows a stop
+// reaching the reads bounds its wait well below this: on a busy machine a
+// stop may take seconds, a stop that never came takes the whole guard.
+constexpr std::chrono::seconds Guard{60};
+
 // Reads started, reads ended, and reads the guard ended.
 struct TCounts {
     std::atomic<int> Started{0}, Ended{0}, GuardExpired{0};
@@ -65,9 +70,9 @@ inline void Read(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool Params
 {
     if (!StartRead(Bitmap, Params, ParamsOnly, Counts))
         return;
-    const auto Guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto Until = std::chrono::steady_clock::now() + Guard;
     while (!IEProgressAborting(Progress)) {
-        if (std::chrono::steady_clock::now() > Guard) {
+        if (std::chrono::steady_clock::now() > Until) {
             Counts.GuardExpired.fetch_add(1);
             break;
         }
@@ -89,7 +94,7 @@ inline void ReadIsolated(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, boo
     Job.Args = {"check", "hang"};
     Job.Input = &Input;
     Job.Output = &Output;
-    Job.LimitMs = 60000;
+    Job.LimitMs = std::chrono::milliseconds(Guard).count();
     Job.MemoryBytes = int64_t(256) << 20;
     Job.Cancel = Progress.Cancel;
     if (RunDecodeJob(Job) == TIsolatedEnd::TimedOut)

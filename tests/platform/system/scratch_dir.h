@@ -7,15 +7,24 @@
 
 #include "platform/system/files.h"
 
+// A folder made afresh under the temporary folder, named Stem and six
+// random characters (mkdtemp: never a name an earlier run, perhaps another
+// user's, left behind), without a trailing '/'; empty when none could be
+// made. The caller removes it.
+inline std::string MakeScratchFolder(const std::string& Stem = "quire-test")
+{
+    std::string Template = TemporaryDirectory() + Stem + "-XXXXXX";
+    return mkdtemp(Template.data()) != nullptr ? Template : std::string();
+}
+
 // A fresh directory for one test, removed with everything in it afterwards.
 // Path() ends with '/'.
 class ScratchDir {
 public:
-    ScratchDir()
+    explicit ScratchDir(const std::string& Stem = "quire-test")
     {
-        std::string Template = TemporaryDirectory() + "quire-test-XXXXXX";
-        if (mkdtemp(Template.data()) != nullptr)
-            FPath = Template + "/";
+        if (const std::string Folder = MakeScratchFolder(Stem); !Folder.empty())
+            FPath = Folder + "/";
     }
     ~ScratchDir()
     {
@@ -32,6 +41,14 @@ public:
 private:
     std::string FPath;
 };
+
+// Leaf's path in a folder of this process's own, made on first use and
+// removed with what it holds when the process ends.
+inline std::string ProcessScratchFile(const std::string& Leaf)
+{
+    static const ::ScratchDir Folder;
+    return Folder / Leaf;
+}
 
 // Whether Name is Dir + Prefix + "-" + eight upper-case hexadecimal digits +
 // ".tmp", the pattern of the library's temporary file names.

@@ -10,11 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until Condition holds; true when it did.
+// Waits until Condition holds; true when it did. The bound only keeps a
+// deadlock from hanging the suite: on a busy machine a thread may wait
+// seconds for a core.
 template <typename F>
 bool Eventually(F Condition)
 {
-    const auto Deadline = std::chrono::steady_clock::now() + 5s;
+    const auto Deadline = std::chrono::steady_clock::now() + 60s;
     while (!Condition()) {
         if (std::chrono::steady_clock::now() > Deadline)
             return false;

@@ -17,6 +17,7 @@
 #include "processing/colour/colour_routines.h"
 #include "processing/component/proc_test_views.h"
 #include "processing/component/vevuzizproc.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::set<uint32_t> Colours(TIEBitmap& B)
 // asked.
 int32_t IdentifyColourCount(TIEBitmap& B)
 {
-    const std::string File = "/tmp/quire-colour-" + std::to_string(getpid()) + ".ppm";
+    const std::string File = ProcessScratchFile("colours.ppm");
     if (!peer::WritePnm(B, File))
         return -1;
     const std::string Out = peer::RunCapture("identify -format %k " + File);

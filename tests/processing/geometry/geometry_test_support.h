@@ -20,6 +20,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_test_support.h"
 #include "peer_tools.h"
+#include "tests/platform/system/scratch_dir.h"
 
 namespace geotest {
 
@@ -138,7 +139,7 @@ inline std::vector<uint8_t> PeerSamples(TIEBitmap& B)
 inline std::string TempPath(const std::string& Name)
 {
     static int Counter = 0;
-    return "/tmp/quire_geo_" + std::to_string(getpid()) + "_" + std::to_string(++Counter) + "_" + Name;
+    return ProcessScratchFile(std::to_string(++Counter) + "_" + Name);
 }
 
 // Skips PNM whitespace and comments.

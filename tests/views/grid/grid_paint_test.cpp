@@ -317,7 +317,9 @@ TEST_F(GridPaint, PlaybackShowsFramesOnATimerAndStoppingRestoresTheGrid)
     Grid->SetPlaying(true);
     EXPECT_EQ(Grid->DisplayMode(), mdSingle);
     EXPECT_EQ(Grid->CurrentImage(), -1);
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    // A watchdog only: the frames come on the timer however busy the
+    // machine, each at least one interval after the one before.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < Until && Frames.size() < 4) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -22,6 +22,7 @@
 #include "views/imageview/vevuzizview.h"
 #include "views/imageview/view_layers_file.h"
 #include "views/layers/ielayer.h"
+#include "tests/platform/system/scratch_dir.h"
 
 using namespace peer;
 
@@ -173,7 +174,7 @@ std::vector<std::vector<uint8_t>> Embedded(const std::vector<uint8_t>& B, const 
 
 std::string TempName(const std::string& Leaf)
 {
-    return ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + Leaf;
+    return ProcessScratchFile(Leaf);
 }
 
 uint32_t Packed(TIEBitmap* B, int32_t X, int32_t Y)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/peer_tools.h"
+#include "tests/platform/system/scratch_dir.h"
 #include "views/presets/iepresetim.h"
 #include "views/startup/view_startup.h"
 
@@ -27,8 +28,10 @@ TEST(PresetImages, EachPassesPngcheckWithItsSizeAndColourType)
                               "163 x 108 image, 8-bit palette", "150 x 150 image, 8-bit palette"};
     const auto& List = PresetImages();
     ASSERT_EQ(List.size(), 4u);
+    const ::ScratchDir Scratch;
+    ASSERT_FALSE(Scratch.Path().empty());
     for (size_t I = 0; I < 4; ++I) {
-        const std::string File = testing::TempDir() + "preset_" + std::to_string(I) + ".png";
+        const std::string File = Scratch / ("preset_" + std::to_string(I) + ".png");
         ASSERT_TRUE(peer::WriteFileBytes(File, List[I]->Data(), size_t(List[I]->DataSize())));
         int Status = -1;
         const std::string Out = peer::RunTool("pngcheck -v " + File, &Status);

@@ -12,6 +12,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
+#include "tests/platform/system/scratch_dir.h"
 #include "views/layers/ielayer.h"
 #include "views/vector/vect_text_encoding.h"
 #include "views/vector/vect_unit.h"
@@ -735,7 +736,9 @@ TEST(VectFile, VectorFilesLoadThroughViewAndComponent)
     TVectObject Box = Common(vokBox, 1);
     Box.X1 = 0, Box.Y1 = 0, Box.X2 = 39, Box.Y2 = 19;
     V->AddObjectFrom(Box);
-    const std::string Path = testing::TempDir() + "vect_load_test.iev";
+    const ::ScratchDir Scratch;
+    ASSERT_FALSE(Scratch.Path().empty());
+    const std::string Path = Scratch / "objects.iev";
     {
         std::ofstream Out(Path, std::ios::binary);
         const std::string Block = BlockOf(*V);

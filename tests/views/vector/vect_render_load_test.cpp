@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/system/exceptions.h"
+#include "tests/platform/system/scratch_dir.h"
 #include "vect_draw_support.h"
 #include "vect_test_support.h"
 #include "views/layers/ielayer.h"
@@ -65,7 +66,9 @@ TEST(VectLoadAllFile, LayersAndObjectsComeBackFromAFile)
     TMemoryStream Block;
     ASSERT_TRUE(Source->WriteAllBlock(Block, -1));
     const std::string Bytes = vect_test::Bytes(Block);
-    const std::string Path = testing::TempDir() + "vect_render_load_test.all";
+    const ::ScratchDir Scratch;
+    ASSERT_FALSE(Scratch.Path().empty());
+    const std::string Path = Scratch / "layers.all";
     WriteFile(Path, Bytes);
 
     auto Into = MakeVect();

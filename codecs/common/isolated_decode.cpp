@@ -35,17 +35,66 @@ bool Executable(const std::string& Path)
 }
 
 // How a wait ended: the program exited (for a resident: its socket closed
-// without an answer), a resident answered, the deadline passed, or the
+// without an answer), a resident answered, the job's time ran out, or the
 // caller's cancel flag was set.
 enum class TWait { Exited, Answered, Late, Cancelled };
 
-// How long the next sleep of a wait may be (milliseconds), so that Cancel
-// (when given) is looked at every few tens of milliseconds and Deadline
-// (monotonic ms) is kept; 0, with Ended saying why, once it is over.
-int64_t NextSlice(int64_t Deadline, const std::atomic<bool>* Cancel, TWait& Ended)
+// The processor time Pid has used (milliseconds); -1 when it cannot be read.
+int64_t ProcessCpuMs(pid_t Pid)
 {
-    const int64_t Left = Deadline - NowMs();
-    if (Left <= 0) {
+    clockid_t Clock{};
+    timespec T{};
+    if (Pid <= 0 || clock_getcpuclockid(Pid, &Clock) != 0 || clock_gettime(Clock, &T) != 0)
+        return -1;
+    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
+// A job's time is the processor time its program spends on it: on a busy
+// machine a good file must not run out of a limit that the others' work
+// used up. The clock is only the watchdog for a program that waits on
+// nothing, several times the limit.
+struct TJobTime {
+    pid_t Pid = -1;  // whose processor time counts; -1: the clock alone
+    int64_t CpuStartMs = 0;
+    int64_t CpuLimitMs = 0;
+    int64_t WallDeadline = 0;  // monotonic ms
+};
+
+constexpr int64_t WatchdogFactor = 8;
+
+TJobTime ClockOnly(int64_t Milliseconds)
+{
+    TJobTime Time;
+    Time.WallDeadline = NowMs() + std::max<int64_t>(Milliseconds, 0);
+    return Time;
+}
+
+TJobTime JobTime(pid_t Pid, int64_t LimitMs)
+{
+    const int64_t Limit = std::clamp<int64_t>(LimitMs, 0, INT64_MAX / (4 * WatchdogFactor));
+    TJobTime Time;
+    Time.Pid = Pid;
+    Time.CpuStartMs = std::max<int64_t>(ProcessCpuMs(Pid), 0);
+    Time.CpuLimitMs = Limit;
+    Time.WallDeadline = NowMs() + Limit * WatchdogFactor;
+    return Time;
+}
+
+bool Late(const TJobTime& Time)
+{
+    if (NowMs() >= Time.WallDeadline)
+        return true;
+    const int64_t Cpu = Time.Pid > 0 ? ProcessCpuMs(Time.Pid) : -1;
+    return Cpu >= 0 && Cpu - Time.CpuStartMs >= Time.CpuLimitMs;
+}
+
+// How long the next sleep of a wait may be (milliseconds), so that Cancel
+// (when given) is looked at every few tens of milliseconds and the job's
+// processor time every tenth of a second; 0, with Ended saying why, once
+// it is over.
+int64_t NextSlice(const TJobTime& Time, const std::atomic<bool>* Cancel, TWait& Ended)
+{
+    if (Late(Time)) {
         Ended = TWait::Late;
         return 0;
     }
@@ -53,12 +102,13 @@ int64_t NextSlice(int64_t Deadline, const std::atomic<bool>* Cancel, TWait& Ende
         Ended = TWait::Cancelled;
         return 0;
     }
-    return std::min<int64_t>(Left, Cancel != nullptr ? 50 : 60000);
+    const int64_t Left = std::max<int64_t>(Time.WallDeadline - NowMs(), 1);
+    return std::min<int64_t>(Left, Cancel != nullptr ? 50 : Time.Pid > 0 ? 100 : 60000);
 }
 
 // Waits for Child to end. A pidfd lets poll sleep until it does; kernels
 // without one are polled at short intervals.
-TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, int& Status)
+TWait WaitUntil(pid_t Child, const TJobTime& Time, const std::atomic<bool>* Cancel, int& Status)
 {
     const int PidFd = int(syscall(SYS_pidfd_open, Child, 0));
     int64_t Nap = 1;
@@ -70,7 +120,7 @@ TWait WaitUntil(pid_t Child, int64_t Deadline, const std::atomic<bool>* Cancel, 
                 Status = -1;  // reaped elsewhere (SIGCHLD ignored): unknown
             break;
         }
-        const int64_t Slice = NextSlice(Deadline, Cancel, Result);
+        const int64_t Slice = NextSlice(Time, Cancel, Result);
         if (Slice == 0)
             break;
         if (PidFd >= 0) {
@@ -98,18 +148,18 @@ bool KillDecoder(pid_t Pid)
     // One the system cannot end (stuck in the kernel) must not hold up a
     // stop or the exit: it is left to the system after some seconds.
     int Status = 0;
-    return WaitUntil(Pid, NowMs() + 10000, nullptr, Status) == TWait::Exited;
+    return WaitUntil(Pid, ClockOnly(10000), nullptr, Status) == TWait::Exited;
 }
 
 namespace {
 
 // Waits for a resident's answer at Socket. Exited: the program's end of the
 // socket is gone, the program with it, without an answer.
-TWait WaitForAnswer(int Socket, int64_t Deadline, const std::atomic<bool>* Cancel, char& Reply)
+TWait WaitForAnswer(int Socket, const TJobTime& Time, const std::atomic<bool>* Cancel, char& Reply)
 {
     for (;;) {
         TWait Ended = TWait::Late;
-        const int64_t Slice = NextSlice(Deadline, Cancel, Ended);
+        const int64_t Slice = NextSlice(Time, Cancel, Ended);
         if (Slice == 0)
             return Ended;
         pollfd P{Socket, POLLIN, 0};
@@ -165,17 +215,17 @@ TIsolatedEnd EndOf(int Status, const TSharedFile& Output)
 }
 
 // A job handed to a resident: its answer, or how the program ended.
-TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, int64_t Deadline)
+TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, const TJobTime& Time)
 {
     char Reply = 0;
-    const TWait Answer = WaitForAnswer(Child.Socket, Deadline, Job.Cancel, Reply);
+    const TWait Answer = WaitForAnswer(Child.Socket, Time, Job.Cancel, Reply);
     if (Answer == TWait::Answered) {
         const bool Done = HeadDone(*Job.Output);
         ResidentDone(Child, Done && Reply == DecodeServesAgain);
         return Done ? TIsolatedEnd::Finished : TIsolatedEnd::Failed;
     }
     int Status = 0;
-    const TWait Wait = Answer == TWait::Exited ? WaitUntil(Child.Pid, Deadline, Job.Cancel, Status) : Answer;
+    const TWait Wait = Answer == TWait::Exited ? WaitUntil(Child.Pid, Time, Job.Cancel, Status) : Answer;
     if (Wait != TWait::Exited) {
         ResidentDone(Child, false);
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
@@ -306,7 +356,6 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     // the stop reached it.
     if (Job.Cancel != nullptr && Job.Cancel->load(std::memory_order_relaxed))
         return TIsolatedEnd::Cancelled;
-    const int64_t Deadline = NowMs() + std::max<int64_t>(Job.LimitMs, 0);
     std::vector<std::string> Words{Job.Args.empty() ? std::string() : Job.Args[0],
                                    std::to_string(std::max<int64_t>(Job.MemoryBytes, 0))};
     for (size_t I = 1; I < Job.Args.size(); ++I)
@@ -314,10 +363,11 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     TDecodeChild Child = LaunchDecodeJob(Program, Words, Job);
     if (Child.Pid < 0)
         return Child.Unreadable ? TIsolatedEnd::Unreadable : TIsolatedEnd::NotRun;
+    const TJobTime Time = JobTime(Child.Pid, Job.LimitMs);
     if (Child.Socket >= 0)
-        return WaitForResident(Child, Job, Deadline);
+        return WaitForResident(Child, Job, Time);
     int Status = 0;
-    const TWait Wait = WaitUntil(Child.Pid, Deadline, Job.Cancel, Status);
+    const TWait Wait = WaitUntil(Child.Pid, Time, Job.Cancel, Status);
     if (Wait != TWait::Exited) {
         KillDecoder(Child.Pid);
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;

@@ -172,7 +172,9 @@ struct TDecodeJob {
     TDecodeInputReader Read;
     size_t InputSize = 0;
     TSharedFile* Output = nullptr;
-    // Killed past this many milliseconds.
+    // Killed once the program has spent this many milliseconds of processor
+    // time on the job, or (a program waiting on nothing) once eight times
+    // as long has passed on the clock.
     int64_t LimitMs = 0;
     // The memory the program's own allocations may grow by (its data
     // segment: the libraries' heap); the shared files are not counted.

@@ -326,6 +326,37 @@ TEST(IsolatedDecode, NoDecodeOutlivesItsParent)
 // idle for the next; every other end is told as it is for a program
 // started for the job, and that resident is gone. A resident killed while
 // idle costs the next job nothing.
+// A job's limit is its program's processor time: a program kept off the
+// processor (a busy machine, here stopped outright) for longer than the
+// limit still finishes its job, while one that spins is ended by what it
+// spent, long before the clock's watchdog.
+TEST(IsolatedDecode, TheLimitCountsTheProgramsProcessorTimeNotTheClock)
+{
+    constexpr int64_t JobLimitMs = 1000;
+    const std::vector<uint8_t> Bytes = Pattern(1000);
+    {
+        const pid_t Resident = NextResident();
+        ASSERT_GT(Resident, 0);
+        ASSERT_EQ(kill(Resident, SIGSTOP), 0);
+        std::thread Waker([Resident] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * JobLimitMs));
+            kill(Resident, SIGCONT);
+        });
+        TSharedFile Input, Output;
+        ASSERT_TRUE(Input.Append(Bytes.data(), Bytes.size()));
+        const TIsolatedEnd End = RunCheck({"echo"}, Input, Output, JobLimitMs);
+        Waker.join();
+        EXPECT_EQ(End, TIsolatedEnd::Finished);
+        EXPECT_EQ(EchoedBytes(Output), Bytes);
+    }
+    TSharedFile Input, Output;
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCheck({"spin"}, Input, Output, JobLimitMs), TIsolatedEnd::TimedOut);
+    // The watchdog is eight times the limit: a spin ended before it was
+    // ended by its processor time.
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(8 * JobLimitMs));
+}
+
 TEST(IsolatedDecode, AResidentServesJobsUntilOneDoesNotFinish)
 {
     const std::vector<uint8_t> Bytes = Pattern(100000);

@@ -41,6 +41,32 @@ struct TInputArea {
 
 namespace {
 
+// The program's environment: this process's, and the allocator told to ask
+// for huge pages for the large blocks it takes from the system. A decode's
+// planes are written all over at once, and a page fault for each of their
+// small pages costs as much as the decode itself where faults are dear (a
+// virtual machine); a block in huge pages takes a fault every two
+// megabytes.
+std::vector<std::string> ProgramEnvironment()
+{
+    static const char Tunables[] = "GLIBC_TUNABLES=";
+    static const char HugePages[] = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> Words;
+    bool Told = false;
+    for (char** Word = environ; *Word != nullptr; ++Word) {
+        std::string Entry = *Word;
+        if (Entry.rfind(Tunables, 0) == 0) {
+            if (Entry.find("glibc.malloc.hugetlb=") == std::string::npos)
+                Entry += (Entry.size() > sizeof Tunables - 1 ? ":" : "") + std::string(HugePages);
+            Told = true;
+        }
+        Words.push_back(std::move(Entry));
+    }
+    if (!Told)
+        Words.push_back(std::string(Tunables) + HugePages);
+    return Words;
+}
+
 // The program started with Fd3 and Fd4 at the agreed descriptors (Fd4 -1:
 // /dev/null there), nothing else of ours open, output to the terminal
 // silenced and every signal at its default. Its argument words: the job's
@@ -80,7 +106,12 @@ pid_t Spawn(const std::string& Program, const std::string& Job, const std::vecto
         posix_spawnattr_setsigdefault(&Attributes, &All);
         posix_spawnattr_setsigmask(&Attributes, &None);
         posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), environ) != 0)
+        std::vector<std::string> Environment = ProgramEnvironment();
+        std::vector<char*> Envp;
+        for (std::string& E : Environment)
+            Envp.push_back(E.data());
+        Envp.push_back(nullptr);
+        if (posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), Envp.data()) != 0)
             Child = -1;
         posix_spawnattr_destroy(&Attributes);
         posix_spawn_file_actions_destroy(&Actions);

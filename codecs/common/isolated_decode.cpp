@@ -384,12 +384,21 @@ int64_t IsolatedDecodeLimitMs(int64_t Pixels)
     return 10000 + (Millions < 100000 ? Millions : 100000) * 2000;
 }
 
+namespace {
+// A header is read in milliseconds; the rest is a program's start on a
+// loaded machine under a sanitizer, which has been seen to pass five
+// seconds beside a full build. Fixed: a header's claim never lengthens it.
+std::atomic<int64_t> HeaderLimitMs{10000};
+}  // namespace
+
 int64_t IsolatedHeaderLimitMs()
 {
-    // A header is read in milliseconds; the rest is a program's start on a
-    // loaded machine under a sanitizer, which has been seen to pass five
-    // seconds beside a full build. Fixed: a header's claim never lengthens it.
-    return 10000;
+    return HeaderLimitMs.load();
+}
+
+void SetIsolatedHeaderLimitMs(int64_t Milliseconds)
+{
+    HeaderLimitMs = std::max<int64_t>(Milliseconds, 0);
 }
 
 int64_t IsolatedResultLimitBytes()

@@ -203,6 +203,8 @@ int64_t IsolatedDecodeLimitMs(int64_t Pixels);
 // The time a job that reads a file's header alone (its size and
 // parameters, its frame count) is given, whatever size the header claims.
 int64_t IsolatedHeaderLimitMs();
+// Sets that time, for the tests; the default is ten seconds.
+void SetIsolatedHeaderLimitMs(int64_t Milliseconds);
 
 // The largest result a decode may hand back: the result file lies in
 // shared memory, which no limit of the decoding program counts, and this

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "codecs/jpeg2000/jpeg2000_planes.h"
 #include "core/hyiedefs.h"
 
@@ -154,6 +157,15 @@ void Describe(const TJ2kLayout& Layout, const opj_image_t& Image, TJpeg2000Answe
     A.AlphaAt = A.HasAlpha ? (A.RowLength * A.Height + int64_t(RowSlack) + 63) / 64 * 64 : 0;
 }
 
+// The pages under Bytes bytes at At made at once; a failure leaves them to
+// the first write to each.
+void MakePages(uint8_t* At, size_t Bytes)
+{
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t Start = reinterpret_cast<uintptr_t>(At) & ~(Page - 1);
+    madvise(reinterpret_cast<void*>(Start), reinterpret_cast<uintptr_t>(At) + Bytes - Start, MADV_POPULATE_WRITE);
+}
+
 void PutAnswer(TDecodeOutput& Output, const TJpeg2000Answer& Answer)
 {
     std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
@@ -214,6 +226,9 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     uint8_t* Rows = Output.Reserve(size_t(Bytes), true);
     if (Rows == nullptr)
         return false;
+    // The picture is decoded whole: every row is written now, and its pages
+    // made in one call cost far less than a fault for each.
+    MakePages(Rows, size_t(Bytes));
     PutAnswer(Output, A);
     // The block holds the last row first.
     J2kWriteRows(Layout, Planes, A.HasAlpha ? &AlphaPlane : nullptr, Rows + (A.Height - 1) * A.RowLength,

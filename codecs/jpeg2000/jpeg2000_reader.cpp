@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 
 #include "codecs/jpeg2000/iej2000.h"
+#include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "core/streams/iestreams.h"
 #include "core/storage/tempfile_storage.h"
@@ -33,66 +34,6 @@ bool LeadingBytesAre(TStream* Stream, const uint8_t* Expected, int64_t Count)
     return Result;
 }
 
-uint32_t Be32(const uint8_t* P)
-{
-    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
-}
-
-// What the code stream's SIZ segment declares, as far as the first bytes
-// hold it.
-struct TSiz {
-    bool Found = false;
-    uint64_t X = 0, Y = 0, X0 = 0, Y0 = 0;
-    // Each component's step on the reference grid (1 for those the first
-    // bytes do not hold).
-    std::vector<uint8_t> Dx, Dy;
-};
-
-// The code stream's tiles against the bytes that carry them. Every tile has
-// at least one tile-part (a 12-byte SOT segment and a 2-byte SOD marker),
-// so a stream too short for its tiles is broken, and refusing it here
-// spares the library's header reading, whose work grows with the tile
-// count before a single tile is read. The SIZ segment follows the SOC
-// marker, in a JP2 file inside its code-stream box: it is looked for in
-// the first bytes; found, it is kept in Siz.
-bool TilesFitTheData(TStream* Stream, TSiz& Siz)
-{
-    const int64_t Start = Stream->GetPosition();
-    const int64_t Remaining = IEStreamRemaining(Stream);
-    if (Remaining == IEUnknownRemaining)
-        return true;
-    std::vector<uint8_t> Head;
-    const bool Read = IEReadBlockChecked(Stream, std::min<int64_t>(Remaining, 1 << 16), Head);
-    Stream->SetPosition(Start);
-    if (!Read && Head.empty())
-        return false;
-    for (size_t I = 0; I + 4 + 38 <= Head.size(); ++I) {
-        if (Head[I] != 0xFF || Head[I + 1] != 0x4F || Head[I + 2] != 0xFF || Head[I + 3] != 0x51)
-            continue;
-        const uint8_t* P = Head.data() + I + 4;  // Lsiz, Rsiz, then the sizes
-        const uint64_t X = Be32(P + 4), Y = Be32(P + 8), X0 = Be32(P + 12), Y0 = Be32(P + 16);
-        const uint64_t Tw = Be32(P + 20), Th = Be32(P + 24), Tx0 = Be32(P + 28), Ty0 = Be32(P + 32);
-        // Sizes the library refuses itself are left to it.
-        if (Tw == 0 || Th == 0 || X <= Tx0 || Y <= Ty0 || X0 >= X || Y0 >= Y)
-            return true;
-        Siz.Found = true;
-        Siz.X = X;
-        Siz.Y = Y;
-        Siz.X0 = X0;
-        Siz.Y0 = Y0;
-        const size_t Components = size_t(P[36]) << 8 | P[37];
-        for (size_t C = 0; C < Components; ++C) {
-            const size_t At = I + 4 + 38 + C * 3;
-            const bool Held = At + 3 <= Head.size() && Head[At + 1] != 0 && Head[At + 2] != 0;
-            Siz.Dx.push_back(Held ? Head[At + 1] : 1);
-            Siz.Dy.push_back(Held ? Head[At + 2] : 1);
-        }
-        const uint64_t Tiles = ((X - Tx0 + Tw - 1) / Tw) * ((Y - Ty0 + Th - 1) / Th);
-        return Tiles <= uint64_t(Remaining - int64_t(I)) / 14;
-    }
-    return true;
-}
-
 uint64_t CeilDiv(uint64_t A, uint64_t B)
 {
     return (A + B - 1) / B;
@@ -111,7 +52,7 @@ constexpr uint64_t FloorSamples = uint64_t(1) << 25;
 constexpr uint64_t MostSamplesPerByte = 2048;
 
 // The component samples Siz claims at the full resolution.
-uint64_t ClaimedSamples(const TSiz& Siz)
+uint64_t ClaimedSamples(const TJ2kSiz& Siz)
 {
     uint64_t Samples = 0;
     for (size_t C = 0; C < Siz.Dx.size(); ++C) {
@@ -123,10 +64,27 @@ uint64_t ClaimedSamples(const TSiz& Siz)
     return Samples;
 }
 
-bool ClaimFitsTheData(const TSiz& Siz, int64_t Bytes)
+// The code stream's claims against the bytes that carry its data (never
+// the file's size: zeros padded after the code stream carry nothing). Every
+// tile has at least one tile-part (a 12-byte SOT segment and a 2-byte SOD
+// marker), so a stream too short for its tiles is broken, and refusing it
+// here spares the library's header reading, whose work grows with the tile
+// count before a single tile is read; and past FloorSamples, the samples
+// claimed are held to MostSamplesPerByte per byte of data.
+bool ClaimsFitTheData(TStream* Stream, const TJ2kCodestream& C)
 {
+    const TJ2kSiz& Siz = C.Siz;
+    const uint64_t Across = CeilDiv(Siz.X - Siz.TileX0, Siz.TileWidth);
+    const uint64_t Down = CeilDiv(Siz.Y - Siz.TileY0, Siz.TileHeight);
+    // Each side's count is below 2^32; their product is held below 2^58.
+    const uint64_t Tiles = Down > (uint64_t(1) << 58) / Across ? uint64_t(1) << 58 : Across * Down;
     const uint64_t Samples = ClaimedSamples(Siz);
-    return Samples <= FloorSamples || Samples / MostSamplesPerByte <= uint64_t(std::max<int64_t>(Bytes, 0));
+    const uint64_t ForTiles = Tiles * 14;
+    const uint64_t ForSamples = Samples <= FloorSamples ? 0 : CeilDiv(Samples, MostSamplesPerByte);
+    const uint64_t Needed = std::max(ForTiles, ForSamples);
+    if (Needed > uint64_t(C.Length))
+        return false;
+    return uint64_t(J2kDataBytes(Stream, C, int64_t(Needed))) >= Needed;
 }
 
 // What a decode at Factor halvings will hold: the library's planes (one
@@ -138,7 +96,7 @@ struct TDemand {
     int64_t Bitmap = 0;
 };
 
-TDemand DemandOf(const TSiz& Siz, int32_t Factor)
+TDemand DemandOf(const TJ2kSiz& Siz, int32_t Factor)
 {
     TDemand D;
     const uint64_t Cap = uint64_t(IEMaxBitmapBytes);
@@ -263,23 +221,24 @@ void FillParams(TIOParamsVals& Params, const TJpeg2000Answer& A)
 TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
                              bool ParamsOnly)
 {
-    TSiz Siz;
+    TJ2kCodestream Codestream;
     try {
-        if ((!Jp2IsFormat(Stream) && !J2kIsFormat(Stream)) || !TilesFitTheData(Stream, Siz))
+        const bool Jp2 = Jp2IsFormat(Stream);
+        if ((!Jp2 && !J2kIsFormat(Stream)) || !J2kLocateCodestream(Stream, Jp2, Codestream) ||
+            (Codestream.SizFound && !ClaimsFitTheData(Stream, Codestream)))
             return TIsolatedEnd::Failed;
     } catch (...) {
         return TIsolatedEnd::Failed;
     }
+    const TJ2kSiz& Siz = Codestream.Siz;
     TJpeg2000Request Request;
     Request.Decode = !ParamsOnly && Bitmap != nullptr;
     Request.Scale = Params.JpegScale;
     Request.AskedWidth = Params.Width;
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
-    if (Siz.Found && !ClaimFitsTheData(Siz, IEStreamRemaining(Stream)))
-        return TIsolatedEnd::Failed;
     TDecodeJob Job;
-    if (Siz.Found) {
+    if (Codestream.SizFound) {
         const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;
         const TDemand Demand = DemandOf(Siz, Jpeg2000WantedFactor(Request, int64_t(W), int64_t(H)));
         // The planes and the bitmap live side by side for a moment; a
@@ -297,6 +256,9 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(IEMaxBitmapBytes);
         Job.LimitMs = IsolatedDecodeLimitMs(int64_t(1) << 30);
     }
+    // The header alone is read in moments whatever size it claims.
+    if (!Request.Decode)
+        Job.LimitMs = IsolatedHeaderLimitMs();
     std::vector<uint8_t> Copy;
     size_t Size = 0;
     try {

@@ -1,8 +1,8 @@
 // A close while a large one-tile JPEG 2000 picture is decoded, its page for
 // a conversion or its thumbnail while it is added: OpenJPEG's decode is one
-// long call, and the close still ends the work moments after it comes,
-// the file at the chosen name byte for byte as it was, and the window
-// closes.
+// long call, and the close still ends the work in a small part of the time
+// a whole read of the picture takes, the file at the chosen name byte for
+// byte as it was, and the window closes.
 
 #include <unistd.h>
 
@@ -12,33 +12,35 @@
 #include <optional>
 #include <thread>
 
-#include "codecs/common/decode_launch.h"
+#include "codecs/jpeg2000/iej2000.h"
+#include "core/streams/iestreams.h"
 #include "platform/windowing/controls/string_list.h"
 #include "platform/windowing/loop/queued_calls.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/codecs/common/decoder_at_work.h"
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
-#include "tests/process_list.h"
 
 namespace mainwindow {
 namespace j2k_close {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a decoding program of this process is at a job: a child that is
-// neither an idle resident nor one being started.
-bool DecoderAtWork()
+// One whole read of the large picture, timed: what a close must cut short.
+Clock::duration WholeRead(const std::string& file)
 {
-    if (DecoderStartsPending())
-        return false;
-    const std::vector<pid_t> idle = IdleDecoderPids();
-    for (const pid_t pid : process_list::All()) {
-        char state = 0;
-        pid_t parent = 0;
-        if (process_list::Stat(pid, state, parent) && parent == getpid() && state != 'Z' &&
-            std::find(idle.begin(), idle.end(), pid) == idle.end())
-            return true;
-    }
-    return false;
+    const peer::Bytes bytes = peer::ReadFileBytes(file);
+    TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
+    TIEBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    bool aborting = false;
+    TIEProgressRecord progress;
+    progress.Aborting = &aborting;
+    const Clock::time_point start = Clock::now();
+    Jpeg2000DecodeStream(&stream, &bitmap, params, progress, false);
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_FALSE(aborting);
+    EXPECT_EQ(bitmap.GetWidth(), j2ktest::LargeWidth);
+    return took;
 }
 
 class Jpeg2000CloseTest : public MainWindowTest {
@@ -50,19 +52,15 @@ protected:
         Application->ProcessMessages();
     }
 
-    // Queues a close for the moment a decoding program has been at work a
-    // little while, or two seconds into the work, well inside the large
-    // picture's decode wherever it runs; ClosedAt tells when it came.
+    // Queues a close for the moment a decoding program is at work (or,
+    // should that never be seen, two seconds into the work); ClosedAt
+    // tells when it came.
     void CloseOnceDecoding()
     {
         ClosedAt.reset();
-        SeenAt.reset();
         const auto latest = Clock::now() + std::chrono::seconds(2);
         Closer = [this, latest] {
-            if (!SeenAt && DecoderAtWork())
-                SeenAt = Clock::now();
-            const bool ready = SeenAt && Clock::now() - *SeenAt >= std::chrono::milliseconds(200);
-            if (!ready && Clock::now() < latest) {
+            if (!DecoderAtWork() && Clock::now() < latest) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 QueueCall(Form.get(), Closer);
                 return;
@@ -74,7 +72,7 @@ protected:
     }
 
     std::function<void()> Closer;
-    std::optional<Clock::time_point> SeenAt, ClosedAt;
+    std::optional<Clock::time_point> ClosedAt;
 };
 
 TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFile)
@@ -82,6 +80,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFil
     REQUIRE_PEER_TOOL("opj_compress");
     const std::string large = j2ktest::LargeOneTilePicture();
     ASSERT_FALSE(large.empty());
+    const Clock::duration whole = WholeRead(large);
     const std::string small = Picture("first.png", 40, 30);
     const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
     for (const int32_t workers : {1, ManyWorkers()}) {
@@ -99,9 +98,9 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFil
         const Clock::time_point returnedAt = Clock::now();
 
         ASSERT_TRUE(ClosedAt.has_value());
-        // The decode takes seconds; the bound is loose only for a loaded
-        // machine.
-        EXPECT_LT(returnedAt - *ClosedAt, std::chrono::milliseconds(1500));
+        // The close came as the decode began: what was left of it would
+        // take about a whole read.
+        EXPECT_LT(returnedAt - *ClosedAt, whole / 2);
         EXPECT_TRUE(peer::ReadFileText(target) == old);
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
         EXPECT_TRUE(Exceptions.empty());
@@ -115,6 +114,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheAddingEndsItAtOnce)
     REQUIRE_PEER_TOOL("opj_compress");
     const std::string large = j2ktest::LargeOneTilePicture();
     ASSERT_FALSE(large.empty());
+    const Clock::duration whole = WholeRead(large);
     // Several of them, so that the adding is still under way at the close.
     TStringList list;
     for (int i = 0; i < 8; ++i) {
@@ -131,7 +131,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheAddingEndsItAtOnce)
         const Clock::time_point returnedAt = Clock::now();
 
         ASSERT_TRUE(ClosedAt.has_value());
-        EXPECT_LT(returnedAt - *ClosedAt, std::chrono::milliseconds(1500));
+        EXPECT_LT(returnedAt - *ClosedAt, whole / 2);
         EXPECT_LT(Grid().GetImageCount(), list.Count());
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
         EXPECT_TRUE(Exceptions.empty());

@@ -1,13 +1,24 @@
 // A JPEG 2000 file's claimed size against the data that carry it: a small
-// file claiming a huge picture is refused at once on every road (the
-// library would first build its structures for the whole claimed area, at
-// a reduced resolution too), while real pictures, large and highly
-// compressed, are still read.
+// file claiming a huge picture is refused on every road before any decode
+// is asked of the decoding program (the library would first build its
+// structures for the whole claimed area, at a reduced resolution too),
+// whatever the file pads its code stream with or puts before it, while
+// real pictures, large and highly compressed, are still read; and reading
+// the header alone costs a header's time, whatever size it claims.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
@@ -17,12 +28,16 @@ using namespace j2ktest;
 
 namespace j2k_claim {
 
-using Clock = std::chrono::steady_clock;
-
 void PutBe32(Bytes& B, size_t At, uint32_t V)
 {
     for (int I = 0; I < 4; ++I)
         B[At + size_t(I)] = uint8_t(V >> (24 - 8 * I));
+}
+
+void AppendBe(Bytes& B, uint32_t V, int Count)
+{
+    for (int I = Count - 1; I >= 0; --I)
+        B.push_back(uint8_t(V >> (8 * I)));
 }
 
 size_t Find(const Bytes& B, std::initializer_list<uint8_t> Mark)
@@ -48,18 +63,86 @@ Bytes Claiming(Bytes File, uint32_t Width, uint32_t Height)
     return File;
 }
 
+// Zeros after the file's end, up to Total bytes.
+Bytes PaddedTo(Bytes File, size_t Total)
+{
+    File.resize(std::max(Total, File.size()), 0);
+    return File;
+}
+
+// A JP2 file padded so, its code-stream box (the last) grown over the zeros.
+Bytes BoxPaddedTo(const Bytes& File, size_t Total)
+{
+    Bytes Out = PaddedTo(File, Total);
+    const size_t Box = Find(Out, {'j', 'p', '2', 'c'}) - 4;
+    PutBe32(Out, Box, uint32_t(Out.size() - Box));
+    return Out;
+}
+
+// The one tile-part's length left unknown (it then runs to the code
+// stream's end), and the file padded.
+Bytes UnknownLengthPaddedTo(Bytes File, size_t Total)
+{
+    const size_t Sot = Find(File, {0xFF, 0x90, 0x00, 0x0A});
+    PutBe32(File, Sot + 6, 0);
+    return PaddedTo(std::move(File), Total);
+}
+
+// A JP2 file with an XML box of Bytes bytes before its header and code
+// stream.
+Bytes WithXmlBox(const Bytes& File, size_t Bytes_)
+{
+    const size_t Header = Find(File, {'j', 'p', '2', 'h'}) - 4;
+    Bytes Box;
+    AppendBe(Box, uint32_t(8 + Bytes_), 4);
+    for (char C : std::string("xml "))
+        Box.push_back(uint8_t(C));
+    const std::string Text = "<note>a description of the picture</note>\n";
+    for (size_t I = 0; I < Bytes_; ++I)
+        Box.push_back(uint8_t(Text[I % Text.size()]));
+    Bytes Out(File.begin(), File.begin() + std::ptrdiff_t(Header));
+    Out.insert(Out.end(), Box.begin(), Box.end());
+    Out.insert(Out.end(), File.begin() + std::ptrdiff_t(Header), File.end());
+    return Out;
+}
+
+// QUIRE_DECODE_PROGRAM set to Value while it lives.
+class TDecodeProgram {
+public:
+    explicit TDecodeProgram(const std::string& Value)
+    {
+        if (const char* Old = std::getenv("QUIRE_DECODE_PROGRAM"))
+            FSaved = Old;
+        setenv("QUIRE_DECODE_PROGRAM", Value.c_str(), 1);
+    }
+    ~TDecodeProgram()
+    {
+        if (FSaved)
+            setenv("QUIRE_DECODE_PROGRAM", FSaved->c_str(), 1);
+        else
+            unsetenv("QUIRE_DECODE_PROGRAM");
+    }
+    TDecodeProgram(const TDecodeProgram&) = delete;
+    TDecodeProgram& operator=(const TDecodeProgram&) = delete;
+
+private:
+    std::optional<std::string> FSaved;
+};
+
 enum class TRoad { Full, Thumbnail, Parameters };
 
 struct TRead {
     TIEBitmap Bitmap;
     bool Aborting = false;
+    // The decoding program could not be run (EDecoderUnavailable).
+    bool Unavailable = false;
+    TIsolatedEnd End = TIsolatedEnd::NotRun;
     int32_t Width = 0, Height = 0;
-    double Seconds = 0;
 };
 
 // Our reader along a road: the whole picture, the smallest reduction that
 // covers a grid's 80 x 80 thumbnail, or the parameters alone.
-void ReadAlong(const Bytes& File, TRoad Road, TRead& R)
+void ReadAlong(const Bytes& File, TRoad Road, TRead& R, const std::atomic<bool>* Cancel = nullptr)
 {
     TIEMemStream Stream(File.data(), int64_t(File.size()));
     TIOParamsVals Params(nullptr);
@@ -70,9 +153,12 @@ void ReadAlong(const Bytes& File, TRoad Road, TRead& R)
     }
     TIEProgressRecord Progress;
     Progress.Aborting = &R.Aborting;
-    const auto Start = Clock::now();
-    Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, Road == TRoad::Parameters);
-    R.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    Progress.Cancel = Cancel;
+    try {
+        R.End = Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, Road == TRoad::Parameters);
+    } catch (const EDecoderUnavailable&) {
+        R.Unavailable = true;
+    }
     R.Width = Params.Width;
     R.Height = Params.Height;
 }
@@ -80,7 +166,11 @@ void ReadAlong(const Bytes& File, TRoad Road, TRead& R)
 const std::pair<TRoad, const char*> Roads[] = {
     {TRoad::Full, "full"}, {TRoad::Thumbnail, "thumbnail"}, {TRoad::Parameters, "parameters"}};
 
-TEST(Jpeg2000Claim, SmallFilesClaimingHugePicturesAreRefusedAtOnce)
+// A file whose code stream claims 9000 x 9000 from a few hundred bytes is
+// padded to this: as many bytes as that claim would need of real data.
+constexpr size_t PaddedSize = 136 << 10;
+
+TEST(Jpeg2000Claim, ClaimsBeyondTheirDataAreRefusedBeforeAnyDecode)
 {
     REQUIRE_PEER_TOOL("opj_compress");
     ScratchDir Dir;
@@ -92,42 +182,139 @@ TEST(Jpeg2000Claim, SmallFilesClaimingHugePicturesAreRefusedAtOnce)
         MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return (X + Y) * 2; }),
     };
     ASSERT_TRUE(peer::WriteFileBytes(Dir / "in.raw", RawFile(Planes, 8)));
-    struct {
-        const char* Name;
-        const char* Leaf;
-        uint32_t Width, Height;
-    } Cases[] = {
-        {"code stream, 40000 x 40000", "x.j2k", 40000, 40000},
-        {"JP2, 40000 x 40000", "x.jp2", 40000, 40000},
-        {"code stream, 12000 x 9000", "x.j2k", 12000, 9000},
-        {"code stream, 65000 x 2000", "x.j2k", 65000, 2000},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
+    Bytes Made[2];
+    for (const int Jp2 : {0, 1}) {
+        const std::string Out = Dir / (Jp2 ? "x.jp2" : "x.j2k");
         int Status = -1;
-        const std::string Said = peer::RunTool("opj_compress -i '" + (Dir / "in.raw") + "' -o '" + (Dir / C.Leaf) +
-                                                   "' -F " + std::to_string(W) + "," + std::to_string(H) +
-                                                   ",3,8,u@1x1:1x1:1x1",
+        const std::string Said = peer::RunTool("opj_compress -i '" + (Dir / "in.raw") + "' -o '" + Out + "' -F " +
+                                                   std::to_string(W) + "," + std::to_string(H) + ",3,8,u@1x1:1x1:1x1",
                                                &Status);
         ASSERT_EQ(Status, 0) << Said;
-        const Bytes Good = peer::ReadFileBytes(Dir / C.Leaf);
+        Made[Jp2] = peer::ReadFileBytes(Out);
+    }
+    const std::function<Bytes(const Bytes&)> AsIs = [](const Bytes& B) { return B; };
+    struct {
+        const char* Name;
+        int Jp2;
+        uint32_t Width, Height;
+        std::function<Bytes(const Bytes&)> Shape;
+    } Cases[] = {
+        {"code stream, 40000 x 40000", 0, 40000, 40000, AsIs},
+        {"JP2, 40000 x 40000", 1, 40000, 40000, AsIs},
+        {"code stream, 12000 x 9000", 0, 12000, 9000, AsIs},
+        {"code stream, 65000 x 2000", 0, 65000, 2000, AsIs},
+        {"code stream, 9000 x 9000, zeros after its end", 0, 9000, 9000,
+         [](const Bytes& B) { return PaddedTo(B, PaddedSize); }},
+        {"code stream, 9000 x 9000, its tile-part's length unknown, zeros after its end", 0, 9000, 9000,
+         [](const Bytes& B) { return UnknownLengthPaddedTo(B, PaddedSize); }},
+        {"JP2, 9000 x 9000, zeros after its boxes", 1, 9000, 9000,
+         [](const Bytes& B) { return PaddedTo(B, PaddedSize); }},
+        {"JP2, 9000 x 9000, zeros in its code-stream box", 1, 9000, 9000,
+         [](const Bytes& B) { return BoxPaddedTo(B, PaddedSize); }},
+        {"JP2, 40000 x 40000, a 66 KB XML box before its code stream", 1, 40000, 40000,
+         [](const Bytes& B) { return WithXmlBox(B, 66 << 10); }},
+    };
+    const std::string Missing = Dir / "nowhere/quirebind-decode";
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Bytes Truth = C.Shape(Made[C.Jp2]);
+        const Bytes Liar = C.Shape(Claiming(Made[C.Jp2], C.Width, C.Height));
         // The file as made reads, so the refusal below is the claim's.
         TRead Read;
-        ReadAlong(Good, TRoad::Full, Read);
-        ASSERT_FALSE(Read.Aborting);
-        ASSERT_EQ(Read.Bitmap.GetWidth(), W);
-        const Bytes Liar = Claiming(Good, C.Width, C.Height);
+        ReadAlong(Truth, TRoad::Full, Read);
+        EXPECT_FALSE(Read.Aborting);
+        EXPECT_EQ(Read.Bitmap.GetWidth(), W);
+        EXPECT_EQ(Read.Bitmap.GetHeight(), H);
+        // Without a decoding program, a file whose claim passes our checks
+        // goes to ask for it and finds none; a liar is refused before.
+        TDecodeProgram None(Missing);
+        TRead Asked;
+        ReadAlong(Truth, TRoad::Parameters, Asked);
+        EXPECT_TRUE(Asked.Unavailable);
         for (const auto& [Road, RoadName] : Roads) {
             SCOPED_TRACE(RoadName);
             TRead R;
             ReadAlong(Liar, Road, R);
+            EXPECT_FALSE(R.Unavailable);
+            EXPECT_EQ(R.End, TIsolatedEnd::Failed);
             EXPECT_TRUE(R.Aborting);
             EXPECT_TRUE(R.Bitmap.IsEmpty());
-            // A hang bound only: the library's structures for the claim
-            // took many seconds and hundreds of megabytes.
-            EXPECT_LT(R.Seconds, 5.0);
         }
     }
+}
+
+// A bare code stream of one grey tile claiming Width x Height, its one
+// tile-part carrying Data bytes of packets (which nobody decodes here).
+Bytes RawCodestream(uint32_t Width, uint32_t Height, size_t Data)
+{
+    Bytes B = {0xFF, 0x4F, 0xFF, 0x51};
+    AppendBe(B, 41, 2);  // Lsiz
+    AppendBe(B, 0, 2);   // Rsiz
+    for (uint32_t V : {Width, Height, 0u, 0u, Width, Height, 0u, 0u})
+        AppendBe(B, V, 4);
+    AppendBe(B, 1, 2);               // one component
+    B.insert(B.end(), {7, 1, 1});    // 8 bits, unsigned, full sampling
+    B.insert(B.end(), {0xFF, 0x52}); // COD: LRCP, one layer, five levels, 5/3
+    AppendBe(B, 12, 2);
+    B.insert(B.end(), {0, 0, 0, 1, 0, 5, 4, 4, 0, 1});
+    B.insert(B.end(), {0xFF, 0x5C}); // QCD: no quantization
+    AppendBe(B, 19, 2);
+    B.push_back(0x40);
+    for (int I = 0; I < 16; ++I)
+        B.push_back(uint8_t(8 << 3));
+    B.insert(B.end(), {0xFF, 0x90}); // SOT
+    AppendBe(B, 10, 2);
+    AppendBe(B, 0, 2);
+    AppendBe(B, uint32_t(12 + 2 + Data), 4);
+    B.insert(B.end(), {0, 1, 0xFF, 0x93});
+    for (size_t I = 0; I < Data; ++I)
+        B.push_back(uint8_t(0x55 + I % 7));
+    B.insert(B.end(), {0xFF, 0xD9});
+    return B;
+}
+
+TEST(Jpeg2000Claim, TheHeaderAloneIsGivenAHeadersTimeWhateverItClaims)
+{
+    ScratchDir Dir;
+    ASSERT_FALSE(Dir.Path().empty());
+    // A decoding program that never answers; the residents are the real
+    // program's, asked for by a read first.
+    TRead First;
+    ReadAlong(RawCodestream(64, 64, 100), TRoad::Parameters, First);
+    ASSERT_FALSE(First.Aborting);
+    const std::string Silent = Dir / "silent-decode";
+    ASSERT_TRUE(peer::WriteFileBytes(Silent, std::string("#!/bin/sh\nexec sleep 600\n")));
+    ASSERT_EQ(chmod(Silent.c_str(), 0755), 0);
+    // 20000 x 20000 with the data such a claim needs: a decode's limit
+    // would be many minutes.
+    const Bytes File = RawCodestream(20000, 20000, 200000);
+    const int64_t Before = IsolatedHeaderLimitMs();
+    SetIsolatedHeaderLimitMs(300);
+    std::atomic<bool> Stop{false};
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Done = false;
+    // A watchdog only: a read still waiting after this is waiting for a
+    // decode's limit.
+    std::thread Watchdog([&] {
+        std::unique_lock<std::mutex> Hold(Lock);
+        if (!Ended.wait_for(Hold, std::chrono::seconds(120), [&] { return Done; }))
+            Stop = true;
+    });
+    TRead R;
+    {
+        TDecodeProgram Program(Silent);
+        ReadAlong(File, TRoad::Parameters, R, &Stop);
+    }
+    {
+        std::lock_guard<std::mutex> Hold(Lock);
+        Done = true;
+    }
+    Ended.notify_all();
+    Watchdog.join();
+    SetIsolatedHeaderLimitMs(Before);
+    EXPECT_EQ(R.End, TIsolatedEnd::TimedOut);
+    EXPECT_TRUE(R.Aborting);
 }
 
 TEST(Jpeg2000Claim, LargeHighlyCompressedPicturesAreStillRead)

@@ -112,29 +112,37 @@ TEST_F(Jpeg2000Peer, DecodesAsOpenJpegDecodes)
         const std::vector<Plane> Ref = Reference(File, C.Ext, Planes, C.Bits, C.Signed);
         ASSERT_EQ(Ref.size(), Planes.size());
 
-        DecodeResult R;
-        Decode(File, R, false, size_t(C.Lead));
-        ASSERT_FALSE(R.Aborting);
-        ASSERT_EQ(R.Bitmap.GetWidth(), W);
-        ASSERT_EQ(R.Bitmap.GetHeight(), H);
-        ASSERT_EQ(R.Bitmap.GetPixelFormat(), ie24RGB);
-        EXPECT_EQ(R.BitsPerSample, C.Bits);
-        EXPECT_EQ(R.SamplesPerPixel, C.Components == 1 ? 1 : 3);
-        ASSERT_EQ(R.Bitmap.HasAlphaChannel(), C.Components == 4);
-        int64_t Wrong = 0;
-        for (int32_t Y = 0; Y < H; ++Y) {
-            const uint8_t* Row = R.Bitmap.GetScanline(Y);
-            for (int32_t X = 0; X < W; ++X) {
-                const size_t I = size_t(Y) * W + X;
-                const uint8_t Red = Top8(Ref[0].Samples[I], C.Bits, C.Signed);
-                const uint8_t Green = C.Components == 1 ? Red : Top8(Ref[1].Samples[I], C.Bits, C.Signed);
-                const uint8_t Blue = C.Components == 1 ? Red : Top8(Ref[2].Samples[I], C.Bits, C.Signed);
-                Wrong += Row[X * 3] != Blue || Row[X * 3 + 1] != Green || Row[X * 3 + 2] != Red;
-                if (C.Components == 4)
-                    Wrong += R.Bitmap.GetAlpha(X, Y) != Top8(Ref[3].Samples[I], C.Bits, C.Signed);
+        // In memory, and in a temporary file whose rows are reached one at
+        // a time.
+        for (const int64_t MinFileSize : {int64_t(-1), int64_t(0)}) {
+            SCOPED_TRACE(MinFileSize < 0 ? "in memory" : "in a file");
+            DecodeResult R;
+            Decode(File, R, false, size_t(C.Lead), MinFileSize);
+            ASSERT_FALSE(R.Aborting);
+            ASSERT_EQ(R.Bitmap.GetWidth(), W);
+            ASSERT_EQ(R.Bitmap.GetHeight(), H);
+            ASSERT_EQ(R.Bitmap.GetPixelFormat(), ie24RGB);
+            EXPECT_EQ(R.BitsPerSample, C.Bits);
+            EXPECT_EQ(R.SamplesPerPixel, C.Components == 1 ? 1 : 3);
+            ASSERT_EQ(R.Bitmap.HasAlphaChannel(), C.Components == 4);
+            if (MinFileSize == 0) {
+                ASSERT_EQ(R.Bitmap.GetLocation(), ieFile);
             }
+            int64_t Wrong = 0;
+            for (int32_t Y = 0; Y < H; ++Y) {
+                const uint8_t* Row = R.Bitmap.GetScanline(Y);
+                for (int32_t X = 0; X < W; ++X) {
+                    const size_t I = size_t(Y) * W + X;
+                    const uint8_t Red = Top8(Ref[0].Samples[I], C.Bits, C.Signed);
+                    const uint8_t Green = C.Components == 1 ? Red : Top8(Ref[1].Samples[I], C.Bits, C.Signed);
+                    const uint8_t Blue = C.Components == 1 ? Red : Top8(Ref[2].Samples[I], C.Bits, C.Signed);
+                    Wrong += Row[X * 3] != Blue || Row[X * 3 + 1] != Green || Row[X * 3 + 2] != Red;
+                    if (C.Components == 4)
+                        Wrong += R.Bitmap.GetAlpha(X, Y) != Top8(Ref[3].Samples[I], C.Bits, C.Signed);
+                }
+            }
+            EXPECT_EQ(Wrong, 0);
         }
-        EXPECT_EQ(Wrong, 0);
     }
 }
 

@@ -1,7 +1,8 @@
 // A stop asked for by another thread reaches the JPEG 2000 decode of a
 // large one-tile picture, whose data are all read before the library's one
-// long decode starts: the read ends moments after the stop, with the abort
-// flag and no picture, where the whole decode runs for seconds.
+// long decode starts: stopped as the decoding program takes the job, the
+// read ends with the abort flag and no picture, in a small part of the time
+// the whole read takes.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/codecs/common/decoder_at_work.h"
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
 
@@ -41,7 +43,7 @@ TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
     ASSERT_FALSE(Path.empty());
     const Bytes File = peer::ReadFileBytes(Path);
 
-    // Unstopped, the read takes its time and gives the whole picture.
+    // Unstopped, the read gives the whole picture.
     const std::atomic<bool> Never{false};
     TRead Whole;
     const auto WholeStart = Clock::now();
@@ -55,28 +57,26 @@ TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
     for (const auto& [X, Y] : {std::pair{0, 0}, {LargeWidth / 2, LargeHeight / 3}, {LargeWidth - 1, LargeHeight - 1}})
         for (int32_t C = 0; C < 3; ++C)
             EXPECT_NEAR(Whole.Bitmap.GetScanline(Y)[X * 3 + 2 - C], LargeSample(X, Y, C), 12) << X << "," << Y;
-    // The picture is large enough for a stop to fall well inside the
-    // decode (it takes seconds on a loaded machine).
-    ASSERT_GT(WholeTime, std::chrono::milliseconds(600));
 
-    // Stopped a moment into the decode, the read ends within moments.
-    std::atomic<bool> Stop{false};
+    // Stopped the moment the decoding program is at the job, the read
+    // ends as stopped, not finished.
+    std::atomic<bool> Stop{false}, Returned{false};
     TRead Stopped;
     Clock::time_point Ended;
     std::thread Reader([&] {
         Read(File, Stop, Stopped);
         Ended = Clock::now();
+        Returned = true;
     });
-    std::this_thread::sleep_for(WholeTime / 4);
+    while (!Returned && !DecoderAtWork())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto StoppedAt = Clock::now();
     Stop = true;
     Reader.join();
     EXPECT_TRUE(Stopped.Aborting);
     EXPECT_EQ(Stopped.End, TIsolatedEnd::Cancelled);
     EXPECT_TRUE(Stopped.Bitmap.IsEmpty());
-    // A hang bound, loose for a loaded machine: the decode left would take
-    // three quarters of the whole.
-    EXPECT_LT(Ended - StoppedAt, std::chrono::milliseconds(1500));
+    // What was left of the decode would take about the whole read.
     EXPECT_LT(Ended - StoppedAt, WholeTime / 2);
 }
 

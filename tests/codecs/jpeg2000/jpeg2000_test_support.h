@@ -90,9 +90,13 @@ struct DecodeResult {
 };
 
 // Our reader on Data, from offset Lead of a stream that holds Lead junk
-// bytes first (the reader works from the stream's position).
-inline void Decode(const Bytes& Data, DecodeResult& R, bool ParamsOnly = false, size_t Lead = 0)
+// bytes first (the reader works from the stream's position); MinFileSize,
+// unless negative, the bitmap's (0: its pixels in a temporary file).
+inline void Decode(const Bytes& Data, DecodeResult& R, bool ParamsOnly = false, size_t Lead = 0,
+                   int64_t MinFileSize = -1)
 {
+    if (MinFileSize >= 0)
+        R.Bitmap.MinFileSize = MinFileSize;
     Bytes Buffer(Lead, 0x5A);
     Buffer.insert(Buffer.end(), Data.begin(), Data.end());
     TIEMemStream Stream(Buffer.data(), int64_t(Buffer.size()));

@@ -1,0 +1,50 @@
+#pragma once
+
+// Where a JPEG 2000 file's code stream lies and how many of its bytes carry
+// it, read with small bounded reads before the library sees any of it. A
+// JP2 file's code stream is found through its boxes, whatever comes before
+// it (metadata boxes may be any size); a code stream's data are counted by
+// its own structure (the main header's segments, each tile-part's length,
+// the end-of-code-stream marker), never by the file's size, so that bytes
+// padded after the code stream carry nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/system/streams.h"
+
+// What the image-size segment declares.
+struct TJ2kSiz {
+    uint64_t X = 0, Y = 0, X0 = 0, Y0 = 0;
+    uint64_t TileWidth = 0, TileHeight = 0, TileX0 = 0, TileY0 = 0;
+    // Each component's step on the reference grid.
+    std::vector<uint8_t> Dx, Dy;
+};
+
+struct TJ2kCodestream {
+    // The code stream's first byte (its SOC marker), counted from the
+    // stream's position, and the bytes the file holds from there on: a
+    // JP2 code-stream box's contents, else the rest of the stream.
+    int64_t Start = 0;
+    int64_t Length = 0;
+    // The image-size segment was read and its sizes are ones the library
+    // takes; without it, the library refuses the file itself.
+    bool SizFound = false;
+    TJ2kSiz Siz;
+};
+
+// Finds the code stream of the JP2 file (Jp2) or bare code stream at the
+// stream's position, and reads its image-size segment. False when the file
+// holds no code stream where one must be: a JP2 file without a
+// code-stream box, or whose boxes break off before one. The stream's
+// position is restored.
+bool J2kLocateCodestream(TStream* Stream, bool Jp2, TJ2kCodestream& Found);
+
+// The code stream's bytes up to where its data end: the main header's
+// segments and the tile-parts their lengths give, up to the end-of-code-
+// stream marker, to a segment that breaks the structure, or to the file's
+// end; a last tile-part of unknown length runs to the code stream's end
+// less the zeros padded there. The walk stops as soon as Enough bytes are
+// counted (the answer is then at least Enough). The stream's position is
+// restored.
+int64_t J2kDataBytes(TStream* Stream, const TJ2kCodestream& Codestream, int64_t Enough);

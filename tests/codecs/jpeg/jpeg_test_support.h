@@ -182,14 +182,16 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
     return StreamBytes(Out);
 }
 
-// A JPEG made by the library directly from raw samples (Components bytes
-// per pixel, rows top first), for layouts our writer does not make: CMYK
+// A JPEG made by the library directly, row by row: RowOf(Y) gives row Y's
+// samples (Components bytes per pixel), so that a huge plain picture needs
+// no more than a row in memory. For layouts our writer does not make: CMYK
 // with plain ink values and no Adobe marker, two-component pictures,
 // arithmetic coding, scan scripts of our own (Script, when not empty, wins
-// over Progressive).
-inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
-                     const Bytes& Samples, bool Arithmetic = false, bool Progressive = false,
-                     const std::vector<jpeg_scan_info>& Script = {})
+// over Progressive), restart intervals of RestartRows MCU rows.
+template <class TRowOf>
+Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker, TRowOf&& RowOf,
+                   bool Arithmetic = false, bool Progressive = false, const std::vector<jpeg_scan_info>& Script = {},
+                   int RestartRows = 0)
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -207,6 +209,7 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&Info, 95, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
+    Info.restart_in_rows = RestartRows;
     if (!Script.empty()) {
         Info.scan_info = Script.data();
         Info.num_scans = int(Script.size());
@@ -215,7 +218,7 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     }
     jpeg_start_compress(&Info, TRUE);
     for (int32_t Y = 0; Y < H; ++Y) {
-        JSAMPROW Row = const_cast<uint8_t*>(Samples.data()) + size_t(Y) * size_t(W) * size_t(Components);
+        JSAMPROW Row = const_cast<uint8_t*>(RowOf(Y));
         jpeg_write_scanlines(&Info, &Row, 1);
     }
     jpeg_finish_compress(&Info);
@@ -223,6 +226,17 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     Bytes Result(Out, Out + OutSize);
     std::free(Out);
     return Result;
+}
+
+// The same from all samples at once (rows top first).
+inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
+                     const Bytes& Samples, bool Arithmetic = false, bool Progressive = false,
+                     const std::vector<jpeg_scan_info>& Script = {}, int RestartRows = 0)
+{
+    return JpegFromRows(
+        W, H, Components, Space, AdobeMarker,
+        [&](int32_t Y) { return Samples.data() + size_t(Y) * size_t(W) * size_t(Components); }, Arithmetic,
+        Progressive, Script, RestartRows);
 }
 
 // ---- Byte-level views of a JPEG file

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,37 @@ inline Bytes InsertAfterSoi(const Bytes& J, const Bytes& Segment)
     Out.insert(Out.end(), Segment.begin(), Segment.end());
     Out.insert(Out.end(), J.begin() + 2, J.end());
     return Out;
+}
+
+// YCbCr samples of a textured picture: gradients under strong noise, so that
+// the coded data spread evenly over the rows and no block is cheap.
+inline Bytes TexturedSamples(int32_t W, int32_t H, uint32_t Seed)
+{
+    std::mt19937 Random(Seed);
+    Bytes S(size_t(W) * size_t(H) * 3);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X) {
+            uint8_t* P = S.data() + (size_t(Y) * size_t(W) + size_t(X)) * 3;
+            P[0] = uint8_t(((X + Y) & 0x7F) + (Random() & 0x7F));
+            P[1] = uint8_t((X & 0x7F) + (Random() & 0x3F));
+            P[2] = uint8_t((Y & 0x7F) + (Random() & 0x3F));
+        }
+    return S;
+}
+
+// Data with the frame header's height and width replaced.
+inline Bytes ClaimingSize(Bytes Data, uint16_t Width, uint16_t Height)
+{
+    size_t Sof = 0;
+    for (const Segment& S : HeaderSegments(Data))
+        if (S.Code >= 0xC0 && S.Code <= 0xCB && S.Code != 0xC4 && S.Code != 0xC8)
+            Sof = S.Offset;
+    EXPECT_GT(Sof, 0u);
+    Data[Sof + 5] = uint8_t(Height >> 8);
+    Data[Sof + 6] = uint8_t(Height);
+    Data[Sof + 7] = uint8_t(Width >> 8);
+    Data[Sof + 8] = uint8_t(Width);
+    return Data;
 }
 
 }  // namespace jpegtest

@@ -17,22 +17,6 @@ namespace {
 
 constexpr int32_t Side = 128;
 
-// YCbCr samples of a textured picture: gradients under strong noise, so that
-// the coded data spread evenly over the rows and no block is cheap.
-Bytes TexturedSamples(int32_t W, int32_t H, uint32_t Seed)
-{
-    std::mt19937 Random(Seed);
-    Bytes S(size_t(W) * size_t(H) * 3);
-    for (int32_t Y = 0; Y < H; ++Y)
-        for (int32_t X = 0; X < W; ++X) {
-            uint8_t* P = S.data() + (size_t(Y) * size_t(W) + size_t(X)) * 3;
-            P[0] = uint8_t(((X + Y) & 0x7F) + (Random() & 0x7F));
-            P[1] = uint8_t((X & 0x7F) + (Random() & 0x3F));
-            P[2] = uint8_t((Y & 0x7F) + (Random() & 0x3F));
-        }
-    return S;
-}
-
 // A 4:2:0 YCbCr file (iMCU rows of 16 pixel rows, upsampled with context).
 Bytes TexturedJpeg(int32_t W, int32_t H, bool Arithmetic, bool Progressive,
                    const std::vector<jpeg_scan_info>& Script = {})
@@ -43,21 +27,6 @@ Bytes TexturedJpeg(int32_t W, int32_t H, bool Arithmetic, bool Progressive,
 Bytes Cut(const Bytes& Data, size_t Size)
 {
     return Bytes(Data.begin(), Data.begin() + long(std::min(Size, Data.size())));
-}
-
-// Data with the frame header's height and width replaced.
-Bytes ClaimingSize(Bytes Data, uint16_t Width, uint16_t Height)
-{
-    size_t Sof = 0;
-    for (const Segment& S : HeaderSegments(Data))
-        if (S.Code >= 0xC0 && S.Code <= 0xCB && S.Code != 0xC4 && S.Code != 0xC8)
-            Sof = S.Offset;
-    EXPECT_GT(Sof, 0u);
-    Data[Sof + 5] = uint8_t(Height >> 8);
-    Data[Sof + 6] = uint8_t(Height);
-    Data[Sof + 7] = uint8_t(Width >> 8);
-    Data[Sof + 8] = uint8_t(Width);
-    return Data;
 }
 
 bool RowsEqual(TIEBitmap& A, TIEBitmap& B, int32_t Row)

@@ -18,6 +18,7 @@
 #include "codecs/jpeg/jpeg_stream_managers.h"
 #include "codecs/jpeg/jpegfilt.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/metadata/ieexif.h"
 #include "core/metadata/iexmp.h"
@@ -648,6 +649,9 @@ void JpegReader::DecodeRows()
     IEProgressBegin(FProgress, Height);
     int32_t LastPercent = -1;
     bool Stopped = false;  // by the caller, not by the data
+    // Every row is written whole (a row made from nothing that is not kept
+    // is cleared): a row in a temporary file need not be read in first.
+    TAccessModeScope WriteOnly(FBitmap, ieaWrite);
     try {
         while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted && FRows < RowsWithData()) {
             uint8_t* Row = FBitmap->GetScanline(FRows);

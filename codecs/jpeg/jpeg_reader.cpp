@@ -304,10 +304,10 @@ int32_t JpegReader::Run(TStream* TablesStream)
     return FRows;
 }
 
-// A library call in its guarded frame. A failure of the program's own is
-// raised once the frame is left: one the stream raised (kept by the source),
-// or memory the library could not have. Everything else the library
-// reports is the file's, and ends in the false result.
+// A library call in its guarded frame. A failure of the program's own that
+// the stream raised inside it (kept by the source, which ended the call) is
+// raised once the frame is left. Everything else the library reports is the
+// file's, and ends in the false result.
 template <class TBody>
 bool JpegReader::Guarded(TBody&& Body)
 {
@@ -611,7 +611,7 @@ void JpegReader::NoteMarkerMet()
 // they equal the last row of that iMCU row.
 //
 // Why that tells a picture from a claim. Zero data make the arithmetic
-// decoder repeat, in every context, the decision that context expects most,
+// decoder settle, in every context, on the decision that context expects most,
 // which gives blocks that carry on the block before them unchanged: the
 // encoder left those bytes out exactly because the rest of its picture
 // coded to such decisions (a flat page, a blank lower half). The data meet
@@ -627,7 +627,7 @@ void JpegReader::NoteMarkerMet()
 // 65500 x 65500 ends its data inside its first iMCU row and goes on white;
 // a 125-byte flat grey 30000 x 30000 page is grey from its first row to its
 // last. A picture whose last row with data is not yet what follows is
-// still read up to the PixelsFromNothing, as it was before this test.
+// still read up to the PixelsFromNothing, no less than before.
 bool JpegReader::ContinuesThePicture(const uint8_t* Row)
 {
     if (FMarkerRow < 0)

@@ -2,7 +2,8 @@
 // library's output colour space chosen for the bitmap's layout, rows
 // converted on their way, and the markers and metadata handed back. Bad data
 // ends in the abort flag, never in an exception (except a bad tables stream,
-// which the caller asked to hear about).
+// which the caller asked to hear about); a failure of the program's own
+// (IsProgramFailure) reaches the caller as it was raised.
 
 #include <algorithm>
 #include <cmath>

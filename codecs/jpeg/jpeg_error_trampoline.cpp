@@ -80,6 +80,17 @@ void JpegEmitMessage(j_common_ptr Info, int Level)
     Record->LastWarningCode = Info->err->msg_code;
     if (Info->err->msg_code == JWRN_HIT_MARKER)
         Record->ScanDataEndedEarly = true;
+    if (Info->is_decompressor && !Record->ScanDataLost) {
+        const j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
+        const int Found = Info->err->msg_parm.i[0];
+        const bool BadCode = Info->err->msg_code == JWRN_ARITH_BAD_CODE && Decompress->restart_interval == 0;
+        const bool RestartMissing =
+            Info->err->msg_code == JWRN_MUST_RESYNC && (Found < JPEG_RST0 || Found > JPEG_RST0 + 7);
+        if (BadCode || RestartMissing) {
+            Record->ScanDataLost = true;
+            Record->LostImcuRow = Decompress->input_iMCU_row;
+        }
+    }
 }
 
 void JpegOutputMessage(j_common_ptr) {}

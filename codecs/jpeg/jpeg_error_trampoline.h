@@ -28,6 +28,15 @@ struct JpegErrorRecord {
     // The entropy-coded data of a scan ran into a marker (or the end)
     // before the scan had all its bits: the rest of the picture is filler.
     bool ScanDataEndedEarly;
+    // The scan's data are lost from the iMCU row LostImcuRow on, whatever
+    // the library still makes of the rows below: the arithmetic decoder met
+    // a code no encoder writes (and, in a scan without restarts, reads no
+    // more of its data), or a marker other than a restart marker stood
+    // where one was due (the data ended before the scan's intervals did;
+    // an encoder writes every restart marker, however little data its
+    // interval holds).
+    bool ScanDataLost;
+    uint32_t LostImcuRow;
     // Text of the last fatal error (see JpegMessageText).
     char Text[JMSG_LENGTH_MAX];
     // The landing place of the guarded call that is running, if any.

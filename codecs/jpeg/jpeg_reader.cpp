@@ -2,13 +2,16 @@
 // library's output colour space chosen for the bitmap's layout, rows
 // converted on their way, and the markers and metadata handed back. Bad data
 // ends in the abort flag, never in an exception (except a bad tables stream,
-// which the caller asked to hear about).
+// which the caller asked to hear about); a failure of the program's own
+// (IsProgramFailure) reaches the caller as it was raised.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
@@ -16,11 +19,13 @@
 #include "codecs/jpeg/jpeg_stream_managers.h"
 #include "codecs/jpeg/jpegfilt.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/metadata/ieexif.h"
 #include "core/metadata/iexmp.h"
 #include "core/util/memory_helpers.h"
 #include "core/util/untrusted_input.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/rounding.h"
 #include "core/defaults/view_defaults.h"
 
@@ -45,14 +50,18 @@ constexpr unsigned MaxSavedMarker = 65535;
 // write a few dozen at most.
 constexpr int MaxScans = 500;
 
-// Pixels a scan may still yield once its coded data met a marker. Meeting
-// one early is legal in arithmetic coding (the encoder leaves out the zero
-// bytes a plain tail codes to, so a page whose lower half is blank ends its
-// data halfway down) and Huffman's read-ahead meets the EOI a few rows early;
-// what follows is decoded from zero data. A file whose frame header claims
-// far more than its data hold looks the same, so the rows made from nothing
-// are held to an A4 page at 400 dpi (each costs about as much as a row with
-// data), not to what the header claims.
+// Pixels a scan may yield without condition once its coded data met a
+// marker. Meeting one early is legal in arithmetic coding (the encoder
+// leaves out the zero bytes a plain tail codes to, so a page whose lower
+// half is blank ends its data halfway down, and a flat page of any size
+// codes to a few bytes) and Huffman's read-ahead meets the EOI a few rows
+// early; what follows is decoded from zero data. A file whose frame header
+// claims far more than its data hold (a real picture's size raised, data
+// cut and given an EOI) meets its marker early too, so the rows made from
+// nothing are not taken on the header's word: an A4 page at 400 dpi of them
+// (each costs about as much as a row with data) covers the blocks between
+// the data's last bytes and a plain tail, and beyond it only rows that
+// continue the picture are taken (see ContinuesThePicture).
 constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
 
 // The library's whole-picture buffers (the coefficients of a multi-scan
@@ -82,6 +91,7 @@ bool ScanMetMarker(j_decompress_ptr Info)
 struct ScanWatch {
     jpeg_progress_mgr Manager;  // first: the library sees only this part
     const JpegStreamSource* Source = nullptr;
+    const JpegErrorRecord* Error = nullptr;
     // True while jpeg_start_decompress runs: the library takes in every scan
     // of a multi-scan picture there, calling the hook before each iMCU row.
     bool Absorbing = false;
@@ -132,7 +142,8 @@ void WatchScans(j_common_ptr Info)
             Watch.FirstScan[Component->component_index] == 0)
             Watch.FirstScan[Component->component_index] = Decompress->input_scan_number;
     }
-    if (Watch.Source && Watch.Source->ServedFakeEoi && !EveryComponentHadAWholeScan(Decompress, Watch))
+    const bool DataLost = (Watch.Source && Watch.Source->ServedFakeEoi) || (Watch.Error && Watch.Error->ScanDataLost);
+    if (DataLost && !EveryComponentHadAWholeScan(Decompress, Watch))
         JpegFailFromHook(Info, "Premature end of JPEG file");
     // The scan met a marker with more of the picture left than may be made
     // from nothing: unless every component already had a whole scan, the
@@ -187,8 +198,12 @@ private:
     int32_t RowsPerImcuRow() const;
     int32_t RowsWithData() const;
     void NoteMarkerMet();
+    bool ContinuesThePicture(const uint8_t* Row);
     void DecodeRows();
     void FinishRow(uint8_t* Row);
+    void KeepRowsRead();
+    template <class TBody>
+    bool Guarded(TBody&& Body);
     void CollectMarkers();
     void ReleaseAppliedProfile();
     void Finish();
@@ -215,8 +230,21 @@ private:
     // data have not met one.
     int32_t FMarkerRow = -1;
     int32_t FRowsFromNothing = 0;
+    // A copy of the last row of the iMCU row in which the data met the
+    // marker: what rows made from nothing beyond that allowance must equal.
+    std::vector<uint8_t> FLastRowWithData;
+    // The bitmap is far larger than the file's data (IEBitmapFarBeyondData).
+    bool FFarBeyondData = false;
+    // The rows stopped short of those wanted because the data ended (not
+    // at a caller's stop).
+    bool FDataRanOut = false;
+    // A failure of the program's own that the stream raised inside a
+    // library call, raised again once the call is left.
+    std::exception_ptr FProgramFailure;
     // Bytes of the stream the library had used when the headers were read.
     int64_t FHeaderBytes = 0;
+    // Bytes of a row's pixels in the bitmap.
+    size_t FRowBytes = 0;
 
     bool FIccActive = false;
     // The JFIF marker gave a resolution (unit inches or centimetres).
@@ -254,9 +282,10 @@ int32_t JpegReader::Run(TStream* TablesStream)
                 // Data that ran out set the flag in the source. A Huffman
                 // scan cut short by a marker (an EOI written after a cut) is
                 // decoded to the end from no data, but the load must not pass
-                // for a good one either.
-                if (FError.ScanDataEndedEarly)
+                // for a good one either; nor may a scan whose data were lost.
+                if (FError.ScanDataEndedEarly || FError.ScanDataLost)
                     Abort();
+                KeepRowsRead();
                 // Nothing read: the bitmap says so too, rather than holding
                 // a blank picture of the claimed size.
                 if (Aborted() && FRows == 0)
@@ -276,11 +305,27 @@ int32_t JpegReader::Run(TStream* TablesStream)
     return FRows;
 }
 
+// A library call in its guarded frame. A failure of the program's own that
+// the stream raised inside it (kept by the source, which ended the call) is
+// raised once the frame is left. Everything else the library reports is the
+// file's, and ends in the false result.
+template <class TBody>
+bool JpegReader::Guarded(TBody&& Body)
+{
+    const bool Returned = JpegGuarded(FError, std::forward<TBody>(Body));
+    if (FProgramFailure) {
+        const std::exception_ptr Failure = FProgramFailure;
+        FProgramFailure = nullptr;
+        std::rethrow_exception(Failure);
+    }
+    return Returned;
+}
+
 bool JpegReader::Create()
 {
     JpegInitErrorRecord(FError, FAbort);
     FInfo.err = &FError.Manager;
-    FCreated = JpegGuarded(FError, [&] { jpeg_CreateDecompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
+    FCreated = Guarded([&] { jpeg_CreateDecompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
     if (!FCreated)
         return false;
     // A hostile header must not make the library ask for more than the
@@ -289,13 +334,14 @@ bool JpegReader::Create()
     if (FDataBytes != IEUnknownRemaining && FDataBytes < Limit / LibraryBytesPerDataByte)
         Limit = std::max(LibraryBytesFloor, std::min(Limit, FDataBytes * LibraryBytesPerDataByte));
     FInfo.mem->max_memory_to_use = long(Limit);
-    FSource = JpegNewSource(FStream, FAbort);
+    FSource = JpegNewSource(FStream, FAbort, &FProgramFailure);
     if (!FSource) {
         Abort();
         return false;
     }
     FInfo.src = &FSource->Manager;
     FWatch.Source = FSource;
+    FWatch.Error = &FError;
     FInfo.progress = &FWatch.Manager;
     return true;
 }
@@ -305,14 +351,14 @@ bool JpegReader::Create()
 bool JpegReader::ReadTables(TStream* TablesStream)
 {
     JpegRestartSource(FSource, TablesStream, true);
-    const bool Ok = JpegGuarded(FError, [&] { jpeg_read_header(&FInfo, FALSE); });
+    const bool Ok = Guarded([&] { jpeg_read_header(&FInfo, FALSE); });
     JpegRestartSource(FSource, FStream);
     return Ok;
 }
 
 bool JpegReader::ReadHeader()
 {
-    const bool Ok = JpegGuarded(FError, [&] {
+    const bool Ok = Guarded([&] {
         jpeg_save_markers(&FInfo, JPEG_COM, MaxSavedMarker);
         for (int Marker = 0; Marker < 16; ++Marker)
             jpeg_save_markers(&FInfo, JPEG_APP0 + Marker, MaxSavedMarker);
@@ -455,7 +501,7 @@ bool JpegReader::Start()
         return false;
     }
     FWatch.Absorbing = true;
-    const bool Started = JpegGuarded(FError, [&] {
+    const bool Started = Guarded([&] {
         jpeg_start_decompress(&FInfo);
         FMultiScan = jpeg_has_multiple_scans(&FInfo) != 0;
     });
@@ -483,12 +529,19 @@ bool JpegReader::AllocateBitmap()
         Format = ieCMYK;
     const int64_t Bits = Format == ie8g ? 8 : Format == ieCMYK ? 32 : 24;
     const int64_t Bytes = IECheckedImageBytes(FInfo.output_width, FInfo.output_height, Bits);
-    const int64_t MinFileSize = FBitmap->MinFileSize;
-    if (IEBitmapFarBeyondData(Bytes, FDataBytes))
-        FBitmap->MinFileSize = std::min(MinFileSize, FileBitmapFloor);
-    const bool Allocated = IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress);
-    FBitmap->MinFileSize = MinFileSize;
-    if (Allocated)
+    FRowBytes = size_t(FInfo.output_width) * size_t(Bits / 8);
+    FFarBeyondData = IEBitmapFarBeyondData(Bytes, FDataBytes);
+    // The bitmap's own threshold comes back however the allocation ends:
+    // storage that cannot be had in a temporary file is the program's
+    // failure, raised through here, and the bitmap outlives this read.
+    struct TMinFileSizeScope {
+        TIEBitmap* Bitmap;
+        int64_t Saved;
+        ~TMinFileSizeScope() { Bitmap->MinFileSize = Saved; }
+    } Scope{FBitmap, FBitmap->MinFileSize};
+    if (FFarBeyondData)
+        FBitmap->MinFileSize = std::min(Scope.Saved, FileBitmapFloor);
+    if (IEAllocateChecked(FBitmap, FInfo.output_width, FInfo.output_height, Format, FProgress))
         return true;
     Abort();
     return false;
@@ -514,23 +567,24 @@ int32_t JpegReader::RowsPerImcuRow() const
 // rows are not read: what the read costs stays in proportion to the data,
 // and the rows below stay as the bitmap's allocation left them (a bitmap in
 // a temporary file stays sparse). A scan without a single byte of data
-// gives no row at all. A scan whose data met a marker gives the rows up to
-// there and at most PixelsFromNothing more. A multi-scan picture was taken
-// in whole by jpeg_start_decompress, or refused there.
+// gives no row at all. Data the library reported lost (a code no encoder
+// writes, a restart marker missing) end the rows the same way. A scan whose
+// data met a marker, which may be legal, is judged row by row
+// (ContinuesThePicture). A multi-scan picture was taken in whole by
+// jpeg_start_decompress, or refused there.
 int32_t JpegReader::RowsWithData() const
 {
     const int32_t Height = int32_t(FInfo.output_height);
     if (FMultiScan)
         return Height;
+    int64_t Rows = Height;
     if (FSource->ServedFakeEoi) {
         if (FSource->FakeEoiAfterBytes <= FHeaderBytes)
             return 0;
-        const int64_t Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow();
-        return Rows < Height ? int32_t(Rows) : Height;
+        Rows = (int64_t(FSource->FakeEoiImcuRow) + 1) * RowsPerImcuRow();
     }
-    if (FMarkerRow < 0)
-        return Height;
-    const int64_t Rows = int64_t(FMarkerRow) + FRowsFromNothing;
+    if (FError.ScanDataLost)
+        Rows = std::min(Rows, (int64_t(FError.LostImcuRow) + 1) * RowsPerImcuRow());
     return Rows < Height ? int32_t(Rows) : Height;
 }
 
@@ -551,12 +605,54 @@ void JpegReader::NoteMarkerMet()
     FRowsFromNothing = int32_t(std::min(ImcuRows * RowsPerImcuRow(), Height));
 }
 
+// Whether Row, just decoded as the picture's row FRows, belongs to the
+// picture. Only rows made from nothing are in question: those past the
+// iMCU row in which a single scan's data met a marker, beyond the
+// PixelsFromNothing that are taken without condition. They are kept while
+// they equal the last row of that iMCU row.
+//
+// Why that tells a picture from a claim. Zero data make the arithmetic
+// decoder settle, in every context, on the decision that context expects most,
+// which gives blocks that carry on the block before them unchanged: the
+// encoder left those bytes out exactly because the rest of its picture
+// coded to such decisions (a flat page, a blank lower half). The data meet
+// their marker only once the decoder has used up the last bytes the encoder
+// wrote, a few bytes past its last costly decision, so by the end of that
+// iMCU row the picture already shows what the rest is: a flat page is flat
+// from its first row, and a photo's blank lower half has begun (measured:
+// its data meet the EOI in the first iMCU row wholly below the photo). Data
+// that were never coded for this frame (a real picture whose frame header
+// was raised, data cut and given an EOI) end in the middle of their
+// texture; what zero data make of them then is a plain area at the last
+// block's level, unlike the rows above it. A raised 480 x 360 photo claiming
+// 65500 x 65500 ends its data inside its first iMCU row and goes on white;
+// a 125-byte flat grey 30000 x 30000 page is grey from its first row to its
+// last. A picture whose last row with data is not yet what follows is
+// still read up to the PixelsFromNothing, no less than before.
+bool JpegReader::ContinuesThePicture(const uint8_t* Row)
+{
+    if (FMarkerRow < 0)
+        return true;
+    if (FRows < FMarkerRow) {
+        if (FRows == FMarkerRow - 1)
+            FLastRowWithData.assign(Row, Row + FRowBytes);
+        return true;
+    }
+    if (int64_t(FRows) < int64_t(FMarkerRow) + FRowsFromNothing)
+        return true;
+    return FLastRowWithData.size() == FRowBytes && std::memcmp(Row, FLastRowWithData.data(), FRowBytes) == 0;
+}
+
 void JpegReader::DecodeRows()
 {
     const int32_t Height = int32_t(FInfo.output_height);
     const int32_t Wanted = MaxRows < 0 ? Height : MaxRows;
     IEProgressBegin(FProgress, Height);
     int32_t LastPercent = -1;
+    bool Stopped = false;  // by the caller, not by the data
+    // Every row is written whole (a row made from nothing that is not kept
+    // is cleared): a row in a temporary file need not be read in first.
+    TAccessModeScope WriteOnly(FBitmap, ieaWrite);
     try {
         while (FInfo.output_scanline < FInfo.output_height && FRows < Wanted && FRows < RowsWithData()) {
             uint8_t* Row = FBitmap->GetScanline(FRows);
@@ -564,7 +660,7 @@ void JpegReader::DecodeRows()
                 FPath == RowPath::Gray8 || FPath == RowPath::Bgr24 || FPath == RowPath::YCbCr24 || FPath == RowPath::Cmyk32;
             JSAMPROW Target = Direct ? Row : FRowBuffer.data();
             JDIMENSION Got = 0;
-            if (!JpegGuarded(FError, [&] { Got = jpeg_read_scanlines(&FInfo, &Target, 1); })) {
+            if (!Guarded([&] { Got = jpeg_read_scanlines(&FInfo, &Target, 1); })) {
                 Abort();
                 break;
             }
@@ -576,6 +672,12 @@ void JpegReader::DecodeRows()
             if (FRows >= RowsWithData())  // the data ran out before this row's iMCU row: filler
                 break;
             FinishRow(Row);
+            if (!ContinuesThePicture(Row)) {
+                // Made from nothing and not the picture's: the row goes
+                // back to what the allocation made it.
+                std::memset(Row, 0, FRowBytes);
+                break;
+            }
             FRows += int32_t(Got);
             FProgress.Counter += int32_t(Got);
             const int32_t Percent = Trunc(FProgress.Counter * FProgress.PerUnit);
@@ -585,15 +687,39 @@ void JpegReader::DecodeRows()
             }
             // A caller's stop; the flag the source set when the data ran
             // out only limits the rows (above).
-            if (Aborted() && !FSource->ServedFakeEoi)
+            if (Aborted() && !FSource->ServedFakeEoi) {
+                Stopped = true;
                 break;
+            }
         }
     } catch (...) {
-        // A row conversion or a progress handler that raises ends the read.
+        // The program's own failure (memory, a temporary file that cannot
+        // be written) is not the file's: it goes to the caller. A row
+        // conversion or a progress handler that raises anything else ends
+        // the read.
+        if (IsProgramFailure(std::current_exception()))
+            throw;
+        Stopped = true;
         Abort();
     }
-    if (FRows < Wanted)
+    if (FRows < Wanted) {
         Abort();
+        FDataRanOut = !Stopped;
+    }
+}
+
+// A read that ran out of data keeps the rows it decoded. A bitmap far
+// larger than the file's data can describe (a small file claiming a huge
+// picture) is cut to those rows, so that whatever takes the picture on (a
+// page, a copy, a view) costs what the data held rather than what the
+// header claimed. A cut photo keeps its size, the rows below it black, as
+// it always has; so does a read the caller stopped.
+void JpegReader::KeepRowsRead()
+{
+    if (!FDataRanOut || !FFarBeyondData || FRows <= 0 || FRows >= FBitmap->GetHeight())
+        return;
+    FBitmap->SetHeight(FRows);
+    FParams.Height = FBitmap->GetHeight();
 }
 
 // Moves a decoded row from the buffer into the bitmap row where needed.
@@ -656,7 +782,7 @@ void JpegReader::Finish()
     if (!FCreated || Aborted() || ParamsOnly)
         return;
     FError.Aborting = nullptr;
-    JpegGuarded(FError, [&] { jpeg_finish_decompress(&FInfo); });
+    Guarded([&] { jpeg_finish_decompress(&FInfo); });
 }
 
 void JpegReader::Release()

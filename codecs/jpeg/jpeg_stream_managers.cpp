@@ -6,6 +6,7 @@
 #include <jerror.h>
 
 #include "core/streams/iestreams.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 
@@ -37,11 +38,20 @@ boolean SourceFill(j_decompress_ptr Info)
     JpegStreamSource* Source = SourceOf(Info);
     int64_t Got = 0;
     bool Failed = false;
+    bool OwnFailure = false;
     try {
         Got = Source->Stream->Read(Source->Buffer, JpegStreamBufferSize);
     } catch (...) {
         Failed = true;
+        if (Source->ProgramFailure && IsProgramFailure(std::current_exception())) {
+            *Source->ProgramFailure = std::current_exception();
+            OwnFailure = true;
+        }
     }
+    // Not the file's fault: the library call ends here (outside the handler,
+    // which a jump must not leave), and the reader raises the failure.
+    if (OwnFailure)
+        ERREXIT(Info, JERR_FILE_READ);
     if (Got < 0 || Got > JpegStreamBufferSize)
         Got = 0;
     if (Got == 0) {
@@ -125,7 +135,7 @@ void DestTerm(j_compress_ptr Info)
 
 }  // namespace
 
-JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting)
+JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting, std::exception_ptr* ProgramFailure)
 {
     JpegStreamSource* Source = new (std::nothrow) JpegStreamSource;
     if (!Source)
@@ -142,6 +152,7 @@ JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting)
     Source->Manager.resync_to_restart = jpeg_resync_to_restart;
     Source->Manager.term_source = SourceTerm;
     Source->Aborting = Aborting;
+    Source->ProgramFailure = ProgramFailure;
     JpegRestartSource(Source, Stream);
     return Source;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <type_traits>
 
 #include <jpeglib.h>
@@ -34,6 +35,11 @@ struct JpegStreamSource {
     JDIMENSION FakeEoiImcuRow;
     int64_t FakeEoiAfterBytes;
     bool* Aborting;
+    // Where a failure of the program's own that the stream raised is kept
+    // (IsProgramFailure: memory that ran out, say) for the reader to raise
+    // again once it is back from the library; nullptr: such a failure is
+    // taken for the end of the data like any other.
+    std::exception_ptr* ProgramFailure;
     uint8_t* Buffer;  // JpegStreamBufferSize bytes
 };
 static_assert(std::is_standard_layout_v<JpegStreamSource> && offsetof(JpegStreamSource, Manager) == 0);
@@ -55,8 +61,10 @@ static_assert(std::is_standard_layout_v<JpegStreamDest> && offsetof(JpegStreamDe
 // coding (an arithmetic-coded scan does not even warn when its data run
 // out), so the first fake EOI sets the abort flag, counts a "premature end
 // of JPEG file" warning and records where the input side was. A stream that
-// is empty from the start or fails sets the flag too.
-JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting);
+// is empty from the start or fails sets the flag too. A failure of the
+// program's own, when ProgramFailure is given, is kept there and ends the
+// library call that is running as a fatal read error does.
+JpegStreamSource* JpegNewSource(TStream* Stream, bool* Aborting, std::exception_ptr* ProgramFailure = nullptr);
 // Points Source at another stream, with its buffer emptied and the record
 // of a fake EOI cleared. TablesOnly: Stream holds tables only and its end is
 // no loss.

@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
@@ -476,4 +477,55 @@ TEST(JpegReader, PeerFilesWithAnAspectRatioOnlyHaveTheDefaultResolution)
         EXPECT_EQ(IO.Params->DpiY(), DefaultDpiY);
     }
     std::filesystem::remove_all(Dir);
+}
+
+// A bitmap in a temporary file keeps only the row asked for last valid; the
+// reader writes each row whole before asking for the next, on every road the
+// rows take (straight into the row, through the profile's conversion, from
+// CMYK), so such a bitmap gets the rows one in memory gets.
+TEST(JpegReader, ABitmapInATemporaryFileGetsTheRowsOfOneInMemory)
+{
+    constexpr int32_t W = 67, H = 45;  // not a multiple of any block size
+    Bytes Cmyk(size_t(W) * H * 4);
+    for (size_t i = 0; i < Cmyk.size(); ++i)
+        Cmyk[i] = uint8_t(i * 7 + i / 13);
+    Bytes WithProfile = SampleJpeg(W, H);
+    for (const Bytes& S : IccSegments(MakeWideRgbProfile("wide", "none"), 1))
+        WithProfile = InsertAfterSoi(WithProfile, S);
+    const Bytes Grey = SampleJpeg(W, H, 1);
+    const Bytes Colour = SampleJpeg(W, H);
+    const Bytes Ink = RawJpeg(W, H, 4, JCS_CMYK, true, Cmyk);
+    struct Case {
+        const char* Name;
+        const Bytes& Data;
+        bool Native;
+        bool NoColorConversion;
+    };
+    const Case Cases[] = {
+        {"grey as 24-bit", Grey, false, false},     {"grey native", Grey, true, false},
+        {"colour", Colour, false, false},           {"colour through its profile", WithProfile, false, false},
+        {"YCbCr samples", Colour, false, true},     {"CMYK as 24-bit", Ink, false, false},
+        {"CMYK native", Ink, true, false},
+    };
+    const bool Saved = ColorManagement;
+    ColorManagement = true;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DecodeOptions O;
+        O.NativePixelFormat = C.Native;
+        O.NoColorConversion = C.NoColorConversion;
+        const Decoded InMemory = Decode(C.Data, O);
+        O.MinFileSize = 0;
+        const Decoded InFile = Decode(C.Data, O);
+        ASSERT_FALSE(InFile.Aborting);
+        ASSERT_EQ(InMemory.Bitmap->GetLocation(), ieMemory);
+        ASSERT_EQ(InFile.Bitmap->GetLocation(), ieFile);
+        ASSERT_EQ(InFile.Bitmap->GetPixelFormat(), InMemory.Bitmap->GetPixelFormat());
+        const size_t RowBytes = size_t(W) * size_t(InMemory.Bitmap->GetBitCount() / 8);
+        for (int32_t Y = 0; Y < H; ++Y) {
+            const Bytes Expected(InMemory.Bitmap->GetScanline(Y), InMemory.Bitmap->GetScanline(Y) + RowBytes);
+            ASSERT_EQ(std::memcmp(InFile.Bitmap->GetScanline(Y), Expected.data(), RowBytes), 0) << "row " << Y;
+        }
+    }
+    ColorManagement = Saved;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,14 +183,16 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
     return StreamBytes(Out);
 }
 
-// A JPEG made by the library directly from raw samples (Components bytes
-// per pixel, rows top first), for layouts our writer does not make: CMYK
+// A JPEG made by the library directly, row by row: RowOf(Y) gives row Y's
+// samples (Components bytes per pixel), so that a huge plain picture needs
+// no more than a row in memory. For layouts our writer does not make: CMYK
 // with plain ink values and no Adobe marker, two-component pictures,
 // arithmetic coding, scan scripts of our own (Script, when not empty, wins
-// over Progressive).
-inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
-                     const Bytes& Samples, bool Arithmetic = false, bool Progressive = false,
-                     const std::vector<jpeg_scan_info>& Script = {})
+// over Progressive), restart intervals of RestartRows MCU rows.
+template <class TRowOf>
+Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker, TRowOf&& RowOf,
+                   bool Arithmetic = false, bool Progressive = false, const std::vector<jpeg_scan_info>& Script = {},
+                   int RestartRows = 0)
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -207,6 +210,7 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&Info, 95, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
+    Info.restart_in_rows = RestartRows;
     if (!Script.empty()) {
         Info.scan_info = Script.data();
         Info.num_scans = int(Script.size());
@@ -215,7 +219,7 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     }
     jpeg_start_compress(&Info, TRUE);
     for (int32_t Y = 0; Y < H; ++Y) {
-        JSAMPROW Row = const_cast<uint8_t*>(Samples.data()) + size_t(Y) * size_t(W) * size_t(Components);
+        JSAMPROW Row = const_cast<uint8_t*>(RowOf(Y));
         jpeg_write_scanlines(&Info, &Row, 1);
     }
     jpeg_finish_compress(&Info);
@@ -223,6 +227,17 @@ inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Spa
     Bytes Result(Out, Out + OutSize);
     std::free(Out);
     return Result;
+}
+
+// The same from all samples at once (rows top first).
+inline Bytes RawJpeg(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker,
+                     const Bytes& Samples, bool Arithmetic = false, bool Progressive = false,
+                     const std::vector<jpeg_scan_info>& Script = {}, int RestartRows = 0)
+{
+    return JpegFromRows(
+        W, H, Components, Space, AdobeMarker,
+        [&](int32_t Y) { return Samples.data() + size_t(Y) * size_t(W) * size_t(Components); }, Arithmetic,
+        Progressive, Script, RestartRows);
 }
 
 // ---- Byte-level views of a JPEG file
@@ -306,6 +321,37 @@ inline Bytes InsertAfterSoi(const Bytes& J, const Bytes& Segment)
     Out.insert(Out.end(), Segment.begin(), Segment.end());
     Out.insert(Out.end(), J.begin() + 2, J.end());
     return Out;
+}
+
+// YCbCr samples of a textured picture: gradients under strong noise, so that
+// the coded data spread evenly over the rows and no block is cheap.
+inline Bytes TexturedSamples(int32_t W, int32_t H, uint32_t Seed)
+{
+    std::mt19937 Random(Seed);
+    Bytes S(size_t(W) * size_t(H) * 3);
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X) {
+            uint8_t* P = S.data() + (size_t(Y) * size_t(W) + size_t(X)) * 3;
+            P[0] = uint8_t(((X + Y) & 0x7F) + (Random() & 0x7F));
+            P[1] = uint8_t((X & 0x7F) + (Random() & 0x3F));
+            P[2] = uint8_t((Y & 0x7F) + (Random() & 0x3F));
+        }
+    return S;
+}
+
+// Data with the frame header's height and width replaced.
+inline Bytes ClaimingSize(Bytes Data, uint16_t Width, uint16_t Height)
+{
+    size_t Sof = 0;
+    for (const Segment& S : HeaderSegments(Data))
+        if (S.Code >= 0xC0 && S.Code <= 0xCB && S.Code != 0xC4 && S.Code != 0xC8)
+            Sof = S.Offset;
+    EXPECT_GT(Sof, 0u);
+    Data[Sof + 5] = uint8_t(Height >> 8);
+    Data[Sof + 6] = uint8_t(Height);
+    Data[Sof + 7] = uint8_t(Width >> 8);
+    Data[Sof + 8] = uint8_t(Width);
+    return Data;
 }
 
 }  // namespace jpegtest

@@ -17,22 +17,6 @@ namespace {
 
 constexpr int32_t Side = 128;
 
-// YCbCr samples of a textured picture: gradients under strong noise, so that
-// the coded data spread evenly over the rows and no block is cheap.
-Bytes TexturedSamples(int32_t W, int32_t H, uint32_t Seed)
-{
-    std::mt19937 Random(Seed);
-    Bytes S(size_t(W) * size_t(H) * 3);
-    for (int32_t Y = 0; Y < H; ++Y)
-        for (int32_t X = 0; X < W; ++X) {
-            uint8_t* P = S.data() + (size_t(Y) * size_t(W) + size_t(X)) * 3;
-            P[0] = uint8_t(((X + Y) & 0x7F) + (Random() & 0x7F));
-            P[1] = uint8_t((X & 0x7F) + (Random() & 0x3F));
-            P[2] = uint8_t((Y & 0x7F) + (Random() & 0x3F));
-        }
-    return S;
-}
-
 // A 4:2:0 YCbCr file (iMCU rows of 16 pixel rows, upsampled with context).
 Bytes TexturedJpeg(int32_t W, int32_t H, bool Arithmetic, bool Progressive,
                    const std::vector<jpeg_scan_info>& Script = {})
@@ -43,21 +27,6 @@ Bytes TexturedJpeg(int32_t W, int32_t H, bool Arithmetic, bool Progressive,
 Bytes Cut(const Bytes& Data, size_t Size)
 {
     return Bytes(Data.begin(), Data.begin() + long(std::min(Size, Data.size())));
-}
-
-// Data with the frame header's height and width replaced.
-Bytes ClaimingSize(Bytes Data, uint16_t Width, uint16_t Height)
-{
-    size_t Sof = 0;
-    for (const Segment& S : HeaderSegments(Data))
-        if (S.Code >= 0xC0 && S.Code <= 0xCB && S.Code != 0xC4 && S.Code != 0xC8)
-            Sof = S.Offset;
-    EXPECT_GT(Sof, 0u);
-    Data[Sof + 5] = uint8_t(Height >> 8);
-    Data[Sof + 6] = uint8_t(Height);
-    Data[Sof + 7] = uint8_t(Width >> 8);
-    Data[Sof + 8] = uint8_t(Width);
-    return Data;
 }
 
 bool RowsEqual(TIEBitmap& A, TIEBitmap& B, int32_t Row)
@@ -228,12 +197,13 @@ TEST(JpegTruncation, AMultiScanPictureNeedsAWholeScanOfEveryComponent)
 
 // A small file whose frame header claims a huge picture, its data cut short
 // or whole up to its EOI. Once the data run out the read stops, so that a
-// few kilobytes cannot cost gigabytes and minutes: few rows, the rest of the
-// bitmap as allocated (a bitmap in a temporary file stays sparse), a
-// multi-scan picture cut in its first scan refused outright. Data that meet
-// their EOI early may still yield rows from nothing (a blank page's tail
-// codes to nothing in arithmetic coding), but a page's worth, not what the
-// header claims.
+// few kilobytes cannot cost gigabytes and minutes: few rows, a bitmap far
+// beyond the file's data cut to them (one that is not keeps its size, the
+// rows below as allocated), a multi-scan picture cut in its first scan
+// refused outright. Data that meet their EOI early may still yield rows from
+// nothing (a blank page's tail codes to nothing in arithmetic coding), but a
+// page's worth, not what the header claims: a textured picture does not go
+// on as a plain one.
 TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
 {
     struct Case {
@@ -244,6 +214,8 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         bool InFile;  // the bitmap in a temporary file
         bool Whole = false;  // up to its EOI
     };
+    // Only the Huffman claim is within what its data can describe.
+    constexpr uint16_t HuffmanClaim = 4500;
     // A Huffman file must hold a bit per block of the claim to get this far.
     // The largest claims go to temporary files, whose untouched rows cost
     // nothing (in memory, the sanitizer would shadow every byte).
@@ -251,7 +223,7 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         {"arithmetic, 8000 x 8000", true, false, 8000, false},
         {"arithmetic, 30000 x 30000 in a temporary file", true, false, 30000, true},
         {"arithmetic, 65500 x 65500 in a temporary file", true, false, 65500, true},
-        {"Huffman, 4500 x 4500", false, false, 4500, false},
+        {"Huffman, 4500 x 4500", false, false, HuffmanClaim, false},
         {"arithmetic progressive, 8000 x 8000, cut in its first scan", true, true, 8000, false},
         {"arithmetic, 30000 x 30000, whole", true, false, 30000, true, true},
         {"arithmetic, 65500 x 65500, whole", true, false, 65500, true, true},
@@ -286,10 +258,13 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         }
         EXPECT_GT(D.Rows, 0);
         ASSERT_LT(D.Rows, 2000);
-        ASSERT_EQ(D.Bitmap->GetHeight(), C.Claimed);
-        if (C.InFile) {
-            EXPECT_EQ(D.Bitmap->GetLocation(), ieFile);
+        EXPECT_EQ(D.Bitmap->GetWidth(), C.Claimed);
+        EXPECT_EQ(D.Params->Height, D.Bitmap->GetHeight());
+        if (C.Claimed != HuffmanClaim) {
+            EXPECT_EQ(D.Bitmap->GetHeight(), D.Rows);
+            continue;
         }
+        ASSERT_EQ(D.Bitmap->GetHeight(), C.Claimed);
         D.Bitmap->AccessMode = ieaRead;  // looking must not write either
         for (int32_t Row : {D.Rows, D.Rows + 1000, C.Claimed / 2, C.Claimed - 1})
             EXPECT_TRUE(RowIsZero(*D.Bitmap, Row)) << "row " << Row << " was written";

@@ -1,0 +1,244 @@
+// Arithmetic-coded scans whose data meet a marker long before their last
+// row. A valid picture whose rest codes to nothing (a flat page, a blank
+// lower half) is read whole, as djpeg decodes it; a claim its data do not
+// hold (a real picture's frame header raised, its data lost to a missing
+// restart marker or a code no encoder writes) gives the rows its data
+// reached and a bitmap, and a page, of that size.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "codecs/jpeg/jpeg_error_trampoline.h"
+#include "io/component/vevuzizio.h"
+#include "tests/codecs/jpeg/jpeg_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
+
+using namespace jpegtest;
+
+namespace {
+
+// Pixels of Bitmap (ie8g or ie24RGB) that differ from djpeg's decode of
+// File, compared a row at a time as djpeg writes them, so that a huge
+// picture needs no file of its decode; -1 when the sizes differ or djpeg
+// fails.
+int64_t PixelsDifferingFromDjpeg(const std::string& File, TIEBitmap& Bitmap)
+{
+    FILE* Pipe = popen(("djpeg '" + File + "' 2>/dev/null").c_str(), "r");
+    if (!Pipe)
+        return -1;
+    char Magic[3] = {};
+    int W = 0, H = 0, MaxVal = 0;
+    int64_t Differing = -1;
+    if (std::fscanf(Pipe, "%2s %d %d %d", Magic, &W, &H, &MaxVal) == 4 && std::fgetc(Pipe) != EOF &&
+        W == Bitmap.GetWidth() && H == Bitmap.GetHeight() && MaxVal == 255) {
+        const int Channels = std::strcmp(Magic, "P5") == 0 ? 1 : 3;
+        const bool Grey = Bitmap.GetPixelFormat() == ie8g;
+        Bytes Row(size_t(W) * size_t(Channels));
+        Differing = 0;
+        for (int32_t Y = 0; Y < H && Differing >= 0; ++Y) {
+            if (std::fread(Row.data(), 1, Row.size(), Pipe) != Row.size()) {
+                Differing = -1;
+                break;
+            }
+            const uint8_t* Ours = Bitmap.GetScanline(Y);
+            for (int32_t X = 0; X < W; ++X) {
+                const uint8_t* Q = Row.data() + size_t(X) * size_t(Channels);
+                const uint8_t* P = Ours + (Grey ? X : 3 * X);
+                const bool Same = Grey ? P[0] == Q[0]
+                                       : P[0] == Q[Channels - 1] && P[1] == Q[Channels / 2] && P[2] == Q[0];
+                Differing += Same ? 0 : 1;
+            }
+        }
+    }
+    return pclose(Pipe) == 0 ? Differing : -1;
+}
+
+// Rows of a picture made one at a time: a texture of gradients under noise
+// down to row TextureRows, a plain colour below.
+struct TPlainBelow {
+    int32_t W;
+    int32_t Components;
+    int32_t TextureRows;
+    uint8_t Plain[3];
+    Bytes Row = Bytes(size_t(W) * size_t(Components));
+
+    const uint8_t* operator()(int32_t Y)
+    {
+        std::mt19937 Random(uint32_t(Y) + 1);
+        for (int32_t X = 0; X < W; ++X)
+            for (int32_t C = 0; C < Components; ++C)
+                Row[size_t(X) * size_t(Components) + size_t(C)] =
+                    Y < TextureRows ? uint8_t(((X + Y + 40 * C) & 0x7F) + (Random() & 0x7F)) : Plain[C];
+        return Row.data();
+    }
+};
+
+// The library's code of a message, by its text (the arithmetic decoder's
+// codes are named only where jerror.h comes after the library's
+// configuration).
+int32_t MessageCode(const char* Text)
+{
+    jpeg_error_mgr Manager;
+    jpeg_std_error(&Manager);
+    for (int32_t Code = 0; Code <= Manager.last_jpeg_message; ++Code)
+        if (Manager.jpeg_message_table[Code] && std::strcmp(Manager.jpeg_message_table[Code], Text) == 0)
+            return Code;
+    return -1;
+}
+
+}  // namespace
+
+// Each picture's data end long before its last row (the encoder leaves out
+// the zero bytes its plain rest codes to), with far more of it made from
+// nothing than the page's worth the reader takes without condition. Each is
+// read whole, without the flag, pixel for pixel as djpeg decodes it. The
+// flat grey page is the 125-byte file of 30000 x 30000 that cjpeg makes of
+// a flat PGM; its bitmap goes to a temporary file.
+TEST(JpegRowsFromNothing, APictureWhoseRestCodesToNothingReadsWholeAsDjpegDecodesIt)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    struct Case {
+        const char* Name;
+        int32_t W, H;
+        TPlainBelow Rows;
+        bool Native;  // an ie8g bitmap
+    };
+    Case Cases[] = {
+        {"flat grey page, 30000 x 30000", 30000, 30000, {30000, 1, 0, {128}}, true},
+        {"flat colour page, 4800 x 3600", 4800, 3600, {4800, 3, 0, {150, 90, 200}}, false},
+        {"photo with a blank lower part, ending on an iMCU row", 4096, 4800, {4096, 3, 608, {235, 128, 128}}, false},
+        {"photo with a blank lower part, ending inside an iMCU row", 4096, 4800, {4096, 3, 605, {235, 128, 128}},
+         false},
+        {"grey photo with a black lower part", 6000, 3400, {6000, 1, 301, {0}}, true},
+    };
+    for (Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const J_COLOR_SPACE Space = C.Rows.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+        const Bytes File = JpegFromRows(C.W, C.H, C.Rows.Components, Space, false, C.Rows, true);
+        // More is made from nothing than the reader takes without condition
+        // once the data met their EOI (16 Mpixel).
+        ASSERT_GT(int64_t(C.H - C.Rows.TextureRows) * C.W, int64_t(16) << 20);
+        if (C.Rows.TextureRows == 0) {
+            ASSERT_LT(File.size(), 1000u);
+        }
+        ASSERT_TRUE(WriteFileBytes(Dir / "picture.jpg", File));
+
+        DecodeOptions O;
+        O.NativePixelFormat = C.Native;
+        const Decoded D = Decode(File, O);
+        EXPECT_FALSE(D.Aborting);
+        ASSERT_EQ(D.Rows, C.H);
+        EXPECT_EQ(D.Params->JpegWarningTotal, 0);
+        if (C.H == 30000) {
+            EXPECT_EQ(D.Bitmap->GetLocation(), ieFile);
+        }
+        EXPECT_EQ(PixelsDifferingFromDjpeg(Dir / "picture.jpg", *D.Bitmap), 0);
+    }
+}
+
+// A real (textured) picture whose frame header claims far more than its
+// data were coded for. Its data meet their EOI inside the first rows and
+// what zero data make below is a plain area unlike them: the read stops at
+// the page's worth of rows made from nothing, with the flag, and the bitmap
+// is cut to the rows read. A restart marker that is missing where the data
+// end, or a code no encoder writes, tells that the data are lost there:
+// no row from nothing at all.
+TEST(JpegRowsFromNothing, AClaimItsDataDoNotHoldGivesTheRowsTheyReached)
+{
+    // A sequence of block codes the arithmetic decoder refuses as a code no
+    // encoder writes (after which it reads no more of a scan without
+    // restarts). Made from noise after a grey picture's headers: one block
+    // after another, whatever the width, so the small picture finds one.
+    const Bytes Grey = RawJpeg(256, 256, 1, JCS_GRAYSCALE, false, Bytes(size_t(256) * 256, 128), true);
+    const size_t DataStart = ScanData(Grey).front().first;
+    const int32_t BadCodeWarning = JpegClassicMessageNumber(MessageCode("Corrupt JPEG data: bad arithmetic code"));
+    ASSERT_GE(BadCodeWarning, 0);
+    Bytes BadCode;
+    std::mt19937 Random(1);
+    for (int Attempt = 0; Attempt < 5000 && BadCode.empty(); ++Attempt) {
+        Bytes Candidate(Grey.begin(), Grey.begin() + long(DataStart));
+        for (int i = 0; i < 400; ++i)
+            Candidate.push_back(uint8_t(Random() % 255));  // never FF: no marker inside
+        Candidate.push_back(0xFF);
+        Candidate.push_back(0xD9);
+        DecodeOptions O;
+        O.NativePixelFormat = true;
+        const Decoded D = Decode(Candidate, O);
+        if (D.Params->JpegWarningCode == BadCodeWarning)
+            BadCode = Candidate;
+    }
+    ASSERT_FALSE(BadCode.empty()) << "no noise gave a bad arithmetic code";
+
+    const Bytes Photo = RawJpeg(480, 368, 3, JCS_YCbCr, false, TexturedSamples(480, 368, 5), true);
+    const Bytes PhotoWithRestarts =
+        RawJpeg(480, 368, 3, JCS_YCbCr, false, TexturedSamples(480, 368, 5), true, false, {}, 1);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        int32_t MaxRows;  // what may be read
+    };
+    // The photo's data end in its first iMCU row (of 16 rows) at these
+    // widths; the decoder has taken in the next by the time it is seen. The
+    // grey picture's bad code comes within its 1024 blocks, the first two
+    // iMCU rows (of 8) at 8000 wide.
+    const auto RowsWithData = [](int32_t Width) { return 32 + (int32_t(16 << 20) / Width + 16); };
+    const Case Cases[] = {
+        {"raised to 65500 x 65500", ClaimingSize(Photo, 65500, 65500), RowsWithData(65500)},
+        {"raised to 30000 x 30000", ClaimingSize(Photo, 30000, 30000), RowsWithData(30000)},
+        {"with restart markers, raised to 30000 x 30000", ClaimingSize(PhotoWithRestarts, 30000, 30000), 16},
+        {"a bad code, raised to 8000 x 8000", ClaimingSize(BadCode, 8000, 8000), 16},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DecodeOptions O;
+        O.MinFileSize = 0;  // the claim's untouched rows cost nothing in a file
+        const Decoded D = Decode(C.File, O);
+        EXPECT_TRUE(D.Aborting);
+        EXPECT_GT(D.Rows, 0);
+        EXPECT_LE(D.Rows, C.MaxRows);
+        EXPECT_EQ(D.Bitmap->GetHeight(), D.Rows);
+        EXPECT_EQ(D.Params->Height, D.Rows);
+    }
+}
+
+// The program's road for such a file: load it, add it as a page, write the
+// PDF. The page is the rows the data reached, not the 65500 x 65500 claimed.
+TEST(JpegRowsFromNothing, AClaimItsDataDoNotHoldCostsThePageWhatItHeld)
+{
+    REQUIRE_PEER_TOOL("pdfimages");
+    ScratchDir Dir;
+    const Bytes Photo = RawJpeg(480, 368, 3, JCS_YCbCr, false, TexturedSamples(480, 368, 5), true);
+    ASSERT_TRUE(WriteFileBytes(Dir / "claim.jpg", ClaimingSize(Photo, 65500, 65500)));
+    int32_t Rows = 0;
+    {
+        TVevuzIzIO IO(nullptr);
+        IO.CreatePdfFile(Dir / "book.pdf");
+        IO.LoadFromFile(Dir / "claim.jpg");
+        EXPECT_TRUE(IO.Aborting);
+        EXPECT_FALSE(IO.ProgramFailure);
+        Rows = IO.IEBitmap->GetHeight();
+        ASSERT_GT(Rows, 0);
+        ASSERT_LT(Rows, 2000);
+        IO.AddPdfPage();
+        IO.ClosePdfFile();
+    }
+    // The listing's one image line: page, number, type, width, height, ...
+    int Status = -1;
+    const std::string List = peer::RunCapture("pdfimages -list '" + Dir / "book.pdf" + "'", &Status);
+    ASSERT_EQ(Status, 0) << List;
+    std::istringstream Lines(List);
+    std::string Line, Type;
+    int Page = 0, Number = -1, Width = 0, Height = 0;
+    while (std::getline(Lines, Line))
+        if (std::istringstream(Line) >> Page >> Number >> Type >> Width >> Height)
+            break;
+    EXPECT_EQ(Page, 1) << List;
+    EXPECT_EQ(Width, 65500) << List;
+    EXPECT_EQ(Height, Rows) << List;
+}

@@ -125,10 +125,10 @@ void BM_SvgParseAndBands(benchmark::State& State)
         int Bands = 0;
         if (!RenderSvgBands(In.Svg.Svg.data(), In.Svg.Svg.size(), In.Svg.ViewX, In.Svg.ViewY, In.Svg.ViewW,
                             In.Svg.ViewH, Side, Side,
-                            [&](int32_t, int32_t, const uint8_t* Pixels, int64_t) {
+                            [&](int32_t, int32_t, const uint8_t* Pixels, int64_t, bool) {
                                 benchmark::DoNotOptimize(Pixels);
                                 ++Bands;
-                            }))
+                            }) != TSvgDrawn::Drawn)
             State.SkipWithError("the drawing failed");
         State.counters["bands"] = Bands;
     }

@@ -95,7 +95,7 @@ public:
     {
         if (Stopped(FOptions.Stop))
             return TSvgDrawn::Stopped;
-        if (FOptions.CpuLimitMs > 0 && ThreadCpuMs() - FStartMs > FOptions.CpuLimitMs)
+        if (FOptions.CpuLimitMs > 0 && ThreadCpuMs() - FStartMs - FCallerMs > FOptions.CpuLimitMs)
             return TSvgDrawn::OverLimit;
         return TSvgDrawn::Drawn;
     }
@@ -112,7 +112,7 @@ public:
             cairo_surface_flush(Surface);
             uint8_t* Pixels = cairo_image_surface_get_data(Surface);
             if (FPasses > 0)
-                FOptions.Reload(Y, Rows, Pixels, Stride);
+                Caller([&] { FOptions.Reload(Y, Rows, Pixels, Stride); });
             else
                 std::memset(Pixels, 0, size_t(Stride) * size_t(FBandRows));
             cairo_surface_mark_dirty(Surface);
@@ -139,19 +139,30 @@ public:
             }
             Context.reset();
             cairo_surface_flush(Surface);
-            FSink(Y, Rows, cairo_image_surface_get_data(Surface), Stride, Final);
+            Caller([&] { FSink(Y, Rows, cairo_image_surface_get_data(Surface), Stride, Final); });
         }
         ++FPasses;
         return TSvgDrawn::Drawn;
     }
 
 private:
+    // What the caller does with the bands (its own bitmap, perhaps in a
+    // file) follows the pixels and is the caller's: it is not counted
+    // against the drawing's limit.
+    template <typename F>
+    void Caller(F&& Work)
+    {
+        const int64_t Before = ThreadCpuMs();
+        Work();
+        FCallerMs += ThreadCpuMs() - Before;
+    }
+
     int32_t FWidth, FHeight;
     const TSvgBandSink& FSink;
     const TSvgDrawOptions& FOptions;
     int32_t FBandRows = 1;
     std::unique_ptr<cairo_surface_t, TSurfaceFree> FSurface;
-    int64_t FStartMs = 0;
+    int64_t FStartMs = 0, FCallerMs = 0;
     int FPasses = 0;
 };
 

@@ -147,7 +147,7 @@ void BM_SvgParseAndBands(benchmark::State& State)
     const int32_t Side = int32_t(State.range(1));
     for (auto _ : State) {
         int Bands = 0;
-        if (!RenderSvgBands(In.Svg.Svg.data(), In.Svg.Svg.size(), In.Svg.ViewX, In.Svg.ViewY, In.Svg.ViewW,
+        if (RenderSvgBands(In.Svg.Svg.data(), In.Svg.Svg.size(), In.Svg.ViewX, In.Svg.ViewY, In.Svg.ViewW,
                             In.Svg.ViewH, Side, Side,
                             [&](int32_t, int32_t, const uint8_t* Pixels, int64_t, bool) {
                                 benchmark::DoNotOptimize(Pixels);

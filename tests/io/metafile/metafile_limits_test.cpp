@@ -339,11 +339,14 @@ TEST(MetafileCost, WhatAHeaderClaimsBoundsNothing)
                     else
                         IO->LoadMetafileFromStream(Stream.get(), -1, -1, true);
                 });
-                // What this thread did (the header, the drawing, the rows)
-                // is bounded by what the file holds, whatever it claims;
-                // the decoding program's jobs end at their own limits. The
-                // clock is only a watchdog against a read that never ends.
-                EXPECT_LT(CpuMs(Reading) - CpuBefore, 15000);
+                // What this thread did (the header, the drawing, the rows of
+                // a picture at most at the size cap, some 16 s under the
+                // sanitizers) is bounded by the cap and what the file holds,
+                // whatever it claims, where a claim of 40000 pixels a side
+                // drawn whole would take 25 times more; the decoding
+                // program's jobs end at their own limits. The clock is only
+                // a watchdog against a read that never ends.
+                EXPECT_LT(CpuMs(Reading) - CpuBefore, 60000);
                 EXPECT_LT(Clock::now() - Start, std::chrono::seconds(300));
                 if (!ParamsOnly && !IO->Aborting) {
                     Picture = int64_t(IO->IEBitmap->GetWidth()) * IO->IEBitmap->GetHeight() * 4;

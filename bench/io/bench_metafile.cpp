@@ -3,12 +3,30 @@
 // and the parse and drawing of the pieces in bands; and the whole read.
 // The input: an EMF of N small rectangles of changing colours over a
 // 2000 x 2000 picture, written here record by record.
+//
+// Beside its peer road: an EMF of 1,000,000 records (rectangles, ellipses
+// and lines of changing colours over a 2000 x 1500 picture, some 19 MB)
+// read and drawn at 8000 x 6000, and the same file through emf2svg-conv
+// then rsvg-convert at 8000 x 6000, in alternating pairs ("--pairs N",
+// default 3); the median of the pairs' ratios ours / peer is printed. The
+// file is written into $TMPDIR/quire-bench-metafile/ and removed at the
+// end.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "bench/bench_support.h"
 
 #include "core/bitmap/iebitmap.h"
 #include "core/params/ioparams.h"
@@ -18,6 +36,12 @@
 #include "platform/system/streams.h"
 
 namespace {
+
+using bench::PrintPairRatio;
+using bench::RegisterPairs;
+using bench::RunPairs;
+using bench::TakePairsOption;
+using bench::TPairTimes;
 
 void Put32(std::vector<uint8_t>& B, int64_t V)
 {
@@ -123,12 +147,12 @@ void BM_SvgParseAndBands(benchmark::State& State)
     const int32_t Side = int32_t(State.range(1));
     for (auto _ : State) {
         int Bands = 0;
-        if (!RenderSvgBands(In.Svg.Svg.data(), In.Svg.Svg.size(), In.Svg.ViewX, In.Svg.ViewY, In.Svg.ViewW,
+        if (RenderSvgBands(In.Svg.Svg.data(), In.Svg.Svg.size(), In.Svg.ViewX, In.Svg.ViewY, In.Svg.ViewW,
                             In.Svg.ViewH, Side, Side,
-                            [&](int32_t, int32_t, const uint8_t* Pixels, int64_t) {
+                            [&](int32_t, int32_t, const uint8_t* Pixels, int64_t, bool) {
                                 benchmark::DoNotOptimize(Pixels);
                                 ++Bands;
-                            }))
+                            }) != TSvgDrawn::Drawn)
             State.SkipWithError("the drawing failed");
         State.counters["bands"] = Bands;
     }
@@ -148,6 +172,112 @@ void BM_MetafileWholeRead(benchmark::State& State)
     }
 }
 
+// The million records: a brush of a new colour every hundred shapes, each
+// shape a rectangle, an ellipse or a line (a move and a line to).
+std::vector<uint8_t> MillionRecords()
+{
+    constexpr int W = 2000, H = 1500, Records = 1000000;
+    std::vector<uint8_t> R;
+    int Count = 0;
+    Record(R, 37, {int64_t(0x80000008)});  // the stock null pen
+    ++Count;
+    for (int I = 0; Count < Records - 1; ++I) {
+        if (I % 100 == 0) {
+            Record(R, 40, {1});  // the last brush deleted, then a new one
+            Record(R, 39, {1, 0, (I * 2654435761u) & 0xFFFFFF, 0});
+            Record(R, 37, {1});
+            Count += 3;
+        }
+        const int X = (I * 37) % (W - 40), Y = (I * 53) % (H - 40);
+        switch (I % 4) {
+        case 0:
+            Record(R, 43, {X, Y, X + 5 + I % 30, Y + 5 + I % 20});
+            ++Count;
+            break;
+        case 1:
+            Record(R, 42, {X, Y, X + 5 + I % 30, Y + 5 + I % 20});
+            ++Count;
+            break;
+        default:
+            Record(R, 27, {X, Y});
+            Record(R, 54, {X + I % 25, Y + I % 17});
+            Count += 2;
+        }
+    }
+    Record(R, 14, {20, 0, 16, 20});  // the end
+    ++Count;
+    std::vector<uint8_t> F;
+    Put32(F, 1);
+    Put32(F, 108);
+    for (const int64_t V : {0, 0, W - 1, H - 1})
+        Put32(F, V);
+    for (const int64_t V : {0, 0, W * 2540 / 96 - 1, H * 2540 / 96 - 1})
+        Put32(F, V);
+    for (const int64_t V : {int64_t(0x464D4520), int64_t(0x10000), int64_t(108 + R.size()), int64_t(Count + 1)})
+        Put32(F, V);
+    Put32(F, 2);  // handles, reserved
+    for (const int64_t V : {0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750})
+        Put32(F, V);
+    F.insert(F.end(), R.begin(), R.end());
+    return F;
+}
+
+double MillisecondsOf(const std::function<bool()>& Work, bool& Ok)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Ok = Work() && Ok;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+TPairTimes g_peerRoad;
+std::string g_peerFolder;
+
+void BM_MillionRecordsBesidePeerRoad(benchmark::State& State)
+{
+    const std::vector<uint8_t> File = MillionRecords();
+    const char* Tmp = std::getenv("TMPDIR");
+    g_peerFolder = std::string(Tmp != nullptr && *Tmp != 0 ? Tmp : "/tmp") + "/quire-bench-metafile";
+    mkdir(g_peerFolder.c_str(), 0700);
+    const std::string Emf = g_peerFolder + "/million.emf", Svg = g_peerFolder + "/million.svg",
+                      Png = g_peerFolder + "/million.png";
+    std::ofstream(Emf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+    State.counters["file_MB"] = double(File.size()) / (1 << 20);
+    bool Ok = true;
+    RunPairs(
+        State, g_peerRoad,
+        [&] {
+            return MillisecondsOf(
+                [&] {
+                    TMemoryStream S;
+                    S.WriteBuffer(File.data(), int64_t(File.size()));
+                    S.SetPosition(0);
+                    TIEBitmap Bitmap;
+                    TIOParamsVals Params(nullptr);
+                    return MetafileDecodeStream(&S, &Bitmap, Params, false, 8000, 6000, true, 0xFFFFFF) ==
+                               TIEMetafileRead::Done &&
+                           Bitmap.GetWidth() == 8000 && Bitmap.GetHeight() == 6000;
+                },
+                Ok);
+        },
+        [&] {
+            return MillisecondsOf(
+                [&] {
+                    const std::string Command = "emf2svg-conv -p -i '" + Emf + "' -o '" + Svg +
+                                                "' >/dev/null 2>&1 && rsvg-convert -w 8000 -h 6000 '" + Svg +
+                                                "' -o '" + Png + "' >/dev/null 2>&1";
+                    return std::system(Command.c_str()) == 0;
+                },
+                Ok);
+        },
+        "peer_ms");
+    if (!Ok)
+        State.SkipWithError("a read or the peer road failed (emf2svg-conv and rsvg-convert needed)");
+    for (const std::string& Name : {Emf, Svg, Png})
+        unlink(Name.c_str());
+    rmdir(g_peerFolder.c_str());
+}
+
 BENCHMARK(BM_MetafileConversion)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgCut)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgParseAndBands)->Args({20000, 2000})->Args({200000, 2000})->Args({200000, 8000})
@@ -156,4 +286,16 @@ BENCHMARK(BM_MetafileWholeRead)->Arg(20000)->Arg(200000)->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const int Pairs = TakePairsOption(argc, argv, 3);
+    RegisterPairs("MillionRecordsAt8000x6000BesideEmf2svgConvAndRsvgConvert", BM_MillionRecordsBesidePeerRoad, Pairs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("1,000,000-record EMF at 8000 x 6000, ours and emf2svg-conv + rsvg-convert");
+    PrintPairRatio(g_peerRoad, "peer road");
+    return 0;
+}

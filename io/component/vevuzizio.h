@@ -352,7 +352,8 @@ public:
     void LoadMetafile(const std::string& FileName, int32_t Width = -1, int32_t Height = -1, bool WithAlpha = true);
     void LoadMetafileFromStream(TStream* Stream, int32_t Width = -1, int32_t Height = -1, bool WithAlpha = true);
     // The metafile's parameters without drawing it (its own size); Aborting
-    // when it cannot be read.
+    // when it cannot be read. A failure of the program's own (IsProgramFailure)
+    // is kept in ProgramFailure and raised again.
     void ReadMetafileParams(TStream* Stream);
     // The dispatch's metafile members: the picture's own size, with alpha.
     void LoadMetafileFile(const std::string& FileName);

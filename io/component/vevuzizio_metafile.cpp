@@ -73,7 +73,14 @@ void TVevuzIzIO::ReadMetafileParams(TStream* Stream)
                                  MakeProgressRecord().Cancel) != TIEMetafileRead::Done)
             Aborting = true;
     } catch (...) {
+        // Bad data is the abort flag's; a failure of the program's own
+        // (memory, the decoding program) is not the file's, and goes on to
+        // the caller.
         Aborting = true;
+        if (IsProgramFailure(std::current_exception())) {
+            ProgramFailure = std::current_exception();
+            throw;
+        }
     }
 }
 

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <string>
+#include <string_view>
 
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/metafile_isolated.h"
@@ -338,6 +341,49 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
     return Done;
 }
 
+bool IsHexColour(const char* Name, size_t Length)
+{
+    if (Length != 3 && Length != 6)
+        return false;
+    for (size_t I = 0; I < Length; ++I)
+        if (!std::isxdigit(static_cast<unsigned char>(Name[I])))
+            return false;
+    return true;
+}
+
+// libemf2svg paints with a pattern brush as fill="#name", which names no
+// colour; the paint is the pattern it defined under that name,
+// fill="url(#name)". False (Out untouched) when the text holds no such
+// paint.
+bool PaintsByName(const char* Text, size_t Length, std::string& Out)
+{
+    const std::string_view All(Text, Length);
+    bool Any = false;
+    size_t Copied = 0;
+    size_t At = 0;
+    for (;;) {
+        const size_t Fill = All.find("=\"#", At);
+        if (Fill == std::string_view::npos)
+            break;
+        At = Fill + 3;
+        const bool Paint = (Fill >= 4 && All.substr(Fill - 4, 4) == "fill") ||
+                           (Fill >= 6 && All.substr(Fill - 6, 6) == "stroke");
+        const size_t End = All.find('"', At);
+        if (!Paint || End == std::string_view::npos || IsHexColour(Text + At, End - At))
+            continue;
+        if (!Any)
+            Out.reserve(Length + Length / 16);
+        Any = true;
+        Out.append(All.substr(Copied, Fill + 2 - Copied)).append("url(").append(All.substr(At - 1, End - At + 1));
+        Out += ')';
+        Copied = End;
+        At = End;
+    }
+    if (Any)
+        Out.append(All.substr(Copied));
+    return Any;
+}
+
 // libemf2svg: its SVG is in the reference device's pixels, moved so that
 // the bounds' corner is at 0.
 bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
@@ -354,8 +400,15 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
     if (emf2svg(reinterpret_cast<char*>(Data.data()), Data.size(), &Text, &Length, &Options) == 0 ||
         Text == nullptr)
         return false;
+    std::string Named;
+    if (PaintsByName(Text, Length, Named)) {
+        std::free(Text);
+        Text = nullptr;
+    }
+    const char* Svg = Text != nullptr ? Text : Named.data();
+    Length = Text != nullptr ? Length : Named.size();
     // Without bounds the parent takes the document's own box.
-    return Length > 0 && PutResult(Out, Room, Text, Length, 0, 0, double(std::max<int64_t>(BoundsW, 1)),
+    return Length > 0 && PutResult(Out, Room, Svg, Length, 0, 0, double(std::max<int64_t>(BoundsW, 1)),
                                    double(std::max<int64_t>(BoundsH, 1)));
 }
 

@@ -105,44 +105,65 @@ bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Hea
     return true;
 }
 
-bool MetafileCutShort(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header)
+namespace {
+
+// Walks the records of the metafile in Data: false when they stop short of
+// their end record (one runs past the data, or the data end before it);
+// Count receives the records met. A record of no sensible size ends the
+// walk as if it were the end.
+bool WalkRecords(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header, int64_t& Count)
 {
-    if (Data == nullptr)
-        return false;
+    Count = 0;
     // Each record is at least a few bytes long, so the walk ends within the
     // file's length.
     if (Header.Enhanced) {
         if (Size < 8)
-            return true;
+            return false;
         size_t At = BmpGet32(Data + 4);
         if (At < 8 || At % 4 != 0)
-            return false;
-        for (;;) {
+            return true;
+        for (;; ++Count) {
             if (At > Size || Size - At < 8)
-                return true;
+                return false;
             const uint32_t Type = BmpGet32(Data + At), Bytes = BmpGet32(Data + At + 4);
             if (Bytes < 8 || Bytes % 4 != 0)
-                return false;
-            if (Bytes > Size - At)
                 return true;
-            if (Type == EmfEndRecord)
+            if (Bytes > Size - At)
                 return false;
+            if (Type == EmfEndRecord)
+                return true;
             At += Bytes;
         }
     }
     size_t At = (Size >= 4 && BmpGet32(Data) == PlaceableKey ? PlaceableHeaderSize : 0) + WmfHeaderSize;
-    for (;;) {
+    for (;; ++Count) {
         if (At > Size || Size - At < 6)
-            return true;
+            return false;
         const uint64_t Bytes = uint64_t(BmpGet32(Data + At)) * 2;
         if (Bytes < 6)
-            return false;
-        if (Bytes > Size - At)
             return true;
-        if (BmpGet16(Data + At + 4) == WmfEndRecord)
+        if (Bytes > Size - At)
             return false;
+        if (BmpGet16(Data + At + 4) == WmfEndRecord)
+            return true;
         At += size_t(Bytes);
     }
+}
+
+}  // namespace
+
+bool MetafileCutShort(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header)
+{
+    int64_t Count = 0;
+    return Data != nullptr && !WalkRecords(Data, Size, Header, Count);
+}
+
+int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header)
+{
+    int64_t Count = 0;
+    if (Data != nullptr)
+        WalkRecords(Data, Size, Header, Count);
+    return Count;
 }
 
 bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Width, int32_t Height,
@@ -204,7 +225,7 @@ bool AttachFileAlpha(TIEBitmap* Bitmap, int32_t Width, int32_t Height)
 }  // namespace
 
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const std::function<bool(const TMetafileRowsSink&)>& Draw, int64_t DataBytes)
+                         const TMetafileDraw& Draw, int64_t DataBytes)
 {
     bool NoRoom = false;
     TIEProgressRecord Quiet;
@@ -223,20 +244,39 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
         return false;
     Bitmap->RemoveAlphaChannel(false, 0);
     TIEBitmap* Alpha = nullptr;
-    if (WithAlpha) {
+    auto NeedAlpha = [&] {
+        if (Alpha != nullptr)
+            return true;
         if (ToFile && !AttachFileAlpha(Bitmap, Width, Height))
             return false;
         Alpha = Bitmap->GetAlphaChannel();
-        if (Alpha == nullptr || Alpha->IsEmpty())
-            return false;
-    }
+        return Alpha != nullptr && !Alpha->IsEmpty();
+    };
+    if (WithAlpha && !NeedAlpha())
+        return false;
+    bool Kept = true;
     const uint32_t Bg = uint32_t(Background);
     const uint8_t BgR = uint8_t(Bg), BgG = uint8_t(Bg >> 8), BgB = uint8_t(Bg >> 16);
-    const bool Drawn = Draw([&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride) {
+    const TMetafileRowsSink Sink = [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
+        // Rows another pass draws on are kept as they came: the colour in
+        // the bitmap, the coverage in its alpha channel.
+        if (!Final && !NeedAlpha()) {
+            Kept = false;
+            return;
+        }
         for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
             const uint8_t* In = Pixels + int64_t(r) * Stride;
             uint8_t* Out = Bitmap->GetScanline(Y + r);
             uint8_t* AlphaOut = Alpha != nullptr ? Alpha->GetScanline(Y + r) : nullptr;
+            if (!Final) {
+                for (int32_t x = 0; x < Width; ++x, In += 4, Out += 3) {
+                    Out[0] = In[0];
+                    Out[1] = In[1];
+                    Out[2] = In[2];
+                    AlphaOut[x] = In[3];
+                }
+                continue;
+            }
             for (int32_t x = 0; x < Width; ++x, In += 4, Out += 3) {
                 // Premultiplied colour over the background.
                 const uint32_t A = In[3], Rest = 255 - A;
@@ -247,22 +287,53 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
                     AlphaOut[x] = uint8_t(A);
             }
         }
-    });
-    if (!Drawn)
+    };
+    const TMetafileRowsReload Reload = [&](int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride) {
+        for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
+            uint8_t* Out = Pixels + int64_t(r) * Stride;
+            const uint8_t* In = Bitmap->GetScanline(Y + r);
+            const uint8_t* AlphaIn = Alpha != nullptr ? Alpha->GetScanline(Y + r) : nullptr;
+            for (int32_t x = 0; x < Width; ++x, In += 3, Out += 4) {
+                Out[0] = In[0];
+                Out[1] = In[1];
+                Out[2] = In[2];
+                Out[3] = AlphaIn != nullptr ? AlphaIn[x] : 0;
+            }
+        }
+    };
+    if (!Draw(Sink, Reload) || !Kept)
         return false;
+    if (!WithAlpha && Alpha != nullptr) {
+        Bitmap->RemoveAlphaChannel(false, 0);
+        Alpha = nullptr;
+    }
     if (Alpha != nullptr)
         Alpha->SyncFull();
     return true;
 }
 
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height)
+{
+    // Each band of at most 32 MB of pixels is drawn with every record
+    // (svg_raster.h): about 10 us a record and band in librsvg, and 25 us
+    // to parse it. Four times that, so that a slow machine never refuses a
+    // true picture.
+    const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + (int64_t(32) << 20) - 1) >> 25);
+    return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
+}
+
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes)
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes, int64_t CpuLimitMs)
 {
     return MetafileComposeInto(
         Bitmap, Width, Height, Background, WithAlpha,
-        [&](const TMetafileRowsSink& Sink) {
+        [&](const TMetafileRowsSink& Sink, const TMetafileRowsReload& Reload) {
+            TSvgDrawOptions Options;
+            Options.Stop = Cancel;
+            Options.Reload = Reload;
+            Options.CpuLimitMs = CpuLimitMs;
             return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
-                                  Height, Sink, Cancel);
+                                  Height, Sink, Options) == TSvgDrawn::Drawn;
         },
         DataBytes);
 }
@@ -319,7 +390,10 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Done;
     if (Bitmap == nullptr)
         return TIEMetafileRead::Failed;
-    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size())))
+    // The drawing is bounded as the conversion is: a file whose records
+    // draw over the whole picture again and again is refused at its limit.
+    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
+                        MetafileDrawLimitMs(MetafileRecordCount(Data.data(), Data.size(), Header), DrawW, DrawH)))
         return TIEMetafileRead::Failed;
     return TIEMetafileRead::Done;
 }

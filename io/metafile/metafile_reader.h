@@ -78,24 +78,43 @@ bool MetafileDrawnSize(const std::vector<uint8_t>& Data, TIEMetafileHeader& Head
                        const std::atomic<bool>* Cancel = nullptr);
 
 // Rows of a drawing on a transparent surface: premultiplied blue, green,
-// red, alpha, Rows rows from row Y, Stride bytes apart.
-using TMetafileRowsSink = std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride)>;
+// red, alpha, Rows rows from row Y, Stride bytes apart. Final: nothing more
+// is drawn on them; else they are asked back (TMetafileRowsReload) for
+// another pass of the drawing.
+using TMetafileRowsSink =
+    std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final)>;
+using TMetafileRowsReload = std::function<void(int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride)>;
+using TMetafileDraw = std::function<bool(const TMetafileRowsSink&, const TMetafileRowsReload&)>;
 
 // Allocates Bitmap at Width x Height ie24RGB and fills it from the rows
 // Draw hands to its sink, blended over Background; with WithAlpha their
 // coverage becomes the alpha channel (untouched pixels 0), else the bitmap
-// has none. False when the bitmap cannot be had or Draw fails. DataBytes,
-// the size of the file drawn (-1 unknown): a bitmap far larger than it
-// goes to a temporary file, alpha channel included, and is written row by
-// row.
+// has none. Rows not yet final are kept in the bitmap itself, colour and
+// coverage as they came, and given back from there. False when the bitmap
+// cannot be had or Draw fails. DataBytes, the size of the file drawn (-1
+// unknown): a bitmap far larger than it goes to a temporary file, alpha
+// channel included, and is written row by row.
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const std::function<bool(const TMetafileRowsSink&)>& Draw, int64_t DataBytes = -1);
+                         const TMetafileDraw& Draw, int64_t DataBytes = -1);
+
+// The records of the metafile in Data (its header read) up to its end
+// record, or up to where the walk of MetafileCutShort stops.
+int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header);
+
+// The processor time, in milliseconds of the drawing thread, that the
+// drawing of a metafile of Records records at Width x Height may take: a
+// few seconds, and more for each record and each band of rows every record
+// is drawn on, far beyond what records drawn once each take; a file whose
+// records draw over the whole picture again and again reaches it.
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height);
 
 // Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
 // False too once Cancel (when given) is set: it is looked at while the SVG
-// is parsed and drawn (RenderSvgBands).
+// is parsed and drawn (RenderSvgBands); and once the drawing has taken
+// CpuLimitMs of this thread's processor time (0: no limit).
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr, int64_t DataBytes = -1);
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr, int64_t DataBytes = -1,
+                    int64_t CpuLimitMs = 0);
 
 // Reads the metafile from the stream's position to its end. False when the
 // stream holds too much to be a metafile the library draws, or no header.
@@ -110,8 +129,9 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
 // MetafileMaxSize) over Background, with its coverage as alpha when
 // WithAlpha. Width or Height 0 asks for nothing: Nothing is answered and
 // nothing changes. Failed: no metafile, a natural size of 0, a file the
-// library refuses, no room for the bitmap, or a stop (Cancel set: seen in
-// the conversion, the parse and the drawing alike). A WMF whose header
+// library refuses, no room for the bitmap, a drawing past
+// MetafileDrawLimitMs, or a stop (Cancel set: seen in the conversion, the
+// parse and the drawing alike). A WMF whose header
 // tells no size is measured for ParamsOnly (MetafileDrawnSize), not drawn.
 // What a large read took is handed back to the system as it ends.
 enum class TIEMetafileRead { Done, Nothing, Failed };

@@ -1,7 +1,9 @@
 #include "platform/metafile/svg_pieces.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The cut is found by a scan of the markup alone (tags, comments, CDATA,
@@ -12,9 +14,11 @@
 
 namespace {
 
-// Definitions repeated at the start of later pieces, while they take no
-// more than this much text: past it, a later reference finds nothing
-// rather than every piece carrying a file's worth of definitions.
+// Style sheets and fonts, which apply without being named, are repeated at
+// the start of later pieces while they take no more than this much text:
+// past it, a later piece goes without them rather than every piece
+// carrying a file's worth. What a piece names (url(#...), href="#...")
+// reaches it whatever its size.
 constexpr size_t SharedBytes = size_t(16) << 10;
 // Groups whose start tags take more than this stay uncut, so that a
 // document of huge attributes is not repeated piece after piece.
@@ -32,10 +36,42 @@ std::string_view LocalName(std::string_view Name)
     return Colon == std::string_view::npos ? Name : Name.substr(Colon + 1);
 }
 
-bool IsGroup(std::string_view Name)
+bool IsSpace(char C);
+
+// Whether the start tag Tag sets Name as an attribute or a style property
+// (a whole word: "opacity" is not found in "fill-opacity").
+bool SetsProperty(std::string_view Tag, std::string_view Name)
+{
+    for (size_t At = Tag.find(Name); At != std::string_view::npos; At = Tag.find(Name, At + 1)) {
+        const char Before = At == 0 ? ' ' : Tag[At - 1];
+        const size_t After = At + Name.size();
+        if (!(IsSpace(Before) || Before == ';' || Before == '"' || Before == '\''))
+            continue;
+        size_t I = After;
+        while (I < Tag.size() && IsSpace(Tag[I]))
+            ++I;
+        if (I < Tag.size() && (Tag[I] == '=' || Tag[I] == ':'))
+            return true;
+    }
+    return false;
+}
+
+// A group whose children may be drawn in several pieces: not one whose
+// effect applies to its drawing as a whole (its opacity, mask or filter),
+// since each piece would apply it on its own.
+bool IsGroup(std::string_view Name, std::string_view Tag)
 {
     const std::string_view L = LocalName(Name);
-    return L == "g" || L == "a" || L == "svg";
+    if (L != "g" && L != "a" && L != "svg")
+        return false;
+    return !SetsProperty(Tag, "opacity") && !SetsProperty(Tag, "mask") && !SetsProperty(Tag, "filter");
+}
+
+// Definitions that apply without being named.
+bool IsGlobalDefinition(std::string_view Name)
+{
+    const std::string_view L = LocalName(Name);
+    return L == "style" || L == "font" || L == "font-face";
 }
 
 bool IsDefinition(std::string_view Name)
@@ -54,6 +90,49 @@ bool IsDefinition(std::string_view Name)
 bool IsSpace(char C)
 {
     return C == ' ' || C == '\t' || C == '\n' || C == '\r';
+}
+
+// The name that follows a '#' at At in Text, up to a quote, a bracket or a
+// space.
+std::string_view NameAt(std::string_view Text, size_t At)
+{
+    size_t End = At;
+    while (End < Text.size() && Text[End] != '"' && Text[End] != '\'' && Text[End] != ')' && !IsSpace(Text[End]))
+        ++End;
+    return Text.substr(At, End - At);
+}
+
+// Each id="..." in Text.
+template <typename F>
+void ForEachId(std::string_view Text, F&& Found)
+{
+    for (size_t At = Text.find("id="); At != std::string_view::npos; At = Text.find("id=", At + 3)) {
+        if (At == 0 || !IsSpace(Text[At - 1]) || At + 4 > Text.size())
+            continue;
+        const char Quote = Text[At + 3];
+        if (Quote != '"' && Quote != '\'')
+            continue;
+        const size_t End = Text.find(Quote, At + 4);
+        if (End != std::string_view::npos && End > At + 4)
+            Found(Text.substr(At + 4, End - At - 4));
+    }
+}
+
+// Each name Text refers to: url(#name) (quoted or not) and href="#name".
+template <typename F>
+void ForEachReference(std::string_view Text, F&& Found)
+{
+    for (size_t At = Text.find("url("); At != std::string_view::npos; At = Text.find("url(", At + 4)) {
+        size_t I = At + 4;
+        while (I < Text.size() && (IsSpace(Text[I]) || Text[I] == '"' || Text[I] == '\''))
+            ++I;
+        if (I < Text.size() && Text[I] == '#')
+            Found(NameAt(Text, I + 1));
+    }
+    for (size_t At = Text.find("href="); At != std::string_view::npos; At = Text.find("href=", At + 5)) {
+        if (At + 7 <= Text.size() && (Text[At + 5] == '"' || Text[At + 5] == '\'') && Text[At + 6] == '#')
+            Found(NameAt(Text, At + 7));
+    }
 }
 
 // One piece of markup at a '<'.
@@ -173,7 +252,7 @@ struct TOpenElement {
 }  // namespace
 
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
-                      const std::function<bool(const std::string& Piece)>& Take)
+                      const std::function<bool(const std::string& Piece)>& Take, const std::string* RootTag)
 {
     if (Svg == nullptr || Size == 0)
         return false;
@@ -191,29 +270,78 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
     }
     if (LocalName(M.Name) != "svg")
         return false;
-    if (M.Empty)
-        return Take(std::string(Svg, Size));
-    const std::string_view Head = S.Text(0, M.End);
+    std::string Head(S.Text(0, M.Begin));
+    if (RootTag != nullptr)
+        Head += *RootTag;
+    else
+        Head += S.Text(M.Begin, M.End);
+    if (M.Empty) {
+        if (RootTag == nullptr)
+            return Take(std::string(Svg, Size));
+        return Take(Head + "</" + std::string(M.Name) + ">");
+    }
     const std::string RootEnd = "</" + std::string(M.Name) + ">";
 
-    std::string Shared;                // definitions repeated in later pieces
+    std::string Shared;                // style sheets and fonts, in every later piece
+    // Every element completed below the groups that holds a name, the
+    // names it holds, and its text: a later piece naming one of them gets
+    // a copy.
+    struct TNamed {
+        size_t Begin, End;
+        bool Definition;
+    };
+    std::vector<TNamed> Named;
+    std::unordered_map<std::string_view, size_t> NamedBy;
     std::vector<TOpenElement> Open;    // elements open below the root
     size_t Groups = 0;                 // the groups among them, outermost first
     size_t GroupStarts = 0;            // the text of their start tags
-    std::string Prefix;                // what the piece being made starts with
+    std::string Prefix;                // the groups' start tags the piece being made starts with
     size_t BodyBegin = S.Position();   // where its own text starts
     int Elements = 0;                  // elements drawn in it
 
     auto PrefixNow = [&] {
-        Prefix.assign(Head);
-        Prefix += Shared;
+        Prefix.clear();
         for (size_t I = 0; I < Groups; ++I)
             Prefix += S.Text(Open[I].StartBegin, Open[I].StartEnd);
     };
+    // What the piece names of what came before it, and what those name in
+    // turn, in the document's order; an element that is drawn where it
+    // stands goes in as a definition only.
+    std::vector<size_t> Wanted;
+    std::vector<char> Seen;
+    auto Definitions = [&](std::string_view Body) {
+        Wanted.clear();
+        Seen.assign(Named.size(), 0);
+        auto Want = [&](std::string_view Name) {
+            const auto Found = NamedBy.find(Name);
+            if (Found != NamedBy.end() && Named[Found->second].End <= BodyBegin && !Seen[Found->second]) {
+                Seen[Found->second] = 1;
+                Wanted.push_back(Found->second);
+            }
+        };
+        ForEachReference(Prefix, Want);
+        ForEachReference(Body, Want);
+        for (size_t I = 0; I < Wanted.size(); ++I)
+            ForEachReference(S.Text(Named[Wanted[I]].Begin, Named[Wanted[I]].End), Want);
+        std::sort(Wanted.begin(), Wanted.end());
+        std::string Out;
+        for (const size_t I : Wanted) {
+            const std::string_view Text = S.Text(Named[I].Begin, Named[I].End);
+            if (Named[I].Definition)
+                Out += Text;
+            else
+                Out.append("<defs>").append(Text).append("</defs>");
+        }
+        return Out;
+    };
     // The piece up to Cut, the groups open there closed.
     auto Emit = [&](size_t Cut) {
-        std::string Piece = std::move(Prefix);
-        Piece += S.Text(BodyBegin, Cut);
+        const std::string_view Body = S.Text(BodyBegin, Cut);
+        std::string Piece = Head;
+        Piece += Shared;
+        Piece += Definitions(Body);
+        Piece += Prefix;
+        Piece += Body;
         for (size_t I = Groups; I-- > 0;)
             Piece.append("</").append(Open[I].Name).append(">");
         Piece += RootEnd;
@@ -224,8 +352,19 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
     };
     // An element just completed at the depth below the groups.
     auto Completed = [&](const TMarkup& Start, size_t End) {
-        if (IsDefinition(Start.Name) && Shared.size() + (End - Start.Begin) <= SharedBytes)
-            Shared += S.Text(Start.Begin, End);
+        const std::string_view Text = S.Text(Start.Begin, End);
+        if (IsGlobalDefinition(Start.Name)) {
+            if (Shared.size() + Text.size() <= SharedBytes)
+                Shared += Text;
+            return;
+        }
+        bool Added = false;
+        ForEachId(Text, [&](std::string_view Name) {
+            if (!Added)
+                Named.push_back({Start.Begin, End, IsDefinition(Start.Name)});
+            Added = true;
+            NamedBy.emplace(Name, Named.size() - 1);
+        });
     };
     PrefixNow();
     TMarkup ItemStart;  // the start tag of the element below the groups
@@ -245,7 +384,7 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
             return false;
         const bool InGroups = Open.size() == Groups;
         if (M.Type == TMarkup::Start) {
-            if (InGroups && IsGroup(M.Name)) {
+            if (InGroups && IsGroup(M.Name, S.Text(M.Begin, M.End))) {
                 if (!M.Empty) {
                     Open.push_back({M.Name, M.Begin, M.End, true});
                     ++Groups;
@@ -316,4 +455,52 @@ bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root)
         return true;
     }
     return false;
+}
+
+bool SvgRootTagReplacing(const char* Svg, size_t Size, const std::vector<std::string>& Dropped,
+                         const std::string& Added, std::string& Tag)
+{
+    Tag.clear();
+    std::string Root;
+    if (!SvgRootAlone(Svg, Size, Root))
+        return false;
+    TScanner S(Root.data(), Root.size());
+    TMarkup M;
+    bool Blank = true;
+    while (S.NextMarkup(Blank) && S.Read(M) && M.Type != TMarkup::Start) {
+    }
+    if (M.Type != TMarkup::Start)
+        return false;
+    const std::string_view Text = S.Text(M.Begin, M.End);
+    size_t I = 1 + M.Name.size();
+    Tag.assign("<").append(M.Name);
+    for (;;) {
+        while (I < Text.size() && IsSpace(Text[I]))
+            ++I;
+        if (I >= Text.size() || Text[I] == '>' || Text[I] == '/')
+            break;
+        const size_t NameBegin = I;
+        while (I < Text.size() && Text[I] != '=' && !IsSpace(Text[I]) && Text[I] != '>' && Text[I] != '/')
+            ++I;
+        const std::string_view Name = Text.substr(NameBegin, I - NameBegin);
+        while (I < Text.size() && IsSpace(Text[I]))
+            ++I;
+        if (I >= Text.size() || Text[I] != '=')
+            return false;
+        ++I;
+        while (I < Text.size() && IsSpace(Text[I]))
+            ++I;
+        if (I >= Text.size() || (Text[I] != '"' && Text[I] != '\''))
+            return false;
+        const size_t Close = Text.find(Text[I], I + 1);
+        if (Close == std::string_view::npos)
+            return false;
+        I = Close + 1;
+        if (std::find(Dropped.begin(), Dropped.end(), Name) == Dropped.end())
+            Tag.append(" ").append(Text.substr(NameBegin, I - NameBegin));
+    }
+    if (!Added.empty())
+        Tag.append(" ").append(Added);
+    Tag += ">";
+    return true;
 }

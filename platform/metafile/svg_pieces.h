@@ -8,15 +8,19 @@
 //
 // Each piece repeats the root's start tag and those of the groups still
 // open where it begins, and closes them at its end. Only the children of
-// groups (g, a, nested svg) are cut between; anything else (a text, a
-// switch, defs) stays whole in one piece. Definitions (defs, gradients,
-// patterns, clip paths, styles...) met before a piece are repeated at its
-// start while they are few, so that a later piece still finds them.
+// groups (g, a, nested svg) are cut between, and not those of a group
+// whose opacity, mask or filter applies to its drawing as a whole; anything
+// else (a text, a switch, defs) stays whole in one piece. Whatever a piece
+// names (url(#id), href="#id": clip paths, patterns, gradients, an element
+// a use draws again) that came before it is repeated at its start, as a
+// definition, with what that names in turn, however far back and however
+// large; style sheets and fonts, which apply unnamed, while they are few.
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Pieces hold at most this many elements drawn, or about this many bytes
 // of text, whichever comes first (one element larger stays whole).
@@ -24,12 +28,20 @@ constexpr int SvgPieceElements = 64;
 constexpr size_t SvgPieceBytes = size_t(64) << 10;
 
 // Cuts the Size bytes of SVG at Svg into pieces, each a whole UTF-8
-// document, handed to Take in drawing order. False when the text is no
-// well-formed XML with an svg root, once Stop (when given) is set, or when
-// Take returns false.
+// document, handed to Take in drawing order; with RootTag, each piece has
+// that start tag for the root's own (SvgRootTagReplacing). False when the
+// text is no well-formed XML with an svg root, once Stop (when given) is
+// set, or when Take returns false.
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
-                      const std::function<bool(const std::string& Piece)>& Take);
+                      const std::function<bool(const std::string& Piece)>& Take,
+                      const std::string* RootTag = nullptr);
 
 // The document's root alone: its start tag, closed at once. False when the
 // text has no svg root element.
 bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root);
+
+// The root's start tag without the attributes named in Dropped, with the
+// text Added (attributes) at its end, never closed at once. False when the
+// text has no svg root element or its start tag is not well formed.
+bool SvgRootTagReplacing(const char* Svg, size_t Size, const std::vector<std::string>& Dropped,
+                         const std::string& Added, std::string& Tag);

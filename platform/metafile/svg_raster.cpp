@@ -1,18 +1,14 @@
 #include "platform/metafile/svg_raster.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QLoggingCategory>
-#include <QtCore/QRect>
-#include <QtCore/QRectF>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtSvg/QSvgRenderer>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <time.h>
 
 #include <algorithm>
-#include <atomic>
+#include <charconv>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,95 +16,207 @@
 
 namespace {
 
-// A band holds at most this many bytes of pixels.
-constexpr int64_t BandBytes = int64_t(16) << 20;
+// A band holds at most this many bytes of pixels: every band is drawn with
+// every piece, so fewer bands cost less time, and this is their memory.
+constexpr int64_t BandBytes = int64_t(32) << 20;
+// The text of the pieces held parsed at once: librsvg's tree takes about
+// twenty times its text, so a pass holds some 80 MB.
+constexpr size_t PassTextBytes = size_t(4) << 20;
 
-// The SVG renderer reports every element it does not know; those reports
-// say nothing to the user of a picture program. Only its own categories are
-// silenced, by a category filter chained behind whatever filter was in
-// place (the rules the user or the program set stay in force for every
-// other category), and not at all when the user's logging rules name them.
-std::atomic<QLoggingCategory::CategoryFilter> EarlierFilter{nullptr};
+struct THandleFree {
+    void operator()(RsvgHandle* H) const { g_object_unref(H); }
+};
+using THandle = std::unique_ptr<RsvgHandle, THandleFree>;
 
-void QuietSvgCategories(QLoggingCategory* Category)
-{
-    // Null only while the filter is being installed: the categories that
-    // exist then keep the settings they have.
-    if (const QLoggingCategory::CategoryFilter Earlier = EarlierFilter.load())
-        Earlier(Category);
-    if (std::strncmp(Category->categoryName(), "qt.svg", 6) == 0) {
-        for (const QtMsgType Type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
-            Category->setEnabled(Type, false);
-    }
-}
-
-void QuietSvgWarnings()
-{
-    static std::once_flag Once;
-    std::call_once(Once, [] {
-        if (qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("qt.svg")))
-            return;
-        EarlierFilter.store(QLoggingCategory::installFilter(QuietSvgCategories));
-        // Once more, now that the earlier filter is known: a category made
-        // by another thread in between gets the user's rules too.
-        QLoggingCategory::installFilter(QuietSvgCategories);
-    });
-}
+struct TSurfaceFree {
+    void operator()(cairo_surface_t* S) const { cairo_surface_destroy(S); }
+};
+struct TContextFree {
+    void operator()(cairo_t* C) const { cairo_destroy(C); }
+};
+using TContext = std::unique_ptr<cairo_t, TContextFree>;
 
 bool Stopped(const std::atomic<bool>* Stop)
 {
     return Stop != nullptr && Stop->load(std::memory_order_relaxed);
 }
 
+int64_t ThreadCpuMs()
+{
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
+THandle Parse(const std::string& Text)
+{
+    GError* Error = nullptr;
+    // No base: nothing outside the document (a file, an address) is read.
+    RsvgHandle* H = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(Text.data()), gsize(Text.size()), &Error);
+    if (Error != nullptr)
+        g_error_free(Error);
+    return THandle(H);
+}
+
+std::string Number(double V)
+{
+    char Text[64];
+    const auto End = std::to_chars(Text, Text + sizeof Text, V);
+    return std::string(Text, End.ptr);
+}
+
+// The root's start tag that puts the view on the Width x Height target,
+// stretched: the document's own size and box give way to it.
+bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH, int32_t Width,
+              int32_t Height, std::string& Tag)
+{
+    const std::string Added = "width=\"" + std::to_string(Width) + "\" height=\"" + std::to_string(Height) +
+                              "\" viewBox=\"" + Number(ViewX) + " " + Number(ViewY) + " " + Number(ViewW) + " " +
+                              Number(ViewH) + "\" preserveAspectRatio=\"none\"";
+    return SvgRootTagReplacing(Svg, Size, {"x", "y", "width", "height", "viewBox", "preserveAspectRatio"}, Added,
+                               Tag);
+}
+
+class TBandDrawing {
+public:
+    TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options)
+        : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options)
+    {
+        const int64_t Stride = int64_t(Width) * 4;
+        FBandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
+        FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, FBandRows));
+        FStartMs = ThreadCpuMs();
+    }
+
+    bool Ready() const { return cairo_surface_status(FSurface.get()) == CAIRO_STATUS_SUCCESS; }
+
+    // Looked at between any two pieces parsed or drawn.
+    TSvgDrawn Check() const
+    {
+        if (Stopped(FOptions.Stop))
+            return TSvgDrawn::Stopped;
+        if (FOptions.CpuLimitMs > 0 && ThreadCpuMs() - FStartMs - FCallerMs > FOptions.CpuLimitMs)
+            return TSvgDrawn::OverLimit;
+        return TSvgDrawn::Drawn;
+    }
+
+    // Draws the pieces onto every band, over what the earlier passes drew.
+    TSvgDrawn Pass(const std::vector<THandle>& Pieces, bool Final)
+    {
+        cairo_surface_t* Surface = FSurface.get();
+        const int64_t Stride = cairo_image_surface_get_stride(Surface);
+        for (int32_t Y = 0; Y < FHeight; Y += FBandRows) {
+            const int32_t Rows = std::min(FBandRows, FHeight - Y);
+            if (const TSvgDrawn C = Check(); C != TSvgDrawn::Drawn)
+                return C;
+            cairo_surface_flush(Surface);
+            uint8_t* Pixels = cairo_image_surface_get_data(Surface);
+            if (FPasses > 0)
+                Caller([&] { FOptions.Reload(Y, Rows, Pixels, Stride); });
+            else
+                std::memset(Pixels, 0, size_t(Stride) * size_t(FBandRows));
+            cairo_surface_mark_dirty(Surface);
+            TContext Context;
+            const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
+            for (const THandle& Piece : Pieces) {
+                if (const TSvgDrawn C = Check(); C != TSvgDrawn::Drawn)
+                    return C;
+                if (!Context) {
+                    Context.reset(cairo_create(Surface));
+                    // Only the band's rows are on the surface: what lies
+                    // outside them is clipped away before it is filled.
+                    cairo_translate(Context.get(), 0, -double(Y));
+                }
+                GError* Error = nullptr;
+                // A piece that cannot be drawn (a reference that leads
+                // nowhere, a context left unusable) is passed by, as a
+                // renderer passes by an element it cannot draw.
+                if (!rsvg_handle_render_document(Piece.get(), Context.get(), &Viewport, &Error) ||
+                    cairo_status(Context.get()) != CAIRO_STATUS_SUCCESS)
+                    Context.reset();
+                if (Error != nullptr)
+                    g_error_free(Error);
+            }
+            Context.reset();
+            cairo_surface_flush(Surface);
+            Caller([&] { FSink(Y, Rows, cairo_image_surface_get_data(Surface), Stride, Final); });
+        }
+        ++FPasses;
+        return TSvgDrawn::Drawn;
+    }
+
+private:
+    // What the caller does with the bands (its own bitmap, perhaps in a
+    // file) follows the pixels and is the caller's: it is not counted
+    // against the drawing's limit.
+    template <typename F>
+    void Caller(F&& Work)
+    {
+        const int64_t Before = ThreadCpuMs();
+        Work();
+        FCallerMs += ThreadCpuMs() - Before;
+    }
+
+    int32_t FWidth, FHeight;
+    const TSvgBandSink& FSink;
+    const TSvgDrawOptions& FOptions;
+    int32_t FBandRows = 1;
+    std::unique_ptr<cairo_surface_t, TSurfaceFree> FSurface;
+    int64_t FStartMs = 0, FCallerMs = 0;
+    int FPasses = 0;
+};
+
 }  // namespace
 
-bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
-                    int32_t Width, int32_t Height, const TSvgBandSink& Sink, const std::atomic<bool>* Stop)
+TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
+                         int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options)
 {
-    if (Svg == nullptr || Size == 0 || Size > size_t(INT32_MAX) || Width < 1 || Height < 1 || !(ViewW > 0) ||
-        !(ViewH > 0))
-        return false;
-    QuietSvgWarnings();
-    // The document in pieces of a few elements, parsed one by one and drawn
-    // one after another on each band: a stop is seen between any two.
-    std::vector<std::unique_ptr<QSvgRenderer>> Pieces;
-    const bool Parsed = SplitSvgDocument(Svg, Size, Stop, [&](const std::string& Piece) {
-        auto Renderer = std::make_unique<QSvgRenderer>();
-        if (!Renderer->load(QByteArray::fromRawData(Piece.data(), qsizetype(Piece.size()))) || !Renderer->isValid())
-            return false;
-        Renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
-        Renderer->setViewBox(QRectF(ViewX, ViewY, ViewW, ViewH));
-        Pieces.push_back(std::move(Renderer));
-        return !Stopped(Stop);
-    });
-    if (!Parsed || Pieces.empty())
-        return false;
-
-    const int64_t Stride = int64_t(Width) * 4;
-    const int32_t BandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
-    QImage Band(Width, BandRows, QImage::Format_ARGB32_Premultiplied);
-    if (Band.isNull())
-        return false;
-    for (int32_t Y = 0; Y < Height; Y += BandRows) {
-        const int32_t Rows = std::min(BandRows, Height - Y);
-        Band.fill(Qt::transparent);
-        {
-            QPainter Painter(&Band);
-            Painter.setRenderHint(QPainter::Antialiasing, true);
-            Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            // Only the band's rows are drawn: the clip lets the paint
-            // engine drop what lies outside them before it rasterises.
-            Painter.setClipRect(QRect(0, 0, Width, Rows));
-            Painter.translate(0, -Y);
-            for (const std::unique_ptr<QSvgRenderer>& Renderer : Pieces) {
-                if (Stopped(Stop))
-                    return false;
-                Renderer->render(&Painter, QRectF(0, 0, Width, Height));
+    if (Svg == nullptr || Size == 0 || Width < 1 || Height < 1 || !(ViewW > 0) || !(ViewH > 0))
+        return TSvgDrawn::Failed;
+    if (Stopped(Options.Stop))
+        return TSvgDrawn::Stopped;
+    std::string Root;
+    if (!ViewRoot(Svg, Size, ViewX, ViewY, ViewW, ViewH, Width, Height, Root))
+        return TSvgDrawn::Failed;
+    TBandDrawing Drawing(Width, Height, Sink, Options);
+    if (!Drawing.Ready())
+        return TSvgDrawn::Failed;
+    // The pieces parsed one by one; a pass is drawn whenever those held
+    // reach their measure, when the caller can give the bands back.
+    std::vector<THandle> Held;
+    size_t HeldText = 0;
+    bool Any = false;
+    TSvgDrawn Ended = TSvgDrawn::Drawn;
+    const bool Parsed = SplitSvgDocument(
+        Svg, Size, Options.Stop,
+        [&](const std::string& Piece) {
+            if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
+                return false;
+            THandle Handle = Parse(Piece);
+            if (!Handle) {
+                Ended = TSvgDrawn::Failed;
+                return false;
             }
-        }
-        Sink(Y, Rows, Band.constBits(), Band.bytesPerLine());
+            Held.push_back(std::move(Handle));
+            Any = true;
+            HeldText += Piece.size();
+            if (Options.Reload && HeldText >= PassTextBytes) {
+                if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
+                    return false;
+                Held.clear();
+                HeldText = 0;
+            }
+            return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
+        },
+        &Root);
+    if (!Parsed) {
+        if (Ended != TSvgDrawn::Drawn)
+            return Ended;
+        return Stopped(Options.Stop) ? TSvgDrawn::Stopped : TSvgDrawn::Failed;
     }
-    return true;
+    if (!Any)
+        return TSvgDrawn::Failed;
+    return Drawing.Pass(Held, true);
 }
 
 bool SvgViewBox(const char* Svg, size_t Size, double& ViewX, double& ViewY, double& ViewW, double& ViewH)
@@ -117,14 +225,25 @@ bool SvgViewBox(const char* Svg, size_t Size, double& ViewX, double& ViewY, doub
     std::string Root;
     if (!SvgRootAlone(Svg, Size, Root))
         return false;
-    QuietSvgWarnings();
-    QSvgRenderer Renderer;
-    if (!Renderer.load(QByteArray::fromRawData(Root.data(), qsizetype(Root.size()))) || !Renderer.isValid())
+    THandle Handle = Parse(Root);
+    if (!Handle)
         return false;
-    const QRectF Box = Renderer.viewBoxF();
-    ViewX = Box.x();
-    ViewY = Box.y();
-    ViewW = Box.width();
-    ViewH = Box.height();
+    gboolean HasWidth = FALSE, HasHeight = FALSE, HasBox = FALSE;
+    RsvgLength W{}, H{};
+    RsvgRectangle Box{};
+    rsvg_handle_get_intrinsic_dimensions(Handle.get(), &HasWidth, &W, &HasHeight, &H, &HasBox, &Box);
+    if (HasBox) {
+        ViewX = Box.x;
+        ViewY = Box.y;
+        ViewW = Box.width;
+        ViewH = Box.height;
+    } else {
+        double PixelsW = 0, PixelsH = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(Handle.get(), &PixelsW, &PixelsH))
+            return false;
+        ViewX = ViewY = 0;
+        ViewW = PixelsW;
+        ViewH = PixelsH;
+    }
     return ViewW > 0 && ViewH > 0;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 // Turning an SVG document into pixels, for the metafile loader: WMF and EMF
-// files are converted to SVG by their libraries and drawn here with the
-// toolkit's SVG renderer.
+// files are converted to SVG by their libraries and drawn here by librsvg,
+// which draws what SVG 1.1 asks (clip paths, patterns, masks, text).
 //
 // The drawing lands on a transparent surface, so one drawing gives both the
 // colours and the coverage (alpha) of every pixel; the caller blends over
 // whatever background it wants. Large targets are drawn in bands of rows, so
-// memory stays bounded whatever the size asked; each band is clipped to its
-// own rows, so what lies outside it costs little more than being passed by.
+// that the surface stays bounded whatever the size asked; the document is
+// cut into small pieces (svg_pieces.h), so that a stop is seen between any
+// two. A document too large to be held parsed at once is drawn in passes:
+// the pieces parsed so far are drawn into every band, the bands handed to
+// the caller and taken back for the next pass, and then dropped.
 
 #include <atomic>
 #include <cstddef>
@@ -17,21 +20,43 @@
 
 // One band of the drawing: Rows rows starting at row Y, each Width pixels of
 // premultiplied blue, green, red, alpha bytes, rows Stride bytes apart.
-using TSvgBandSink = std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride)>;
+// Final: no later pass draws on these rows; else the caller keeps the
+// pixels as they are and gives them back when asked (TSvgBandReload).
+using TSvgBandSink =
+    std::function<void(int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final)>;
+// Fills the band of Rows rows from row Y with the pixels last handed to the
+// sink for them.
+using TSvgBandReload = std::function<void(int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride)>;
+
+struct TSvgDrawOptions {
+    // Set by another thread to stop: looked at while the document is cut
+    // and parsed, before each band and between the pieces drawn on it.
+    const std::atomic<bool>* Stop = nullptr;
+    // How the caller gives bands back. Without it the whole document is
+    // held parsed and drawn in one pass, whatever it takes.
+    TSvgBandReload Reload;
+    // The processor time this thread may spend on the drawing, in
+    // milliseconds (0: no limit): past it the drawing ends as OverLimit.
+    int64_t CpuLimitMs = 0;
+};
+
+enum class TSvgDrawn {
+    Drawn,
+    // The document does not parse, the view is empty, a size is below 1,
+    // or the surface cannot be had.
+    Failed,
+    Stopped,
+    OverLimit,
+};
 
 // Draws the SVG of Size bytes so that the rectangle (ViewX, ViewY, ViewW,
 // ViewH) of its user space fills a Width x Height target, stretched on each
-// axis. False (and no band delivered) when the document does not parse,
-// the view is empty or a size is below 1; false too once Stop (when given,
-// set by another thread) is seen: it is looked at while the document is
-// parsed, before each band and between the pieces of a few elements each
-// band is drawn in (svg_pieces.h), and the bands delivered by then are all
-// there is. Reports of the renderer are kept off the console (its own
-// logging categories only; left alone when the user's QT_LOGGING_RULES
-// name them).
-bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
-                    int32_t Width, int32_t Height, const TSvgBandSink& Sink,
-                    const std::atomic<bool>* Stop = nullptr);
+// axis, handing it to Sink band by band. Nothing but Drawn means that the
+// bands handed by then are all there is (none at all for a document that
+// does not parse).
+TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
+                         int32_t Width, int32_t Height, const TSvgBandSink& Sink,
+                         const TSvgDrawOptions& Options = {});
 
 // The document's own view box (its width and height when it names none),
 // read from its root element alone. False when it has no svg root or the

@@ -5,6 +5,7 @@
 // for byte as it was, no decoding program goes on working and the window
 // closes.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,15 @@ std::vector<pid_t> DecodersAtWork()
     return busy;
 }
 
+// The processor time of the whole process (every thread), in milliseconds.
+int64_t ProcessCpuMs()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return (int64_t(Usage.ru_utime.tv_sec) + Usage.ru_stime.tv_sec) * 1000 +
+           (int64_t(Usage.ru_utime.tv_usec) + Usage.ru_stime.tv_usec) / 1000;
+}
+
 // When the close comes: while the decoding program converts the records,
 // or once it is done and the SVG is parsed and drawn here.
 enum class TReadPhase { Converting, Drawing };
@@ -93,7 +103,7 @@ protected:
     // Closes the window once the read is in Phase (or a minute passed),
     // from a call the work's own loop runs: it puts itself back in the
     // queue until then.
-    void CloseIn(TReadPhase Phase, std::optional<Clock::time_point>& ClosedAt)
+    void CloseIn(TReadPhase Phase, std::optional<int64_t>& ClosedAt)
     {
         const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
         auto converted = std::make_shared<bool>(false);
@@ -106,7 +116,7 @@ protected:
                 QueueCall(Form.get(), Pending);
                 return;
             }
-            ClosedAt = Clock::now();
+            ClosedAt = ProcessCpuMs();
             Form->Close();
         };
         QueueCall(Form.get(), Pending);
@@ -133,14 +143,15 @@ TEST_F(MetafileCloseTest, ACloseDuringAConversionEndsItAtOnceAndKeepsTheOldDocum
             Grid().GetImageInfoText(index)->SetCaption(file);
         }
         WriteFileBytes(target, old);
-        std::optional<Clock::time_point> closedAt;
+        std::optional<int64_t> closedAt;
         CloseIn(phase, closedAt);
         Convert(target, ManyWorkers());
-        const Clock::time_point returnedAt = Clock::now();
+        const int64_t returnedAt = ProcessCpuMs();
         ASSERT_TRUE(closedAt.has_value());
-        // The read alone would run for hours; this bound only allows for a
-        // loaded machine and a sanitizer.
-        EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(3));
+        // The processor time of every thread from the close to the return:
+        // the drawing alone would take some ten seconds before its limit
+        // refused it; this bound allows for a sanitizer.
+        EXPECT_LT(returnedAt - *closedAt, 4000);
         EXPECT_TRUE(ReadFileText(target) == old);
         EXPECT_EQ(DecodersAtWork(), std::vector<pid_t>());
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
@@ -156,17 +167,17 @@ TEST_F(MetafileCloseTest, ACloseDuringTheAddingEndsItAtOnce)
     for (const TReadPhase phase : Phases) {
         SCOPED_TRACE(phase == TReadPhase::Converting ? "closed during the conversion" : "closed during the drawing");
         NewWindow();
-        std::optional<Clock::time_point> closedAt;
+        std::optional<int64_t> closedAt;
         CloseIn(phase, closedAt);
         Form->AddWorkers = ManyWorkers();
         TStringList files;
         files.Add(picture);
         files.Add(Huge);
         Form->AddFiles(files, true);
-        const Clock::time_point returnedAt = Clock::now();
+        const int64_t returnedAt = ProcessCpuMs();
         ASSERT_TRUE(closedAt.has_value()) << Grid().GetImageCount() << " pictures added, "
                                           << (Boxes.empty() ? std::string("no box") : Boxes.front().Text);
-        EXPECT_LT(returnedAt - *closedAt, std::chrono::seconds(3));
+        EXPECT_LT(returnedAt - *closedAt, 4000);
         // The metafile never made it into the list.
         EXPECT_LE(Grid().GetImageCount(), 1);
         EXPECT_EQ(DecodersAtWork(), std::vector<pid_t>());

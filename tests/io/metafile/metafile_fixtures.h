@@ -127,6 +127,17 @@ public:
         ++FCount;
         return *this;
     }
+    // A record whose body is given as bytes (a multiple of four long).
+    TEmf& Raw(uint32_t Type, const Bytes& Body)
+    {
+        Put32(FRecords, Type);
+        Put32(FRecords, int64_t(8 + Body.size()));
+        FRecords.insert(FRecords.end(), Body.begin(), Body.end());
+        ++FCount;
+        return *this;
+    }
+    // A new object number, for a record that makes an object.
+    int32_t NextObject() { return ++FObjects; }
     TEmf& Brush(uint32_t Color)
     {
         Record(37, {int64_t(0x80000008)});  // the stock null pen

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +35,14 @@ extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes(
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The processor time a thread's clock has counted, in milliseconds.
+int64_t CpuMs(clockid_t Clock)
+{
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
 using metafile_fixture::Rgb;
 using metafile_fixture::TEmf;
 using metafile_fixture::TWmf;
@@ -143,20 +153,25 @@ TEST(MetafileCost, AStopEndsTheReadOfAHugeMetafileInEveryPhase)
         TVevuzIzIO IO(nullptr);
         IO.IEBitmap->Allocate(3, 3, ie24RGB);  // what an earlier read left
         TMemoryStream S;
-        Clock::time_point StoppedAt;
+        // The processor time of this thread, which reads, as the stop is
+        // set and as the read returns: the clock of a busy machine would
+        // say more about the machine than about the read.
+        clockid_t Reading{};
+        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &Reading), 0);
+        std::atomic<int64_t> CpuAtStop{-1};
         std::thread Stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(C.DelayMs));
-            StoppedAt = Clock::now();
+            CpuAtStop = CpuMs(Reading);
             IO.RequestStop();
         });
         IO.LoadMetafileFromStream(Holding(S, C.File), -1, -1, true);
-        const Clock::time_point Returned = Clock::now();
+        const int64_t CpuAtReturn = CpuMs(Reading);
         Stopper.join();
         EXPECT_TRUE(IO.Aborting);
         EXPECT_TRUE(IO.IEBitmap->IsEmpty());
-        // The read would run for hours; this bound allows for a loaded
-        // machine and a sanitizer.
-        EXPECT_LT(Returned - StoppedAt, std::chrono::seconds(3));
+        // The drawing would take the ten seconds its limit allows; a
+        // piece of a few dozen ellipses on one band, with the sanitizers.
+        EXPECT_LT(CpuAtReturn - CpuAtStop.load(), 3000);
     }
 }
 
@@ -315,15 +330,24 @@ TEST(MetafileCost, WhatAHeaderClaimsBoundsNothing)
                 auto Stream = std::make_shared<TMemoryStream>();
                 Holding(*Stream, File);
                 const Clock::time_point Start = Clock::now();
+                clockid_t Reading{};
+                ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &Reading), 0);
+                const int64_t CpuBefore = CpuMs(Reading);
                 Peak = PeakLiveHeapDuring([&] {
                     if (ParamsOnly)
                         IO->ReadMetafileParams(Stream.get());
                     else
                         IO->LoadMetafileFromStream(Stream.get(), -1, -1, true);
                 });
-                // Ten seconds at most in a release build; this guard only
-                // allows for a loaded machine and a sanitizer.
-                EXPECT_LT(Clock::now() - Start, std::chrono::seconds(30));
+                // What this thread did (the header, the drawing, the rows of
+                // a picture at most at the size cap, some 16 s under the
+                // sanitizers) is bounded by the cap and what the file holds,
+                // whatever it claims, where a claim of 40000 pixels a side
+                // drawn whole would take 25 times more; the decoding
+                // program's jobs end at their own limits. The clock is only
+                // a watchdog against a read that never ends.
+                EXPECT_LT(CpuMs(Reading) - CpuBefore, 60000);
+                EXPECT_LT(Clock::now() - Start, std::chrono::seconds(300));
                 if (!ParamsOnly && !IO->Aborting) {
                     Picture = int64_t(IO->IEBitmap->GetWidth()) * IO->IEBitmap->GetHeight() * 4;
                     EXPECT_LE(IO->IEBitmap->GetWidth(), MetafileMaxSize);

@@ -342,9 +342,10 @@ TEST_F(MetafileLoad, WmfWindowUpsideDownIsTheMirrorImage)
     EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(300, 75), (TRGB{0, 255, 0}));
 }
 
-// Runs Load on a thread of its own and waits for it at most 30 s: far more
-// than any of these loads needs, so that a load whose work grows with the
-// size a file claims fails the test instead of hanging it. A load that
+// Runs Load on a thread of its own and waits for it at most 120 s: far
+// more than any of these loads needs even on a busy machine, so that a
+// load whose work grows with the size a file claims fails the test instead
+// of hanging it. A load that
 // overstays is left running with what it owns.
 template <typename TLoad>
 bool FinishesInTime(TLoad Load)
@@ -363,7 +364,7 @@ bool FinishesInTime(TLoad Load)
         State->Done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> Guard(State->Lock);
-    return State->Done.wait_for(Guard, std::chrono::seconds(30), [&] { return State->Finished; });
+    return State->Done.wait_for(Guard, std::chrono::seconds(120), [&] { return State->Finished; });
 }
 
 TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,18 +22,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The processor time a thread's clock has counted, in milliseconds.
+int64_t CpuMs(clockid_t Clock)
+{
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
 bool PieceDrawing(const std::string& Svg, double VX, double VY, double VW, double VH, int W, int H,
                   std::vector<uint8_t>& Out, const std::atomic<bool>* Stop = nullptr)
 {
     Out.assign(size_t(W) * size_t(H) * 4, 0xAA);
+    TSvgDrawOptions Options;
+    Options.Stop = Stop;
     return RenderSvgBands(
-        Svg.data(), Svg.size(), VX, VY, VW, VH, W, H,
-        [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride) {
-            for (int32_t R = 0; R < Rows; ++R)
-                std::copy(Pixels + R * Stride, Pixels + R * Stride + int64_t(W) * 4,
-                          Out.begin() + int64_t(Y + R) * W * 4);
-        },
-        Stop);
+               Svg.data(), Svg.size(), VX, VY, VW, VH, W, H,
+               [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool) {
+                   for (int32_t R = 0; R < Rows; ++R)
+                       std::copy(Pixels + R * Stride, Pixels + R * Stride + int64_t(W) * 4,
+                                 Out.begin() + int64_t(Y + R) * W * 4);
+               },
+               Options) == TSvgDrawn::Drawn;
 }
 
 std::vector<std::string> Pieces(const std::string& Svg, bool& Ok)
@@ -148,8 +161,10 @@ TEST(SvgPieces, WhatIsNotWellFormedIsRefused)
 }
 
 // A document whose parse or drawing would run for minutes is stopped from
-// another thread: the call returns moments later, false, with no band
-// delivered after the stop.
+// another thread: the call returns false, with no band delivered after the
+// stop, having spent little more of its processor time than one piece
+// takes. Processor time, not the clock: a busy machine stretches the one
+// but not the other.
 TEST(SvgPieces, AStopEndsTheParseOrTheDrawingAtOnce)
 {
     const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
@@ -169,41 +184,50 @@ TEST(SvgPieces, AStopEndsTheParseOrTheDrawingAtOnce)
         int W, H;
         int BandsFirst;  // delivered before the stop is set
     };
-    const Case Cases[] = {{"during the parse", ManySmall, 200, 200, 0}, {"during a band", ManyLarge, 4000, 4000, 2}};
+    const Case Cases[] = {{"during the parse", ManySmall, 200, 200, 0}, {"during a band", ManyLarge, 4000, 8000, 2}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         std::atomic<bool> Stop{false};
         std::atomic<int> Bands{0}, BandsAfterStop{0};
-        Clock::time_point StoppedAt;
+        // The processor time of this thread, the one that draws, read by
+        // the stopper as it stops.
+        clockid_t Drawing{};
+        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &Drawing), 0);
+        std::atomic<int64_t> CpuAtStop{-1};
         std::thread Stopper([&] {
-            const Clock::time_point GiveUp = Clock::now() + std::chrono::seconds(120);
+            // Only a watchdog: the whole work takes far longer.
+            const Clock::time_point GiveUp = Clock::now() + std::chrono::seconds(600);
             while (Bands.load() < C.BandsFirst && Clock::now() < GiveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            StoppedAt = Clock::now();
+            CpuAtStop = CpuMs(Drawing);
             Stop = true;
         });
-        const bool Drawn = RenderSvgBands(
+        TSvgDrawOptions Options;
+        Options.Stop = &Stop;
+        const TSvgDrawn Drawn = RenderSvgBands(
             C.Svg.data(), C.Svg.size(), 0, 0, 100, 100, C.W, C.H,
-            [&](int32_t, int32_t, const uint8_t*, int64_t) {
+            [&](int32_t, int32_t, const uint8_t*, int64_t, bool) {
                 BandsAfterStop += Stop.load() ? 1 : 0;
                 ++Bands;
             },
-            &Stop);
-        const Clock::time_point Returned = Clock::now();
+            Options);
+        const int64_t CpuAtReturn = CpuMs(Drawing);
         Stopper.join();
-        EXPECT_FALSE(Drawn);
+        EXPECT_EQ(Drawn, TSvgDrawn::Stopped);
         EXPECT_EQ(Bands.load(), C.BandsFirst);
         EXPECT_EQ(BandsAfterStop.load(), 0);
-        // The whole work takes minutes; this bound only allows for a
-        // loaded machine and a sanitizer.
-        EXPECT_LT(Returned - StoppedAt, std::chrono::seconds(3));
+        // A piece of a few dozen shapes on one band, with the sanitizers.
+        EXPECT_LT(CpuAtReturn - CpuAtStop.load(), 3000);
     }
     // A stop set before the call: nothing is parsed or drawn.
     const std::atomic<bool> Set{true};
     int Bands = 0;
-    EXPECT_FALSE(RenderSvgBands(ManyLarge.data(), ManyLarge.size(), 0, 0, 100, 100, 100, 100,
-                                [&](int32_t, int32_t, const uint8_t*, int64_t) { ++Bands; }, &Set));
+    TSvgDrawOptions Options;
+    Options.Stop = &Set;
+    EXPECT_EQ(RenderSvgBands(ManyLarge.data(), ManyLarge.size(), 0, 0, 100, 100, 100, 100,
+                             [&](int32_t, int32_t, const uint8_t*, int64_t, bool) { ++Bands; }, Options),
+              TSvgDrawn::Stopped);
     EXPECT_EQ(Bands, 0);
 }
 

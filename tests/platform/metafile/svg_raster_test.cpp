@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,14 +29,15 @@ bool Render(const std::string& Svg, double VX, double VY, double VW, double VH, 
     P = TPicture{W, H, std::vector<uint8_t>(size_t(W) * size_t(H) * 4, 0xAA), 0};
     int32_t NextRow = 0;
     return RenderSvgBands(Svg.data(), Svg.size(), VX, VY, VW, VH, W, H,
-                          [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride) {
+                          [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
+                              EXPECT_TRUE(Final);
                               EXPECT_EQ(Y, NextRow);
                               NextRow = Y + Rows;
                               ++P.Bands;
                               for (int32_t r = 0; r < Rows; ++r)
                                   std::copy(Pixels + r * Stride, Pixels + r * Stride + int64_t(W) * 4,
                                             P.Bgra.begin() + (int64_t(Y + r) * W * 4));
-                          }) &&
+                          }) == TSvgDrawn::Drawn &&
            NextRow == H;
 }
 
@@ -64,17 +67,83 @@ TEST(SvgRaster, TheViewFillsTheTargetAndCoverageIsAlpha)
 
 TEST(SvgRaster, BandsJoinWithoutASeam)
 {
-    // 4096 pixels wide: a band holds 1024 rows, so 2500 rows take three.
+    // 4096 pixels wide: a band holds 2048 rows, so 4500 rows take three.
     const std::string Disc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
 <circle cx="50" cy="50" r="50" fill="#00ff00"/></svg>)";
     TPicture P;
-    ASSERT_TRUE(Render(Disc, 0, 0, 100, 100, 4096, 2500, P));
+    ASSERT_TRUE(Render(Disc, 0, 0, 100, 100, 4096, 4500, P));
     EXPECT_GE(P.Bands, 3);
     // The column through the centre is covered from top to bottom but at
     // the very ends, across both band joins.
-    for (int32_t Y = 5; Y < 2495; ++Y)
+    for (int32_t Y = 5; Y < 4495; ++Y)
         ASSERT_EQ(P.At(2048, Y)[3], 255) << "row " << Y;
     EXPECT_EQ(P.At(5, 5)[3], 0);
+}
+
+// A document too large to be held parsed at once is drawn in passes, each
+// band handed over and taken back between them: what it draws is, byte for
+// byte, what one pass holding everything draws.
+TEST(SvgRaster, PassesDrawWhatOnePassDraws)
+{
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g>)";
+    char Line[200];
+    for (int I = 0; I < 70000; ++I) {
+        const int X = (I * 37) % 380, Y = (I * 53) % 280;
+        std::snprintf(Line, sizeof Line,
+                      "<ellipse cx=\"%d\" cy=\"%d\" rx=\"%d\" ry=\"6\" fill=\"#%06x\" fill-opacity=\"0.6\"/>\n", X,
+                      Y, 5 + I % 40, (unsigned(I) * 2654435761u) & 0xFFFFFF);
+        Svg += Line;
+    }
+    Svg += "</g></svg>";
+    ASSERT_GT(Svg.size(), size_t(5) << 20);
+    constexpr int32_t W = 160, H = 120;
+    TPicture One;
+    ASSERT_TRUE(Render(Svg, 0, 0, 400, 300, W, H, One));
+
+    std::vector<uint8_t> Kept(size_t(W) * H * 4, 0xAA);
+    int Reloads = 0, NotFinal = 0;
+    TSvgDrawOptions Options;
+    Options.Reload = [&](int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride) {
+        ++Reloads;
+        for (int32_t r = 0; r < Rows; ++r)
+            std::copy(Kept.begin() + int64_t(Y + r) * W * 4, Kept.begin() + int64_t(Y + r + 1) * W * 4,
+                      Pixels + r * Stride);
+    };
+    ASSERT_EQ(RenderSvgBands(
+                  Svg.data(), Svg.size(), 0, 0, 400, 300, W, H,
+                  [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
+                      NotFinal += Final ? 0 : 1;
+                      for (int32_t r = 0; r < Rows; ++r)
+                          std::copy(Pixels + r * Stride, Pixels + r * Stride + int64_t(W) * 4,
+                                    Kept.begin() + int64_t(Y + r) * W * 4);
+                  },
+                  Options),
+              TSvgDrawn::Drawn);
+    EXPECT_GT(Reloads, 0);
+    EXPECT_EQ(Reloads, NotFinal);
+    EXPECT_TRUE(Kept == One.Bgra);
+}
+
+// A drawing that takes more processor time than it is allowed ends as
+// over its limit, soon after.
+TEST(SvgRaster, ADrawingPastItsLimitEndsThere)
+{
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+    for (int I = 0; I < 20000; ++I)
+        Svg += "<ellipse cx=\"50\" cy=\"50\" rx=\"" + std::to_string(40 + I % 9) +
+               "\" ry=\"45\" fill=\"#ff0000\" fill-opacity=\"0.5\"/>\n";
+    Svg += "</svg>";
+    timespec Before{}, After{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Before);
+    TSvgDrawOptions Options;
+    Options.CpuLimitMs = 500;
+    EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 100, 100, 3000, 3000,
+                             [](int32_t, int32_t, const uint8_t*, int64_t, bool) {}, Options),
+              TSvgDrawn::OverLimit);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &After);
+    const double Spent = double(After.tv_sec - Before.tv_sec) + double(After.tv_nsec - Before.tv_nsec) / 1e9;
+    // The limit and a piece of a few dozen shapes, with the sanitizers.
+    EXPECT_LT(Spent, 0.5 + 3.0);
 }
 
 TEST(SvgRaster, WhatDoesNotDrawIsRefused)
@@ -91,34 +160,31 @@ TEST(SvgRaster, WhatDoesNotDrawIsRefused)
     EXPECT_EQ(H, 10);
 }
 
-// The renderer's reports stay off the standard error stream unless the
-// user's logging rules ask for them. Qt reads the rules once per process,
-// so the test runs itself again with and without such a rule.
-TEST(SvgRaster, ItsReportsAreQuietUnlessTheUserAsks)
+// Documents the renderer cannot wholly draw (a paint that names nothing,
+// a picture that is no picture) print nothing on the standard error
+// stream: the test runs itself again and reads what it printed.
+TEST(SvgRaster, WhatItCannotDrawIsPassedByQuietly)
 {
-    // A document the renderer reports on: a fill that names nothing.
-    const std::string Unresolved = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
-<rect width="5" height="5" fill="url(#nothing)"/></svg>)svg";
+    const std::string Unresolved = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"
+ xmlns:xlink="http://www.w3.org/1999/xlink"><rect width="5" height="5" fill="url(#nothing)"/>
+<image width="4" height="4" xlink:href="data:image/png;base64,AAAA"/>
+<rect x="5" y="5" width="5" height="5" fill="#00ff00"/></svg>)svg";
     if (std::getenv("QUIRE_SVG_LOG_CHILD") != nullptr) {
         TPicture P;
-        EXPECT_TRUE(Render(Unresolved, 0, 0, 10, 10, 10, 10, P));
-        EXPECT_TRUE(Render(Unresolved, 0, 0, 10, 10, 10, 10, P));
+        ASSERT_TRUE(Render(Unresolved, 0, 0, 10, 10, 10, 10, P));
+        EXPECT_EQ(P.At(7, 7)[1], 255);
         return;
     }
-    for (const bool Asked : {false, true}) {
-        SCOPED_TRACE(Asked ? "rule asks for them" : "no rule");
-        int Status = -1;
-        const std::string Out = peer::RunTool(
-            // The child runs this one test whatever shard its parent is.
-            std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") +
-                (Asked ? "QT_LOGGING_RULES='qt.svg.warning=true' " : "-u QT_LOGGING_RULES ") +
-                "QUIRE_SVG_LOG_CHILD=1 /proc/" + std::to_string(getpid()) +
-                "/exe --gtest_filter=SvgRaster.ItsReportsAreQuietUnlessTheUserAsks",
-            &Status);
-        EXPECT_EQ(Status, 0) << Out;
-        EXPECT_NE(Out.find("[  PASSED  ] 1 test."), std::string::npos) << Out;
-        EXPECT_EQ(Out.find("Could not resolve") != std::string::npos, Asked) << Out;
-    }
+    int Status = -1;
+    const std::string Out = peer::RunTool(
+        // The child runs this one test whatever shard its parent is.
+        std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QUIRE_SVG_LOG_CHILD=1 /proc/") +
+            std::to_string(getpid()) + "/exe --gtest_filter=SvgRaster.WhatItCannotDrawIsPassedByQuietly",
+        &Status);
+    EXPECT_EQ(Status, 0) << Out;
+    EXPECT_NE(Out.find("[  PASSED  ] 1 test."), std::string::npos) << Out;
+    for (const char* Word : {"rsvg", "WARNING", "CRITICAL", "cairo"})
+        EXPECT_EQ(Out.find(Word), std::string::npos) << Word << "\n" << Out;
 }
 
 }  // namespace

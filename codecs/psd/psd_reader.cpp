@@ -575,7 +575,7 @@ void PsdDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         TPsdReader(Stream, Params, Progress).Run(Target, LoadLayers, Layers);
     } catch (...) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
     if (Work)
         Bitmap->Assign(Work.get());

@@ -290,7 +290,7 @@ void RawDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         Decode(Stream, Bitmap, Params, Progress, ParamsOnly);
     } catch (...) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }
 

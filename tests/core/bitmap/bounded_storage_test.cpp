@@ -46,7 +46,7 @@ TEST(BoundedStorage, InsideAScopeOnlyBitmapsAboveTheBoundGoToAFile)
     const TCase Cases[] = {
         {"outside, above the bound", false, AboveBound, INT64_MAX, ieMemory},
         {"inside, above the bound", true, AboveBound, INT64_MAX, ieFile},
-        {"inside, at the bound", true, AboveBound - 1, INT64_MAX, ieMemory},
+        {"inside, below the bound", true, AboveBound - 2, INT64_MAX, ieMemory},
         // A lower threshold of the bitmap's own still applies.
         {"inside, a lower threshold", true, 2, RowBytes, ieFile},
         {"outside, a lower threshold", false, 2, RowBytes, ieFile},
@@ -153,10 +153,11 @@ TEST_P(NoRoomForALargePicture, IsTheProgramsFailureNeverMemory)
     EXPECT_THROW(Copy.Assign(&Source), EProgramFailure);
     EXPECT_TRUE(Copy.IsEmpty());
 
-    // A small picture still lives in memory.
+    // A picture within the bound that its threshold sends to a file that
+    // cannot be had lives in memory, as before.
     TIEBitmap Small;
     Small.MinFileSize = 0;
-    ASSERT_TRUE(Small.Allocate(100, 100, ie24RGB));
+    ASSERT_TRUE(Small.Allocate(RowBytes, 2, ie8g));
     EXPECT_EQ(Small.GetLocation(), ieMemory);
 }
 

@@ -16,6 +16,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "io/batch/pdf_batch.h"
 #include "io/component/vevuzizio.h"
+#include "io/pdf/pdf_page_image.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/system_reasons.h"
 #include "tests/codecs/dicom/dicom_test_support.h"

@@ -247,7 +247,8 @@ struct TTruePicture {
 };
 
 const TTruePicture TruePictures[] = {
-    {"true huge PNG, 8-bit grey", "x.png", 30000, 30000, hugepic::PngGrey},
+    {"true huge PNG, 8-bit grey", "x.png", 30000, 30000,
+     [](uint32_t W, uint32_t H) { return hugepic::PngGrey(W, H, true); }},
     {"true huge BMP, coded by runs", "x.bmp", 10000, 10000, hugepic::BmpRle8},
     {"true huge TIFF, one deflate strip", "x.tif", 16000, 16000,
      [](uint32_t W, uint32_t H) { return hugepic::TiffGreyDeflate(W, H, H); }},
@@ -434,7 +435,9 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
     for (const TTruePicture& T : TruePictures) {
         const Bytes Huge = T.Make(T.Width, T.Height);
         Add(T.Format, T.Leaf, T.Make(crafted::W, crafted::H),
-            {{"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height), Huge}});
+            {{"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height), Huge},
+             {"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height) + ", cut at 60%",
+              crafted::Cut(Huge, 0.6)}});
         Formats.back().TruePixels = int64_t(T.Width) * T.Height;
     }
     return Formats;

@@ -119,8 +119,10 @@ inline Bytes Deflated(int64_t Rows, TRowMaker&& Row)
     return Out;
 }
 
-// An 8-bit grey PNG, not interlaced, every row filtered with "none".
-inline Bytes PngGrey(uint32_t Width, uint32_t Height)
+// An 8-bit grey PNG, not interlaced, every row filtered with "none"; Flat:
+// every pixel Dark (the blocks cost a 30000 x 30000 picture 2 MB, one grey
+// a third of that).
+inline Bytes PngGrey(uint32_t Width, uint32_t Height, bool Flat = false)
 {
     auto Chunk = [](Bytes& File, const char* Type, const Bytes& Body) {
         Put32BE(File, uint32_t(Body.size()));
@@ -136,7 +138,10 @@ inline Bytes PngGrey(uint32_t Width, uint32_t Height)
     Header.insert(Header.end(), {8, 0, 0, 0, 0});
     Chunk(File, "IHDR", Header);
     Chunk(File, "IDAT", Deflated(Height, [&](int64_t Y, Bytes& Row) {
-              GreyRow(Width, Y, Row);
+              if (Flat)
+                  Row.assign(size_t(Width), Dark);
+              else
+                  GreyRow(Width, Y, Row);
               Row.insert(Row.begin(), 0);
           }));
     Chunk(File, "IEND", {});

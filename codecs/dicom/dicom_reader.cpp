@@ -14,6 +14,7 @@
 #include "codecs/dicom/dicom_internal.h"
 #include "codecs/dicom/iedicom.h"
 #include "core/streams/iestreams.h"
+#include "core/util/untrusted_input.h"
 #include "io/registry/io_globals.h"
 #include "platform/system/exceptions.h"
 
@@ -501,7 +502,7 @@ void DicomDecodeStream(TStream* Stream, TIOParamsVals& Params, TIEBitmap* Bitmap
         if (!ParamsOnly)
             DecodeFrame(&Input, Pixels, Syntax, Walker.LittleEndian, Image, Frame, Params, Working, Progress);
     } catch (const Exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
     if (Temporary) {
         if (!Temporary->IsEmpty()) {

@@ -203,7 +203,7 @@ void IcoDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
         DecodeFromDirectory(Stream, Bitmap, Params, ParamsOnly, Progress, AlphaMask, IgnoreAlpha, false);
     } catch (const std::exception&) {
         // a stream or storage failure during the read: the data are lost
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }
 
@@ -213,6 +213,6 @@ void CurDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         DecodeFromDirectory(Stream, Bitmap, Params, ParamsOnly, Progress, AlphaMask, IgnoreAlpha, true);
     } catch (const std::exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }

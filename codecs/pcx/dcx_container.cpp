@@ -124,7 +124,7 @@ void DcxDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
         PcxDecodeStream(Stream, Bitmap, Params, Size, Progress, ParamsOnly);
         Params.SetImageCount(Count);
     } catch (const std::exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
 #include "platform/system/rounding.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 #include "core/defaults/view_defaults.h"
 
@@ -272,7 +273,9 @@ void PcxDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         Reader.Run(DataSize, ParamsOnly);
     } catch (const std::exception&) {
-        // a stream or storage failure
+        // a stream or storage failure; the program's own goes on
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         Reader.Abort();
     }
 }

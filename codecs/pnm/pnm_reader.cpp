@@ -432,6 +432,6 @@ void PnmDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         Decode(Stream, Bitmap, Params, Progress, ParamsOnly || Bitmap == nullptr);
     } catch (const std::exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }

@@ -184,7 +184,7 @@ void WbmpDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params,
     try {
         Decode(Stream, Bitmap, Params, Progress, ParamsOnly);
     } catch (const std::exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }
 

@@ -576,12 +576,7 @@ void PsdDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         TPsdReader(Stream, Params, Progress).Run(Target, LoadLayers, Layers);
     } catch (...) {
-        // Bad data is the abort flag's; a failure of the program's own
-        // (memory run out, a thread not had) goes on to the caller, so that
-        // a good file is not taken for a broken one.
-        if (IsProgramFailure(std::current_exception()))
-            throw;
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
     if (Work)
         Bitmap->Assign(Work.get());

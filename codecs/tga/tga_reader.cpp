@@ -476,6 +476,6 @@ void TgaDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
     try {
         Decode(Stream, Bitmap, Params, Progress, ParamsOnly, AlphaMask, IgnoreAlpha);
     } catch (const std::exception&) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }

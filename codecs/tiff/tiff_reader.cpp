@@ -412,8 +412,12 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
     if (ExifThumbnail)
         Bitmap->Fill(0);
     const uint8_t Access = Bitmap->AccessMode;
-    Bitmap->AccessMode = ieaWrite;
-    if (P.TileWidth > 0 || P.TileLength > 0) {
+    // Strips write whole rows, which need not be read first; a tile writes
+    // part of each row, and a row kept in a temporary file must come back
+    // with the other tiles' parts in it.
+    const bool Tiled = P.TileWidth > 0 || P.TileLength > 0;
+    Bitmap->AccessMode = Tiled ? uint8_t(ieaRead | ieaWrite) : ieaWrite;
+    if (Tiled) {
         TiffReadTiles(Ifd, P, Bitmap, Progress);
     } else if (P.StripOffsets.empty()) {
         IEProgressAbort(Progress);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "codecs/ccitt/tifccitt.h"
 #include "codecs/jpeg/jpegfilt.h"
 #include "codecs/lzw/tiflzw.h"
 #include "codecs/tiff/tiff_layout.h"
 #include "codecs/zlib/iezlib.h"
+#include "codecs/zlib/row_inflater.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/mask/iemask.h"
@@ -18,11 +20,16 @@
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 
 namespace {
 
 constexpr int32_t MaxPlanes = 10;
+// A deflate strip up to this size is inflated whole before its rows are
+// taken (damage anywhere in it then spoils all of it); a larger one a row
+// at a time.
+constexpr int64_t WholeStripInflateBytes = int64_t(16) << 20;
 
 uint8_t Reversed8(uint8_t B)
 {
@@ -244,6 +251,8 @@ private:
         void* Lzw = nullptr;
         std::vector<uint8_t> Inflated;
         int64_t InflatedSize = -1;
+        // A large strip's deflate data, inflated a row at a time.
+        std::unique_ptr<TIERowInflater> Inflater;
         bool Short = false;
     };
 
@@ -371,6 +380,19 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
         return true;
     }
     case 8: case 32946: {
+        if (RowBytes * RowsInBlock > WholeStripInflateBytes) {
+            // A strip of one huge picture (a few hundred kilobytes may hold
+            // gigabytes of rows) is inflated a row at a time, never whole;
+            // damage found on the way ends it there, the rows before kept.
+            if (!Pl.Inflater)
+                Pl.Inflater = std::make_unique<TIERowInflater>(Pl.Data.data(), Pl.Size);
+            std::memset(Out, 0, size_t(RowBytes));
+            const int64_t Got = Pl.Inflater->Next(Out, RowBytes);
+            if (Got < RowBytes)
+                Pl.Short = true;
+            HadData = Got > 0;
+            return true;
+        }
         if (Pl.InflatedSize < 0) {
             Pl.Inflated.assign(size_t(RowBytes * RowsInBlock), 0);
             try {
@@ -815,7 +837,7 @@ void TPageDecoder::DecodeJpegBlock(const uint32_t* Offsets, const uint32_t* Coun
         Decoded = JpegDecodeStream(&Strip, Tables.get(), &Temp, Params, OnlyBlock ? Progress : Inner, false,
                                    NoConversion, false, true, false, true, -1, Format != ie24RGB);
     } catch (...) {
-        if (!Tables) {
+        if (!Tables || IsProgramFailure(std::current_exception())) {
             Params.SetDpiX(DpiX);
             Params.SetDpiY(DpiY);
             throw;
@@ -972,7 +994,7 @@ int32_t DecodeJpegStream(TMemoryStream& Source, TIEBitmap& Into, TTIFFVars& P, T
         Rows = JpegDecodeStream(&Source, nullptr, &Into, Params, Progress, false, false, false, false, false, true,
                                 MaxRows, false);
     } catch (...) {
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
     Params.SetDpiX(DpiX);
     Params.SetDpiY(DpiY);

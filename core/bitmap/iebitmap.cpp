@@ -122,7 +122,18 @@ bool TIEBitmap::Allocate(int32_t NewWidth, int32_t NewHeight, TIEPixelFormat New
     Width = NewWidth;
     Height = NewHeight;
     PixelFormat = NewFormat;
-    const bool Ok = AllocateImage();
+    bool Ok = false;
+    try {
+        Ok = AllocateImage();
+    } catch (...) {
+        // The program's own failure (no temporary file for a large
+        // picture): the bitmap is left empty, as after any failure.
+        FreeImage(true);
+        Width = 0;
+        Height = 0;
+        NeedsRealloc = false;
+        throw;
+    }
     if (!Ok) {
         FreeImage(true);
         Width = 0;

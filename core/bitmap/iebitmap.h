@@ -103,7 +103,10 @@ public:
     // and format and no pending reallocation it keeps everything. Otherwise
     // the old storage and the alpha channel go, and the new pixels are zero.
     // False (and a 0 x 0 bitmap) for a size below 1, ieEmptyFormat, a size
-    // above IEMaxBitmapBytes, or when no storage can be had. Never raises.
+    // above IEMaxBitmapBytes, or when no storage can be had. Raises only
+    // EProgramFailure, for a picture above IEBoundedMemoryBytes whose size
+    // sends it to a temporary file that cannot be had (the bitmap is left
+    // empty then): memory is no place for it.
     bool Allocate(int32_t Width, int32_t Height, TIEPixelFormat PixelFormat) override;
     // Releases palette, mapped rows, file, memory, TBitmap, row table and
     // segments (and the alpha channel when FreeAlpha). PixelFormat and
@@ -369,6 +372,9 @@ protected:
 
     // Storage for the current Width, Height and PixelFormat (see Allocate).
     bool AllocateImage();
+    // AllocateImage, the bitmap emptied when it fails or raises (the raise
+    // goes on to the caller).
+    bool AllocateImageOrEmpty();
     // Size + 128 bytes by AllocatorKind; AlignedBlock is the first 64-byte
     // boundary inside. Both nullptr on failure.
     void AllocAlignedBlock(int64_t Size, uint8_t*& Raw, uint8_t*& Aligned);

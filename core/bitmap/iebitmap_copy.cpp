@@ -156,10 +156,8 @@ void TIEBitmap::Assign(TObject* SourceObject)
         Height = Source->Height;
         PixelFormat = Source->PixelFormat;
         RowAlignment = Source->RowAlignment;
-        if (!AllocateImage()) {
-            FreeImage(true);
+        if (!AllocateImageOrEmpty())
             return;
-        }
     }
 
     CopyPixelsFrom(Source);
@@ -215,7 +213,7 @@ void TIEBitmap::AssignImage(TIEBitmap* Source)
         Width = Source->Width;
         Height = Source->Height;
         PixelFormat = Source->PixelFormat;
-        Ok = AllocateImage();
+        Ok = AllocateImageOrEmpty();
     }
     if (!Ok) {
         FreeImage(true);

@@ -9,11 +9,14 @@
 
 #include <sys/mman.h>
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_segments.h"
 #include "core/defaults/library_defaults.h"
 #include "core/util/memory_helpers.h"
 #include "core/util/numeric_routines.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -199,13 +202,22 @@ bool TIEBitmap::AllocateImage()
 
     // Memory or file by size; a size equal to the threshold keeps the
     // location it had.
-    if (Location == ieFile && Size < MinFileSize)
+    const int64_t Threshold = IEEffectiveMinFileSize(MinFileSize);
+    if (Location == ieFile && Size < Threshold)
         Location = ieMemory;
-    if (Location == ieMemory && Size > MinFileSize)
+    if (Location == ieMemory && Size > Threshold)
         Location = ieFile;
 
-    if (Location == ieFile && !FileBuffer->AllocateFile(ImageFilePrefix, true, Size))
+    if (Location == ieFile && !FileBuffer->AllocateFile(ImageFilePrefix, true, Size)) {
+        // A small picture may as well live in memory; a large one sent to
+        // the file has no other place that keeps memory bounded: a full
+        // temporary folder is then the program's failure, told with the
+        // system's reason, not a reason to take gigabytes of memory.
+        if (Size > IEBoundedMemoryBytes)
+            throw EProgramFailure("Unable to keep a picture in a temporary file. " +
+                                  SysErrorMessage(FileBuffer->AllocateError()));
         Location = ieMemory;
+    }
 
     if (Location == ieMemory) {
         AllocAlignedBlock(Size, RawBlock, AlignedBlock);
@@ -226,6 +238,19 @@ bool TIEBitmap::AllocateImage()
 
     Full = false;
     return true;
+}
+
+bool TIEBitmap::AllocateImageOrEmpty()
+{
+    try {
+        if (AllocateImage())
+            return true;
+    } catch (...) {
+        FreeImage(true);
+        throw;
+    }
+    FreeImage(true);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +406,7 @@ bool TIEBitmap::TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t N
         return false;
     // A platform bitmap stays one, and a picture too large for memory goes
     // to its temporary file: those are allocated and copied into instead.
-    if (Location == ieTBitmap || VclBitmapNotOwned || Size > MinFileSize)
+    if (Location == ieTBitmap || VclBitmapNotOwned || Size > IEEffectiveMinFileSize(MinFileSize))
         return false;
     FreeImage(true);
     Width = NewWidth;

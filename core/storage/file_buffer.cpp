@@ -42,9 +42,12 @@ bool TIEFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_
     const std::string Dir =
         IETempDirectory.empty() ? TemporaryDirectory() : IncludeTrailingPathDelimiter(IETempDirectory);
     MakeTempFileName(Prefix, Dir, FFileName);
+    FAllocateError = 0;
     try {
-        if (Size < 0)
+        if (Size < 0) {
+            FAllocateError = EINVAL;
             return false;
+        }
         if (UseFile) {
             for (int Attempt = 1;; ++Attempt) {
                 try {
@@ -65,12 +68,19 @@ bool TIEFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_
         // space fails now rather than losing rows later.
         FStream->SetSize(Size);
         return true;
+    } catch (const EInOutError& E) {
+        FAllocateError = E.ErrorCode != 0 ? E.ErrorCode : EIO;
+    } catch (const EOutOfMemory&) {
+        FAllocateError = ENOMEM;
+    } catch (const std::bad_alloc&) {
+        FAllocateError = ENOMEM;
     } catch (...) {
-        // A half-made store would pass for an allocated one: drop it.
-        FStream.reset();
-        FFileHandle = -1;
-        return false;
+        FAllocateError = EIO;
     }
+    // A half-made store would pass for an allocated one: drop it.
+    FStream.reset();
+    FFileHandle = -1;
+    return false;
 }
 
 void TIEFileBuffer::SetSize(int64_t Size)

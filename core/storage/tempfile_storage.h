@@ -51,6 +51,9 @@ public:
     // a full disk fails here. False when anything failed: no store is left
     // then. The generated name is recorded either way.
     bool AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size);
+    // The system's error number of the last AllocateFile that failed (0
+    // after one that succeeded): why the store could not be had.
+    int AllocateError() const { return FAllocateError; }
     bool IsAllocated() const { return FStream != nullptr; }
     // Sets the store's size. Raises EInvalidOperation when nothing is
     // allocated, and what the store raises (EInOutError, EOutOfMemory).
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<TStream> FStream;
     int FFileHandle = -1; // descriptor of a file-backed store, else -1
     std::string FFileName;
+    int FAllocateError = 0;
     std::vector<TView> FViews; // in the order taken
 };
 

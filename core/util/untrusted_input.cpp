@@ -6,12 +6,20 @@
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
 #include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
 
 bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes)
 {
     constexpr int64_t Floor = int64_t(64) << 20;
     constexpr int64_t BitmapBytesPerDataByte = 2048;
     return DataBytes >= 0 && BitmapBytes > Floor && BitmapBytes / BitmapBytesPerDataByte > DataBytes;
+}
+
+void IEAbortUnlessProgramFailure(TIEProgressRecord& Progress)
+{
+    if (IsProgramFailure(std::current_exception()))
+        throw;
+    IEProgressAbort(Progress);
 }
 
 int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel, int64_t Cap)

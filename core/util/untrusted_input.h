@@ -36,6 +36,12 @@ int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel,
 bool IEAllocateChecked(TIEBitmap* Bitmap, int64_t Width, int64_t Height, TIEPixelFormat PixelFormat,
                        TIEProgressRecord& Progress, int64_t Cap = IEMaxBitmapBytes);
 
+// Called inside a reader's catch block. The program's own failure (memory
+// run out, no temporary file for a large picture: IsProgramFailure) goes on
+// to the caller, who must not take a good file for a bad one; any other
+// failure is bad data and sets the abort flag.
+void IEAbortUnlessProgramFailure(TIEProgressRecord& Progress);
+
 // Whether a picture of BitmapBytes is both large and far beyond what
 // DataBytes of a file can describe (a small file claiming a huge picture):
 // its reader then keeps it in a temporary file, where the rows the data

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/parallel/work_pool.h"
 #include "core/storage/tempfile_storage.h"
 #include "io/batch/picture_cost.h"
@@ -230,6 +231,9 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
 {
     TVevuzIzIO& IO = *Slot.IO;
     IO.Params->Assign(FTemplate->Params);
+    // The read, the copy in the page's format and the coding hold a large
+    // picture in bounded memory.
+    const TIEBoundedStorageScope Bounded;
     // A picture read in part keeps its page; one that could not be read at
     // all leaves an empty bitmap and gets none, and so does one whose file
     // cannot even be opened (the load raises then).

@@ -6,7 +6,10 @@
 // depth (CMYK, 48 and 64 bits) before the conversion, and the buffers of
 // the libraries that decode whole pictures their own way (LibRaw's raw and
 // four-channel planes, OpenJPEG's 32-bit samples, libjxr's shared map, a
-// metafile's drawing surface). The figure bounds memory for the workers;
+// metafile's drawing surface). A bitmap of the read or the page above
+// IEBoundedMemoryBytes lies in a temporary file and costs a row or two of
+// memory, so that a huge picture does not hold the other workers back for
+// memory it never takes. The figure bounds memory for the workers;
 // it errs high, never overflows (it saturates at INT64_MAX), and a picture
 // whose header cannot be read costs UnknownPictureBytes, not nothing.
 

@@ -215,6 +215,6 @@ void BmpDecodeStream(TStream* Stream, TIEBitmap* Bitmap, int64_t DataSize, TIOPa
         Reader.Run(AlphaMask, IgnoreAlpha);
     } catch (const std::exception&) {
         // a stream or storage failure during the read: the data are lost
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }

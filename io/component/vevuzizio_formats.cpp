@@ -1,5 +1,6 @@
 // TVevuzIzIO: the frame every per-format load and save member runs in.
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
 #include "core/streams/safe_file_stream.h"
@@ -32,6 +33,9 @@ void TVevuzIzIO::RunPictureReader(const std::function<void()>& Read)
     const bool OwnPixels = FAttachedGraphic == nullptr;
     if (OwnPixels)
         IEBitmap->DiscardPixels();
+    // Every reader's result, and what it allocates on the way, is held in
+    // bounded memory: a small file may hold a huge picture.
+    const TIEBoundedStorageScope Bounded;
     try {
         Read();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/dib/dib_bitmap.h"
 #include "core/dib/dib_conversion.h"
 #include "io/component/io_messages.h"
@@ -87,6 +88,8 @@ bool ReadAviFrame(TVevuzIzIO& IO, const std::shared_ptr<TVideoFrameSource>& Sour
                   bool EmptyOnFailure)
 {
     const TFinishOnExit Finish{IO};
+    // The frame is a reader's result like any picture's.
+    const TIEBoundedStorageScope Bounded;
     const auto Fail = [&] {
         if (EmptyOnFailure)
             IO.EmptyAfterFailedLoad();
@@ -227,6 +230,7 @@ bool TVevuzIzIO::SeekMediaFrame(int32_t Index)
         return false;
     }
     FMediaFile->SetPosition(int64_t(Index) * FMediaFrameStep);
+    const TIEBoundedStorageScope Bounded;
     bool Damaged = false;
     if (!FMediaFile->GetFrame(IEBitmap, true, &Damaged)) {
         IOLogWrite("SeekMediaFrame: " + FMediaFile->SourceError());

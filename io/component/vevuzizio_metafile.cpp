@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
@@ -18,6 +19,8 @@ namespace {
 void LoadMetafileBody(TVevuzIzIO& IO, TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha)
 {
     IO.Aborting = false;
+    // The drawing is a reader's result like any picture's.
+    const TIEBoundedStorageScope Bounded;
     try {
         if (!IO.CheckBitmap()) {
             IO.DoFinishWork();

@@ -2,6 +2,7 @@
 // receives the component's bitmap as one page per AddPdfPage, and is written
 // whole when it is closed; a one-page document can also be saved at once.
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_document.h"
@@ -40,6 +41,9 @@ void TVevuzIzIO::AddPdfPage()
         Aborting = true;
         return;
     }
+    // The copy in the page's format and the page's coding hold a large
+    // picture in bounded memory, as its read did.
+    const TIEBoundedStorageScope Bounded;
     if (!ConvertForWriter(PdfPageFormats))
         throw EIEPdfError("The picture cannot be converted to a PDF page");
     Aborting = false;
@@ -81,6 +85,7 @@ void TVevuzIzIO::DiscardPdfFile()
 
 void TVevuzIzIO::DoSavePdfToStream(TStream* Stream)
 {
+    const TIEBoundedStorageScope Bounded;
     FrameSaveStream(Stream, PdfPageFormats, [this](TStream* Target, TIEProgressRecord& Progress) {
         PdfSaveSingleImage(Target, IEBitmap, *Params, Progress);
     });
@@ -101,6 +106,7 @@ void TVevuzIzIO::SavePdfToFile(const std::string& FileName)
         RunOnIOThread(0, [this, FileName] { SavePdfToFile(FileName); });
         return;
     }
+    const TIEBoundedStorageScope Bounded;
     FrameSaveFile(FileName, PdfFileType, PdfPageFormats,
                   [this](TStream* Stream, TIEProgressRecord& Progress) {
                       PdfSaveSingleImage(Stream, IEBitmap, *Params, Progress);

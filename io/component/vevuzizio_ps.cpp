@@ -3,6 +3,7 @@
 // as it is added), and gets its trailer when it is closed; the file is put
 // in place only then. A one-page document can also be saved at once.
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
 #include "io/ps/ps_writer.h"
@@ -41,6 +42,9 @@ void TVevuzIzIO::AddPsPage()
         Aborting = true;
         return;
     }
+    // The copy in the page's format and the page's coding hold a large
+    // picture in bounded memory, as its read did.
+    const TIEBoundedStorageScope Bounded;
     if (!ConvertForWriter(PsPageFormats))
         throw EIEPsError("The picture cannot be converted to a PostScript page");
     Aborting = false;
@@ -74,6 +78,7 @@ void TVevuzIzIO::ClosePsFile()
 
 void TVevuzIzIO::DoSavePsToStream(TStream* Stream)
 {
+    const TIEBoundedStorageScope Bounded;
     FrameSaveStream(Stream, PsPageFormats, [this](TStream* Target, TIEProgressRecord& Progress) {
         PsSaveSingleImage(Target, IEBitmap, *Params, Progress);
     });
@@ -94,6 +99,7 @@ void TVevuzIzIO::SavePsToFile(const std::string& FileName)
         RunOnIOThread(0, [this, FileName] { SavePsToFile(FileName); });
         return;
     }
+    const TIEBoundedStorageScope Bounded;
     FrameSaveFile(FileName, PsFileType, PsPageFormats, [this](TStream* Stream, TIEProgressRecord& Progress) {
         PsSaveSingleImage(Stream, IEBitmap, *Params, Progress);
     });

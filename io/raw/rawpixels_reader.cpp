@@ -13,6 +13,7 @@
 #include "core/streams/iestreams.h"
 #include "core/util/number_text.h"
 #include "core/util/numeric_routines.h"
+#include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
 #include "io/raw/rawpixels.h"
@@ -294,6 +295,6 @@ void RawPixelsDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Pa
         Reader.Run();
     } catch (const std::exception&) {
         // a stream or storage failure during the read: the data are lost
-        IEProgressAbort(Progress);
+        IEAbortUnlessProgramFailure(Progress);
     }
 }

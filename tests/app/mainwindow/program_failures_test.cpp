@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -16,9 +17,12 @@
 
 #include "app/texts/interface_texts.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/system_reasons.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/io/claims/huge_pictures.h"
 #include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/io/pdf/pdf_test_support.h"
 
 namespace mainwindow {
 namespace {
@@ -221,6 +225,42 @@ TEST_F(ProgramFailuresTest, AJpeg2000PictureIsNeverTakenForABrokenFileForWantOfT
         EXPECT_EQ(Boxes[0].Text, SaveError(target, j2k + ": " + MessageTexts[MS_NoDecoder]));
         EXPECT_FALSE(fs::exists(target));
     }
+}
+
+// A picture too large for memory is read through a temporary file; where
+// the temporary folder cannot take it (here a file-size limit), the program
+// failed, not the file: the conversion fails with the system's reason and
+// keeps the target, and the picture never goes to memory instead.
+TEST_F(ProgramFailuresTest, ATemporaryFolderThatCannotTakeALargePictureFailsTheConversion)
+{
+    REQUIRE_PEER_TOOL("pdfinfo");
+    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), last = Picture("last.jpg", 60, 30);
+    const std::string huge = Path("huge.bmp");
+    const hugepic::Bytes bmp = hugepic::BmpRle8(9000, 9000);
+    WriteFileBytes(huge, std::string(bmp.begin(), bmp.end()));
+    const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
+    const std::string target = Path("book.pdf");
+    WriteFileBytes(target, old);
+    List({first, huge, last});
+    const std::set<std::string> before = Listing(Dir.string());
+    for (const int32_t workers : {1, ManyWorkers()}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        {
+            const pdftest::FileSizeLimit limit(4 << 20);
+            ASSERT_TRUE(limit.Active());
+            Convert(target, workers);
+        }
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, SaveError(target, huge + ": " + SystemReason(EFBIG)));
+        EXPECT_TRUE(Form->SkippedFiles().empty());
+        EXPECT_TRUE(ReadFileText(target) == old);
+        EXPECT_EQ(Listing(Dir.string()), before);
+        EXPECT_TRUE(Exceptions.empty());
+    }
+    // With room in the folder the same list converts whole.
+    Convert(target, ManyWorkers());
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    EXPECT_EQ(PdfPageCount(target), 3);
 }
 
 TEST_F(ProgramFailuresTest, AnAddingNamesThePictureWithTheProgramsReasonAndListsNoPlaceholder)

@@ -1,6 +1,7 @@
 // What a picture's read and page cost in memory: the pixel format read, the
 // page's 24-bit copy, decodes at a depth beyond 24 bits and the decoding
-// libraries' own buffers; sizes that overflow saturate instead of wrapping,
+// libraries' own buffers, a bitmap beyond the memory bound a row or two of
+// its temporary file; sizes that overflow saturate instead of wrapping,
 // and a header that cannot be read costs a fixed amount, not nothing.
 
 #include <gtest/gtest.h>
@@ -38,8 +39,15 @@ TEST(PictureCost, EachFormatCountsWhatItsReadHolds)
         // 48 bits kept: the bitmap, its 24-bit copy, the decode at 48 bits
         // and an interlaced picture gathered whole.
         {"48-bit PNG, native", {ioPNG, 1000, 1000, 16, 3, true}, 1000000 * (48 + 24 + 48 + 48) / 8 + Fixed},
-        // LibRaw's raw, four-channel and output planes beside the bitmap.
-        {"camera raw", {ioRAW, 6000, 4000, 8, 3, false}, int64_t(24000000) * (24 + 128) / 8 + Fixed},
+        // LibRaw's raw, four-channel and output planes beside the bitmap,
+        // which at 72 MB lies in a temporary file: two rows of it in memory.
+        {"camera raw", {ioRAW, 6000, 4000, 8, 3, false}, int64_t(24000000) * 128 / 8 + 2 * 6000 * 3 + Fixed},
+        // A picture of 900 Mpixel: its bitmap and the page's copy in
+        // temporary files, as they are read and coded.
+        {"huge grey picture", {ioTIFF, 30000, 30000, 8, 1, true}, 2 * 30000 + 2 * 30000 * 3 + Fixed},
+        // Just over the bound and just under it.
+        {"64 MiB + 1 row", {ioJPEG, 1024, 21846, 8, 3, false}, 2 * 1024 * 3 + Fixed},
+        {"64 MiB", {ioPXM, 1024, 21845, 8, 3, false}, 1024 * 21845 * 3 + Fixed},
         // libjxr's shared map and the bitmap in its format.
         {"HD Photo", {ioHDP, 1000, 1000, 8, 3, false}, 1000000 * (24 + 48) / 8 + Fixed},
         // OpenJPEG's 32-bit samples.

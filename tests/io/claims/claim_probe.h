@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,6 +32,24 @@ inline int64_t StatusKb(const std::string& Pid, const std::string& Field)
         if (Line.compare(0, Field.size() + 1, Field + ":") == 0)
             return std::stoll(Line.substr(Field.size() + 1));
     return 0;
+}
+
+// The processor time of a process so far, user and system, in seconds:
+// fields 14 and 15 of /proc/PID/stat, after the command's closing bracket.
+inline double CpuSeconds(const std::string& Pid)
+{
+    std::ifstream In("/proc/" + Pid + "/stat");
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const size_t Close = Text.rfind(')');
+    if (Close == std::string::npos)
+        return 0;
+    std::istringstream Fields(Text.substr(Close + 2));
+    std::string Skip;
+    for (int Field = 3; Field < 14; ++Field)
+        Fields >> Skip;
+    long long User = 0, System = 0;
+    Fields >> User >> System;
+    return double(User + System) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Starts VmHWM again from the resident size of now.
@@ -71,15 +90,18 @@ inline bool StillOurImage(const std::string& Pid)
     return ExeOf(Pid) == Self;
 }
 
-// Samples the resident size of every child while it lives; Growth() is the
-// sum over children of their highest sample less what each held at the
-// start (nothing for a child started since).
+// Samples the resident size and the processor time of every child while it
+// lives; GrowthKb() is the sum over children of their highest resident
+// sample less what each held at the start (nothing for a child started
+// since), CpuSeconds() the same for their processor time.
 class TChildSampler {
 public:
     TChildSampler()
     {
-        for (const std::string& Pid : Children())
+        for (const std::string& Pid : Children()) {
             FStart[Pid] = StatusKb(Pid, "VmRSS");
+            FCpuStart[Pid] = claim_probe::CpuSeconds(Pid);
+        }
         FThread = std::thread([this] {
             while (!FStop) {
                 Sample();
@@ -105,6 +127,16 @@ public:
         }
         return Sum;
     }
+    double CpuSeconds() const
+    {
+        double Sum = 0;
+        for (const auto& [Pid, Last] : FCpu) {
+            const auto It = FCpuStart.find(Pid);
+            const double Start = It == FCpuStart.end() ? 0 : It->second;
+            Sum += Last > Start ? Last - Start : 0;
+        }
+        return Sum;
+    }
 
 private:
     void Sample()
@@ -118,9 +150,13 @@ private:
             const int64_t Kb = StatusKb(Pid, "VmRSS");
             int64_t& Peak = FPeak[Pid];
             Peak = Kb > Peak ? Kb : Peak;
+            double& Cpu = FCpu[Pid];
+            const double Now = claim_probe::CpuSeconds(Pid);
+            Cpu = Now > Cpu ? Now : Cpu;
         }
     }
     std::map<std::string, int64_t> FStart, FPeak;
+    std::map<std::string, double> FCpuStart, FCpu;
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };

@@ -1,17 +1,22 @@
 // Whatever a file's header claims, a file under a megabyte is read or
-// refused within ten seconds and 256 MB (the decoding program's memory
-// included), and nothing stays held after. Small good files of every format
-// are made here, their size fields patched to huge claims or their data
-// cut; each is read in a process of its own (this program started afresh)
-// along the program's three roads: the conversion's load by content, the
-// grid's thumbnail read and the parameters read. That process measures
-// itself; this one keeps a watchdog on it.
+// refused within ten seconds of processor time and 256 MB (the decoding
+// program's time and memory included), and nothing stays held after. Small
+// good files of every format are made here, their size fields patched to
+// huge claims or their data cut; small files that truly hold huge pictures
+// are read within the same memory, in time that follows their pixels. Each
+// is read in a process of its own (this program started afresh) along the
+// program's roads: the conversion's load by content, the grid's thumbnail
+// read, the parameters read, and the page: the load, the page added to a
+// PDF by the library's writer and the document written. That process
+// measures itself; this one keeps a watchdog on it, which only catches a
+// read that never ends.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -30,10 +36,12 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
+#include "io/pdf/pdf_page_image.h"
 #include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/raw/raw_test_support.h"
 #include "tests/io/claims/claim_probe.h"
 #include "tests/io/claims/crafted_files.h"
+#include "tests/io/claims/huge_pictures.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/peer_tools.h"
 #include "tests/platform/system/scratch_dir.h"
@@ -51,13 +59,26 @@ namespace {
 using crafted::Bytes;
 using crafted::TWord;
 
-constexpr double SecondsAllowed = 10.0;
+// Processor time of one read (this process's threads and the decoding
+// program's), and what a true picture may take beyond it per pixel.
+constexpr double CpuSecondsAllowed = 10.0;
+constexpr double CpuSecondsPerMegapixel = 0.15;
 constexpr int64_t GrowthAllowedKb = 256 * 1024;
-// A child past this is taken as hung and killed.
-constexpr double WatchdogSeconds = 30.0;
+// A child whose report stands still this long is taken as hung and killed:
+// no read that ends at all comes near it.
+constexpr double WatchdogSeconds = 300.0;
 constexpr int Parallel = 3;
 
-const char* const Roads[] = {"load", "thumbnail", "parameters"};
+const char* const Roads[] = {"load", "thumbnail", "parameters", "page"};
+
+// This process's processor time so far, every thread, user and system.
+double OwnCpuSeconds()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
 
 // ---------------------------------------------------------------------------
 // The child: reads a file along one road, as the program does.
@@ -79,6 +100,21 @@ int32_t ReadAlong(const std::string& Road, const std::string& File)
         Load.IO = std::make_unique<TVevuzIzIO>(nullptr);
         TVevuzIzMView::PrepareLoad(Load);
         return Load.Loaded ? Load.PictureWidth : 0;
+    }
+    if (Road == "page") {
+        // The library's page road: the picture loaded, then added to a PDF
+        // as the program codes its pages (DCT for colour, fax for bilevel),
+        // and the document written.
+        const char* Pdf = std::getenv("QUIRE_CLAIM_PDF");
+        TIEBitmap Bitmap;
+        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+        IO->CreatePdfFile(Pdf);
+        IO->LoadFromFileAuto(File);
+        IO->Params->PdfCompression = iepdfDct;
+        IO->AddPdfPage();
+        const int32_t Width = IO->Aborting ? 0 : Bitmap.GetWidth();
+        IO->ClosePdfFile();
+        return Width;
     }
     TIEBitmap Bitmap;
     auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
@@ -115,14 +151,14 @@ TEST(ClaimedSize, DISABLED_Reader)
             const int64_t ShmemBase = claim_probe::StatusKb("self", "RssShmem");
             const int64_t MemoryFilesBase = claim_probe::MemoryFileBytes();
             claim_probe::TChildSampler Children;
-            const auto Start = std::chrono::steady_clock::now();
+            const double CpuStart = OwnCpuSeconds();
             try {
                 ReadAlong(Road, File);
             } catch (...) {
                 // A refusal may raise; only its cost counts here.
             }
-            const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
             Children.Stop();
+            const double Seconds = OwnCpuSeconds() - CpuStart + Children.CpuSeconds();
             const int64_t Growth = claim_probe::StatusKb("self", "VmHWM") - Base;
             Out << "end " << Index << ' ' << Road << ' ' << Seconds << ' ' << Growth << ' ' << Children.GrowthKb()
                 << ' ' << (claim_probe::MemoryFileBytes() - MemoryFilesBase) / 1024 << ' '
@@ -143,6 +179,9 @@ struct TFormat {
     // Whether the parameters read gives the picture's size (a file of
     // vector objects has its size only once they are drawn).
     bool SizeFromParameters = true;
+    // The pixels of the largest true picture among the files, whose read
+    // may take time beyond the allowance for each of them.
+    int64_t TruePixels = 0;
 };
 
 // What a tool made of the shared picture; empty when it failed.
@@ -195,6 +234,25 @@ Bytes VectorFile()
     const uint8_t* P = static_cast<const uint8_t*>(Block.Memory());
     return Bytes(P, P + Block.GetSize());
 }
+
+// Small files that truly hold huge pictures, a table easy to extend: each
+// maker gives the picture at the size asked. The small one is the format's
+// good file; the huge one and its cut copy are read within the same memory
+// bound, in time that follows their pixels.
+struct TTruePicture {
+    const char* Format;
+    const char* Leaf;
+    uint32_t Width, Height;
+    std::function<Bytes(uint32_t Width, uint32_t Height)> Make;
+};
+
+const TTruePicture TruePictures[] = {
+    {"true huge PNG, 8-bit grey", "x.png", 30000, 30000,
+     [](uint32_t W, uint32_t H) { return hugepic::PngGrey(W, H, true); }},
+    {"true huge BMP, coded by runs", "x.bmp", 10000, 10000, hugepic::BmpRle8},
+    {"true huge TIFF, one deflate strip", "x.tif", 16000, 16000,
+     [](uint32_t W, uint32_t H) { return hugepic::TiffGreyDeflate(W, H, H); }},
+};
 
 std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
 {
@@ -374,6 +432,14 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
             {{"claims 40000 x 40000", Pair(Vector, TWord::LE32, W, H, 40000, 40000)}});
         Formats.back().SizeFromParameters = false;
     }
+    for (const TTruePicture& T : TruePictures) {
+        const Bytes Huge = T.Make(T.Width, T.Height);
+        Add(T.Format, T.Leaf, T.Make(crafted::W, crafted::H),
+            {{"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height), Huge},
+             {"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height) + ", cut at 60%",
+              crafted::Cut(Huge, 0.6)}});
+        Formats.back().TruePixels = int64_t(T.Width) * T.Height;
+    }
     return Formats;
 }
 
@@ -404,6 +470,7 @@ pid_t StartReader(const std::string& Good, const std::string& List, const std::s
     Entries.push_back("QUIRE_CLAIM_GOOD=" + Good);
     Entries.push_back("QUIRE_CLAIM_FILES=" + List);
     Entries.push_back("QUIRE_CLAIM_REPORT=" + Report);
+    Entries.push_back("QUIRE_CLAIM_PDF=" + Report + ".pdf");
     std::vector<char*> Envp;
     for (std::string& E : Entries)
         Envp.push_back(E.data());
@@ -467,9 +534,10 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         int64_t Growth = 0, ChildGrowth = 0, MemoryFilesKb = 0, ShmemLeft = 0;
         Fields >> Seconds >> Growth >> ChildGrowth >> MemoryFilesKb >> ShmemLeft;
         const int64_t Total = Growth + ChildGrowth;
-        Table << "  " << Name << ": " << Seconds << " s, " << Growth / 1024 << " MB + " << ChildGrowth / 1024
-              << " MB in children\n";
-        EXPECT_LE(Seconds, SecondsAllowed) << Name;
+        Table << "  " << Name << ": " << Seconds << " s of processor time, " << Growth / 1024 << " MB + "
+              << ChildGrowth / 1024 << " MB in children\n";
+        const double Allowed = CpuSecondsAllowed + CpuSecondsPerMegapixel * double(F.TruePixels) / 1e6;
+        EXPECT_LE(Seconds, Allowed) << Name << ": seconds of processor time";
         EXPECT_LE(Total, GrowthAllowedKb) << Name << ": " << Growth << " kB here, " << ChildGrowth
                                           << " kB in the decoding program";
         EXPECT_LE(MemoryFilesKb, 1024) << Name << ": memory files held after the read";

@@ -243,7 +243,7 @@ const std::vector<FieldGroup>& DefaultGroups()
          {{"BitsPerSample", "8"}, {"FileName", "\"\""}, {"SamplesPerPixel", "3"}, {"Width", "0"}, {"Height", "0"},
           {"DpiX", "0"}, {"DpiY", "0"}, {"FileType", "0"}, {"ImageIndex", "0"}, {"ImageCount", "0"},
           {"HdpUseEmbeddedThumbnail", "false"}, {"IsResource", "false"}, {"HdpApplyExifOrientation", "false"},
-          {"OriginalWidth", "0"}, {"OriginalHeight", "0"}}},
+          {"OriginalWidth", "0"}, {"OriginalHeight", "0"}, {"PixelFormatUnsupported", "false"}}},
         {"Tiff",
          {{"TiffCompression", "0"}, {"TiffImageIndex", "0"}, {"TiffSubIndex", "-1"}, {"TiffPhotometric", "2"},
           {"TiffPlanarConfig", "1"}, {"TiffXPos", "0"}, {"TiffYPos", "0"}, {"TiffTileIndex", "-1"},
@@ -336,8 +336,9 @@ bool IsExifField(const std::string& Name)
     return Name.rfind("Exif", 0) == 0 || Name == "HasExifData";
 }
 
-const std::set<std::string> InfoTexts = {"TiffDocumentName", "TiffImageDescription", "TiffPageName", "TgaImageId",
-                                         "TgaAuthor",        "TgaJobName",           "XmpInfo"};
+// The per-image facts every load forgets first.
+const std::set<std::string> InfoFields = {"TiffDocumentName", "TiffImageDescription", "TiffPageName", "TgaImageId",
+                                          "TgaAuthor",        "TgaJobName",           "XmpInfo",      "PixelFormatUnsupported"};
 
 const std::set<std::string> ImageIndexFields = {"ImageIndex",    "TiffImageIndex", "DcxImageIndex",
                                                 "GifImageIndex", "IcoImageIndex",  "CurImageIndex"};
@@ -551,7 +552,7 @@ TEST(IOParamsResetInfo, ForgetsOnlyThePerImageMetadata)
     P.ResetInfo();
 
     for (const auto& [Name, Text] : Values(P)) {
-        const bool Forgotten = IsExifField(Name) || InfoTexts.count(Name) != 0;
+        const bool Forgotten = IsExifField(Name) || InfoFields.count(Name) != 0;
         EXPECT_EQ(Text, Forgotten ? Defaults.at(Name) : Before.at(Name)) << Name;
     }
     EXPECT_EQ(P.JpegMarkerList.Count(), 0);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/image_memory.h"
 #include "platform/metafile/svg_pieces.h"
 
 namespace {
@@ -86,9 +87,8 @@ bool RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, do
 
     const int64_t Stride = int64_t(Width) * 4;
     const int32_t BandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
-    QImage Band(Width, BandRows, QImage::Format_ARGB32_Premultiplied);
-    if (Band.isNull())
-        return false;
+    // A band the system cannot give is the program's failure, not the file's.
+    QImage Band = Allocated(QImage(Width, BandRows, QImage::Format_ARGB32_Premultiplied));
     for (int32_t Y = 0; Y < Height; Y += BandRows) {
         const int32_t Rows = std::min(BandRows, Height - Y);
         Band.fill(Qt::transparent);

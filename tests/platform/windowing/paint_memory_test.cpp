@@ -1,0 +1,41 @@
+// Painting a window is done again at its next paint: memory that runs out
+// while a control paints leaves it unpainted for that once, and never ends
+// the program from inside the window system's event loop.
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "platform/graphics/canvas.h"
+#include "platform/windowing/forms/forms.h"
+#include "platform/windowing/loop/application.h"
+
+namespace {
+
+TEST(PaintMemory, APaintThatRunsOutOfMemoryLeavesTheWindowForTheNextPaint)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 40, 30);
+    bool refuse = true;
+    int painted = 0;
+    form.OnPaint = [&](TObject*) {
+        if (refuse)
+            throw std::bad_alloc();
+        form.Canvas()->Brush()->SetColor(clLime);
+        form.Canvas()->FillRect(Rect(0, 0, 40, 30));
+        ++painted;
+    };
+    form.Show();
+    EXPECT_NO_THROW(Application->ProcessMessages());
+    EXPECT_NO_THROW({
+        form.Repaint();
+        Application->ProcessMessages();
+    });
+    refuse = false;
+    form.Repaint();
+    Application->ProcessMessages();
+    EXPECT_GT(painted, 0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-// Painting a window is done again at its next paint: memory that runs out
-// while a control paints leaves it unpainted for that once, and never ends
-// the program from inside the window system's event loop.
+// An exception must not cross the window system's event loop. Painting a
+// window is done again at its next paint: memory that runs out while a
+// control paints leaves it unpainted for that once; what runs out elsewhere
+// costs the event it was handling, never the program.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,11 @@
 #include "platform/graphics/canvas.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/queued_calls.h"
 
 namespace {
 
-TEST(PaintMemory, APaintThatRunsOutOfMemoryLeavesTheWindowForTheNextPaint)
+TEST(MemoryInHandlers, APaintThatRunsOutOfMemoryLeavesTheWindowForTheNextPaint)
 {
     TForm form(nullptr);
     form.SetBorderStyle(bsNone);
@@ -36,6 +38,18 @@ TEST(PaintMemory, APaintThatRunsOutOfMemoryLeavesTheWindowForTheNextPaint)
     form.Repaint();
     Application->ProcessMessages();
     EXPECT_GT(painted, 0);
+}
+
+// What runs out of memory in any other handler costs that one event: the
+// loop goes on and delivers the next.
+TEST(MemoryInHandlers, AHandlerThatRunsOutOfMemoryCostsItsEventNotTheLoop)
+{
+    TForm form(nullptr);
+    bool later = false;
+    QueueCall(&form, [] { throw std::bad_alloc(); });
+    QueueCall(&form, [&] { later = true; });
+    EXPECT_NO_THROW(Application->ProcessMessages());
+    EXPECT_TRUE(later);
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ const char* RefusedFormatMessage(TIEPixelFormat Format)
     }
 }
 
-// Sizes the TBitmap to Width x Height; raises when the platform refuses
-// the size (it then stays empty, and rows would be missing).
+// Sizes the TBitmap to Width x Height; raises when the size is not had
+// (memory the platform refuses raises std::bad_alloc already), as rows
+// would be missing.
 void SizeVclBitmap(TBitmap* Bitmap, int32_t Width, int32_t Height)
 {
     Bitmap->SetSize(Width, Height);

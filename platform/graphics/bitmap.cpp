@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/image_memory.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -72,7 +75,7 @@ void ClearRowPadding(QImage& img)
 // (a zero palette is legal here).
 QImage IndexedToRgb32(const QImage& img, const std::vector<QRgb>& palette)
 {
-    QImage out(img.size(), QImage::Format_RGB32);
+    QImage out = Allocated(QImage(img.size(), QImage::Format_RGB32));
     for (int y = 0; y < img.height(); ++y) {
         const uchar* src = img.constScanLine(y);
         QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -140,11 +143,9 @@ void TBitmap::Impl::Rebuild(int32_t w, int32_t h)
     h = std::max(h, 0);
     QImage next;
     if (w > 0 && h > 0) {
-        next = QImage(w, h, StorageFormat());
-        if (next.isNull()) {  // allocation refused: stay empty
-            w = 0;
-            h = 0;
-        } else {
+        // Memory refused leaves the bitmap as it was.
+        next = Allocated(QImage(w, h, StorageFormat()));
+        {
             std::memset(next.bits(), 0, static_cast<size_t>(next.sizeInBytes()));
             if (IsIndexed(next.format()))
                 next.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
@@ -231,7 +232,7 @@ void TBitmap::Impl::Flush()
             for (int y = workTop; y < workBottom; ++y)
                 std::memset(image.scanLine(y) + used, 0, static_cast<size_t>(padding));
     } else {
-        image = work.convertToFormat(image.format());
+        image = Allocated(work.convertToFormat(image.format()));
         ClearRowPadding(image);
     }
     work = QImage();
@@ -307,18 +308,18 @@ QPainter* TBitmap::Impl::BeginPaint()
         if (!direct) {
             if (IsIndexed(f)) {
                 work = IndexedToRgb32(image, palette);
-                before = work.copy();
+                before = Allocated(work.copy());
             } else if (f == QImage::Format_ARGB32) {
-                work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                before = work.copy();
+                work = Allocated(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                before = Allocated(work.copy());
             } else if (f == QImage::Format_BGR888) {
                 // Taken box by box as drawing reaches the pixels
                 // (PrepareArea): a drawing held to a small clip neither
                 // converts nor writes back the whole picture.
-                work = QImage(image.size(), QImage::Format_RGB32);
+                work = Allocated(QImage(image.size(), QImage::Format_RGB32));
                 workLeft = workTop = workRight = workBottom = 0;
             } else {
-                work = image.convertToFormat(QImage::Format_RGB32);
+                work = Allocated(image.convertToFormat(QImage::Format_RGB32));
             }
         }
         session = true;
@@ -342,8 +343,8 @@ QImage AsRgb32(const QImage& pixels, const std::vector<QRgb>& palette)
     if (pixels.format() == QImage::Format_RGB32)
         return pixels;
     if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied)
-        return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return pixels.convertToFormat(QImage::Format_RGB32);
+        return Allocated(pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return Allocated(pixels.convertToFormat(QImage::Format_RGB32));
 }
 }  // namespace
 
@@ -358,7 +359,10 @@ QImage TBitmap::Impl::ToRgb32(const QRect& part)
     Flush();
     if (image.isNull())
         return QImage();
-    return AsRgb32(image.copy(part.intersected(image.rect())), palette);
+    const QRect inside = part.intersected(image.rect());
+    if (inside.isEmpty())
+        return QImage();
+    return AsRgb32(Allocated(image.copy(inside)), palette);
 }
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>())
@@ -369,7 +373,11 @@ TBitmap::TBitmap() : d_(std::make_unique<Impl>())
 TBitmap::~TBitmap()
 {
     // The canvas may hold the painter session; end it before the pixels go.
-    d_->Flush();
+    // Pixels that go need no memory to be written back into.
+    try {
+        d_->Flush();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 int32_t TBitmap::Width() const
@@ -435,7 +443,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
             d.palette.assign(256, 0);
         } else {
             // Let Qt choose a colour table for the existing pixels.
-            QImage idx = rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+            QImage idx = Allocated(rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither));
             QList<QRgb> table = idx.colorTable();
             d.palette.assign(256, 0);
             for (int i = 0; i < table.size() && i < 256; ++i)
@@ -449,7 +457,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
         d.image = QImage();
         d.Rebuild(d.width, d.height);
     } else if (toIndexed) {
-        QImage out(rgb.size(), d.StorageFormat());
+        QImage out = Allocated(QImage(rgb.size(), d.StorageFormat()));
         std::memset(out.bits(), 0, static_cast<size_t>(out.sizeInBytes()));
         out.setColorTable(QList<QRgb>(d.palette.begin(), d.palette.end()));
         std::unordered_map<QRgb, int> cache;
@@ -464,7 +472,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
         }
         d.image = out;
     } else {
-        d.image = rgb.convertToFormat(d.StorageFormat());
+        d.image = Allocated(rgb.convertToFormat(d.StorageFormat()));
         ClearRowPadding(d.image);
     }
     d.Changed();
@@ -584,12 +592,15 @@ void TBitmap::Assign(const TBitmap& source)
         return;
     source.d_->Flush();
     d_->Flush();
+    // Deep: scan lines are never shared. Made first, so memory refused
+    // leaves this bitmap as it was.
+    QImage pixels = source.d_->image.isNull() ? QImage() : Allocated(source.d_->image.copy());
     d_->width = source.d_->width;
     d_->height = source.d_->height;
     d_->format = source.d_->format;
     d_->alpha = source.d_->alpha;
     d_->palette = source.d_->palette;
-    d_->image = source.d_->image.copy();  // deep: scan lines are never shared
+    d_->image = std::move(pixels);
     d_->transparentColor = source.d_->transparentColor;
     transparent_ = source.transparent_;
     d_->Changed();

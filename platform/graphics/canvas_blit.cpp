@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/image_memory.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -38,7 +39,7 @@ public:
     {
         const size_t pixels = size_t(size.width()) * size_t(size.height());
         if (pixels > KeptPixels)
-            return QImage(size, QImage::Format_RGB32);
+            return Allocated(QImage(size, QImage::Format_RGB32));
         if (kept_.size() < pixels)
             kept_.resize(pixels);
         return QImage(reinterpret_cast<uchar*>(kept_.data()), size.width(), size.height(), size.width() * 4,
@@ -124,7 +125,7 @@ std::optional<QImage> SourcePixels(TCanvas::Impl& src, const QRect& logical, TCa
             }
         }
     } else {
-        const QImage rgb = b->ToRgb32(part).convertToFormat(QImage::Format_RGB32);
+        const QImage rgb = Allocated(b->ToRgb32(part).convertToFormat(QImage::Format_RGB32));
         for (int y = 0; y < part.height(); ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(outRow(part.top() + y)));
@@ -332,7 +333,7 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
 // fully transparent.
 QImage KeyedImage(const QImage& rgb, QRgb key)
 {
-    QImage out = rgb.convertToFormat(QImage::Format_ARGB32);
+    QImage out = Allocated(rgb.convertToFormat(QImage::Format_ARGB32));
     key &= 0xFFFFFF;
     for (int y = 0; y < out.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -376,8 +377,12 @@ bool TransparentStretchBlt(TCanvas& Dest, int32_t X, int32_t Y, int32_t Width, i
         return false;
     const QRect from = Source.impl().DeviceTransform().mapRect(QRect(XSrc, YSrc, SrcWidth, SrcHeight));
     const QRect mfrom = Mask.impl().DeviceTransform().mapRect(QRect(XMask, YMask, SrcWidth, SrcHeight));
-    QImage img = sb->ToRgb32().copy(from).convertToFormat(QImage::Format_ARGB32);
-    const QImage mask = mb->ToRgb32().copy(mfrom);
+    const QImage source = sb->ToRgb32();
+    const QImage maskSource = mb->ToRgb32();
+    if (source.isNull() || maskSource.isNull())
+        return false;
+    QImage img = Allocated(Allocated(source.copy(from)).convertToFormat(QImage::Format_ARGB32));
+    const QImage mask = Allocated(maskSource.copy(mfrom));
     for (int y = 0; y < img.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
@@ -385,9 +390,9 @@ bool TransparentStretchBlt(TCanvas& Dest, int32_t X, int32_t Y, int32_t Width, i
     }
     bool fx = false, fy = false;
     const QRect dest = Span(X, Y, Width, Height, fx, fy);
-    img = img.mirrored(fx, fy);
+    img = Allocated(img.mirrored(fx, fy));
     if (img.size() != dest.size())
-        img = img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        img = Allocated(img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     QPainter* p = Dest.impl().Begin();
     if (!p)
         return false;
@@ -417,13 +422,15 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic)
         return;
     }
     QImage img = b.ToRgb32();
+    if (img.isNull())
+        return;
     if (bmp->Transparent())
         img = KeyedImage(img, ToQRgb(bmp->TransparentColor()));
     bool fx = false, fy = false;
     const QRect dest = Span(rect.Left, rect.Top, rect.Width(), rect.Height(), fx, fy);
-    img = img.mirrored(fx, fy);
+    img = Allocated(img.mirrored(fx, fy));
     if (img.size() != dest.size())
-        img = img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        img = Allocated(img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     QPainter* p = d_->Begin();
     if (!p)
         return;

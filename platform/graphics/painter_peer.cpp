@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/graphics/image_memory.h"
+
 struct TPainterPeer::Impl {
     QImage Source;
     QImage Target;
@@ -14,7 +16,8 @@ TPainterPeer::TPainterPeer(int32_t Width, int32_t Height, bool Alpha) : d_(std::
     d_->Alpha = Alpha;
     // Each source in the format the painter draws fastest from: opaque
     // 32-bit, or premultiplied alpha.
-    d_->Source = QImage(Width, Height, Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (Width > 0 && Height > 0)
+        d_->Source = Allocated(QImage(Width, Height, Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
     d_->Source.fill(Alpha ? Qt::transparent : Qt::black);
 }
 
@@ -34,7 +37,8 @@ void TPainterPeer::SetSourceRow(int32_t Y, const uint8_t* BGR, const uint8_t* Al
 
 void TPainterPeer::SetTarget(int32_t Width, int32_t Height, TTarget Format, uint8_t B, uint8_t G, uint8_t R)
 {
-    d_->Target = QImage(Width, Height, Format == ptBGR24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+    const QImage::Format Kind = Format == ptBGR24 ? QImage::Format_BGR888 : QImage::Format_RGB32;
+    d_->Target = Width > 0 && Height > 0 ? Allocated(QImage(Width, Height, Kind)) : QImage();
     d_->Target.fill(QColor(R, G, B));
 }
 

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <new>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -179,8 +180,10 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     if (!ViewRoot(Svg, Size, ViewX, ViewY, ViewW, ViewH, Width, Height, Root))
         return TSvgDrawn::Failed;
     TBandDrawing Drawing(Width, Height, Sink, Options);
+    // A band is a few tens of megabytes at most: not having one is the
+    // program's own failure, not the drawing's.
     if (!Drawing.Ready())
-        return TSvgDrawn::Failed;
+        throw std::bad_alloc();
     // The pieces parsed one by one; a pass is drawn whenever those held
     // reach their measure, when the caller can give the bands back.
     std::vector<THandle> Held;

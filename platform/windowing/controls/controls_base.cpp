@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/controls/control_widget.h"
@@ -328,7 +329,13 @@ void PaintControlOn(TControl* control, QPainter& painter, const QSize& size)
     TCanvas dc;
     dc.impl().external = &painter;
     dc.impl().externalSize = size;
-    TControlEvents::Paint(control, dc);
+    // Called by the window system's event loop, which an exception must not
+    // cross. A picture on screen whose memory cannot be had leaves the
+    // control unpainted this once; the next paint draws it again.
+    try {
+        TControlEvents::Paint(control, dc);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void TControl::PaintHandler(TCanvas& Canvas)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -32,6 +33,26 @@ void StartUpHandler(QtMsgType Type, const QMessageLogContext& Context, const QSt
     if (previousHandler)
         previousHandler(Type, Context, Message);
 }
+
+// An exception must not cross the window system's event loop: C frames of
+// the loop below Qt end the program on it. Memory that ran out while an
+// event was handled is the program's own failure and is answered where the
+// work can fail (a conversion fails with its reason); what still reaches the
+// loop costs that one event, not the program.
+class TGuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* Receiver, QEvent* Event) override
+    {
+        try {
+            return QApplication::notify(Receiver, Event);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s: out of memory while handling an event; the event is dropped\n", programName);
+            return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -68,7 +89,7 @@ void CreateApplicationInstance(int& argc, char** argv)
     // Deliberately never destroyed: destroying it during static destruction
     // runs after Qt's own globals (the input-device list) are gone and
     // crashes at exit. The operating system reclaims it with the process.
-    static QApplication* app = new QApplication(storedArgc, argv);
+    static QApplication* app = new TGuardedApplication(storedArgc, argv);
     (void)app;
     qInstallMessageHandler(previousHandler);
 }

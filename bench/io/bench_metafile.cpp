@@ -57,6 +57,25 @@ void Record(std::vector<uint8_t>& B, uint32_t Type, std::initializer_list<int64_
         Put32(B, V);
 }
 
+// An EMF of W x H pixels around Records records R, its end record included.
+std::vector<uint8_t> EmfFile(int64_t W, int64_t H, const std::vector<uint8_t>& R, int64_t Records)
+{
+    std::vector<uint8_t> F;
+    Put32(F, 1);
+    Put32(F, 108);
+    for (const int64_t V : {int64_t(0), int64_t(0), W - 1, H - 1})
+        Put32(F, V);
+    for (const int64_t V : {int64_t(0), int64_t(0), W * 2540 / 96 - 1, H * 2540 / 96 - 1})
+        Put32(F, V);
+    for (const int64_t V : {int64_t(0x464D4520), int64_t(0x10000), int64_t(108 + R.size()), Records + 1})
+        Put32(F, V);
+    Put32(F, 2);  // handles, reserved
+    for (const int64_t V : {0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750})
+        Put32(F, V);
+    F.insert(F.end(), R.begin(), R.end());
+    return F;
+}
+
 std::vector<uint8_t> Rectangles(int Count)
 {
     constexpr int Size = 2000;
@@ -74,22 +93,7 @@ std::vector<uint8_t> Rectangles(int Count)
         Record(R, 43, {X, Y, X + 5 + I % 30, Y + 5 + I % 20});
         ++Records;
     }
-    Record(R, 14, {20, 0, 16, 20});  // the end
-    ++Records;
-    std::vector<uint8_t> F;
-    Put32(F, 1);
-    Put32(F, 108);
-    for (const int64_t V : {0, 0, Size - 1, Size - 1})
-        Put32(F, V);
-    for (const int64_t V : {0, 0, Size * 2540 / 96 - 1, Size * 2540 / 96 - 1})
-        Put32(F, V);
-    for (const int64_t V : {int64_t(0x464D4520), int64_t(0x10000), int64_t(108 + R.size()), int64_t(Records + 1)})
-        Put32(F, V);
-    Put32(F, 2);  // handles, reserved
-    for (const int64_t V : {0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750})
-        Put32(F, V);
-    F.insert(F.end(), R.begin(), R.end());
-    return F;
+    return EmfFile(Size, Size, R, Records);
 }
 
 struct TInput {
@@ -204,22 +208,7 @@ std::vector<uint8_t> MillionRecords()
             Count += 2;
         }
     }
-    Record(R, 14, {20, 0, 16, 20});  // the end
-    ++Count;
-    std::vector<uint8_t> F;
-    Put32(F, 1);
-    Put32(F, 108);
-    for (const int64_t V : {0, 0, W - 1, H - 1})
-        Put32(F, V);
-    for (const int64_t V : {0, 0, W * 2540 / 96 - 1, H * 2540 / 96 - 1})
-        Put32(F, V);
-    for (const int64_t V : {int64_t(0x464D4520), int64_t(0x10000), int64_t(108 + R.size()), int64_t(Count + 1)})
-        Put32(F, V);
-    Put32(F, 2);  // handles, reserved
-    for (const int64_t V : {0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750})
-        Put32(F, V);
-    F.insert(F.end(), R.begin(), R.end());
-    return F;
+    return EmfFile(W, H, R, Count);
 }
 
 double MillisecondsOf(const std::function<bool()>& Work, bool& Ok)

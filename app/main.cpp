@@ -8,6 +8,7 @@
 #include "app/texts/product_info.h"
 #include "controls/png/pngimage.h"
 #include "imaging/startup/library_startup.h"
+#include "platform/system/resource_limits.h"
 #include "platform/windowing/loop/application.h"
 #include "platform/windowing/loop/application_instance.h"
 #include "platform/windowing/loop/translations.h"
@@ -33,6 +34,9 @@ void PrintHelp(std::FILE* Out)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: under an address-space limit, reservations the
+    // program never uses would take the room its pictures need.
+    FitReservationsToAddressSpace();
     // The informational options are answered without a window system. The
     // program takes no other argument: anything else is a mistake the user
     // hears of, with the usage, before a window opens.

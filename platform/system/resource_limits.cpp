@@ -1,6 +1,10 @@
 #include "platform/system/resource_limits.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,8 +214,53 @@ uint64_t UsableMemoryBytes()
         return Kept.load(std::memory_order_relaxed);
     const uint64_t Physical = PhysicalMemoryBytes();
     const int64_t Limit = CgroupMemoryLimit();
-    const uint64_t Usable = Limit > 0 && (Physical == 0 || uint64_t(Limit) < Physical) ? uint64_t(Limit) : Physical;
+    uint64_t Usable = Limit > 0 && (Physical == 0 || uint64_t(Limit) < Physical) ? uint64_t(Limit) : Physical;
+    // Under an address-space limit every allocation takes its size from
+    // the room below it, whatever the machine has free.
+    if (const uint64_t Space = AddressSpaceLimit(); Space > 0) {
+        const uint64_t Mapped = MappedAddressSpace();
+        const uint64_t Room = Space > Mapped ? Space - Mapped : 0;
+        Usable = Usable == 0 ? Room : std::min(Usable, Room);
+    }
     Kept.store(Usable, std::memory_order_relaxed);
     KeptAt.store(Now == 0 ? 1 : Now, std::memory_order_release);
     return Usable;
+}
+
+uint64_t AddressSpaceLimit()
+{
+    rlimit Limit{};
+    if (getrlimit(RLIMIT_AS, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return uint64_t(Limit.rlim_cur);
+}
+
+uint64_t MappedAddressSpace()
+{
+    // The first figure of statm is the mapped size in pages.
+    std::ifstream In("/proc/self/statm");
+    uint64_t Pages = 0;
+    if (!(In >> Pages))
+        return 0;
+    const long Page = sysconf(_SC_PAGESIZE);
+    return Pages * uint64_t(Page > 0 ? Page : 4096);
+}
+
+bool FitReservationsToAddressSpace(uint64_t Limit)
+{
+    if (Limit == 0)
+        return false;
+    // Two arenas: threads allocating at once still rarely wait for each
+    // other, and 128 MB of reservations is what a limit can spare.
+    mallopt(M_ARENA_MAX, 2);
+    pthread_attr_t Defaults;
+    if (pthread_getattr_default_np(&Defaults) != 0)
+        return true;
+    size_t Stack = 0;
+    if (pthread_attr_getstacksize(&Defaults, &Stack) == 0 && (Stack == 0 || Stack > LimitedThreadStackBytes)) {
+        pthread_attr_setstacksize(&Defaults, LimitedThreadStackBytes);
+        pthread_setattr_default_np(&Defaults);
+    }
+    pthread_attr_destroy(&Defaults);
+    return true;
 }

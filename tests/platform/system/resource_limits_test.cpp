@@ -1,14 +1,18 @@
 // What the process may use: the control group's memory and processor limits
 // read from trees the tests write (the unified hierarchy, the older split
 // one, nested groups, a namespace that shows a path of the host), and the
-// affinity mask.
+// affinity mask; an address-space limit and what the process reserves
+// under it.
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -130,6 +134,69 @@ TEST(ResourceLimits, TheAffinityMaskBoundsTheUsableProcessors)
     const uint64_t Memory = UsableMemoryBytes();
     EXPECT_GT(Memory, 0u);
     EXPECT_LE(Memory, PhysicalMemoryBytes());
+}
+
+// Under `prlimit --as` the room below the limit is all an allocation can
+// have, however much memory the machine has free: budgets and the choice
+// of a temporary file must follow it.
+TEST(ResourceLimits, AnAddressSpaceLimitBoundsTheUsableMemory)
+{
+    rlimit Old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &Old), 0);
+    if (Old.rlim_cur == RLIM_INFINITY) {
+        EXPECT_EQ(AddressSpaceLimit(), 0u);
+    }
+    const uint64_t Mapped = MappedAddressSpace();
+    ASSERT_GT(Mapped, 0u);
+    const uint64_t Room = uint64_t(256) << 20;
+    // The usable figure is kept for a second: wait until it is read again
+    // under the limit. Nothing else allocates much while the limit holds.
+    rlimit Tight = Old;
+    Tight.rlim_cur = Mapped + Room;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &Tight), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const uint64_t Limit = AddressSpaceLimit();
+    const uint64_t Usable = UsableMemoryBytes();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &Old), 0);
+    EXPECT_EQ(Limit, Mapped + Room);
+    EXPECT_GT(Usable, 0u);
+    EXPECT_LE(Usable, Room);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_GT(UsableMemoryBytes(), Room);
+}
+
+// The stack size a thread started now is given by default. (What a thread
+// really gets may be a larger stack the C library kept from an earlier
+// thread of this test process.)
+size_t DefaultThreadStack()
+{
+    pthread_attr_t Defaults;
+    size_t Stack = 0;
+    if (pthread_getattr_default_np(&Defaults) == 0) {
+        pthread_attr_getstacksize(&Defaults, &Stack);
+        pthread_attr_destroy(&Defaults);
+    }
+    return Stack;
+}
+
+// Without a limit nothing changes; under one, threads started afterwards
+// reserve a small stack rather than the stack limit's 8 MB each.
+TEST(ResourceLimits, ThreadsStartedUnderAnAddressSpaceLimitReserveSmallStacks)
+{
+    pthread_attr_t Saved;
+    ASSERT_EQ(pthread_getattr_default_np(&Saved), 0);
+    const size_t Before = DefaultThreadStack();
+    ASSERT_GT(Before, LimitedThreadStackBytes);
+
+    EXPECT_FALSE(FitReservationsToAddressSpace(0));
+    EXPECT_EQ(DefaultThreadStack(), Before);
+
+    EXPECT_TRUE(FitReservationsToAddressSpace(uint64_t(900) << 20));
+    const size_t Limited = DefaultThreadStack();
+    pthread_setattr_default_np(&Saved);
+    pthread_attr_destroy(&Saved);
+    EXPECT_EQ(Limited, LimitedThreadStackBytes);
+    EXPECT_EQ(DefaultThreadStack(), Before);
 }
 
 }  // namespace

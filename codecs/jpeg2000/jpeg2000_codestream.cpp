@@ -164,6 +164,31 @@ int64_t EndLessPadding(TAt& At, int64_t From, int64_t To)
     return End;
 }
 
+// Zero bytes at the end of [From, To): packets of nothing, which a file can
+// declare as part of a tile-part's length to look as if it held data. Read
+// backwards in chunks that grow, since a real tile-part's last byte is
+// rarely zero and one small read then settles it.
+int64_t TrailingZeros(TAt& At, int64_t From, int64_t To)
+{
+    constexpr int64_t Largest = 1 << 16;
+    uint8_t Buffer[Largest];
+    int64_t Chunk = 64;
+    int64_t End = To;
+    while (End > From) {
+        const int64_t Count = std::min(Chunk, End - From);
+        if (!At.Read(End - Count, Buffer, Count))
+            break;
+        int64_t I = Count;
+        while (I > 0 && Buffer[I - 1] == 0)
+            --I;
+        End -= Count - I;
+        if (I > 0)
+            break;
+        Chunk = std::min(Chunk * 4, Largest);
+    }
+    return To - End;
+}
+
 }  // namespace
 
 bool J2kLocateCodestream(TStream* Stream, bool Jp2, TJ2kCodestream& Found)
@@ -207,27 +232,29 @@ int64_t J2kDataBytes(TStream* Stream, const TJ2kCodestream& C, int64_t Enough)
         if (Here >= Enough)
             return std::min(Here, C.Length);
     }
-    // The tile-parts, each its length from its SOT marker on.
+    // The tile-parts, each its length from its SOT marker on; the zeros a
+    // tile-part ends with are not counted as its data.
+    int64_t Counted = Here;
     for (;;) {
         if (Here + SotBytes > C.Length)
-            return C.Length;
+            return Counted + (C.Length - Here);
         if (!At.Read(C.Start + Here, P, SotBytes))
-            return Here;
+            return Counted;
         if (Be16(P) != StartOfTilePart)
-            return Here;
+            return Counted;
         const int64_t Length = Be32(P + 6);
         if (Length == 0)
-            return std::max(Here + SotBytes, EndLessPadding(At, C.Start + Here + SotBytes, C.Start + C.Length) - C.Start);
+            return Counted + std::max<int64_t>(SotBytes, EndLessPadding(At, C.Start + Here + SotBytes, C.Start + C.Length) - C.Start - Here);
         if (Length < SmallestTilePart)
-            return Here;
-        if (Length >= C.Length - Here)
-            return C.Length;
+            return Counted;
+        const int64_t Ends = std::min(Length, C.Length - Here);
+        Counted += Ends - TrailingZeros(At, C.Start + Here + SotBytes, C.Start + Here + Ends);
+        if (Length >= C.Length - Here || Counted >= Enough)
+            return Counted;
         Here += Length;
-        if (Here >= Enough)
-            return Here;
         // The next tile-part, or the end marker (or whatever breaks the
         // structure: the library ends there too).
         if (!At.Read(C.Start + Here, P, 2) || Be16(P) != StartOfTilePart)
-            return Here;
+            return Counted;
     }
 }

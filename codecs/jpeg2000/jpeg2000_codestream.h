@@ -44,7 +44,8 @@ bool J2kLocateCodestream(TStream* Stream, bool Jp2, TJ2kCodestream& Found);
 // segments and the tile-parts their lengths give, up to the end-of-code-
 // stream marker, to a segment that breaks the structure, or to the file's
 // end; a last tile-part of unknown length runs to the code stream's end
-// less the zeros padded there. The walk stops as soon as Enough bytes are
-// counted (the answer is then at least Enough). The stream's position is
-// restored.
+// less the zeros padded there. Zeros a tile-part ends with are not counted:
+// a length may be declared over padding. The walk stops as soon as Enough
+// bytes are counted (the answer is then at least Enough). The stream's
+// position is restored.
 int64_t J2kDataBytes(TStream* Stream, const TJ2kCodestream& Codestream, int64_t Enough);

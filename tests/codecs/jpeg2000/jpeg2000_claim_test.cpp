@@ -40,6 +40,11 @@ void AppendBe(Bytes& B, uint32_t V, int Count)
         B.push_back(uint8_t(V >> (8 * I)));
 }
 
+uint32_t Be32At(const Bytes& B, size_t At)
+{
+    return uint32_t(B[At]) << 24 | uint32_t(B[At + 1]) << 16 | uint32_t(B[At + 2]) << 8 | B[At + 3];
+}
+
 size_t Find(const Bytes& B, std::initializer_list<uint8_t> Mark)
 {
     return size_t(std::search(B.begin(), B.end(), Mark.begin(), Mark.end()) - B.begin());
@@ -86,6 +91,22 @@ Bytes UnknownLengthPaddedTo(Bytes File, size_t Total)
     const size_t Sot = Find(File, {0xFF, 0x90, 0x00, 0x0A});
     PutBe32(File, Sot + 6, 0);
     return PaddedTo(std::move(File), Total);
+}
+
+// The zeros inside the one tile-part, before the end marker, its declared
+// length (and a JP2's code-stream box) grown over them, up to Total bytes.
+Bytes TilePartPaddedTo(Bytes File, size_t Total)
+{
+    if (File.size() >= Total)
+        return File;
+    const size_t Added = Total - File.size();
+    const size_t Sot = Find(File, {0xFF, 0x90, 0x00, 0x0A});
+    PutBe32(File, Sot + 6, uint32_t(Be32At(File, Sot + 6) + Added));
+    File.insert(File.end() - 2, Added, 0);
+    const size_t Box = Find(File, {'j', 'p', '2', 'c'});
+    if (Box < File.size() && Be32At(File, Box - 4) != 0)
+        PutBe32(File, Box - 4, uint32_t(Be32At(File, Box - 4) + Added));
+    return File;
 }
 
 // A JP2 file with an XML box of Bytes bytes before its header and code
@@ -211,6 +232,10 @@ TEST(Jpeg2000Claim, ClaimsBeyondTheirDataAreRefusedBeforeAnyDecode)
          [](const Bytes& B) { return PaddedTo(B, PaddedSize); }},
         {"JP2, 9000 x 9000, zeros in its code-stream box", 1, 9000, 9000,
          [](const Bytes& B) { return BoxPaddedTo(B, PaddedSize); }},
+        {"code stream, 9000 x 9000, zeros inside its tile-part's length", 0, 9000, 9000,
+         [](const Bytes& B) { return TilePartPaddedTo(B, PaddedSize); }},
+        {"JP2, 9000 x 9000, zeros inside its tile-part's length", 1, 9000, 9000,
+         [](const Bytes& B) { return TilePartPaddedTo(B, PaddedSize); }},
         {"JP2, 40000 x 40000, a 66 KB XML box before its code stream", 1, 40000, 40000,
          [](const Bytes& B) { return WithXmlBox(B, 66 << 10); }},
     };

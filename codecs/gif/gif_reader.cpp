@@ -216,6 +216,14 @@ public:
         : FBitmap(Bitmap), FPalette(Palette), FLargest(uint8_t(Count - 1)), FFormat(Bitmap->GetPixelFormat()),
           FWidth(Width), FHeight(Height), FProgress(Progress), FIndices(size_t(Width), 0)
     {
+        // Each index's blue, green, red, an index past the table taking
+        // its last colour.
+        for (int32_t i = 0; i < gif::MaxPalette; ++i) {
+            const TRGB C = FPalette[std::min(uint8_t(i), FLargest)];
+            FBgr[size_t(i) * 3] = C.b;
+            FBgr[size_t(i) * 3 + 1] = C.g;
+            FBgr[size_t(i) * 3 + 2] = C.r;
+        }
     }
 
     // The transparent index's pixels become 0 in the bitmap's alpha
@@ -265,12 +273,8 @@ public:
             for (int32_t x = 0; x < FWidth; ++x)
                 Target[x] = std::min(Source[x], FLargest);
         } else {
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const TRGB C = FPalette[std::min(Source[x], FLargest)];
-                Target[x * 3] = C.b;
-                Target[x * 3 + 1] = C.g;
-                Target[x * 3 + 2] = C.r;
-            }
+            for (int32_t x = 0; x < FWidth; ++x)
+                std::memcpy(Target + int64_t(x) * 3, &FBgr[size_t(Source[x]) * 3], 3);
         }
         if (FWatch)
             PutAlpha(Row, Source);
@@ -303,6 +307,7 @@ private:
     int32_t FHeight;
     TIEProgressRecord& FProgress;
     std::vector<uint8_t> FIndices;
+    std::array<uint8_t, gif::MaxPalette * 3> FBgr{};
     int32_t FRowsDone = 0;
     int32_t FLastPercent = 30;
     bool FWatch = false;

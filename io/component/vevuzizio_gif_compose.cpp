@@ -304,7 +304,15 @@ int32_t TVevuzIzIO::LoadGifFromStream(TStream* Stream)
                 // A frame read in part still shows what was read; a canvas
                 // that could not be had leaves the last frame completed.
                 if (FrameCount > 0 && !Result->IsEmpty() && Composed) {
-                    IEBitmap->Assign(Result);
+                    // A frame of its own kept in a temporary file (a huge
+                    // one) is handed over whole rather than copied file to
+                    // file. A platform bitmap others hold keeps carrying
+                    // the pixels.
+                    if (Result == &Frame && Frame.GetLocation() == ieFile && IEBitmap->GetLocation() != ieTBitmap &&
+                        !IEBitmap->IsAlphaChannel)
+                        Frame.MoveStorageTo(IEBitmap);
+                    else
+                        IEBitmap->Assign(Result);
                     if (IEBitmap->GetPixelFormat() != Format && Format != ieEmptyFormat)
                         IEBitmap->SetPixelFormat(Format);
                 }

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -596,7 +597,11 @@ TEST(ClaimedSize, AnyFileIsReadOrRefusedWithinItsBounds)
     ASSERT_TRUE(peer::RunQuiet("cd '" + Dir.Path() +
                                "' && convert -seed 7 -size 61x47 gradient:orange-navy -attenuate 0.5 "
                                "+noise Gaussian base.ppm"));
-    const std::vector<TFormat> Formats = MakeFormats(Dir);
+    std::vector<TFormat> Formats = MakeFormats(Dir);
+    // The true huge pictures take most of the time: started first, they
+    // run beside the many small files rather than after them.
+    std::stable_sort(Formats.begin(), Formats.end(),
+                     [](const TFormat& A, const TFormat& B) { return A.TruePixels > B.TruePixels; });
 
     std::vector<TRun> Runs(Formats.size());
     for (size_t i = 0; i < Formats.size(); ++i) {

@@ -3,7 +3,9 @@
 // program's time and memory included), and nothing stays held after. Small
 // good files of every format are made here, their size fields patched to
 // huge claims or their data cut; small files that truly hold huge pictures
-// are read within the same memory, in time that follows their pixels. Each
+// are read within the same memory, in time that follows their pixels (a
+// metafile whose every record covers the picture within the drawing limit
+// the library gives it, or refused past it). Each
 // is read in a process of its own (this program started afresh) along the
 // program's roads: the conversion's load by content, the grid's thumbnail
 // read, the parameters read, and the page: the load, the page added to a

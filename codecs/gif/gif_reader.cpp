@@ -9,6 +9,7 @@
 
 #include "codecs/gif/gif_layout.h"
 #include "codecs/gif/giffilter.h"
+#include "core/bitmap/alpha_rows.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/mask/iemask.h"
@@ -215,18 +216,27 @@ public:
         : FBitmap(Bitmap), FPalette(Palette), FLargest(uint8_t(Count - 1)), FFormat(Bitmap->GetPixelFormat()),
           FWidth(Width), FHeight(Height), FProgress(Progress), FIndices(size_t(Width), 0)
     {
+        // Each index's blue, green, red, an index past the table taking
+        // its last colour.
+        for (int32_t i = 0; i < gif::MaxPalette; ++i) {
+            const TRGB C = FPalette[std::min(uint8_t(i), FLargest)];
+            FBgr[size_t(i) * 3] = C.b;
+            FBgr[size_t(i) * 3 + 1] = C.g;
+            FBgr[size_t(i) * 3 + 2] = C.r;
+        }
     }
 
-    // The transparent index's pixels become 0 in a mask of 255, taken from
-    // Owner only when the first such pixel comes.
-    void WatchTransparency(uint8_t Index, std::unique_ptr<TIEMask>& Owner)
+    // The transparent index's pixels become 0 in the bitmap's alpha
+    // channel, made only when the first such pixel comes.
+    void WatchTransparency(uint8_t Index)
     {
         FWatch = true;
         FTransparent = Index;
-        FMaskOwner = &Owner;
     }
-    // The mask has transparent pixels.
-    bool MaskTaken() const { return FMask != nullptr; }
+    // The picture has transparent pixels.
+    bool AlphaMade() const { return FAlpha.Made(); }
+    // Writes back the last alpha row.
+    void Finish() { FAlpha.Finish(); }
 
     uint8_t* RowStart(int32_t) override
     {
@@ -263,39 +273,30 @@ public:
             for (int32_t x = 0; x < FWidth; ++x)
                 Target[x] = std::min(Source[x], FLargest);
         } else {
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const TRGB C = FPalette[std::min(Source[x], FLargest)];
-                Target[x * 3] = C.b;
-                Target[x * 3 + 1] = C.g;
-                Target[x * 3 + 2] = C.r;
-            }
+            for (int32_t x = 0; x < FWidth; ++x)
+                std::memcpy(Target + int64_t(x) * 3, &FBgr[size_t(Source[x]) * 3], 3);
         }
         if (FWatch)
-            PutMask(Row, Source);
+            PutAlpha(Row, Source);
     }
 
 private:
-    void PutMask(int32_t Row, const uint8_t* Source)
+    // Rows without the transparent index are left to the channel's opaque
+    // start; a row with it is written whole.
+    void PutAlpha(int32_t Row, const uint8_t* Source)
     {
         const uint8_t* Found = std::find(Source, Source + FWidth, FTransparent);
         if (Found == Source + FWidth)
             return;
-        if (FMask == nullptr) {
-            std::unique_ptr<TIEMask>& Owner = *FMaskOwner;
-            if (!Owner)
-                Owner = std::make_unique<TIEMask>();
-            if (!IEAllocateMaskChecked(Owner.get(), FWidth, FHeight, 8, FProgress)) {
-                FWatch = false;
-                return;
-            }
-            Owner->Fill(255);
-            FMask = Owner.get();
-            FMask->Full = false;
+        uint8_t* AlphaRow = FAlpha.WriteRow(Row);
+        if (AlphaRow == nullptr) {
+            FWatch = false;
+            return;
         }
-        uint8_t* MaskRow = FMask->GetScanline(Row);
-        for (int32_t x = int32_t(Found - Source); x < FWidth; ++x)
-            if (Source[x] == FTransparent)
-                MaskRow[x] = 0;
+        const int32_t First = int32_t(Found - Source);
+        std::memset(AlphaRow, 255, size_t(First));
+        for (int32_t x = First; x < FWidth; ++x)
+            AlphaRow[x] = Source[x] == FTransparent ? 0 : 255;
     }
 
     TIEBitmap* FBitmap;
@@ -306,12 +307,12 @@ private:
     int32_t FHeight;
     TIEProgressRecord& FProgress;
     std::vector<uint8_t> FIndices;
+    std::array<uint8_t, gif::MaxPalette * 3> FBgr{};
     int32_t FRowsDone = 0;
     int32_t FLastPercent = 30;
     bool FWatch = false;
     uint8_t FTransparent = 0;
-    std::unique_ptr<TIEMask>* FMaskOwner = nullptr;
-    TIEMask* FMask = nullptr;
+    TIEAlphaRows FAlpha{FBitmap};
 };
 
 bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette, int32_t TableBits)
@@ -380,12 +381,10 @@ bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette
     }
 
     TGifRowWriter Writer(FBitmap, Palette, Count, Width, Height, FProgress);
-    const bool Transparency = !FIgnoreAlpha && FParams.GifFlagTranspColor;
-    if (Transparency) {
-        if (FAlphaMask)
-            FAlphaMask->FreeBits();
-        Writer.WatchTransparency(FControl.TransparentIndex, FAlphaMask);
-    }
+    if (FAlphaMask)
+        FAlphaMask.reset();
+    if (!FIgnoreAlpha && FParams.GifFlagTranspColor)
+        Writer.WatchTransparency(FControl.TransparentIndex);
     {
         // Each row is written whole: reading it in from a temporary file
         // first would be wasted.
@@ -405,9 +404,8 @@ bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette
                 Writer.Put(y, Indices.data() + int64_t(y) * Width);
         }
         FBitmap->UnmapAllRows();
+        Writer.Finish();
     }
-    if (Transparency && !Writer.MaskTaken())
-        FAlphaMask.reset();
     if (Aborted())
         return false;
     // The decoder puts the position back on codes no encoder makes; data

@@ -19,9 +19,13 @@ struct TIEProgressRecord;
 // Reads frame Params.GifImageIndex from the stream's position into Bitmap
 // and Params; FrameCount receives the number of frames in the file (also
 // through Params.SetImageCount). ParamsOnly stops short of the pixels.
-// A frame with a transparent colour (unless IgnoreAlpha) gives AlphaMask:
-// 255 where opaque, 0 at the transparent pixels; nullptr when no pixel is
-// transparent.
+// A frame with a transparent colour (unless IgnoreAlpha) whose colour some
+// pixel takes gets Bitmap's alpha channel: 255 where opaque, 0 at the
+// transparent pixels, written row by row as the rows come (alpha_rows.h),
+// so that a huge frame's transparency is held where its pixels are. A
+// frame without a transparent pixel leaves the channel as it was.
+// AlphaMask is always left nullptr: no whole plane of the frame is ever
+// held apart from the bitmap.
 // A 2-colour frame of palette black, white reads as ie1g; with
 // Params.NativePixelFormat as ie8p; otherwise as ie24RGB.
 // Bad or truncated data set the abort flag, never raise; the rows decoded

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codecs/ico/ico_layout.h"
 #include "codecs/ico/ico_read_parts.h"
 #include "codecs/png/pngfilt.h"
+#include "core/bitmap/alpha_rows.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/util/numeric_routines.h"
@@ -64,23 +66,22 @@ public:
             return Abort();
         if (!Allocate())
             return;
-        FWantMask = !IgnoreAlpha;
-        if (FWantMask) {
-            if (!AlphaMask)
-                AlphaMask = std::make_unique<TIEMask>();
-            if (!IEAllocateMaskChecked(AlphaMask.get(), FWidth, FHeight, 8, FProgress))
-                return;
-            AlphaMask->Fill(255);
-            AlphaMask->Full = false;
-            FMask = AlphaMask.get();
+        // The transparency goes into the bitmap's alpha channel as the rows
+        // come, held where the pixels are.
+        AlphaMask.reset();
+        if (!IgnoreAlpha) {
+            FAlpha.emplace(FBitmap, false);
+            if (!FAlpha->Make())
+                return Abort();
+            FRowOpaque.assign(size_t(FHeight), 1);
         }
         const bool XorWhole = ReadXorRows();
         ReadAndRows(XorWhole);
-        if (FWantMask && !FSource.Cursor) {
+        if (FAlpha) {
+            FAlpha->Finish();
             // A wholly opaque icon has no transparency to hand back.
-            AlphaMask->SyncFull();
-            if (AlphaMask->Full)
-                AlphaMask.reset();
+            if (!FSource.Cursor && std::find(FRowOpaque.begin(), FRowOpaque.end(), 0) == FRowOpaque.end())
+                FAlpha->Drop();
         }
     }
 
@@ -248,7 +249,7 @@ private:
     {
         uint8_t* Dst = FBitmap->GetScanline(Y);
         TRGB* Rgb = reinterpret_cast<TRGB*>(Dst);
-        uint8_t* Alpha = FMask ? FMask->GetScanline(Y) : nullptr;
+        uint8_t* Alpha = FAlpha && FDepth == 32 ? FAlpha->WriteRow(Y) : nullptr;
         for (int32_t x = 0; x < Have; ++x) {
             switch (FDepth) {
             case 1: {
@@ -279,6 +280,8 @@ private:
                 if (Alpha) {
                     Alpha[x] = Src[4 * x + 3];
                     FAllAlphaZero = FAllAlphaZero && Src[4 * x + 3] == 0;
+                    if (Src[4 * x + 3] != 255)
+                        FRowOpaque[size_t(Y)] = 0;
                 }
                 break;
             default: break;
@@ -303,7 +306,7 @@ private:
                 return;
             if (Remaining < AndBytes)
                 return Abort();
-            if (FMask == nullptr || (FDepth == 32 && !FAllAlphaZero))
+            if (!FAlpha || (FDepth == 32 && !FAllAlphaZero))
                 return;
         }
         const int32_t W = int32_t(FWidth), H = int32_t(FHeight);
@@ -319,11 +322,16 @@ private:
             }
             const int32_t Y = H - 1 - r;
             uint8_t* Dst = FBitmap->GetScanline(Y);
-            uint8_t* Alpha = FMask ? FMask->GetScanline(Y) : nullptr;
+            uint8_t* Alpha = FAlpha ? FAlpha->WriteRow(Y) : nullptr;
+            if (Alpha)
+                FRowOpaque[size_t(Y)] = 1;
             for (int32_t x = 0; x < W; ++x) {
                 const bool Transparent = (Row[size_t(x >> 3)] >> (7 - (x & 7))) & 1;
-                if (Alpha)
+                if (Alpha) {
                     Alpha[x] = Transparent ? 0 : 255;
+                    if (Transparent)
+                        FRowOpaque[size_t(Y)] = 0;
+                }
                 if (!Transparent || !Paletted)
                     continue;
                 switch (FTarget) {
@@ -354,8 +362,10 @@ private:
     TRGB FPalette[256] = {};
     TRGB FBackground{};
     TIcoTarget FTarget = TIcoTarget::Rgb;
-    bool FWantMask = false;
-    TIEMask* FMask = nullptr;
+    // The alpha channel's rows, and for each row whether it is wholly
+    // opaque.
+    std::optional<TIEAlphaRows> FAlpha;
+    std::vector<uint8_t> FRowOpaque;
     bool FAllAlphaZero = true;
 };
 

@@ -7,8 +7,9 @@
 // Readers. One image of the directory is read: Params.IcoImageIndex
 // (Params.CurImageIndex) picks it. A DIB image becomes ie1g (1 bit with a
 // black-and-white colour table), ie8p (4 and 8 bits with
-// Params.NativePixelFormat, icons only) or ie24RGB; its transparency comes
-// back as an 8-bit mask (255 opaque). An image kept as PNG goes to the PNG
+// Params.NativePixelFormat, icons only) or ie24RGB; its transparency goes
+// into the bitmap's alpha channel (255 opaque) as the rows come, held where
+// the pixels are (alpha_rows.h). An image kept as PNG goes to the PNG
 // reader, and an icon file that is really a bitmap file ("BM") to the BMP
 // reader. Every size and count the file gives is checked in 64 bits against
 // what the stream holds and against the bitmap cap before anything is
@@ -50,8 +51,9 @@ int32_t IcoImageCount(TStream* Stream);
 // Params.IsResource, an icon resource: the DIB alone). Params receive the
 // size, depth, resolution, colour table, IcoSizes and IcoBitCounts (the
 // directory's images that have both size bytes). ParamsOnly stops before the
-// pixels. AlphaMask receives the transparency unless IgnoreAlpha; a mask
-// that is wholly opaque is given back as nullptr.
+// pixels. The transparency goes into Bitmap's alpha channel unless
+// IgnoreAlpha; a wholly opaque one is given none. AlphaMask receives a mask
+// only from an icon file that is really a bitmap file (the BMP reader's).
 void IcoDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
 
@@ -59,8 +61,8 @@ void IcoDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
 // a cursor resource: hot spot X and Y as two 16-bit words, then the DIB).
 // Params receive CurXHotSpot and CurYHotSpot. The pixel format follows the
 // depth (ie1g for 1 bit, ie24RGB otherwise; transparent pixels of 1 to 8
-// bits take Params.CurBackground); the mask comes back as it is, also when
-// wholly opaque.
+// bits take Params.CurBackground); the alpha channel is given as it is, also
+// when wholly opaque.
 void CurDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TIEProgressRecord& Progress, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
 

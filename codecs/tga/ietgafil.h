@@ -37,8 +37,10 @@ bool TgaIsFormat(TStream* Stream);
 // ie24RGB bitmap and Params (size, depth, origin, compression, image id,
 // colour map, the extension area's author, date, job, key colour, aspect
 // and gamma). Unless IgnoreAlpha, a 32-bit picture (or one whose colour map
-// has 32-bit entries) delivers its alpha in AlphaMask, created when empty;
-// an alpha of all zeros delivers none. ParamsOnly reads no pixels.
+// has 32-bit entries) delivers its alpha in Bitmap's alpha channel, written
+// row by row as the rows come (alpha_rows.h), so that a huge picture's
+// alpha is held where its pixels are; an alpha of all zeros delivers none.
+// AlphaMask is always left nullptr. ParamsOnly reads no pixels.
 void TgaDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress,
                      bool ParamsOnly, std::unique_ptr<TIEMask>& AlphaMask, bool IgnoreAlpha);
 

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codecs/tga/ietgafil.h"
 #include "codecs/tga/tga_layout.h"
+#include "core/bitmap/alpha_rows.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/streams/buffered_input.h"
@@ -143,8 +145,8 @@ TRGB Color16(uint16_t V)
 
 class TTgaRows {
 public:
-    TTgaRows(TTgaInput& In, const TTgaHeader& H, const TTgaPalette& Palette, TIEBitmap* Bitmap, TIEMask* Alpha,
-             TIEProgressRecord& Progress)
+    TTgaRows(TTgaInput& In, const TTgaHeader& H, const TTgaPalette& Palette, TIEBitmap* Bitmap,
+             TIEAlphaRows* Alpha, TIEProgressRecord& Progress)
         : FIn(In), FH(H), FPal(Palette), FBitmap(Bitmap), FAlpha(Alpha), FProgress(Progress),
           FBytes(H.Depth == 1 ? 0 : (H.Depth + 7) / 8), FRle(H.ImageType >= 9)
     {
@@ -173,6 +175,10 @@ public:
         }
         return true;
     }
+
+    // Every row's alpha was written, and all of it is 0: a channel of all
+    // zeros says nothing (most such files never set it).
+    bool AlphaSaysNothing() const { return FAlphaRows == FH.Height && !FAlphaSet; }
 
 private:
     // Depth 1, uncompressed: the row's packed bytes.
@@ -232,8 +238,12 @@ private:
             }
         }
         std::memcpy(Dest, FRow.data(), FRow.size());
-        if (FAlpha)
-            std::memcpy(FAlpha->GetScanline(Y), FAlphaRow.data(), FAlphaRow.size());
+        if (FAlpha) {
+            if (uint8_t* AlphaRow = FAlpha->WriteRow(Y))
+                std::memcpy(AlphaRow, FAlphaRow.data(), FAlphaRow.size());
+            ++FAlphaRows;
+            FAlphaSet = FAlphaSet || std::any_of(FAlphaRow.begin(), FAlphaRow.end(), [](uint8_t A) { return A != 0; });
+        }
         return Done == W;
     }
 
@@ -284,11 +294,13 @@ private:
     const TTgaHeader& FH;
     const TTgaPalette& FPal;
     TIEBitmap* FBitmap;
-    TIEMask* FAlpha;
+    TIEAlphaRows* FAlpha;
     TIEProgressRecord& FProgress;
     const int32_t FBytes;
     const bool FRle;
     std::vector<uint8_t> FRow, FAlphaRow, FRaw;
+    int32_t FAlphaRows = 0;
+    bool FAlphaSet = false;
     bool FPacketRun = false;
     int32_t FPacketLeft = 0;
     uint8_t FRunValue[4] = {};
@@ -414,19 +426,20 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Bitmap->DiscardPixels();
     if (!IEAllocateChecked(Bitmap, H.Width, H.Height, H.Depth == 1 ? ie1g : ie24RGB, Progress))
         return;
+    AlphaMask.reset();
     const bool WantAlpha =
         !IgnoreAlpha && (H.Depth == 32 || (H.Depth == 8 && H.ColorMapType == 1 && H.MapEntrySize == 32));
+    // The alpha goes into the bitmap's alpha channel row by row, held where
+    // the pixels are.
+    std::optional<TIEAlphaRows> Alpha;
     if (WantAlpha) {
-        if (!AlphaMask)
-            AlphaMask = std::make_unique<TIEMask>();
-        if (!IEAllocateMaskChecked(AlphaMask.get(), H.Width, H.Height, 8, Progress)) {
-            AlphaMask.reset();
+        Alpha.emplace(Bitmap);
+        if (!Alpha->Make()) {
+            IEProgressAbort(Progress);
             return;
         }
-        AlphaMask->Fill(255);
-        AlphaMask->Full = false;
     }
-    TTgaRows Rows(In, H, Pal, Bitmap, WantAlpha ? AlphaMask.get() : nullptr, Progress);
+    TTgaRows Rows(In, H, Pal, Bitmap, Alpha ? &*Alpha : nullptr, Progress);
     if (Rows.Run()) {
         const int64_t End = Start + TgaHeaderSize + In.Consumed();
         Leave.FPosition = ReadTrailingExtension(Stream, Start, End, ExtensionKnown, Params);
@@ -434,11 +447,10 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     } else if (!IEProgressAborting(Progress)) {
         IEProgressAbort(Progress);
     }
-    if (WantAlpha) {
-        AlphaMask->SyncBoundingBox();
-        // A channel of all zeros says nothing (most such files never set it).
-        if (AlphaMask->IsEmpty())
-            AlphaMask.reset();
+    if (Alpha) {
+        Alpha->Finish();
+        if (Rows.AlphaSaysNothing())
+            Alpha->Drop();
     }
 }
 

@@ -15,7 +15,7 @@
 
 class TStream;
 class TIEBitmap;
-class TIEMask;
+class TIEAlphaRows;
 class TIOParamsVals;
 struct TIEProgressRecord;
 
@@ -139,7 +139,9 @@ struct TTIFFVars {
     int64_t JPEGInterchangeFormatLength = 0;
     TTiffLzwDecompressProc LzwDecompress = nullptr;
     bool LittleEndian = true;
-    TIEMask* AlphaMask = nullptr;
+    // The bitmap's alpha channel, written as the rows come; nullptr when
+    // the page's alpha is not read.
+    TIEAlphaRows* Alpha = nullptr;
     bool IgnoreAlpha = false;
     int32_t ExtraSample = 0;  // first ExtraSamples value
     std::vector<int32_t> ExtraSamples;  // at most 10

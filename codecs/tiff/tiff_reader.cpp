@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "codecs/tiff/tiff_layout.h"
 #include "codecs/tiff/tiffilt.h"
 #include "codecs/tiff/tiff_tags.h"
+#include "core/bitmap/alpha_rows.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/metadata/ieexif.h"
@@ -339,27 +341,6 @@ bool PageHasAlpha(const TTIFFVars& P)
            (Spp >= 2 && Extra && (P.ExtraSample == 1 || P.ExtraSample == 2)) || (Spp == 4 && P.Photometric == 2);
 }
 
-// The page's alpha mask turned upright with the page: through an 8-bit
-// bitmap, which the orientation step knows how to turn.
-void MaskUpright(TIEMask& Mask, uint32_t Orientation)
-{
-    if (Orientation < 2 || Orientation > 8 || Mask.GetBitsPerPixel() != 8 || !Mask.GetBits())
-        return;
-    const int32_t W = Mask.GetWidth(), H = Mask.GetHeight();
-    TIEBitmap Plane;
-    if (!Plane.Allocate(W, H, ie8g))
-        return;
-    for (int32_t y = 0; y < H; ++y)
-        std::memcpy(Plane.GetScanline(y), Mask.GetScanline(y), size_t(W));
-    if (!ApplyExifOrientation(&Plane, Orientation))
-        return;
-    const int32_t NW = Plane.GetWidth(), NH = Plane.GetHeight();
-    Mask.Allocate(NW, NH, 8);
-    for (int32_t y = 0; y < NH; ++y)
-        std::memcpy(Mask.GetScanline(y), Plane.GetScanline(y), size_t(NW));
-    Mask.SyncBoundingBox();
-}
-
 // A page that failed before a single row of it could be decoded is no
 // picture: the bitmap is left empty rather than holding a blank page of
 // the announced size. One decoded in part keeps its rows.
@@ -377,18 +358,11 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
         IEProgressAbort(Progress);
         return;
     }
-    // The alpha mask.
-    P.IgnoreAlpha = IgnoreAlpha;
-    if (!IgnoreAlpha && PageHasAlpha(P) && !AlphaMask)
-        AlphaMask = std::make_unique<TIEMask>();
-    if (AlphaMask) {
-        if (!IEAllocateMaskChecked(AlphaMask.get(), P.ImageWidth, P.ImageLength, 8, Progress))
-            return;
-        AlphaMask->Fill(255);
-    } else {
-        P.IgnoreAlpha = true;
-    }
-    P.AlphaMask = AlphaMask.get();
+    // The alpha goes into the bitmap's alpha channel as the rows come, held
+    // where the pixels are.
+    AlphaMask.reset();
+    P.IgnoreAlpha = IgnoreAlpha || !PageHasAlpha(P);
+    P.Alpha = nullptr;
     if (ExifThumbnail && (P.ImageWidth > MaxThumbnailSide || P.ImageLength > MaxThumbnailSide)) {
         IEProgressAbort(Progress);
         return;
@@ -396,6 +370,9 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
     if (P.Compression == 6 || (P.JPEGInterchangeFormat != 0 && P.Compression != 5 && P.JPEGProc < 2)) {
         TiffReadOldJpeg(Ifd, P, Bitmap, Progress);
         ForgetUndecodedPage(P, Bitmap, Progress);
+        // Such data carry no alpha: the page's alpha is opaque.
+        if (!P.IgnoreAlpha && !Bitmap->IsEmpty())
+            TIEAlphaRows(Bitmap).Make();
         return;
     }
     if (P.ImageWidth == 0 || P.ImageLength == 0) {
@@ -416,6 +393,15 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
     // part of each row, and a row kept in a temporary file must come back
     // with the other tiles' parts in it.
     const bool Tiled = P.TileWidth > 0 || P.TileLength > 0;
+    std::optional<TIEAlphaRows> Alpha;
+    if (!P.IgnoreAlpha) {
+        Alpha.emplace(Bitmap, !Tiled);
+        if (!Alpha->Make()) {
+            IEProgressAbort(Progress);
+            return;
+        }
+        P.Alpha = &*Alpha;
+    }
     Bitmap->AccessMode = Tiled ? uint8_t(ieaRead | ieaWrite) : ieaWrite;
     if (Tiled) {
         TiffReadTiles(Ifd, P, Bitmap, Progress);
@@ -425,11 +411,14 @@ void ReadPixels(const TTiffIfd& Ifd, TTIFFVars& P, TIEBitmap* Bitmap, TIEProgres
         TiffReadStrips(Ifd, P, Bitmap, Progress);
     }
     Bitmap->AccessMode = Access;
+    P.Alpha = nullptr;
+    if (Alpha)
+        Alpha->Finish();
+    Alpha.reset();
     ForgetUndecodedPage(P, Bitmap, Progress);
     if (Params.TiffApplyExifOrientation && !Bitmap->IsEmpty()) {
+        // The alpha channel is turned with the picture.
         ApplyExifOrientation(Bitmap, uint32_t(P.Orientation));
-        if (AlphaMask)
-            MaskUpright(*AlphaMask, uint32_t(P.Orientation));
         Params.SetTiffOrientation(1);
         Params.SetExifOrientation(1);
     }

@@ -13,6 +13,7 @@
 #include "codecs/tiff/tiff_layout.h"
 #include "codecs/zlib/iezlib.h"
 #include "codecs/zlib/row_inflater.h"
+#include "core/bitmap/alpha_rows.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/convert/pixel_conversion.h"
 #include "core/mask/iemask.h"
@@ -281,6 +282,9 @@ private:
     bool Planar = false;
     int32_t LastPercent = -1;
     std::vector<uint8_t> Dest, Samples, Work;
+    // The alpha row last taken.
+    int32_t AlphaY = -1;
+    uint8_t* AlphaRow = nullptr;
 };
 
 bool TPageDecoder::Prepare()
@@ -466,10 +470,16 @@ void TPageDecoder::UndoPredictor(uint8_t* Row, int32_t Pixels, int32_t Spp)
 
 void TPageDecoder::PutAlpha(int32_t Y, int32_t X, uint8_t Value)
 {
-    if (!P.AlphaMask || P.IgnoreAlpha || X < 0 || Y < 0 || X >= P.AlphaMask->GetWidth() || Y >= P.AlphaMask->GetHeight())
+    if (!P.Alpha || P.IgnoreAlpha || X < 0 || Y < 0 || X >= Width || Y >= Height)
         return;
-    P.AlphaMask->GetScanline(Y)[X] = Value;
-    P.AlphaMask->Full = false;
+    // The row is taken once for all the pixels of it that come together: a
+    // row kept in a temporary file costs a transfer each time it is taken.
+    if (Y != AlphaY) {
+        AlphaRow = P.Alpha->WriteRow(Y);
+        AlphaY = Y;
+    }
+    if (AlphaRow != nullptr)
+        AlphaRow[X] = Value;
 }
 
 int32_t TPageDecoder::ExtraKind(int32_t k) const

@@ -25,8 +25,10 @@ struct TIEProgressRecord;
 // of the page; Params->TiffTileIndex >= 0: that tile alone) into Bitmap.
 // PageCount receives the number of IFDs in the main chain. Params nullptr
 // only counts pages (and then sets the abort flag: no page is asked for).
-// ParamsOnly: the parameters without pixels. AlphaMask: the page's alpha,
-// created here when the page has alpha and the caller passed none.
+// ParamsOnly: the parameters without pixels. A page with alpha gets it in
+// Bitmap's alpha channel, written as the rows come (alpha_rows.h), so that
+// a huge page's alpha is held where its pixels are; AlphaMask is always
+// left nullptr.
 // PositionIsBase: offsets count from the stream position at the call.
 // IgnoreAlpha: alpha samples are skipped. ExifThumbnail: a small embedded
 // preview (refused above 400 pixels a side).

@@ -15,9 +15,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "codecs/gif/giffilter.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/bitmap/iebitmap_access_scope.h"
 #include "core/convert/pixel_helpers.h"
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
@@ -38,19 +41,54 @@ double FillValueOf(TRGB Color)
     return double(SwapColorRB(Color));
 }
 
+// The colours of Frame's row Y from column From to To (exclusive), the row
+// read once: a pixel at a time would read a temporary-file row per pixel.
+void FrameRowColors(TIEBitmap& Frame, int32_t Y, int64_t From, int64_t To, std::vector<TRGB>& Colors)
+{
+    Colors.resize(size_t(To - From));
+    const TIEPixelFormat Format = Frame.GetPixelFormat();
+    if (Format != ie1g && Format != ie8p && Format != ie24RGB) {
+        for (int64_t x = From; x < To; ++x)
+            Colors[size_t(x - From)] = Frame.GetPixelAsRGB(int32_t(x), Y);
+        return;
+    }
+    const uint8_t* Row = Frame.GetScanline(Y);
+    for (int64_t x = From; x < To; ++x) {
+        TRGB& C = Colors[size_t(x - From)];
+        if (Format == ie24RGB) {
+            C = TRGB{Row[x * 3], Row[x * 3 + 1], Row[x * 3 + 2]};
+        } else if (Format == ie8p) {
+            C = Frame.GetPaletteEntry(Row[x]);
+        } else {
+            const uint8_t Grey = (Row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+            C = TRGB{Grey, Grey, Grey};
+        }
+    }
+}
+
 // Draws Frame onto the ie24RGB Canvas at (Left, Top), unscaled, each pixel
-// blended by the frame's alpha; clipped to the canvas.
+// blended by the frame's alpha; clipped to the canvas. Every bitmap is gone
+// through a row at a time, so frames and canvas kept in temporary files
+// cost each row's transfer once.
 void DrawFrame(TIEBitmap& Frame, TIEBitmap& Canvas, int32_t Left, int32_t Top)
 {
     const int64_t X0 = std::max<int64_t>(Left, 0), Y0 = std::max<int64_t>(Top, 0);
     const int64_t X1 = std::min<int64_t>(int64_t(Left) + Frame.GetWidth(), Canvas.GetWidth());
     const int64_t Y1 = std::min<int64_t>(int64_t(Top) + Frame.GetHeight(), Canvas.GetHeight());
+    if (X1 <= X0)
+        return;
     TIEBitmap* Alpha = Frame.HasAlphaChannel() ? Frame.GetAlphaChannel() : nullptr;
+    TAccessModeScope FrameRead(&Frame, ieaRead);
+    std::optional<TAccessModeScope> AlphaRead;
+    if (Alpha != nullptr)
+        AlphaRead.emplace(Alpha, ieaRead);
+    std::vector<TRGB> Colors;
     for (int64_t y = Y0; y < Y1; ++y) {
-        uint8_t* Out = Canvas.GetScanline(int32_t(y));
+        FrameRowColors(Frame, int32_t(y - Top), X0 - Left, X1 - Left, Colors);
         const uint8_t* AlphaRow = Alpha != nullptr ? Alpha->GetScanline(int32_t(y - Top)) : nullptr;
+        uint8_t* Out = Canvas.GetScanline(int32_t(y));
         for (int64_t x = X0; x < X1; ++x) {
-            const TRGB C = Frame.GetPixelAsRGB(int32_t(x - Left), int32_t(y - Top));
+            const TRGB C = Colors[size_t(x - X0)];
             const int32_t A = AlphaRow != nullptr ? AlphaRow[x - Left] : 255;
             uint8_t* P = Out + x * 3;
             if (A == 255) {
@@ -266,7 +304,15 @@ int32_t TVevuzIzIO::LoadGifFromStream(TStream* Stream)
                 // A frame read in part still shows what was read; a canvas
                 // that could not be had leaves the last frame completed.
                 if (FrameCount > 0 && !Result->IsEmpty() && Composed) {
-                    IEBitmap->Assign(Result);
+                    // A frame of its own kept in a temporary file (a huge
+                    // one) is handed over whole rather than copied file to
+                    // file. A platform bitmap others hold keeps carrying
+                    // the pixels.
+                    if (Result == &Frame && Frame.GetLocation() == ieFile && IEBitmap->GetLocation() != ieTBitmap &&
+                        !IEBitmap->IsAlphaChannel)
+                        Frame.MoveStorageTo(IEBitmap);
+                    else
+                        IEBitmap->Assign(Result);
                     if (IEBitmap->GetPixelFormat() != Format && Format != ieEmptyFormat)
                         IEBitmap->SetPixelFormat(Format);
                 }

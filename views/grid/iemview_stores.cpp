@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/bitmap/bounded_storage.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/imagelist/virtual_image_list.h"
 #include "core/resample/resample_filtered.h"
@@ -47,6 +48,9 @@ std::unique_ptr<TIEBitmap> TVevuzIzMView::MakeThumbnail(TIEBitmap* Source, int32
     FitKeepingAspect(W, H, ThumbWidth, ThumbHeight, FitW, FitH);
     if (FitW == W && FitH == H)
         return nullptr;
+    // The copies a huge picture's thumbnail works on are held as the picture
+    // was read: over the bound, in temporary files.
+    const TIEBoundedStorageScope Bounded;
 
     // The picture the thumbnail is made from: the source itself when it can
     // be resampled as it is, else a copy in ie24RGB. Cut-out pixels are

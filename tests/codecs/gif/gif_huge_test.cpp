@@ -13,6 +13,7 @@
 
 #include "tests/codecs/common/measured_child.h"
 #include "tests/codecs/gif/gif_test_support.h"
+#include "tests/core/bitmap/iebitmap_test_support.h"
 #include "tests/platform/system/scratch_dir.h"
 
 namespace {
@@ -176,6 +177,75 @@ TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
     }
 }
 
+// The read as the library's load does it: a mask the reader hands back
+// goes into the bitmap's alpha channel.
+TEST(GifHugeFrame, DISABLED_ReaderWithTransparency)
+{
+    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+        TIOParamsVals Params(nullptr);
+        Params.NativePixelFormat = true;
+        bool Aborting = false;
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        std::unique_ptr<TIEMask> Mask;
+        int32_t Frames = 0;
+        GifDecodeStream(&File, &Bitmap, Frames, Params, Progress, false, Mask, false);
+        if (Mask)
+            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
+        return Aborting;
+    });
+}
+
+// The same picture with a transparent colour that whole rows take: its
+// transparency is held as its pixels are, in a temporary file written row
+// by row, never as a plane in memory (144 MB here).
+TEST(GifHugeFrame, ItsTransparencyIsHeldAsItsPixelsAre)
+{
+    constexpr int32_t W = 12000, H = 12000;
+    constexpr int64_t BoundKb = 40 * 1024;
+    const std::vector<TRun> Runs = UnevenRuns(W, H, int64_t(W) * 300);
+    const uint8_t Transparent = Runs[1].Index;
+    const auto Palette = DistinctPalette(256);
+    for (bool Interlaced : {false, true}) {
+        SCOPED_TRACE(Interlaced ? "interlaced" : "plain");
+        // The first and last pixel of the transparent run, a pixel on each
+        // side of it, and pixels far from it.
+        std::vector<std::pair<int32_t, int32_t>> Points = {{0, 0}, {W - 1, H - 1}, {W / 2, H / 2}, {77, 9000}};
+        int64_t Scan = Runs[0].Count;
+        for (const int64_t At : {Scan - 1, Scan, Scan + Runs[1].Count - 1, Scan + Runs[1].Count}) {
+            int32_t Row = 0;
+            int32_t Pass = Interlaced ? 1 : 0;
+            for (int64_t i = 0; i < At / W; ++i)
+                Row = GifNextRow(Row, Pass, H);
+            Points.emplace_back(int32_t(At % W), Row);
+        }
+        ScratchDir Scratch;
+        const Bytes File = GifBuilder(W, H, Palette)
+                               .Control(0, 0, true, Transparent)
+                               .RawFrame(0, 0, W, H, RunsLzw(Runs), Interlaced)
+                               .Done();
+        ASSERT_LT(File.size(), 100000u);
+        ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.gif", File));
+        measured_child::TReport Report;
+        ASSERT_TRUE(measured_child::Run("GifHugeFrame.DISABLED_ReaderWithTransparency", Scratch / "huge.gif",
+                                        Scratch.Path(), Points, Report));
+        EXPECT_FALSE(Report.Aborting);
+        ASSERT_EQ(Report.Width, W);
+        ASSERT_EQ(Report.Height, H);
+        RecordProperty(std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"), std::to_string(Report.GrowthKb));
+        EXPECT_LT(Report.GrowthKb, BoundKb);
+        ASSERT_EQ(Report.Pixels.size(), Points.size());
+        for (size_t i = 0; i < Points.size(); ++i) {
+            const auto [X, Y] = Points[i];
+            const uint8_t Index = IndexAt(Runs, W, H, Interlaced, X, Y);
+            const Rgb C = Palette[Index];
+            EXPECT_EQ(Report.Pixels[i], std::to_string(C.r) + " " + std::to_string(C.g) + " " + std::to_string(C.b) +
+                                            (Index == Transparent ? " 0" : " 255"))
+                << X << "," << Y;
+        }
+    }
+}
+
 // Runs of many rows in a picture of modest size, read into memory and into
 // a temporary file: the same pixels, and the same mask, whatever order the
 // rows come in.
@@ -192,13 +262,17 @@ TEST(GifHugeFrame, ATemporaryFileBitmapGetsThePixelsAMemoryOneGets)
                              .Done();
             const Decoded InMemory = DecodeGif(File, 0, false, Native);
             Decoded InFile;
-            InFile.Bitmap->MinFileSize = 0;
             InFile.Params->NativePixelFormat = Native;
             TIEMemStream S(File.data(), int64_t(File.size()));
             TIEProgressRecord Progress;
             Progress.Aborting = &InFile.Aborting;
-            GifDecodeStream(&S, InFile.Bitmap.get(), InFile.FrameCount, *InFile.Params, Progress, false, InFile.Mask,
-                            false);
+            {
+                // The alpha channel too, made while the rows come.
+                const TMinFileSizeOverrideScope EveryBitmapInAFile(0);
+                InFile.Bitmap->MinFileSize = 0;
+                GifDecodeStream(&S, InFile.Bitmap.get(), InFile.FrameCount, *InFile.Params, Progress, false,
+                                InFile.Mask, false);
+            }
             ASSERT_FALSE(InMemory.Aborting);
             ASSERT_FALSE(InFile.Aborting);
             ASSERT_EQ(InFile.Bitmap->GetLocation(), ieFile);
@@ -209,12 +283,15 @@ TEST(GifHugeFrame, ATemporaryFileBitmapGetsThePixelsAMemoryOneGets)
             Copy.Assign(InFile.Bitmap.get());
             ASSERT_EQ(Copy.GetLocation(), ieMemory);
             EXPECT_EQ(RgbOf(Copy), RgbOf(*InMemory.Bitmap));
-            ASSERT_TRUE(InMemory.Mask && InFile.Mask);
+            ASSERT_TRUE(InMemory.Bitmap->HasAlphaChannel() && InFile.Bitmap->HasAlphaChannel());
+            ASSERT_EQ(InFile.Bitmap->GetAlphaChannel()->GetLocation(), ieFile);
+            TIEBitmap CopyAlpha;
+            CopyAlpha.Assign(InFile.Bitmap->GetAlphaChannel());
             for (int32_t Y = 0; Y < H; Y += 7)
                 for (int32_t X = 0; X < W; X += 5) {
                     const bool Clear = IndexAt(Runs, W, H, Interlaced, X, Y) == Runs[2].Index;
-                    ASSERT_EQ(InMemory.Mask->GetPixel(X, Y), Clear ? 0 : 255) << X << "," << Y;
-                    ASSERT_EQ(InFile.Mask->GetPixel(X, Y), Clear ? 0 : 255) << X << "," << Y;
+                    ASSERT_EQ(InMemory.Bitmap->GetAlpha(X, Y), Clear ? 0 : 255) << X << "," << Y;
+                    ASSERT_EQ(CopyAlpha.GetScanline(Y)[X], Clear ? 0 : 255) << X << "," << Y;
                 }
         }
 }

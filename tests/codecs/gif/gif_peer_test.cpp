@@ -18,7 +18,7 @@ Bytes Rgba(Decoded& D)
     for (int32_t y = 0; y < B.GetHeight(); ++y)
         for (int32_t x = 0; x < B.GetWidth(); ++x) {
             const TRGB C = B.GetPixelAsRGB(x, y);
-            const uint8_t A = D.Mask ? uint8_t(D.Mask->GetPixel(x, y)) : 255;
+            const uint8_t A = B.HasAlphaChannel() ? B.GetAlpha(x, y) : 255;
             // Fully transparent pixels carry no colour worth comparing.
             if (A == 0)
                 Out.insert(Out.end(), {0, 0, 0, 0});

@@ -95,19 +95,20 @@ TEST(GifReader, LocalTableAndInterlacedRows)
     EXPECT_EQ(RgbOf(*D.Bitmap), RgbOfIndices(Pixels, Local));
 }
 
-TEST(GifReader, TransparencyBecomesAMaskOnlyWhenAPixelUsesIt)
+TEST(GifReader, TransparencyBecomesAnAlphaChannelOnlyWhenAPixelUsesIt)
 {
     const Bytes Pixels = {0, 1, 2, 3, 2, 1};
     Decoded D = DecodeGif(GifBuilder(3, 2, Four).Control(0, 0, true, 2).Frame(0, 0, 3, 2, Pixels, 2).Done());
     EXPECT_TRUE(D.Params->GifFlagTranspColor);
     EXPECT_EQ(D.Params->GifTranspColor, (TRGB{255, 0, 0}));
-    ASSERT_TRUE(D.Mask);
+    ASSERT_TRUE(D.Bitmap->HasAlphaChannel());
+    EXPECT_FALSE(D.Mask);
     for (int32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(D.Mask->GetPixel(i % 3, i / 3), Pixels[size_t(i)] == 2 ? 0 : 255) << i;
+        EXPECT_EQ(D.Bitmap->GetAlpha(i % 3, i / 3), Pixels[size_t(i)] == 2 ? 0 : 255) << i;
 
     Decoded Unused = DecodeGif(GifBuilder(3, 2, Four).Control(0, 0, true, 3).Frame(0, 0, 3, 2, Bytes(6, 1), 2).Done());
     EXPECT_TRUE(Unused.Params->GifFlagTranspColor);
-    EXPECT_FALSE(Unused.Mask);
+    EXPECT_FALSE(Unused.Bitmap->HasAlphaChannel());
 }
 
 TEST(GifReader, VersionCommentsAndOddExtensionsAreReadBySize)
@@ -126,8 +127,8 @@ TEST(GifReader, VersionCommentsAndOddExtensionsAreReadBySize)
     EXPECT_EQ(D.Params->GifAction, 1);
     EXPECT_EQ(D.Params->GifDelayTime, 7);
     EXPECT_TRUE(D.Params->GifFlagTranspColor);
-    ASSERT_TRUE(D.Mask);
-    EXPECT_EQ(D.Mask->GetPixel(0, 0), 0);
+    ASSERT_TRUE(D.Bitmap->HasAlphaChannel());
+    EXPECT_EQ(D.Bitmap->GetAlpha(0, 0), 0);
     EXPECT_EQ(D.Params->GifComments, (TIEStringList{"first", std::string(255, 'x'), std::string(45, 'x')}));
 }
 

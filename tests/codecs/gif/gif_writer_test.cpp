@@ -93,11 +93,11 @@ TEST(GifWriter, AlphaTakesTheLastIndex)
     ASSERT_FALSE(Aborting);
     Decoded D = DecodeGif(File);
     EXPECT_TRUE(D.Params->GifFlagTranspColor);
-    ASSERT_TRUE(D.Mask);
+    ASSERT_TRUE(D.Bitmap->HasAlphaChannel());
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 10; ++x) {
             const bool Transparent = B->GetAlpha(x, y) != 255;
-            EXPECT_EQ(D.Mask->GetPixel(x, y), Transparent ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(D.Bitmap->GetAlpha(x, y), Transparent ? 0 : 255) << x << "," << y;
             if (!Transparent) {
                 EXPECT_EQ(D.Bitmap->GetPixelRGB(x, y), B->GetPixelRGB(x, y));
             }

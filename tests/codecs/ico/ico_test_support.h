@@ -144,6 +144,12 @@ inline std::unique_ptr<TLoaded> Load(const std::vector<uint8_t>& Bytes, const TL
         CurDecodeStream(&Stream, &L->Bitmap, L->Params, O.ParamsOnly, Progress, L->Mask, O.IgnoreAlpha);
     else
         IcoDecodeStream(&Stream, &L->Bitmap, L->Params, O.ParamsOnly, Progress, L->Mask, O.IgnoreAlpha);
+    // A DIB's transparency comes in the bitmap's alpha channel: seen here as
+    // a mask, as the bitmap file reader's comes.
+    if (!L->Mask && L->Bitmap.HasAlphaChannel()) {
+        L->Mask = std::make_unique<TIEMask>();
+        L->Bitmap.GetAlphaChannel()->CopyToMask(L->Mask.get());
+    }
     return L;
 }
 

@@ -115,7 +115,7 @@ TEST(TgaReader, ColourMapsKeepOnlyIndexesBelow256)
     }
 }
 
-TEST(TgaReader, AlphaComesAsAMaskUnlessItIsAllZero)
+TEST(TgaReader, AlphaComesAsAnAlphaChannelUnlessItIsAllZero)
 {
     const Bytes Zero = {1, 2, 3, 0, 4, 5, 6, 0};
     auto None = Decode(TgaFile(Header(2, 2, 1, 32, 0x28), {}, {}, Zero));

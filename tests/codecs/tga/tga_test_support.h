@@ -52,6 +52,7 @@ inline TTgaHeader Header(uint8_t Type, uint16_t W, uint16_t H, uint8_t Depth, ui
 struct TDecoded {
     TIEBitmap Bitmap;
     TIOParamsVals Params{nullptr};
+    // The bitmap's alpha channel as a mask; nullptr without one.
     std::unique_ptr<TIEMask> Alpha;
     bool Aborted = false;
 };
@@ -66,6 +67,12 @@ inline std::unique_ptr<TDecoded> Decode(const Bytes& File, bool ParamsOnly = fal
     TIEProgressRecord Progress;
     Progress.Aborting = &D->Aborted;
     TgaDecodeStream(&Stream, &D->Bitmap, D->Params, Progress, ParamsOnly, D->Alpha, IgnoreAlpha);
+    // The alpha comes in the bitmap's alpha channel, never as a mask apart.
+    EXPECT_EQ(D->Alpha, nullptr);
+    if (D->Bitmap.HasAlphaChannel()) {
+        D->Alpha = std::make_unique<TIEMask>();
+        D->Bitmap.GetAlphaChannel()->CopyToMask(D->Alpha.get());
+    }
     return D;
 }
 

@@ -38,6 +38,7 @@ inline void WritePattern(const std::string& File, int32_t W, int32_t H, int32_t 
 
 struct TDecoded {
     std::unique_ptr<TIEBitmap> Bitmap = std::make_unique<TIEBitmap>();
+    // The bitmap's alpha channel as a mask; nullptr without one.
     std::unique_ptr<TIEMask> Mask;
     std::unique_ptr<TIOParamsVals> Params = std::make_unique<TIOParamsVals>(nullptr);
     int32_t PageCount = 0;
@@ -60,6 +61,12 @@ inline std::unique_ptr<TDecoded> Decode(const Bytes& Data, int32_t Page = 0, boo
     Progress.Aborting = &D->Aborting;
     TiffDecodeStream(D->Bitmap.get(), &Stream, D->PageCount, D->Params.get(), Progress, false, D->Mask, false,
                      false, false);
+    // The alpha comes in the bitmap's alpha channel, never as a mask apart.
+    EXPECT_EQ(D->Mask, nullptr);
+    if (D->Bitmap->HasAlphaChannel()) {
+        D->Mask = std::make_unique<TIEMask>();
+        D->Bitmap->GetAlphaChannel()->CopyToMask(D->Mask.get());
+    }
     return D;
 }
 

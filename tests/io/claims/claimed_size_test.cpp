@@ -3,7 +3,9 @@
 // program's time and memory included), and nothing stays held after. Small
 // good files of every format are made here, their size fields patched to
 // huge claims or their data cut; small files that truly hold huge pictures
-// are read within the same memory, in time that follows their pixels. Each
+// are read within the same memory, in time that follows their pixels (a
+// metafile whose every record covers the picture within the drawing limit
+// the library gives it, or refused past it). Each
 // is read in a process of its own (this program started afresh) along the
 // program's roads: the conversion's load by content, the grid's thumbnail
 // read, the parameters read, and the page: the load, the page added to a
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,8 @@
 #include "core/streams/iestreams.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
+#include "io/metafile/metafile_reader.h"
+#include "io/registry/io_globals.h"
 #include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/raw/raw_test_support.h"
 #include "tests/io/claims/claim_probe.h"
@@ -152,8 +157,9 @@ TEST(ClaimedSize, DISABLED_Reader)
             const int64_t MemoryFilesBase = claim_probe::MemoryFileBytes();
             claim_probe::TChildSampler Children;
             const double CpuStart = OwnCpuSeconds();
+            int32_t Width = 0;
             try {
-                ReadAlong(Road, File);
+                Width = ReadAlong(Road, File);
             } catch (...) {
                 // A refusal may raise; only its cost counts here.
             }
@@ -162,7 +168,7 @@ TEST(ClaimedSize, DISABLED_Reader)
             const int64_t Growth = claim_probe::StatusKb("self", "VmHWM") - Base;
             Out << "end " << Index << ' ' << Road << ' ' << Seconds << ' ' << Growth << ' ' << Children.GrowthKb()
                 << ' ' << (claim_probe::MemoryFileBytes() - MemoryFilesBase) / 1024 << ' '
-                << claim_probe::StatusKb("self", "RssShmem") - ShmemBase << '\n'
+                << claim_probe::StatusKb("self", "RssShmem") - ShmemBase << ' ' << Width << '\n'
                 << std::flush;
         }
 }
@@ -182,6 +188,9 @@ struct TFormat {
     // The pixels of the largest true picture among the files, whose read
     // may take time beyond the allowance for each of them.
     int64_t TruePixels = 0;
+    // Processor time the library itself grants the largest true picture
+    // beyond that (a metafile's drawing limit).
+    double LimitSeconds = 0;
 };
 
 // What a tool made of the shared picture; empty when it failed.
@@ -244,7 +253,23 @@ struct TTruePicture {
     const char* Leaf;
     uint32_t Width, Height;
     std::function<Bytes(uint32_t Width, uint32_t Height)> Make;
+    // The pixels the picture is read at, when not Width x Height (a
+    // metafile is drawn held to the library's largest drawing).
+    int64_t PixelsRead = 0;
+    // The processor time the library grants its drawing, refused past it.
+    std::function<double()> LimitSeconds = nullptr;
 };
+
+// A metafile of 25,000 ellipses each as large as its frame: every record
+// draws over the whole picture.
+Bytes PageSizedEllipses(uint32_t Width, uint32_t Height)
+{
+    metafile_fixture::TEmf E;
+    E.Brush(metafile_fixture::Rgb(200, 30, 30));
+    for (int32_t I = 0; I < 25000; ++I)
+        E.Ellipse(I % 50, I % 40, int32_t(Width) - 1 - I % 30, int32_t(Height) - 1 - I % 20);
+    return E.File(int32_t(Width), int32_t(Height));
+}
 
 const TTruePicture TruePictures[] = {
     {"true huge PNG, 8-bit grey", "x.png", 30000, 30000,
@@ -252,6 +277,13 @@ const TTruePicture TruePictures[] = {
     {"true huge BMP, coded by runs", "x.bmp", 10000, 10000, hugepic::BmpRle8},
     {"true huge TIFF, one deflate strip", "x.tif", 16000, 16000,
      [](uint32_t W, uint32_t H) { return hugepic::TiffGreyDeflate(W, H, H); }},
+    {"true huge GIF", "x.gif", 30000, 30000,
+     [](uint32_t W, uint32_t H) { return hugepic::GifTwoHalves(W, H, false); }},
+    {"true huge GIF, its lower half transparent", "x.gif", 30000, 30000,
+     [](uint32_t W, uint32_t H) { return hugepic::GifTwoHalves(W, H, true); }},
+    {"EMF of 25,000 frame-sized ellipses", "x.emf", 40000, 40000, PageSizedEllipses,
+     int64_t(MetafileMaxSize) * MetafileMaxSize,
+     [] { return double(MetafileDrawLimitMs(25000 + 5, MetafileMaxSize, MetafileMaxSize)) / 1000; }},
 };
 
 std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
@@ -438,7 +470,8 @@ std::vector<TFormat> MakeFormats(const ScratchDir& Dir)
             {{"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height), Huge},
              {"holds " + std::to_string(T.Width) + " x " + std::to_string(T.Height) + ", cut at 60%",
               crafted::Cut(Huge, 0.6)}});
-        Formats.back().TruePixels = int64_t(T.Width) * T.Height;
+        Formats.back().TruePixels = T.PixelsRead > 0 ? T.PixelsRead : int64_t(T.Width) * T.Height;
+        Formats.back().LimitSeconds = T.LimitSeconds ? T.LimitSeconds() : 0;
     }
     return Formats;
 }
@@ -532,11 +565,14 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         ++Ended;
         double Seconds = 0;
         int64_t Growth = 0, ChildGrowth = 0, MemoryFilesKb = 0, ShmemLeft = 0;
-        Fields >> Seconds >> Growth >> ChildGrowth >> MemoryFilesKb >> ShmemLeft;
+        int32_t Width = 0;
+        Fields >> Seconds >> Growth >> ChildGrowth >> MemoryFilesKb >> ShmemLeft >> Width;
         const int64_t Total = Growth + ChildGrowth;
         Table << "  " << Name << ": " << Seconds << " s of processor time, " << Growth / 1024 << " MB + "
-              << ChildGrowth / 1024 << " MB in children\n";
-        const double Allowed = CpuSecondsAllowed + CpuSecondsPerMegapixel * double(F.TruePixels) / 1e6;
+              << ChildGrowth / 1024 << " MB in children, "
+              << (Width > 0 ? "read " + std::to_string(Width) + " wide" : std::string("refused")) << "\n";
+        const double Allowed =
+            CpuSecondsAllowed + CpuSecondsPerMegapixel * double(F.TruePixels) / 1e6 + F.LimitSeconds;
         EXPECT_LE(Seconds, Allowed) << Name << ": seconds of processor time";
         EXPECT_LE(Total, GrowthAllowedKb) << Name << ": " << Growth << " kB here, " << ChildGrowth
                                           << " kB in the decoding program";
@@ -563,7 +599,11 @@ TEST(ClaimedSize, AnyFileIsReadOrRefusedWithinItsBounds)
     ASSERT_TRUE(peer::RunQuiet("cd '" + Dir.Path() +
                                "' && convert -seed 7 -size 61x47 gradient:orange-navy -attenuate 0.5 "
                                "+noise Gaussian base.ppm"));
-    const std::vector<TFormat> Formats = MakeFormats(Dir);
+    std::vector<TFormat> Formats = MakeFormats(Dir);
+    // The true huge pictures take most of the time: started first, they
+    // run beside the many small files rather than after them.
+    std::stable_sort(Formats.begin(), Formats.end(),
+                     [](const TFormat& A, const TFormat& B) { return A.TruePixels > B.TruePixels; });
 
     std::vector<TRun> Runs(Formats.size());
     for (size_t i = 0; i < Formats.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hugepic {
@@ -91,6 +92,91 @@ inline Bytes BmpRle8(uint32_t Width, uint32_t Height)
         File.push_back(0);
     }
     File.insert(File.end(), Data.begin(), Data.end());
+    return File;
+}
+
+// A GIF of the two greys whose one frame is coded as LZW does a run of one
+// index at its best: after a clear each code is the next free one, a
+// string one longer each time, until the table is full; then its longest
+// code again and again. The picture's top half is index 0 (Dark), the
+// rest index 1 (Light); Transparent: index 1 is the transparent colour.
+// A 30000 x 30000 picture takes about 350 KB.
+inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
+{
+    constexpr int32_t Clear = 256, End = 257, MaxCodes = 4096;
+    Bytes Data;
+    uint64_t Bits = 0;
+    int32_t Count = 0, CodeWidth = 9, Next = End + 1;
+    auto Put = [&](int32_t Code) {
+        Bits |= uint64_t(Code) << Count;
+        Count += CodeWidth;
+        while (Count >= 8) {
+            Data.push_back(uint8_t(Bits));
+            Bits >>= 8;
+            Count -= 8;
+        }
+    };
+    // After a code the decoder adds a string (while there is room) and may
+    // widen its codes.
+    auto Added = [&] {
+        if (Next < MaxCodes && ++Next >= (1 << CodeWidth) && CodeWidth < 12)
+            ++CodeWidth;
+    };
+    const int64_t Top = int64_t(Width) * (Height / 2);
+    for (const auto& [Index, Run] : {std::pair<int32_t, int64_t>{0, Top},
+                                     std::pair<int32_t, int64_t>{1, int64_t(Width) * Height - Top}}) {
+        if (Run == 0)
+            continue;
+        Put(Clear);
+        CodeWidth = 9;
+        Next = End + 1;
+        Put(Index);
+        int64_t Left = Run - 1;
+        while (Left > 0) {
+            const int64_t NextLength = Next - End + 1;
+            if (Next < MaxCodes && Left >= NextLength) {
+                Put(Next);
+                Left -= NextLength;
+                Added();
+            } else if (Next >= MaxCodes && Left >= MaxCodes - End) {
+                Put(MaxCodes - 1);
+                Left -= MaxCodes - End;
+            } else {
+                Put(Left == 1 ? Index : int32_t(End + Left - 1));
+                Left = 0;
+                Added();
+            }
+        }
+    }
+    Put(End);
+    if (Count > 0)
+        Data.push_back(uint8_t(Bits));
+
+    Bytes File{'G', 'I', 'F', '8', '9', 'a'};
+    Put16LE(File, Width);
+    Put16LE(File, Height);
+    // A global table of 256 entries, the two greys first.
+    File.insert(File.end(), {0xF7, 0, 0});
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint8_t Grey = i == 0 ? Dark : i == 1 ? Light : 0;
+        File.insert(File.end(), {Grey, Grey, Grey});
+    }
+    if (Transparent)
+        File.insert(File.end(), {0x21, 0xF9, 4, 1, 0, 0, 1, 0});
+    File.push_back(0x2C);
+    Put16LE(File, 0);
+    Put16LE(File, 0);
+    Put16LE(File, Width);
+    Put16LE(File, Height);
+    File.push_back(0);
+    File.push_back(8);
+    for (size_t At = 0; At < Data.size(); At += 255) {
+        const size_t N = std::min<size_t>(255, Data.size() - At);
+        File.push_back(uint8_t(N));
+        File.insert(File.end(), Data.begin() + long(At), Data.begin() + long(At + N));
+    }
+    File.push_back(0);
+    File.push_back(0x3B);
     return File;
 }
 

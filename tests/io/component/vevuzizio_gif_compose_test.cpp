@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "io/component/vevuzizio.h"
 #include "tests/io/pdf/pdf_test_support.h"
 #include "tests/codecs/codec_test_pixels.h"
+#include "tests/core/bitmap/iebitmap_test_support.h"
 #include "tests/peer_tools.h"
 
 namespace {
@@ -106,6 +108,18 @@ Bytes ColdFrame(const Bytes& Data, int32_t Frame, TIOParamsVals* ParamsOut = nul
     if (ParamsOut != nullptr)
         ParamsOut->Assign(IO.Params);
     return RawBytes(*IO.IEBitmap);
+}
+
+// The read calls this process has made so far.
+int64_t ReadCalls()
+{
+    std::ifstream In("/proc/self/io");
+    std::string Key;
+    int64_t Value = 0;
+    while (In >> Key >> Value)
+        if (Key == "syscr:")
+            return Value;
+    return -1;
 }
 
 class VevuzIzIOGifCompose : public ::testing::Test {
@@ -233,3 +247,35 @@ TEST_F(VevuzIzIOGifCompose, DisposalsOfFramesOffTheScreenStayOnTheCanvas)
 }
 
 }  // namespace
+
+// Frames and canvas kept in temporary files (as a huge animation's are) are
+// composed a row at a time: the same bytes as in memory, each row read a
+// few times rather than once for every pixel.
+TEST_F(VevuzIzIOGifCompose, FramesInTemporaryFilesAreComposedARowAtATime)
+{
+    constexpr int32_t W = 400, H = 300;
+    Bytes Pattern(size_t(300 * 200));
+    for (size_t i = 0; i < Pattern.size(); ++i)
+        Pattern[i] = uint8_t((i % 300 + i / 300) % 3);
+    const Bytes File = HandGif(W, H,
+                               {{0, 0, W, H, 1, -1, Filled(W, H, 1)},
+                                {50, 40, 300, 200, 3, 0, Pattern},
+                                {10, 10, 100, 100, 2, -1, Filled(100, 100, 3)},
+                                {200, 150, 200, 150, 0, 2, Pattern}});
+    const Bytes InMemory = ColdFrame(File, 3);
+    const TMinFileSizeOverrideScope EveryBitmapInAFile(0);
+    TMemoryStream Stream;
+    Stream.WriteBuffer(File.data(), int64_t(File.size()));
+    Stream.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    IO.Params->GifImageIndex = 3;
+    const int64_t Before = ReadCalls();
+    ASSERT_GE(Before, 0);
+    EXPECT_EQ(IO.LoadGifFromStream(&Stream), 4);
+    const int64_t Reads = ReadCalls() - Before;
+    EXPECT_FALSE(IO.Aborting);
+    ASSERT_EQ(IO.IEBitmap->GetLocation(), ieFile);
+    EXPECT_EQ(RawBytes(*IO.IEBitmap), InMemory);
+    RecordProperty("read_calls", std::to_string(Reads));
+    EXPECT_LT(Reads, 4 * 16 * H);
+}

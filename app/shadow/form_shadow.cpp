@@ -73,6 +73,7 @@ TFormShadow::TFormShadow(TComponent* AOwner) : TComponent(AOwner)
 
 TFormShadow::~TFormShadow()
 {
+    *alive_ = false;
     Detach();
 }
 
@@ -139,11 +140,15 @@ void TFormShadow::ShadowWindowProc(TMessage& Message)
 {
     const TMessage seen = Message;
     TCustomForm* form = form_;
-    if (savedProc_)
-        savedProc_(Message);
+    // The form's handling may free this shadow (the main window lets it go
+    // as it closes): the procedure runs from a copy, and nothing of the
+    // shadow is touched once it is gone.
+    const std::shared_ptr<const bool> alive = alive_;
+    if (const TWndMethod proc = savedProc_)
+        proc(Message);
     else if (form)
         form->WndProc(Message);  // an empty procedure means the form's own
-    if (!form_)
+    if (!*alive || !form_)
         return;
     switch (seen.Msg) {
     case WM_WINDOWPOSCHANGED:

@@ -73,6 +73,9 @@ private:
     uint8_t constantAlpha_ = 255;
     TLayeredWindow window_;
     int32_t maskBuilds_ = 0;
+    // False once the shadow is destroyed: what a window procedure of its
+    // that is still running looks at after the form's own handling.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // One blur pass at distance D, in place: each pixel's blue, green and red

@@ -62,6 +62,7 @@ void JpegErrorExit(j_common_ptr Info)
     if (Record->Aborting)
         *Record->Aborting = true;
     Record->ErrorCode = Info->err->msg_code;
+    Record->OutOfMemory = JpegIsOutOfMemory(Info->err[0]);
     FormatMessage(Info->err[0], Record->ErrorCode, Record->Text);
     // Too few rows at the finish is reported through the flag only; the
     // library copes with the hook returning here.
@@ -178,6 +179,17 @@ jpeg_error_mgr* JpegInitErrorRecord(JpegErrorRecord& Record, bool* Aborting)
 bool JpegGuardedCall(JpegErrorRecord& Record, void (*Body)(void*), void* Context)
 {
     return CLibraryFrameCall(Record.Frame, Body, Context);
+}
+
+bool JpegIsOutOfMemory(const jpeg_error_mgr& Manager)
+{
+    if (Manager.msg_code != JERR_OUT_OF_MEMORY)
+        return false;
+    // The memory manager's cases: 0 its own record, 2 a small pool, 4 a
+    // large block not had from the system; 1 and 3 a request larger than
+    // the library's largest allocation.
+    const int Case = Manager.msg_parm.i[0];
+    return Case == 0 || Case == 2 || Case == 4;
 }
 
 void JpegFailFromHook(j_common_ptr Info, const char* Text)

@@ -25,6 +25,11 @@ struct JpegErrorRecord {
     // Library code of the last warning, of the last fatal error.
     int32_t LastWarningCode;
     int32_t ErrorCode;
+    // The last fatal error was an allocation of the library's memory
+    // manager that failed (JpegIsOutOfMemory): memory ran out in this
+    // process, which is no fault of the file. The codec, back from the
+    // library, raises std::bad_alloc.
+    bool OutOfMemory;
     // The entropy-coded data of a scan ran into a marker (or the end)
     // before the scan had all its bits: the rest of the picture is filler.
     bool ScanDataEndedEarly;
@@ -64,6 +69,13 @@ bool JpegGuarded(JpegErrorRecord& Record, TBody&& Body)
     return JpegGuardedCall(Record, [](void* Context) { (*static_cast<TPlain*>(Context))(); },
                            static_cast<void*>(&Body));
 }
+
+// Whether the fatal error Manager holds is memory the library could not
+// have: JERR_OUT_OF_MEMORY for an allocation that failed (the memory
+// manager's own, a small pool, a large block). Its other cases are single
+// requests beyond what the library ever asks of the system, which only the
+// sizes a file claims make: those are the file's.
+bool JpegIsOutOfMemory(const jpeg_error_mgr& Manager);
 
 // Ends the guarded call that is running as a fatal library error does, with
 // the codec's own Text (for limits the codec sets beyond the library's). For

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -305,14 +306,19 @@ int32_t JpegReader::Run(TStream* TablesStream)
     return FRows;
 }
 
-// A library call in its guarded frame. A failure of the program's own that
-// the stream raised inside it (kept by the source, which ended the call) is
-// raised once the frame is left. Everything else the library reports is the
-// file's, and ends in the false result.
+// A library call in its guarded frame. A failure of the program's own met
+// inside it, an allocation of the library's that failed or what the stream
+// raised (kept by the source, which ended the call), is raised once the
+// frame is left. Everything else the library reports is the file's, and
+// ends in the false result.
 template <class TBody>
 bool JpegReader::Guarded(TBody&& Body)
 {
     const bool Returned = JpegGuarded(FError, std::forward<TBody>(Body));
+    if (FError.OutOfMemory) {
+        FError.OutOfMemory = false;
+        throw std::bad_alloc();
+    }
     if (FProgramFailure) {
         const std::exception_ptr Failure = FProgramFailure;
         FProgramFailure = nullptr;
@@ -337,7 +343,7 @@ bool JpegReader::Create()
     FSource = JpegNewSource(FStream, FAbort, &FProgramFailure);
     if (!FSource) {
         Abort();
-        return false;
+        throw std::bad_alloc();
     }
     FInfo.src = &FSource->Manager;
     FWatch.Source = FSource;

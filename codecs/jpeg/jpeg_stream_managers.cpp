@@ -94,13 +94,29 @@ void SourceTerm(j_decompress_ptr) {}
 
 // ---- Destination hooks
 
-// The flagged write of every format writer, into the caller's flag.
-void DestWrite(JpegStreamDest* Dest, int64_t Count)
+// A short or failed write sets the caller's flag, as every format writer's
+// does; a failure of the program's own is kept and ends the library call
+// (outside the handler, which a jump must not leave).
+void DestWrite(j_compress_ptr Info, int64_t Count)
 {
+    JpegStreamDest* Dest = DestOf(Info);
     if (Count <= 0)
         return;
-    bool Unreported = false;
-    StreamWriteFlagged(Dest->Stream, Dest->Aborting ? *Dest->Aborting : Unreported, Dest->Buffer, Count);
+    bool Failed = false;
+    bool OwnFailure = false;
+    try {
+        Failed = Dest->Stream->Write(Dest->Buffer, Count) < Count;
+    } catch (...) {
+        Failed = true;
+        if (Dest->ProgramFailure && IsProgramFailure(std::current_exception())) {
+            *Dest->ProgramFailure = std::current_exception();
+            OwnFailure = true;
+        }
+    }
+    if (Failed && Dest->Aborting)
+        *Dest->Aborting = true;
+    if (OwnFailure)
+        ERREXIT(Info, JERR_FILE_WRITE);
 }
 
 void DestInit(j_compress_ptr Info)
@@ -119,7 +135,7 @@ void DestInit(j_compress_ptr Info)
 boolean DestEmpty(j_compress_ptr Info)
 {
     JpegStreamDest* Dest = DestOf(Info);
-    DestWrite(Dest, JpegStreamBufferSize);
+    DestWrite(Info, JpegStreamBufferSize);
     Dest->Manager.next_output_byte = Dest->Buffer;
     Dest->Manager.free_in_buffer = JpegStreamBufferSize;
     return TRUE;
@@ -128,7 +144,7 @@ boolean DestEmpty(j_compress_ptr Info)
 void DestTerm(j_compress_ptr Info)
 {
     JpegStreamDest* Dest = DestOf(Info);
-    DestWrite(Dest, JpegStreamBufferSize - int64_t(Dest->Manager.free_in_buffer));
+    DestWrite(Info, JpegStreamBufferSize - int64_t(Dest->Manager.free_in_buffer));
     Dest->Manager.next_output_byte = Dest->Buffer;
     Dest->Manager.free_in_buffer = JpegStreamBufferSize;
 }
@@ -179,7 +195,7 @@ void JpegFreeSource(JpegStreamSource*& Source)
     Source = nullptr;
 }
 
-JpegStreamDest* JpegNewDest(TStream* Stream, bool* Aborting)
+JpegStreamDest* JpegNewDest(TStream* Stream, bool* Aborting, std::exception_ptr* ProgramFailure)
 {
     JpegStreamDest* Dest = new (std::nothrow) JpegStreamDest;
     if (!Dest)
@@ -190,6 +206,7 @@ JpegStreamDest* JpegNewDest(TStream* Stream, bool* Aborting)
     Dest->Manager.term_destination = DestTerm;
     Dest->Stream = Stream;
     Dest->Aborting = Aborting;
+    Dest->ProgramFailure = ProgramFailure;
     return Dest;
 }
 

@@ -3,7 +3,8 @@
 // The library's source and destination managers over a TStream, each with a
 // 64 KB buffer. Their hooks run inside library frames: they catch whatever
 // the stream throws and turn it into the abort flag (and, for the source, a
-// fake end of image), so no exception crosses the library.
+// fake end of image), so no exception crosses the library; a failure of the
+// program's own is kept for the codec to raise again.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,9 @@ struct JpegStreamDest {
     jpeg_destination_mgr Manager;  // first
     TStream* Stream;
     bool* Aborting;   // nullptr: a short write goes unreported
+    // As the source's: where a failure of the program's own that the stream
+    // raised is kept; nullptr: it is a failed write like any other.
+    std::exception_ptr* ProgramFailure;
     uint8_t* Buffer;  // allocated when the library starts the destination
 };
 static_assert(std::is_standard_layout_v<JpegStreamDest> && offsetof(JpegStreamDest, Manager) == 0);
@@ -72,6 +76,9 @@ void JpegRestartSource(JpegStreamSource* Source, TStream* Stream, bool TablesOnl
 void JpegFreeSource(JpegStreamSource*& Source);
 
 // A destination over Stream; the buffer comes when the library starts it.
-// Free with JpegFreeDest.
-JpegStreamDest* JpegNewDest(TStream* Stream, bool* Aborting);
+// Free with JpegFreeDest; nullptr when memory runs out. A short or failed
+// write sets the flag and the writing goes on; a failure of the program's
+// own, when ProgramFailure is given, is kept there and ends the library
+// call that is running as a fatal write error does.
+JpegStreamDest* JpegNewDest(TStream* Stream, bool* Aborting, std::exception_ptr* ProgramFailure = nullptr);
 void JpegFreeDest(JpegStreamDest*& Dest);

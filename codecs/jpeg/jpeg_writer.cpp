@@ -1,11 +1,16 @@
 // Encoding a TIEBitmap as one JPEG file: the options of the parameters, the
 // markers of its marker list, and 24-bit rows handed to the library in the
 // bitmap's own blue, green, red order (or converted to CMYK). A library error
-// becomes EIEJpegException once everything is released.
+// becomes EIEJpegException once everything is released; the program's own
+// failures met inside the library (its memory run out, a stream whose
+// storage fails) go on to the caller as they were raised.
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
@@ -45,6 +50,11 @@ public:
     const char* Text() const { return FError.Text; }
 
 private:
+    // A library call in its guarded frame; the program's own failures met
+    // inside it are raised once the frame is left.
+    template <class TBody>
+    bool Guarded(TBody&& Body);
+
     bool Create();
     bool Configure();
     bool WriteMarkers();
@@ -61,6 +71,7 @@ private:
     JpegErrorRecord FError;
     bool FCreated = false;
     JpegStreamDest* FDest = nullptr;
+    std::exception_ptr FProgramFailure;
     bool FCmykInput = false;
 };
 
@@ -72,22 +83,38 @@ bool JpegWriter::Run()
         return true;  // nothing to do: the caller already gave up
     if (!Configure() || !WriteMarkers() || !WriteRows())
         return false;
-    if (!*FAbort && !JpegGuarded(FError, [&] { jpeg_finish_compress(&FInfo); }))
+    if (!*FAbort && !Guarded([&] { jpeg_finish_compress(&FInfo); }))
         return false;
     return true;
+}
+
+template <class TBody>
+bool JpegWriter::Guarded(TBody&& Body)
+{
+    const bool Returned = JpegGuarded(FError, static_cast<TBody&&>(Body));
+    if (FError.OutOfMemory) {
+        FError.OutOfMemory = false;
+        throw std::bad_alloc();
+    }
+    if (FProgramFailure) {
+        std::exception_ptr Failure;
+        std::swap(Failure, FProgramFailure);
+        std::rethrow_exception(Failure);
+    }
+    return Returned;
 }
 
 bool JpegWriter::Create()
 {
     JpegInitErrorRecord(FError, FAbort);
     FInfo.err = &FError.Manager;
-    FCreated = JpegGuarded(FError, [&] { jpeg_CreateCompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
+    FCreated = Guarded([&] { jpeg_CreateCompress(&FInfo, JPEG_LIB_VERSION, sizeof(FInfo)); });
     if (!FCreated)
         return false;
-    FDest = JpegNewDest(FStream, FAbort);
+    FDest = JpegNewDest(FStream, FAbort, &FProgramFailure);
     if (!FDest) {
         *FAbort = true;
-        return true;
+        throw std::bad_alloc();
     }
     FInfo.dest = &FDest->Manager;
     return true;
@@ -99,7 +126,7 @@ bool JpegWriter::Configure()
 {
     const J_COLOR_SPACE Target = JpegFileColorSpace(FParams.JpegColorSpace);
     FCmykInput = Target == JCS_CMYK || Target == JCS_YCCK;
-    return JpegGuarded(FError, [&] {
+    return Guarded([&] {
         FInfo.image_width = JDIMENSION(FBitmap->GetWidth());
         FInfo.image_height = JDIMENSION(FBitmap->GetHeight());
         FInfo.input_components = FCmykInput ? 4 : 3;
@@ -142,7 +169,7 @@ bool JpegWriter::WriteMarkers()
             continue;
         const JOCTET* Data = Markers.GetMarkerData(i);
         const unsigned Length = unsigned(Markers.GetMarkerLength(i));
-        if (!JpegGuarded(FError, [&] { jpeg_write_marker(&FInfo, Type, Data, Length); }))
+        if (!Guarded([&] { jpeg_write_marker(&FInfo, Type, Data, Length); }))
             return false;
     }
     return true;
@@ -162,7 +189,7 @@ bool JpegWriter::WriteRows()
             Row = Cmyk.data();
         }
         JSAMPROW Rows[1] = {Row};
-        if (!JpegGuarded(FError, [&] { jpeg_write_scanlines(&FInfo, Rows, 1); }))
+        if (!Guarded([&] { jpeg_write_scanlines(&FInfo, Rows, 1); }))
             return false;
         ++FProgress.Counter;
         const int32_t Percent = Trunc(FProgress.Counter * FProgress.PerUnit);

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "core/util/untrusted_input.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 
 namespace {
@@ -26,14 +29,42 @@ void MarkStreamFailed(TPngLibraryRecord* Record)
         *Record->Aborting = true;
 }
 
+// Inside a hook's catch block: keeps a failure of the program's own for the
+// codec; true when it was one.
+bool KeepProgramFailure(TPngLibraryRecord* Record)
+{
+    if (!Record->ProgramFailure || !IsProgramFailure(std::current_exception()))
+        return false;
+    *Record->ProgramFailure = std::current_exception();
+    return true;
+}
+
 }  // namespace
 
-void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting)
+void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting,
+                   std::exception_ptr* ProgramFailure)
 {
     std::memset(static_cast<void*>(&Record), 0, sizeof(Record));
     Record.Stream = Stream;
     Record.Aborting = Aborting;
+    Record.ProgramFailure = ProgramFailure;
     Record.NextChunk = 8;  // after the signature
+}
+
+void PngRaiseProgramFailure(TPngLibraryRecord& Record)
+{
+    std::exception_ptr Failure;
+    if (Record.ProgramFailure && *Record.ProgramFailure)
+        std::swap(Failure, *Record.ProgramFailure);
+    const bool OutOfMemory = Record.OutOfMemory;
+    Record.OutOfMemory = false;
+    if (!Failure && !OutOfMemory)
+        return;
+    if (Record.Aborting)
+        *Record.Aborting = true;
+    if (Failure)
+        std::rethrow_exception(Failure);
+    throw std::bad_alloc();
 }
 
 void PngErrorHook(png_structp Png, png_const_charp Message)
@@ -69,6 +100,7 @@ void PngReadHook(png_structp Png, png_bytep Data, size_t Length)
             Got = Record->Stream->Read(Data, int64_t(Length));
         } catch (...) {
             Got = -1;
+            KeepProgramFailure(Record);
         }
     }
     // The error is raised outside the handler: leaving a catch block by a
@@ -95,6 +127,7 @@ void PngReadHook(png_structp Png, png_bytep Data, size_t Length)
         PastTheEnd = Needed > IEStreamRemaining(Record->Stream);
     } catch (...) {
         PastTheEnd = true;
+        KeepProgramFailure(Record);
     }
     if (PastTheEnd) {
         MarkStreamFailed(Record);
@@ -108,13 +141,19 @@ void PngWriteHook(png_structp Png, png_bytep Data, size_t Length)
     if (Record->StreamFailed)
         return;
     int64_t Put = -1;
+    bool Own = false;
     try {
         Put = Record->Stream->Write(Data, int64_t(Length));
     } catch (...) {
         Put = -1;
+        Own = KeepProgramFailure(Record);
     }
     if (Put != int64_t(Length))
         MarkStreamFailed(Record);
+    // Not the target's fault: the library call ends here, outside the
+    // handler (which a jump must not leave), and the writer raises it.
+    if (Own)
+        png_error(Png, "Write Error");
 }
 
 void PngFlushHook(png_structp) {}

@@ -8,10 +8,13 @@
 // and its frames are C: the hook leaves through the codecs' C-library frame
 // (codecs/common/c_library_frame.h), so the library call answers false and
 // the codec, back in ordinary C++, sets its flag or raises. The stream hooks
-// catch whatever the stream raises before they let the library go on.
+// catch whatever the stream raises before they let the library go on; a
+// failure of the program's own among it is kept for the codec to raise
+// again once it is back from the library.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <type_traits>
 
 #include <png.h>
@@ -36,13 +39,28 @@ struct TPngLibraryRecord {
     // An allocation of the library's failed: memory ran out in this
     // process, which is no fault of the file.
     bool OutOfMemory;
+    // A failure of the program's own (IsProgramFailure: memory run out, a
+    // temporary store that fails) that the stream raised inside a hook: the
+    // hook ended the library call as a failed read or write does, and the
+    // codec raises it again (PngRaiseProgramFailure). Points at the
+    // codec's own holder; nullptr: such a failure counts as a failed read
+    // or write like any other.
+    std::exception_ptr* ProgramFailure;
     // The message of the last fatal error.
     char Text[160];
 };
 static_assert(std::is_standard_layout_v<TPngLibraryRecord>, "the record is handed to C code");
 
-// Clears Record for Stream and the caller's abort flag.
-void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting);
+// Clears Record for Stream, the caller's abort flag and the holder of a
+// failure of the program's own.
+void PngInitRecord(TPngLibraryRecord& Record, TStream* Stream, bool* Aborting,
+                   std::exception_ptr* ProgramFailure);
+
+// Back from a library call, in ordinary C++: raises what the library's
+// allocations or the stream hooks met of the program's own failures
+// (std::bad_alloc for an allocation of the library's that failed), with the
+// abort flag set; nothing when there was none.
+void PngRaiseProgramFailure(TPngLibraryRecord& Record);
 
 // The library's hooks. The error hook sets the abort flag, keeps the
 // message and leaves the guarded call; warnings are ignored.
@@ -53,13 +71,16 @@ png_voidp PngMallocHook(png_structp Png, png_alloc_size_t Size);
 void PngFreeHook(png_structp Png, png_voidp Block);
 void PngWarningHook(png_structp Png, png_const_charp Message);
 // Reading: exactly the bytes asked for, or a fatal error ("Read Error").
+// A failure of the program's own that the stream raises is kept in the
+// record and ends the call the same way.
 // A chunk other than image data whose length runs past the end of the
 // stream is a fatal error as soon as its length is read: the library would
 // allocate that length for a text or profile chunk before finding out.
 void PngReadHook(png_structp Png, png_bytep Data, size_t Length);
 // Writing: a short or failed write sets the abort flag and the later
 // blocks are dropped; the library is not stopped, the writer stops after
-// the current row.
+// the current row. A failure of the program's own that the stream raises
+// is kept in the record and ends the library call.
 void PngWriteHook(png_structp Png, png_bytep Data, size_t Length);
 void PngFlushHook(png_structp Png);
 

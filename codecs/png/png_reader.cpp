@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -63,7 +64,7 @@ public:
         : FStream(Stream), FBitmap(Bitmap), FParams(Params), FProgress(Progress),
           FAbort(Progress.Aborting ? Progress.Aborting : &FLocalAbort)
     {
-        PngInitRecord(FRecord, Stream, FAbort);
+        PngInitRecord(FRecord, Stream, FAbort, &FProgramFailure);
     }
     ~PngReader() { Release(); }
     PngReader(const PngReader&) = delete;
@@ -76,7 +77,8 @@ private:
     void Abort() { *FAbort = true; }
 
     // A guarded library call; a failed allocation of the library's raises
-    // std::bad_alloc here, back in ordinary C++.
+    // std::bad_alloc here, back in ordinary C++, and a failure of the
+    // program's own that the stream raised inside it is raised again.
     template <class TBody>
     bool Guarded(TBody&& Body);
 
@@ -104,6 +106,7 @@ private:
     bool* FAbort;
 
     TPngLibraryRecord FRecord;
+    std::exception_ptr FProgramFailure;
     png_structp FPng = nullptr;
     png_infop FInfo = nullptr;
 
@@ -151,8 +154,7 @@ template <class TBody>
 bool PngReader::Guarded(TBody&& Body)
 {
     const bool Ok = PngGuarded(FRecord, static_cast<TBody&&>(Body));
-    if (FRecord.OutOfMemory)
-        throw std::bad_alloc();
+    PngRaiseProgramFailure(FRecord);
     return Ok;
 }
 

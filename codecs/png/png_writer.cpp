@@ -2,10 +2,13 @@
 // transparency) chosen from the parameters and the picture, the ancillary
 // chunks written before the image data, and each row built in the layout's
 // samples for every pass. A library error becomes EInvalidGraphic once
-// everything is released.
+// everything is released; the program's own failures met inside the library
+// (memory run out, a stream whose storage fails) go on to the caller as
+// they were raised.
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +62,7 @@ public:
     PngWriter(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool* Abort)
         : FBitmap(Bitmap), FParams(Params), FProgress(Progress), FAbort(Abort)
     {
-        PngInitRecord(FRecord, Stream, Abort);
+        PngInitRecord(FRecord, Stream, Abort, &FProgramFailure);
     }
     ~PngWriter() { Release(); }
     PngWriter(const PngWriter&) = delete;
@@ -69,6 +72,12 @@ public:
     bool Run(TIEMask* AlphaMask);
 
 private:
+    // A guarded library call; the program's own failures met inside it (an
+    // allocation of the library's, the stream) are raised here, back in
+    // ordinary C++.
+    template <class TBody>
+    bool Guarded(TBody&& Body);
+
     bool Create();
     bool PrepareWorkBitmap();
     void ChooseLayout();
@@ -84,6 +93,7 @@ private:
     bool* FAbort;
 
     TPngLibraryRecord FRecord;
+    std::exception_ptr FProgramFailure;
     png_structp FPng = nullptr;
     png_infop FInfo = nullptr;
 
@@ -131,15 +141,24 @@ bool PngWriter::Run(TIEMask* AlphaMask)
         return false;
     if (!WriteRows())
         return false;
-    if (!*FAbort && !PngGuarded(FRecord, [&] { png_write_end(FPng, nullptr); }))
+    if (!*FAbort && !Guarded([&] { png_write_end(FPng, nullptr); }))
         return false;
     return true;
 }
 
+template <class TBody>
+bool PngWriter::Guarded(TBody&& Body)
+{
+    const bool Ok = PngGuarded(FRecord, static_cast<TBody&&>(Body));
+    PngRaiseProgramFailure(FRecord);
+    return Ok;
+}
+
 bool PngWriter::Create()
 {
-    const bool Ok = PngGuarded(FRecord, [&] {
-        FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &FRecord, PngErrorHook, PngWarningHook);
+    const bool Ok = Guarded([&] {
+        FPng = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &FRecord, PngErrorHook, PngWarningHook, &FRecord,
+                                         PngMallocHook, PngFreeHook);
         if (!FPng)
             return;
         FInfo = png_create_info_struct(FPng);
@@ -276,7 +295,7 @@ bool PngWriter::WriteHeader()
     const png_uint_32 ResX = PixelsPerMetre(FParams.DpiX(), DefaultDpiX);
     const png_uint_32 ResY = PixelsPerMetre(FParams.DpiY(), DefaultDpiY);
     const int Level = std::clamp(FParams.PngCompression, 0, 9);
-    return PngGuarded(FRecord, [&] {
+    return Guarded([&] {
         png_set_IHDR(FPng, FInfo, Width, Height, FDepth, FColorType,
                      FParams.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -381,7 +400,7 @@ void PngWriter::BuildRow(int32_t Y, png_bytep& Row)
 bool PngWriter::WriteRows()
 {
     int Passes = 1;
-    if (!PngGuarded(FRecord, [&] { Passes = png_set_interlace_handling(FPng); }))
+    if (!Guarded([&] { Passes = png_set_interlace_handling(FPng); }))
         return false;
     const int32_t Width = FWork->GetWidth();
     const int32_t Height = FWork->GetHeight();
@@ -391,7 +410,7 @@ bool PngWriter::WriteRows()
         for (int32_t Y = 0; Y < Height; ++Y) {
             png_bytep Row = nullptr;
             BuildRow(Y, Row);
-            if (!PngGuarded(FRecord, [&] { png_write_row(FPng, Row); }))
+            if (!Guarded([&] { png_write_row(FPng, Row); }))
                 return false;
             IEProgressStep(FProgress);
             if (*FAbort)

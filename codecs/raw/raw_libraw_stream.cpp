@@ -8,6 +8,7 @@
 // libjpeg's headers want the standard I/O types declared first.
 #include <jpeglib.h>
 
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 
 TRawLibStream::TRawLibStream(TStream* Source) : FSource(Source)
@@ -18,9 +19,22 @@ TRawLibStream::TRawLibStream(TStream* Source) : FSource(Source)
         if (FSize < 0)
             FSize = 0;
     } catch (...) {
-        FFailed = true;
+        NoteFailure();
         FSize = 0;
     }
+}
+
+void TRawLibStream::NoteFailure()
+{
+    FFailed = true;
+    if (!FProgramFailure && IsProgramFailure(std::current_exception()))
+        FProgramFailure = std::current_exception();
+}
+
+void TRawLibStream::RaiseProgramFailure()
+{
+    if (FProgramFailure)
+        std::rethrow_exception(FProgramFailure);
 }
 
 int TRawLibStream::valid()
@@ -44,7 +58,7 @@ int TRawLibStream::read(void* Buffer, size_t Size, size_t Count)
         const int64_t Got = FSource->Read(Buffer, int64_t(Items * Size));
         return Got > 0 ? int(uint64_t(Got) / Size) : 0;
     } catch (...) {
-        FFailed = true;
+        NoteFailure();
         return 0;
     }
 }
@@ -77,7 +91,7 @@ int TRawLibStream::seek(INT64 Offset, int Whence)
         FSource->SetPosition(FBase + Target);
         return 0;
     } catch (...) {
-        FFailed = true;
+        NoteFailure();
         return -1;
     }
 }
@@ -89,7 +103,7 @@ INT64 TRawLibStream::tell()
     try {
         return FSource->GetPosition() - FBase;
     } catch (...) {
-        FFailed = true;
+        NoteFailure();
         return FSize;
     }
 }

@@ -4,11 +4,14 @@
 // only; its offsets count from the position the stream had when the object
 // was made, so a raw file that sits inside a larger stream reads as a file
 // of its own. No stream exception ever enters LibRaw's frames: a failed read
-// or seek answers as the end of the data would, and is remembered.
+// or seek answers as the end of the data would, and is remembered; a
+// failure of the program's own among them (memory run out, a temporary
+// store that fails) is kept for the reader to raise once LibRaw returns.
 
 #include <libraw/libraw.h>
 
 #include <cstdint>
+#include <exception>
 
 class TStream;
 
@@ -39,10 +42,18 @@ public:
 
     // True once a read or seek of the underlying stream raised.
     bool Failed() const { return FFailed; }
+    // Raises the first failure of the program's own the stream met, if
+    // any: for the reader, back from LibRaw.
+    void RaiseProgramFailure();
 
 private:
+    // In a catch block: the stream failed; a failure of the program's own
+    // is kept.
+    void NoteFailure();
+
     TStream* FSource;
     int64_t FBase = 0;
     int64_t FSize = 0;
     bool FFailed = false;
+    std::exception_ptr FProgramFailure;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,17 @@ int LibRawProgress(void* Data, enum LibRaw_progress Stage, int, int)
 void LibRawDataError(void* Data, const char*, const int)
 {
     *static_cast<bool*>(Data) = true;
+}
+
+// Back from a LibRaw call that answered Result: the program's own failures
+// met inside it are raised, memory LibRaw could not have as std::bad_alloc
+// and what the stream raised as it was raised. Sizes beyond the decoder's
+// memory cap are refused with another answer, the file's.
+void RaiseTheProgramsOwn(int Result, TRawLibStream& Input)
+{
+    Input.RaiseProgramFailure();
+    if (Result == LIBRAW_UNSUFFICIENT_MEMORY)
+        throw std::bad_alloc();
 }
 
 // Whether LibRaw identifies the data from the stream's position (offsets
@@ -216,7 +228,9 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Raw->set_dataerror_handler(LibRawDataError, &DataError);
 
     TRawLibStream Input(&Buffered);
-    if (Raw->open_datastream(&Input) != LIBRAW_SUCCESS || Input.Failed()) {
+    const int Opened = Raw->open_datastream(&Input);
+    RaiseTheProgramsOwn(Opened, Input);
+    if (Opened != LIBRAW_SUCCESS || Input.Failed()) {
         IEProgressAbort(Progress);
         return;
     }
@@ -248,8 +262,14 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Magnification(Sizes.pixel_aspect, XMag, YMag);
     ApplyScales(*Raw, Params);
 
-    const bool Decoded = Raw->unpack() == LIBRAW_SUCCESS && !Input.Failed() &&
-                         Raw->dcraw_process() == LIBRAW_SUCCESS && Raw->imgdata.image != nullptr;
+    int Step = Raw->unpack();
+    RaiseTheProgramsOwn(Step, Input);
+    const bool Unpacked = Step == LIBRAW_SUCCESS && !Input.Failed();
+    if (Unpacked) {
+        Step = Raw->dcraw_process();
+        RaiseTheProgramsOwn(Step, Input);
+    }
+    const bool Decoded = Unpacked && Step == LIBRAW_SUCCESS && Raw->imgdata.image != nullptr;
     if (Link.Failure)
         std::rethrow_exception(Link.Failure);
     if (!Decoded) {

@@ -403,6 +403,10 @@ bool TPageDecoder::DecompressRow(TPlane& Pl, int32_t Row, int32_t RowsInBlock, u
                 Pl.InflatedSize = InflateBounded(Pl.Data.data(), Pl.Size, Pl.Inflated.data(),
                                                  int64_t(Pl.Inflated.size()));
             } catch (...) {
+                // Memory zlib could not have is the program's, not the
+                // strip's.
+                if (IsProgramFailure(std::current_exception()))
+                    throw;
                 // Corrupt data: nothing of the strip is trusted.
                 Pl.InflatedSize = 0;
             }

@@ -44,6 +44,17 @@ int DCheck(int Code);
 // zlib's text for a result code ("data error", "buffer error", ...).
 const char* ZErrorText(int Code);
 
+// For tests: while it lives, the first Allowed allocations that zlib asks
+// of the calling thread succeed and every later one fails as the system's
+// own would, which zlib reports as Z_MEM_ERROR. Scopes do not nest.
+class TZAllocationLimit {
+public:
+    explicit TZAllocationLimit(int64_t Allowed);
+    ~TZAllocationLimit();
+    TZAllocationLimit(const TZAllocationLimit&) = delete;
+    TZAllocationLimit& operator=(const TZAllocationLimit&) = delete;
+};
+
 class TCustomZStream;
 using TZProgressEvent = std::function<void(TCustomZStream* Sender)>;
 

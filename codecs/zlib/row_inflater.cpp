@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include "codecs/zlib/zlib_internal.h"
+#include "platform/system/exceptions.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -13,7 +16,11 @@ struct TIERowInflater::TState {
 TIERowInflater::TIERowInflater(const uint8_t* Data, int64_t Size)
     : FState(std::make_unique<TState>()), FData(Data), FLeft(std::max<int64_t>(Size, 0))
 {
-    FState->Open = inflateInit(&FState->Z) == Z_OK;
+    ZInitRecord(FState->Z);
+    const int Opened = inflateInit(&FState->Z);
+    FState->Open = Opened == Z_OK;
+    if (Opened == Z_MEM_ERROR)
+        throw EOutOfMemory();
     if (!FState->Open) {
         FDone = true;
         FBroken = true;
@@ -54,6 +61,9 @@ int64_t TIERowInflater::Next(uint8_t* Out, int64_t Count)
             // No progress is possible: with input left, the output was
             // full, which the loop's condition rules out.
             FDone = true;
+        } else if (Result == Z_MEM_ERROR) {
+            FDone = true;
+            throw EOutOfMemory();
         } else if (Result != Z_OK) {
             FDone = true;
             FBroken = true;

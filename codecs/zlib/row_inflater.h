@@ -17,7 +17,9 @@ public:
 
     // The next Count bytes of the output into Out; the count that came.
     // Fewer when the data end (cut short, or the stream ended) or break
-    // zlib's rules (Broken() then), after which nothing more comes.
+    // zlib's rules (Broken() then), after which nothing more comes. Memory
+    // zlib cannot have is no fault of the data: it raises EOutOfMemory,
+    // here and in the constructor.
     int64_t Next(uint8_t* Out, int64_t Count);
     bool Broken() const { return FBroken; }
 

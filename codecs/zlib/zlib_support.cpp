@@ -6,11 +6,18 @@
 
 namespace {
 
+// Allocations of zlib's this thread may still have; negative: any.
+thread_local int64_t AllocationsLeft = -1;
+
 voidpf ZAlloc(voidpf, uInt Items, uInt Size)
 {
     size_t Bytes;
     if (__builtin_mul_overflow(size_t(Items), size_t(Size), &Bytes))
         return Z_NULL;
+    if (AllocationsLeft == 0)
+        return Z_NULL;
+    if (AllocationsLeft > 0)
+        --AllocationsLeft;
     return std::malloc(Bytes);
 }
 
@@ -53,6 +60,16 @@ int DCheck(int Code)
     if (Code < 0)
         throw EZDecompressionError(ZErrorText(Code));
     return Code;
+}
+
+TZAllocationLimit::TZAllocationLimit(int64_t Allowed)
+{
+    AllocationsLeft = Allowed < 0 ? 0 : Allowed;
+}
+
+TZAllocationLimit::~TZAllocationLimit()
+{
+    AllocationsLeft = -1;
 }
 
 void ZInitRecord(z_stream& Z)

@@ -46,6 +46,8 @@ std::string FailureReason(const std::exception_ptr& Failure)
         const std::string& message = e.Message();
         const size_t at = message.rfind("\". ");
         return ReasonOfMessage(at == std::string::npos ? message : message.substr(at + 3));
+    } catch (const EOutOfMemory&) {
+        return SystemReason(ENOMEM);
     } catch (const Exception& e) {
         return ReasonOfMessage(e.Message());
     } catch (const std::bad_alloc&) {
@@ -91,6 +93,8 @@ bool IsProgramFailure(const std::exception_ptr& Failure)
     } catch (const EFileFailure& e) {
         return IsProgramFailure(e.Cause());
     } catch (const EProgramFailure&) {
+        return true;
+    } catch (const EOutOfMemory&) {
         return true;
     } catch (const std::bad_array_new_length&) {
         return false;

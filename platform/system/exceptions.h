@@ -94,7 +94,8 @@ public:
 
 // Whether Failure is the program's own rather than the file's: an
 // EProgramFailure, or memory that ran out in this process (std::bad_alloc,
-// but not the bad length of an array a file asked for). Looks through an
+// EOutOfMemory as a C library's allocation that failed is raised, but not
+// the bad length of an array a file asked for). Looks through an
 // EFileFailure to its cause.
 bool IsProgramFailure(const std::exception_ptr& Failure);
 

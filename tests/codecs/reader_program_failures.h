@@ -91,4 +91,73 @@ inline void ExpectTheProgramsOwnFailuresPass(const std::vector<uint8_t>& File, c
     }
 }
 
+// A memory stream whose CallToFail-th read (from 1; 0: none) raises
+// through Raise; counts its reads.
+class TRaisingReadStream : public TMemoryStream {
+public:
+    int64_t CallToFail = 0;
+    std::function<void()> Raise;
+    int64_t Reads = 0;
+
+    int64_t Read(void* Buffer, int64_t Count) override
+    {
+        if (++Reads == CallToFail)
+            Raise();
+        return TMemoryStream::Read(Buffer, Count);
+    }
+};
+
+// Read on a good File whose stream raises at its first, middle and last
+// read: each of the program's own failures reaches the caller (the C
+// library the reader runs the stream under included), any other failure
+// is the abort flag.
+inline void ExpectTheProgramsOwnFailuresFromTheStreamPass(const std::vector<uint8_t>& File, const TRead& Read)
+{
+    const auto ReadFailing = [&](int64_t CallToFail, const std::function<void()>& Raise, int64_t* Reads) {
+        TOutcome Out;
+        TRaisingReadStream Stream;
+        Stream.Write(File.data(), int64_t(File.size()));
+        Stream.SetPosition(0);
+        Stream.CallToFail = CallToFail;
+        Stream.Raise = Raise;
+        TIEBitmap Bitmap;
+        TIOParamsVals Params(nullptr);
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Out.Aborted;
+        try {
+            Read(&Stream, &Bitmap, Params, Progress);
+        } catch (...) {
+            Out.Raised = std::current_exception();
+        }
+        if (Reads)
+            *Reads = Stream.Reads;
+        return Out;
+    };
+    int64_t Reads = 0;
+    const TOutcome Plain = ReadFailing(0, {}, &Reads);
+    ASSERT_FALSE(Plain.Aborted);
+    ASSERT_FALSE(Plain.Raised);
+    ASSERT_GE(Reads, 1);
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        bool Program;
+    } Failures[] = {
+        {"memory run out", [] { throw std::bad_alloc(); }, true},
+        {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
+        {"a read error", [] { throw EReadError(); }, false},
+    };
+    for (const int64_t Call : {int64_t(1), (Reads + 1) / 2, Reads}) {
+        for (const auto& F : Failures) {
+            SCOPED_TRACE(std::string(F.Name) + ", read " + std::to_string(Call));
+            const TOutcome Out = ReadFailing(Call, F.Raise, nullptr);
+            if (!F.Program) {
+                EXPECT_TRUE(Out.Aborted);
+            }
+            EXPECT_EQ(Out.Raised != nullptr, F.Program);
+            EXPECT_EQ(IsProgramFailure(Out.Raised), F.Program);
+        }
+    }
+}
+
 }  // namespace readerfailures

@@ -10,8 +10,9 @@ cancelled, the window taking clicks and keys after every dialog (open,
 folder, properties, append-or-replace question, save), the properties
 dialog on screen, Enter after a conversion, moving the window by its title
 area (with and without a window manager), a metafile shown and converted
-like the other pictures, the PDF written, and the window's own close button
-ending the program cleanly, no decoding program left behind.
+like the other pictures, the PDF written, and the window manager's close
+and the window's own close button each ending the program cleanly, no
+decoding program left behind.
 
 Usage: program_e2e.py /path/to/quirebind
 """
@@ -198,14 +199,22 @@ def start_program(env):
     return process, window
 
 
-def close_program(process, window):
-    click(window, CLOSE)
+def close_program(process, window, by_window_manager=False):
+    """Closes the main window by its own close button, or as the window
+    manager closes a window (Alt+F4: WM_DELETE_WINDOW, through the window
+    procedure the shadow holds), and checks that the program ends cleanly."""
+    if by_window_manager:
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "alt+F4")
+    else:
+        click(window, CLOSE)
     try:
         out, err = process.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         process.kill()
         out, err = process.communicate()
-        check(False, "the close button did not end the program")
+        check(False, "the %s did not end the program" % ("window manager's close" if by_window_manager
+                                                          else "close button"))
         return
     check(process.returncode == 0, "the program ended with status %d: %s" % (process.returncode, err[-3000:]))
     # The decoding programs kept waiting between decodes end with it.
@@ -372,7 +381,9 @@ def session_with_window_manager(env, work):
     except TimeoutError as e:
         check(False, "%s (from %s to %s)" % (e, (x0, y0), geometry(window)[:2]))
 
-    close_program(process, window)
+    # Closed as the window manager closes it; the session without one below
+    # takes the window's own close button.
+    close_program(process, window, by_window_manager=True)
     pages = run("pdfinfo", target).stdout
     check(re.search(r"^Pages:\s+5$", pages, re.M), "the PDF has not five pages: " + pages)
 

@@ -433,8 +433,9 @@ public:
     // LayersCodecWritable). Read: the block goes into new layers that
     // replace the view's only once all of it was read (the last one
     // current); False, the layers untouched, for a block that is not one
-    // or is malformed. LoadLayersFile raises EFOpenError for a file that
-    // cannot be opened; SaveLayersFile writes the file whole or not at all.
+    // or is malformed; the program's own failures (memory run out) are
+    // raised. LoadLayersFile raises EFOpenError for a file that cannot be
+    // opened; SaveLayersFile writes the file whole or not at all.
     bool WriteLayersBlock(TStream& Stream, int32_t Codec);
     bool ReadLayersBlock(TStream& Stream);
     bool LoadLayersFile(const std::string& FileName);

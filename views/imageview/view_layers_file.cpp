@@ -218,6 +218,9 @@ bool ReadBitmapBlock(TStream& S, int32_t Codec, TIELayer& L)
             TZDecompressionStream Z(&Block);
             return L.Bitmap->LoadRawFromStream(nullptr, 0, &Z);
         } catch (const std::exception&) {
+            // Memory zlib or the bitmap cannot have is not the file's.
+            if (IsProgramFailure(std::current_exception()))
+                throw;
             return false;
         }
     }
@@ -346,6 +349,8 @@ bool ReadLayersList(TStream& Stream, std::vector<std::unique_ptr<TIELayer>>& Out
             Layers.push_back(std::move(L));
         }
     } catch (const std::exception&) {
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         return false;
     }
     Out = std::move(Layers);

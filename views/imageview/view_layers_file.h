@@ -49,8 +49,9 @@ bool LayersCodecWritable(int32_t Codec, const std::vector<TIELayer*>& Layers);
 bool WriteLayersList(TStream& Stream, int32_t Codec, const std::vector<TIELayer*>& Layers);
 
 // Reads a block into Out (new layers without owner). False, Out empty, for
-// a wrong magic, a version outside 1 ... 6, or anything malformed. Never
-// raises.
+// a wrong magic, a version outside 1 ... 6, or anything malformed. Raises
+// only the program's own failures (memory run out: IsProgramFailure),
+// which are no fault of the block.
 bool ReadLayersList(TStream& Stream, std::vector<std::unique_ptr<TIELayer>>& Out);
 
 // The block flattened into one ie24RGB picture in Bitmap, as a new view

@@ -2,6 +2,7 @@
 
 #include "app/shadow/form_shadow.h"
 #include "platform/windowing/loop/application.h"
+#include "platform/windowing/loop/messages.h"
 
 namespace {
 
@@ -188,6 +189,32 @@ TEST(FormShadow, FormFreedFirstLeavesNoDanglingHook)
     shadow.SetShadowVisible(true);
     form.reset();
     EXPECT_EQ(shadow.AttachedForm(), nullptr);
+}
+
+// The main window lets its shadow go as it closes. A close the window
+// manager asks for comes through the window procedure the shadow holds:
+// nothing of the shadow may be touched once the form's close has freed it,
+// and the form keeps handling its messages.
+TEST(FormShadow, AShadowFreedByTheFormsCloseIsNotTouchedAfter)
+{
+    auto form = MakeForm(200, 100);
+    auto* shadow = new TFormShadow(nullptr);
+    shadow->AttachForm(form.get());
+    shadow->SetShadowVisible(true);
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) {
+        ++closes;
+        delete shadow;
+        shadow = nullptr;
+    };
+    form->Show();
+    Application->ProcessMessages();
+    form->Perform(WM_CLOSE);
+    EXPECT_EQ(shadow, nullptr);
+    EXPECT_FALSE(form->Visible());
+    form->Show();
+    form->Perform(WM_CLOSE);
+    EXPECT_EQ(closes, 2);
 }
 
 TEST(FormShadow, ShowsOnlyWhereTranslucentWindowsAreComposited)

@@ -53,6 +53,16 @@ TEST(CameraRawMalformed, TheProgramsOwnFailuresAreNotTheFiles)
         });
 }
 
+// LibRaw reads through the reader's stream: a failure of the program's own
+// that the stream raises there is not the file's either.
+TEST(CameraRawMalformed, TheProgramsOwnFailuresRaisedByTheStreamUnderLibRawAreNotTheFiles)
+{
+    readerfailures::ExpectTheProgramsOwnFailuresFromTheStreamPass(
+        MakeDng(TDngSpec{}), [](TStream* S, TIEBitmap* B, TIOParamsVals& P, TIEProgressRecord& R) {
+            RawDecodeStream(S, B, P, R, false);
+        });
+}
+
 TEST(CameraRawMalformed, SizesBeyondTheDataAreRefusedBeforeDecoding)
 {
     const struct {

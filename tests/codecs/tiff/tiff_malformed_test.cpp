@@ -7,7 +7,10 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <exception>
 
+#include "codecs/zlib/iezlib.h"
+#include "platform/system/exceptions.h"
 #include "tests/codecs/tiff/tiff_test_support.h"
 
 namespace {
@@ -479,6 +482,33 @@ TEST(TiffMalformed, TruncatedFilesAbortAtEveryCut)
             auto D = Decode(Bytes(File->begin(), File->begin() + long(Cut)));
             EXPECT_TRUE(D->Aborting);
         }
+    }
+}
+
+// Memory that zlib cannot have while a deflate strip is inflated, whole or
+// (a strip of a huge picture) a row at a time, is the program's failure,
+// not damage of the strip.
+TEST(TiffMalformed, MemoryZlibCannotHaveIsTheProgramsFailure)
+{
+    const struct {
+        const char* Name;
+        uint32_t W, H;
+    } Cases[] = {
+        {"a strip inflated whole", 40, 30},
+        {"a strip inflated a row at a time", 4096, 4200},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Bytes File = Build({GreyPage(C.W, C.H, 8, {Deflate(Bytes(size_t(C.W) * C.H, 90))})}).Data;
+        ASSERT_FALSE(Decode(File)->Aborting);
+        std::exception_ptr Raised;
+        try {
+            TZAllocationLimit NoMemory(0);
+            Decode(File);
+        } catch (...) {
+            Raised = std::current_exception();
+        }
+        EXPECT_TRUE(IsProgramFailure(Raised));
     }
 }
 

@@ -52,6 +52,36 @@ TEST(Exceptions, MessagesAndFamilies)
     }
 }
 
+// The program's own failures, told from the file's: memory that ran out,
+// however it is raised (a C library's allocation raises EOutOfMemory), and
+// a part of the program that failed, also behind the file they concern.
+TEST(Exceptions, TheProgramsOwnFailuresAreToldFromTheFiles)
+{
+    const struct {
+        const char* Name;
+        std::exception_ptr Failure;
+        bool Program;
+        std::string Reason;  // empty: not looked at
+    } Cases[] = {
+        {"memory run out", std::make_exception_ptr(std::bad_alloc()), true, SysErrorMessage(ENOMEM)},
+        {"a library's memory run out", std::make_exception_ptr(EOutOfMemory()), true, SysErrorMessage(ENOMEM)},
+        {"the same behind its file",
+         std::make_exception_ptr(EFileFailure("/x/a.tif", std::make_exception_ptr(EOutOfMemory()))), true, ""},
+        {"a part of the program missing", std::make_exception_ptr(EProgramFailure("no decoder")), true, ""},
+        {"an array length a file asked for", std::make_exception_ptr(std::bad_array_new_length()), false, ""},
+        {"a read error", std::make_exception_ptr(EReadError()), false, ""},
+        {"bad data", std::make_exception_ptr(std::runtime_error("bad header")), false, ""},
+        {"nothing", nullptr, false, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(IsProgramFailure(C.Failure), C.Program);
+        if (!C.Reason.empty()) {
+            EXPECT_EQ(FailureReason(C.Failure), C.Reason);
+        }
+    }
+}
+
 TEST(Exceptions, InOutErrorKeepsTheSystemCode)
 {
     try {

@@ -257,6 +257,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TCodecCase{"Bmp", 5, 5, false, 0}, TCodecCase{"Jpeg", 3, 3, false, 24}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Memory that zlib cannot have while a deflated layer is inflated is the
+// program's failure, not a malformed block: it reaches the caller, and the
+// view keeps its layers.
+TEST(LayersFile, MemoryZlibCannotHaveIsTheProgramsFailure)
+{
+    auto Source = ThreeLayerView(true);
+    TMemoryStream Block;
+    ASSERT_TRUE(Source->WriteLayersBlock(Block, LayersCodecDeflatedRaw));
+    auto Target = MakeView(4, 4);
+    Block.SetPosition(0);
+    std::exception_ptr Raised;
+    try {
+        TZAllocationLimit NoMemory(0);
+        Target->ReadLayersBlock(Block);
+    } catch (...) {
+        Raised = std::current_exception();
+    }
+    EXPECT_TRUE(IsProgramFailure(Raised));
+    EXPECT_EQ(Target->LayersCount(), 1);
+    Block.SetPosition(0);
+    EXPECT_TRUE(Target->ReadLayersBlock(Block));
+}
+
 TEST(LayersFile, CodecThatWouldLoseAlphaIsRefusedBeforeAnythingIsWritten)
 {
     auto View = ThreeLayerView(true);

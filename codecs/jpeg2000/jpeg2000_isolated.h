@@ -65,6 +65,22 @@ inline TJpeg2000Answer Jpeg2000AnswerOf(const TDecodeHead& Head)
     return A;
 }
 
+// A picture whose planes (one 32-bit sample per component sample, at the
+// resolution decoded) take at most this is decoded in one call of the
+// library, the fastest road; a larger one by bands of rows, the library
+// asked for one area after another, so that its planes take about
+// Jpeg2000BandPlaneBytes (a tiled picture: whole rows of tiles where they
+// fit in that).
+constexpr int64_t Jpeg2000WholePlaneBytes = int64_t(160) << 20;
+constexpr int64_t Jpeg2000BandPlaneBytes = int64_t(32) << 20;
+
+// What the library's planes hold at once for a picture whose planes take
+// Planes bytes.
+inline int64_t Jpeg2000HeldPlaneBytes(int64_t Planes)
+{
+    return Planes <= Jpeg2000WholePlaneBytes ? Planes : Jpeg2000BandPlaneBytes;
+}
+
 // The job's arguments, and back.
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request);
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request);

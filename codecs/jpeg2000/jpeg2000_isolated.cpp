@@ -8,6 +8,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -317,7 +318,7 @@ int64_t BandEnd(const opj_image_t& Header, const TTileRows& Tiles, int64_t Top, 
 }
 
 // The picture by bands of rows, each the library's decode of one area (see
-// Jpeg2000WholePlaneBytes). A picture of one tile is read once and its
+// TJpeg2000PlaneBudget). A picture of one tile is read once and its
 // areas decoded one after another by the same decoder; a tiled one gets a
 // decoder per band, which skips the tiles above it by their lengths. The
 // answer is made from the first band's components.
@@ -346,7 +347,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     int64_t Align = int64_t(64) << Factor;
     for (uint32_t C = 0; C < Header.numcomps && Align <= (int64_t(1) << 30); ++C)
         Align = Lcm(Align, int64_t(Header.comps[C].dy) << Factor);
-    const int64_t Rows = Jpeg2000BandPlaneBytes / PerRow;
+    const int64_t Rows = Request.Budget.Band / PerRow;
     if (Align > (int64_t(1) << 30))
         return false;
     const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);
@@ -433,7 +434,7 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     if (!Request.Decode)
         return true;
 
-    if (J2kPlaneBytes(*D.Image, Factor, Request.MaxBytes) > Jpeg2000WholePlaneBytes) {
+    if (J2kPlaneBytes(*D.Image, Factor, Request.MaxBytes) > Request.Budget.Whole) {
         bool Cut = false;
         const bool Decoded = DecodeBands(D, Data, Size, Factor, Request, A, Output, Cut);
         A.Cut = Cut ? 1 : 0;
@@ -472,17 +473,36 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
 
 }  // namespace
 
+namespace {
+std::atomic<int64_t> WholeBudget{TJpeg2000PlaneBudget{}.Whole};
+std::atomic<int64_t> BandBudget{TJpeg2000PlaneBudget{}.Band};
+}  // namespace
+
+TJpeg2000PlaneBudget Jpeg2000PlaneBudget()
+{
+    return {WholeBudget.load(), BandBudget.load()};
+}
+
+void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
+{
+    WholeBudget = std::max<int64_t>(Budget.Whole, 0);
+    BandBudget = std::max<int64_t>(Budget.Band, 1);
+}
+
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
 {
     return {"jpeg2000", Request.Decode ? "1" : "0", std::to_string(Request.Scale),
             std::to_string(Request.AskedWidth), std::to_string(Request.AskedHeight),
-            std::to_string(Request.MaxBytes)};
+            std::to_string(Request.MaxBytes), std::to_string(Request.Budget.Whole),
+            std::to_string(Request.Budget.Band)};
 }
 
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request)
 {
-    if (Count != 5)
+    if (Count != 7)
         return false;
+    Request.Budget.Whole = std::strtoll(Args[5], nullptr, 10);
+    Request.Budget.Band = std::max<int64_t>(std::strtoll(Args[6], nullptr, 10), 1);
     Request.Decode = Args[0][0] == '1';
     Request.Scale = int32_t(std::strtol(Args[1], nullptr, 10));
     Request.AskedWidth = int32_t(std::strtol(Args[2], nullptr, 10));

@@ -237,6 +237,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Request.AskedWidth = Params.Width;
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
+    Request.Budget = Jpeg2000PlaneBudget();
     TDecodeJob Job;
     // The result's rows as the code stream's size foretells them (24-bit
     // rows; 0 unknown).
@@ -248,7 +249,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         // picture) and a bitmap kept in memory live side by side for a
         // moment; a picture that would push the machine into swapping is
         // refused here.
-        const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes);
+        const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes, Request.Budget);
         const int64_t InMemory = Demand.Bitmap <= IEEffectiveMinFileSize(Bitmap != nullptr ? Bitmap->MinFileSize : 0)
                                      ? Demand.Bitmap
                                      : 0;

@@ -229,7 +229,14 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
     const int64_t AlphaStart = HdPhotoAlphaStart(Answer);
     uint8_t* AlphaRows = Answer.Alpha != 0 && !InBands ? Rows + AlphaStart : nullptr;
     const int64_t AlphaRowLength = HdPhotoAlphaRowLength(Width);
-    const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
+    // A row of the band as the frame's own format lays it out (the
+    // converter only decodes): the library reaches a band's rows through
+    // offsets of 32 bits that grow with the rows above the band too, which
+    // a wider row than it needs would carry past their range in a tall
+    // picture.
+    const int32_t SourceBits = BitsPerPixel(Source);
+    const int64_t Stride =
+        (int64_t(Width) + 15) / 16 * 16 * (SourceBits > 0 ? (SourceBits + 7) / 8 : WidestPixel);
     std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
     std::vector<uint8_t> BandOut, BandAlpha;
     if (InBands) {

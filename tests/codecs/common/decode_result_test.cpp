@@ -21,6 +21,7 @@
 #include "codecs/common/isolated_decode.h"
 #include "core/storage/tempfile_storage.h"
 #include "platform/system/exceptions.h"
+#include "tests/codecs/common/fresh_decoders.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
 #include "tests/io/claims/claim_probe.h"
@@ -157,36 +158,6 @@ void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B, bool Alpha)
     }
 }
 
-bool WaitFor(const std::function<bool()>& Done)
-{
-    for (int I = 0; I < 3000; ++I) {
-        if (Done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Done();
-}
-
-// While it lives, no decoding program is kept waiting (one that becomes
-// idle is ended at once): each job runs in a program started for it, under
-// this process's limits as they are then, and none started meanwhile
-// outlives it.
-class NoResidents {
-public:
-    NoResidents()
-    {
-        SetDecoderIdleLimitMs(0);
-        EXPECT_TRUE(WaitFor([] { return IdleDecoderPids().empty(); }));
-    }
-    ~NoResidents()
-    {
-        EXPECT_TRUE(WaitFor([] { return IdleDecoderPids().empty() && !DecoderStartsPending(); }))
-            << IdleDecoderPids().size() << " idle, pending " << DecoderStartsPending();
-        SetDecoderIdleLimitMs(15000);
-    }
-    NoResidents(const NoResidents&) = delete;
-    NoResidents& operator=(const NoResidents&) = delete;
-};
 
 }  // namespace decode_result_test
 
@@ -247,7 +218,7 @@ TEST(DecodeResult, ATemporaryFolderThatCannotTakeTheResultIsTheProgramsFailure)
             const ResultsOnDisk OnDisk(Dir.Path());
             TIEBitmap Bitmap;
             Bitmap.MinFileSize = 0;
-            const NoResidents Fresh;
+            const TFreshDecoders Fresh;
             rlimit Saved{};
             getrlimit(RLIMIT_FSIZE, &Saved);
             const sighandler_t SavedSignal = signal(SIGXFSZ, SIG_IGN);

@@ -262,8 +262,8 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         // the picture's) and for four more of the largest, which a palette
         // makes of one component; for a picture decoded by bands, also the
         // code stream and the library's structures of every code block of a
-        // tile, which it keeps from band to band (half a byte a sample).
-        const int64_t Banded = Held < Demand.Planes ? Codestream.Length + int64_t(ClaimedSamples(Siz) / 2) : 0;
+        // tile, which it keeps from band to band (up to a byte a sample).
+        const int64_t Banded = Held < Demand.Planes ? Codestream.Length + int64_t(ClaimedSamples(Siz)) : 0;
         const int64_t Work = std::min(IEMaxBitmapBytes, Held * 2 + std::min(Demand.Largest, Held) * 4 + Banded);
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(Work);
         Job.LimitMs = IsolatedDecodeLimitMs(H > 0 && W > uint64_t(INT64_MAX) / H ? INT64_MAX : int64_t(W * H));

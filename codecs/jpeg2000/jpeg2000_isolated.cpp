@@ -370,6 +370,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             !opj_decode(Band->Codec, Band->Stream, Band->Image))
             return false;
         Cut = Cut || Band->Bytes.Ended;
+        // The one decoder of a one-tile picture read the code stream with
+        // its first band; a decoder of its own reads on to the end.
         if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
             return false;
         TJ2kLayout Layout;

@@ -115,14 +115,15 @@ std::vector<TCase> Cases()
 // While it lives, results of any size go to the temporary folder Folder.
 class ResultsOnDisk {
 public:
-    explicit ResultsOnDisk(const std::string& Folder) : FSavedFolder(IETempDirectory)
+    explicit ResultsOnDisk(const std::string& Folder)
+        : FSavedFolder(IETempDirectory), FSavedBytes(DecodeResultOnDiskBytes())
     {
         IETempDirectory = Folder;
         SetDecodeResultOnDiskBytes(0);
     }
     ~ResultsOnDisk()
     {
-        SetDecodeResultOnDiskBytes(int64_t(64) << 20);
+        SetDecodeResultOnDiskBytes(FSavedBytes);
         IETempDirectory = FSavedFolder;
     }
     ResultsOnDisk(const ResultsOnDisk&) = delete;
@@ -130,6 +131,7 @@ public:
 
 private:
     std::string FSavedFolder;
+    int64_t FSavedBytes;
 };
 
 // Row Y's first Bytes bytes (a row of a bitmap in a temporary file is

@@ -50,7 +50,11 @@ TEST(HdPhotoTall, AFrameWhoseRowsPassFourGigabytesAtTheWidestPixelReadsWhole)
         ASSERT_FALSE(Failed);
     }
     const ScratchDir Dir;
-    const std::string SavedFolder = IETempDirectory;
+    // The bitmap's temporary file goes to the test's own folder.
+    struct TFolder {
+        std::string Saved = IETempDirectory;
+        ~TFolder() { IETempDirectory = Saved; }
+    } Folder;
     IETempDirectory = Dir.Path();
     TIEBitmap Bitmap;
     Bitmap.MinFileSize = 0;
@@ -72,5 +76,4 @@ TEST(HdPhotoTall, AFrameWhoseRowsPassFourGigabytesAtTheWidestPixelReadsWhole)
     for (const auto& [X, Y] : Points)
         EXPECT_EQ(Bitmap.GetScanline(Y)[X], Grey(X, Y)) << X << "," << Y;
     Bitmap.FreeImage(true);
-    IETempDirectory = SavedFolder;
 }

@@ -159,11 +159,12 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         for (const bool InFile : {false, true}) {
             SCOPED_TRACE(InFile ? "into a temporary file" : "in memory");
             // A result in a file goes there through the temporary folder.
+            const int64_t Saved = DecodeResultOnDiskBytes();
             if (InFile)
                 SetDecodeResultOnDiskBytes(0);
             TRead Banded;
             Read(File, C.Scale, InFile ? 0 : IEMaxBitmapBytes, Banded);
-            SetDecodeResultOnDiskBytes(int64_t(64) << 20);
+            SetDecodeResultOnDiskBytes(Saved);
             EXPECT_FALSE(Banded.Aborting);
             EXPECT_EQ(Banded.Width, Whole.Width);
             EXPECT_EQ(Banded.Height, Whole.Height);

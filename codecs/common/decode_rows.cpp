@@ -21,7 +21,7 @@ struct TAccessMode {
 }  // namespace
 
 bool CopyDecodedRows(const TSharedFile& Result, const TDecodedRows& Layout, int32_t Rows, size_t Copied,
-                     TIEBitmap& Bitmap)
+                     TIEBitmap& Bitmap, const std::atomic<bool>* Cancel)
 {
     if (Rows < 0 || Rows > Layout.Stored || Layout.RowLength < 1 || Copied > size_t(Layout.RowLength))
         return false;
@@ -37,6 +37,8 @@ bool CopyDecodedRows(const TSharedFile& Result, const TDecodedRows& Layout, int3
     std::vector<uint8_t> Band;
     Band.resize(size_t(PerBand) * Length);
     for (int32_t Top = 0; Top < Rows; Top += PerBand) {
+        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed))
+            return false;
         const int32_t Count = std::min(PerBand, Rows - Top);
         // The band's rows lie together in the file, in the one order or the
         // other.

@@ -5,6 +5,7 @@
 // band of a few megabytes, so that a picture in the bitmap's own temporary
 // file never passes through memory whole.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,7 @@ struct TDecodedRows {
 };
 
 // Rows 0 to Rows - 1 of the picture into Bitmap's rows 0 to Rows - 1, the
-// first Copied bytes of each. False when the file holds fewer.
+// first Copied bytes of each. False when the file holds fewer, or when
+// Cancel (looked at between bands) was set: the user stopped the read.
 bool CopyDecodedRows(const TSharedFile& Result, const TDecodedRows& Layout, int32_t Rows, size_t Copied,
-                     TIEBitmap& Bitmap);
+                     TIEBitmap& Bitmap, const std::atomic<bool>* Cancel = nullptr);

@@ -271,11 +271,15 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
             HdpConvertRow(Target, Band.data() + R * Stride, Width, To + Stored * Answer.RowLength,
                           AlphaTo != nullptr ? AlphaTo + Stored * AlphaRowLength : nullptr);
         }
-        if (InBands && (!Output.Write(size_t(Last * Answer.RowLength), BandOut.data(), size_t(Count * Answer.RowLength)) ||
-                        (!BandAlpha.empty() && !Output.Write(size_t(AlphaStart + Last * AlphaRowLength), BandAlpha.data(),
-                                                             size_t(Count * AlphaRowLength))))) {
-            Done = false;
-            break;
+        if (InBands) {
+            const bool Written =
+                Output.Write(size_t(Last * Answer.RowLength), BandOut.data(), size_t(Count * Answer.RowLength)) &&
+                (BandAlpha.empty() || Output.Write(size_t(AlphaStart + Last * AlphaRowLength), BandAlpha.data(),
+                                                   size_t(Count * AlphaRowLength)));
+            if (!Written) {
+                Done = false;
+                break;
+            }
         }
         Output.Head().Rows = uint64_t(Top + Count);
     }

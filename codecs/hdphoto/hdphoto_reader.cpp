@@ -391,7 +391,7 @@ namespace {
 // The first Rows rows the program wrote, copied into Bitmap: read from the
 // file, not through a mapping of it, whose first touch of each page costs
 // more.
-bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
     TIEProgressRecord Quiet;
@@ -410,13 +410,14 @@ bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
         Address(0) == Address(Rows - 1) + uintptr_t(Rows - 1) * RowLength)
         return Run.Output->ReadAt(At(Rows - 1), Bitmap->GetScanline(Rows - 1), size_t(Rows) * RowLength);
     const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
-    return CopyDecodedRows(*Run.Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, Rows, Copied, *Bitmap);
+    return CopyDecodedRows(*Run.Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, Rows, Copied, *Bitmap,
+                           Cancel);
 }
 
 // The rows the program wrote, into Bitmap: the result file itself when the
 // bitmap can take it over (a file of the run's own, every row decoded),
 // else a copy of the rows decoded.
-bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
     if (!Run.Kept && !Run.Output->OnDisk() && Rows == A.Height) {
@@ -430,11 +431,11 @@ bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
             return true;
         munmap(Map, MapBytes);
     }
-    return CopyRows(Run, Rows, Bitmap);
+    return CopyRows(Run, Rows, Bitmap, Cancel);
 }
 
 // The alpha of the first Rows rows into the bitmap's alpha channel.
-bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
@@ -443,7 +444,7 @@ bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
     Alpha->Full = false;
     const TDecodedRows Stored{DecodeHeadBytes + size_t(HdPhotoAlphaStart(A)), HdPhotoAlphaRowLength(A.Width), A.Height,
                               true};
-    return CopyDecodedRows(*Run.Output, Stored, Rows, size_t(A.Width), *Alpha);
+    return CopyDecodedRows(*Run.Output, Stored, Rows, size_t(A.Width), *Alpha, Cancel);
 }
 
 }  // namespace
@@ -513,7 +514,7 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
                                                             : int32_t(std::min<uint64_t>(Run.Head.Rows, uint64_t(A.Height)));
     if (Rows == 0)
         return;
-    if (!TakeRows(Run, Rows, Bitmap) || (A.Alpha != 0 && !TakeAlpha(Run, Rows, Bitmap))) {
+    if (!TakeRows(Run, Rows, Bitmap, Cancel) || (A.Alpha != 0 && !TakeAlpha(Run, Rows, Bitmap, Cancel))) {
         Bitmap->FreeImage(true);
         Aborting = true;
         return;

@@ -361,7 +361,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         if (!Reuse) {
             Own = std::make_unique<TDecoder>(Data, Size);
             Band = Own.get();
-            if (!Band->ReadHeader() || (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
+            if (!Band->ReadHeader() ||
+                (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
                 return false;
         }
         Band->Bytes.Ended = false;

@@ -152,7 +152,7 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
 // The rows the program wrote into Bitmap: the result file itself when the
 // bitmap can take it over, else a copy read from the file in bands. The
 // alpha rows are copied into the alpha channel.
-bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap)
+bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const auto Format = TIEPixelFormat(A.Format);
     if (uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
@@ -173,7 +173,8 @@ bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap)
             return false;
         const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
         // The file holds the last row first.
-        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, A.Height, Copied, *Bitmap))
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, A.Height, Copied, *Bitmap,
+                             Cancel))
             return false;
     }
     if (!A.HasAlpha)
@@ -183,7 +184,7 @@ bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap)
         return false;
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
     if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false}, A.Height,
-                         size_t(A.Width), *Alpha))
+                         size_t(A.Width), *Alpha, Cancel))
         return false;
     Alpha->SyncFull();
     return true;
@@ -302,7 +303,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     FillParams(Params, Answer);
     if (!Request.Decode)
         return End;
-    if (!TakeRows(Output, Answer, Bitmap)) {
+    if (!TakeRows(Output, Answer, Bitmap, Progress.Cancel)) {
         Bitmap->FreeImage(true);
         return TIsolatedEnd::Failed;
     }

@@ -179,7 +179,8 @@ TEST(Jpeg2000Bands, TheLibrarysPlanesStayWithinTheBudgetOfABand)
     const ScratchDir Dir;
     std::vector<Plane> Planes;
     for (int32_t C = 0; C < 3; ++C)
-        Planes.push_back(MakePlane(LargeWidth, LargeHeight, 8, [C](int32_t X, int32_t Y) { return LargeSample(X, Y, C); }));
+        Planes.push_back(
+            MakePlane(LargeWidth, LargeHeight, 8, [C](int32_t X, int32_t Y) { return LargeSample(X, Y, C); }));
     const std::string OneTile = LargeOneTilePicture();
     ASSERT_FALSE(OneTile.empty());
     const struct {

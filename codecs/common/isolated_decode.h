@@ -237,7 +237,9 @@ struct TDecodeJob {
 // Runs the job and waits for it. Only Finished means the output holds what
 // the job wrote; it needs both a clean exit status and the done word the
 // program sets at the end, so that a program a sanitizer ended with status
-// 0 still counts as failed.
+// 0 still counts as failed. Raises EProgramFailure when the job failed
+// because its result file in the temporary folder could not take the
+// result (RaiseIfResultUnwritable).
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
 
 // The decoding program: QUIRE_DECODE_PROGRAM when set (and then no other:

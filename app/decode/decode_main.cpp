@@ -171,6 +171,10 @@ int main(int argc, char** argv)
         return 2;
     if (!BindToParent(pid_t(std::strtol(argv[2], nullptr, 10))))
         return 3;
+    // A limit on file sizes (inherited) makes a write past it fail with
+    // EFBIG, told to the caller as the program's own failure, rather than
+    // end the program as if the file had crashed it.
+    signal(SIGXFSZ, SIG_IGN);
     const std::string Job = argv[1];
     if (Job == DecodeResidentJob)
         Serve();

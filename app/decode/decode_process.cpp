@@ -319,3 +319,35 @@ uint8_t* TResultFile::Reserve(size_t Bytes, bool Whole)
         madvise(FMap, Total, MADV_POPULATE_WRITE);
     return FMap + DecodeHeadBytes;
 }
+
+bool TResultFile::Resize(size_t Bytes)
+{
+    if (FMap == nullptr || Bytes > size_t(INT64_MAX) - DecodeHeadBytes)
+        return false;
+    if (ftruncate(DecodeOutputFd, off_t(DecodeHeadBytes + Bytes)) == 0)
+        return true;
+    Head().WriteError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
+{
+    if (FMap == nullptr || Offset > size_t(INT64_MAX) - DecodeHeadBytes)
+        return false;
+    const auto* P = static_cast<const uint8_t*>(Data);
+    size_t At = DecodeHeadBytes + Offset;
+    while (Bytes > 0) {
+        const ssize_t Done = pwrite(DecodeOutputFd, P, std::min<size_t>(Bytes, size_t(1) << 30), off_t(At));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0) {
+            // A write that took nothing without an error is a full disk.
+            Head().WriteError = Done < 0 && errno != 0 ? errno : ENOSPC;
+            return false;
+        }
+        P += Done;
+        At += size_t(Done);
+        Bytes -= size_t(Done);
+    }
+    return true;
+}

@@ -73,6 +73,9 @@ public:
     bool Valid() const { return FMap != nullptr; }
     TDecodeHead& Head() override { return *reinterpret_cast<TDecodeHead*>(FMap); }
     uint8_t* Reserve(size_t Bytes, bool Whole = false) override;
+    bool InBands() override { return Head().InBands == 1; }
+    bool Resize(size_t Bytes) override;
+    bool Write(size_t Offset, const void* Data, size_t Bytes) override;
 
 private:
     uint8_t* FMap = nullptr;

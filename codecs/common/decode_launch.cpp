@@ -403,6 +403,11 @@ private:
                 continue;
             }
             EndIdleTooLong(Lock);
+            // That lets the lock go while it ends them: a start asked for
+            // (or a stop) meanwhile is taken up now, not left for a wake-up
+            // that was already given.
+            if (FWanted > 0 || FStopping)
+                continue;
             FStarterUnbounded = FIdle.empty();
             if (FStarterUnbounded)
                 FChanged.wait(Lock);

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "codecs/common/decode_launch.h"
+#include "core/bitmap/bounded_storage.h"
 #include "core/storage/tempfile_storage.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -251,6 +253,13 @@ TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size)
 
 TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
+TSharedFile::TSharedFile(const std::string& Folder) : FOnDisk(true)
+{
+    FFd = CreateUniqueTempFile(Folder, "quirebind-decode", true, nullptr);
+    if (FFd < 0)
+        FError = errno != 0 ? errno : EIO;
+}
+
 TSharedFile::~TSharedFile()
 {
     if (FFd >= 0)
@@ -307,6 +316,44 @@ uint8_t* TSharedFile::Map(size_t& Bytes, bool Populate) const
     return Map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(Map);
 }
 
+namespace {
+std::atomic<int64_t> OnDiskBytes{IEBoundedMemoryBytes};
+
+[[noreturn]] void RaiseNoRoom(int Error)
+{
+    throw EProgramFailure("Unable to keep a picture in a temporary file. " + SysErrorMessage(Error));
+}
+}  // namespace
+
+int64_t DecodeResultOnDiskBytes()
+{
+    return OnDiskBytes.load();
+}
+
+void SetDecodeResultOnDiskBytes(int64_t Bytes)
+{
+    OnDiskBytes = std::max<int64_t>(Bytes, 0);
+}
+
+std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize)
+{
+    if (Bytes < DecodeResultOnDiskBytes() || Bytes <= IEEffectiveMinFileSize(MinFileSize))
+        return std::make_unique<TSharedFile>();
+    const std::string Folder =
+        IETempDirectory.empty() ? TemporaryDirectory() : IncludeTrailingPathDelimiter(IETempDirectory);
+    auto File = std::make_unique<TSharedFile>(Folder);
+    if (!File->Valid())
+        RaiseNoRoom(File->Error());
+    return File;
+}
+
+void RaiseIfResultUnwritable(const TSharedFile& Output)
+{
+    TDecodeHead Head{};
+    if (Output.ReadAt(0, &Head, sizeof Head) && Head.WriteError > 0 && Head.WriteError < 4096)
+        RaiseNoRoom(int(Head.WriteError));
+}
+
 EDecoderUnavailable::EDecoderUnavailable()
     : EProgramFailure("The decoding program quirebind-decode is missing or cannot be started")
 {
@@ -337,7 +384,9 @@ std::string DecodeProgramPath()
     return Found;
 }
 
-TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
+namespace {
+
+TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
 {
     const std::string Program = DecodeProgramPath();
     const bool HasInput = Job.Input != nullptr ? Job.Input->Valid() : Job.Read != nullptr;
@@ -347,10 +396,14 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
     // after it stay: a caller that hands the same file to run after run
     // has them written again without being made anew (the job sets the
     // file's size to what it writes).
-    static const uint8_t Blank[DecodeHeadBytes] = {};
-    const bool Cleared = Job.Output->Size() >= DecodeHeadBytes ? Job.Output->WriteAt(0, Blank, sizeof Blank)
-                                                               : Job.Output->Resize(DecodeHeadBytes);
-    if (!Cleared)
+    // A result in the temporary folder is written in bands.
+    uint8_t Blank[DecodeHeadBytes] = {};
+    TDecodeHead Fresh{};
+    Fresh.InBands = Job.Output->OnDisk() ? 1 : 0;
+    std::memcpy(Blank, &Fresh, sizeof Fresh);
+    if (Job.Output->Size() < DecodeHeadBytes && !Job.Output->Resize(DecodeHeadBytes))
+        return TIsolatedEnd::NotRun;
+    if (!Job.Output->WriteAt(0, Blank, sizeof Blank))
         return TIsolatedEnd::NotRun;
     // Stopped already: a waiting program would finish a small job before
     // the stop reached it.
@@ -373,6 +426,18 @@ TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
         return Wait == TWait::Late ? TIsolatedEnd::TimedOut : TIsolatedEnd::Cancelled;
     }
     return EndOf(Status, *Job.Output);
+}
+
+}  // namespace
+
+TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
+{
+    const TIsolatedEnd End = RunJobOnce(Job);
+    // A job that could not write its result into the temporary folder
+    // failed for want of room, not because of its file.
+    if (End == TIsolatedEnd::Failed && Job.Output != nullptr && Job.Output->OnDisk())
+        RaiseIfResultUnwritable(*Job.Output);
+    return End;
 }
 
 int64_t IsolatedDecodeLimitMs(int64_t Pixels)

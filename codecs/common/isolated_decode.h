@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,16 @@ struct TDecodeHead {
     uint64_t Done;
     // Rows of a picture written so far, for a decode cut short.
     uint64_t Rows;
+    // Set by the caller before the job: 1 when the result file lies in the
+    // temporary folder and the job writes its result in bands through
+    // TDecodeOutput::Write, never mapping it whole.
+    uint64_t InBands;
+    // The system's error number of a write to that file that failed (a
+    // full temporary folder, a limit on file sizes): the program's own
+    // failure, not the file's. 0 when none failed.
+    int64_t WriteError;
     // The job's own answers (sizes, formats), by its own layout.
-    int64_t Values[14];
+    int64_t Values[12];
 };
 // The done word's value: a plain 1 could be what a stray write left.
 constexpr uint64_t DecodeDoneMark = 0x51D0DEC0DED0E5ULL;
@@ -55,6 +64,18 @@ public:
     // reserved: a page is committed when it is written, so that a file
     // that claims a huge picture and holds little costs what it holds.
     virtual uint8_t* Reserve(size_t Bytes, bool Whole = false) = 0;
+    // The result is to be written in bands (the head's InBands): through
+    // Resize and Write, so that neither this program nor shared memory
+    // ever holds it whole.
+    virtual bool InBands() = 0;
+    // Sets the result's size to Bytes without committing anything (the rows
+    // not written read as zeros). False on failure, its reason kept in the
+    // head's WriteError.
+    virtual bool Resize(size_t Bytes) = 0;
+    // Writes Bytes bytes at Offset of the result (from the head's end),
+    // through the file; false when they could not all be written, the
+    // reason kept in the head's WriteError.
+    virtual bool Write(size_t Offset, const void* Data, size_t Bytes) = 0;
 };
 
 // The largest result whose pages are made at once (a thumbnail, a small
@@ -99,10 +120,15 @@ struct TDecodeJobMessage {
 };
 
 // A memory file (memfd) shared with the decoding program. Its size is only
-// an upper bound: pages are committed when written, not before.
+// an upper bound: pages are committed when written, not before. Or, made
+// in a folder, a file there, unlinked at once: a large result that goes
+// there costs disk, not memory.
 class TSharedFile {
 public:
     TSharedFile();
+    // A file in Folder (ending with '/'); not Valid, with Error() the
+    // system's reason, when it cannot be made.
+    explicit TSharedFile(const std::string& Folder);
     ~TSharedFile();
     TSharedFile(const TSharedFile&) = delete;
     TSharedFile& operator=(const TSharedFile&) = delete;
@@ -110,6 +136,9 @@ public:
     // False when no memory file could be made.
     bool Valid() const { return FFd >= 0; }
     int Fd() const { return FFd; }
+    // The file lies in a folder, not in memory.
+    bool OnDisk() const { return FOnDisk; }
+    int Error() const { return FError; }
     // The file's current size (0 on failure).
     size_t Size() const;
     // Sets the size; nothing is committed by it.
@@ -133,7 +162,28 @@ public:
 
 private:
     int FFd = -1;
+    bool FOnDisk = false;
+    int FError = 0;
 };
+
+// A result of Bytes bytes for a bitmap whose MinFileSize is MinFileSize,
+// allocated on this thread: in shared memory when such a bitmap keeps its
+// pixels in memory (the bitmap then takes the memory file over as it
+// lies), else in a file of the temporary folder that the program writes
+// in bands and the reader copies from in bands into the bitmap's own file
+// (bounded_storage.h), so that a large picture never sits whole in memory.
+// Raises EProgramFailure when the temporary folder cannot take the file.
+std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize);
+
+// The smallest result that goes to the temporary folder whatever the
+// bitmap's MinFileSize: below it, the memory file's road is the fast one.
+// The tests lower it, to send small pictures down the banded road.
+int64_t DecodeResultOnDiskBytes();
+void SetDecodeResultOnDiskBytes(int64_t Bytes);
+
+// Raises the program's own failure when the job's result file could not
+// take the result (the head's WriteError); nothing otherwise.
+void RaiseIfResultUnwritable(const TSharedFile& Output);
 
 enum class TIsolatedEnd {
     Finished,   // the program finished the job and exited normally
@@ -187,7 +237,9 @@ struct TDecodeJob {
 // Runs the job and waits for it. Only Finished means the output holds what
 // the job wrote; it needs both a clean exit status and the done word the
 // program sets at the end, so that a program a sanitizer ended with status
-// 0 still counts as failed.
+// 0 still counts as failed. Raises EProgramFailure when the job failed
+// because its result file in the temporary folder could not take the
+// result (RaiseIfResultUnwritable).
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
 
 // The decoding program: QUIRE_DECODE_PROGRAM when set (and then no other:

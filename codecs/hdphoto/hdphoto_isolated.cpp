@@ -213,26 +213,44 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
     if (Answer.Alpha != 0)
         Decoder->WMP.wmiSCP.uAlphaMode = 2;
     const int64_t Bytes = HdPhotoResultBytes(Answer);
-    uint8_t* Rows = Output.Reserve(size_t(Bytes), true);
+    // A result in bands is written a band at a time from buffers of the
+    // band's size; otherwise into the result's room, mapped here.
+    const bool InBands = Output.InBands();
+    uint8_t* Rows = InBands ? nullptr : Output.Reserve(size_t(Bytes), true);
     PKFormatConverter* Converter = nullptr;
     // The converter asked for the frame's own format only decodes.
-    if (Rows == nullptr || JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
+    if ((InBands ? !Output.Resize(size_t(Bytes)) : Rows == nullptr) ||
+        JxrFailed(PKCodecFactory_CreateFormatConverter(&Converter)) ||
         JxrFailed(Converter->Initialize(Converter, Decoder, nullptr, Source))) {
         if (Converter != nullptr)
             Converter->Release(&Converter);
         return false;
     }
-    uint8_t* AlphaRows = Answer.Alpha != 0 ? Rows + HdPhotoAlphaStart(Answer) : nullptr;
+    const int64_t AlphaStart = HdPhotoAlphaStart(Answer);
+    uint8_t* AlphaRows = Answer.Alpha != 0 && !InBands ? Rows + AlphaStart : nullptr;
     const int64_t AlphaRowLength = HdPhotoAlphaRowLength(Width);
-    const int64_t Stride = (int64_t(Width) + 15) / 16 * 16 * WidestPixel;
+    // A row of the band as the frame's own format lays it out (the
+    // converter only decodes): the library reaches a band's rows through
+    // offsets of 32 bits that grow with the rows above the band too, which
+    // a wider row than it needs would carry past their range in a tall
+    // picture.
+    const int32_t SourceBits = BitsPerPixel(Source);
+    const int64_t Stride =
+        (int64_t(Width) + 15) / 16 * 16 * (SourceBits > 0 ? (SourceBits + 7) / 8 : WidestPixel);
     std::vector<uint8_t> Band(size_t(Stride * BandRows * 2), 0);
+    std::vector<uint8_t> BandOut, BandAlpha;
+    if (InBands) {
+        BandOut.resize(size_t(Answer.RowLength * BandRows));
+        if (Answer.Alpha != 0)
+            BandAlpha.resize(size_t(AlphaRowLength * BandRows));
+    }
     bool Done = true;
     // A large result's pages are made a band at a time, as its rows come.
     const bool ByBand = size_t(Bytes) > DecodeWholeResultBytes;
     for (int32_t Top = 0; Top < Height && Done; Top += BandRows) {
         const int32_t Count = std::min(BandRows, Height - Top);
         const int64_t Last = int64_t(Height) - Top - Count;
-        if (ByBand) {
+        if (ByBand && !InBands) {
             MakePages(Rows + Last * Answer.RowLength, size_t(Count * Answer.RowLength));
             if (AlphaRows != nullptr)
                 MakePages(AlphaRows + Last * AlphaRowLength, size_t(Count * AlphaRowLength));
@@ -242,11 +260,26 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
             Done = false;
             break;
         }
+        // The block holds the last row first: the band's rows lie from
+        // Last on, its last row first (in bands, the same in the band's
+        // buffers from their start).
+        const int64_t From = InBands ? 0 : Last;
+        uint8_t* To = InBands ? BandOut.data() : Rows;
+        uint8_t* AlphaTo = InBands ? (BandAlpha.empty() ? nullptr : BandAlpha.data()) : AlphaRows;
         for (int32_t R = 0; R < Count; ++R) {
-            // The block holds the last row first.
-            const int64_t Stored = int64_t(Height) - 1 - Top - R;
-            HdpConvertRow(Target, Band.data() + R * Stride, Width, Rows + Stored * Answer.RowLength,
-                          AlphaRows != nullptr ? AlphaRows + Stored * AlphaRowLength : nullptr);
+            const int64_t Stored = From + Count - 1 - R;
+            HdpConvertRow(Target, Band.data() + R * Stride, Width, To + Stored * Answer.RowLength,
+                          AlphaTo != nullptr ? AlphaTo + Stored * AlphaRowLength : nullptr);
+        }
+        if (InBands) {
+            const bool Written =
+                Output.Write(size_t(Last * Answer.RowLength), BandOut.data(), size_t(Count * Answer.RowLength)) &&
+                (BandAlpha.empty() || Output.Write(size_t(AlphaStart + Last * AlphaRowLength), BandAlpha.data(),
+                                                   size_t(Count * AlphaRowLength)));
+            if (!Written) {
+                Done = false;
+                break;
+            }
         }
         Output.Head().Rows = uint64_t(Top + Count);
     }

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "codecs/common/decode_rows.h"
 #include "codecs/common/isolated_decode.h"
 #include "codecs/hdphoto/hdphoto_isolated.h"
 #include "codecs/hdphoto/iewic.h"
@@ -272,15 +273,38 @@ bool SmallResult(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request
     return Width > 0 && Height > 0 && Width <= KeptResultBytes / WidestPixel / Height;
 }
 
-void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, const std::atomic<bool>* Cancel,
-                   THdPhotoRun& Run)
+// The bytes the request's rows take at least (24-bit rows; the frame's own
+// format may take more), from the frame's size in the container.
+int64_t LeastResultBytes(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request)
+{
+    int64_t Width = Impl.Width, Height = Impl.Height;
+    if (Request.Thumbnail) {
+        Width = (Width + 15) / 16;
+        Height = (Height + 15) / 16;
+    }
+    return Width > 0 && Height > 0 && Width <= IEMaxBitmapBytes / 3 / Height ? Width * 3 * Height : IEMaxBitmapBytes;
+}
+
+// Run.Output: the thread's kept file for a small result, else one for the
+// result's size and the bitmap's MinFileSize (MakeDecodeResult).
+void ChooseOutput(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, int64_t MinFileSize,
+                  THdPhotoRun& Run)
 {
     if (SmallResult(Impl, Request)) {
         Run.Output = std::move(KeptResult());
         Run.Kept = true;
     }
     if (Run.Output == nullptr || !Run.Output->Valid())
-        Run.Output = std::make_unique<TSharedFile>();
+        Run.Output = Run.Kept || !Request.Decode ? std::make_unique<TSharedFile>()
+                                                 : MakeDecodeResult(LeastResultBytes(Impl, Request), MinFileSize);
+}
+
+// One run of the program, into Run.Output when the caller chose it.
+void RunHdPhotoJob(TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, const std::atomic<bool>* Cancel,
+                   THdPhotoRun& Run)
+{
+    if (Run.Output == nullptr)
+        ChooseOutput(Impl, Request, IEMaxBitmapBytes, Run);
     TDecodeJob Job;
     Job.Args = HdPhotoJobArgs(Request);
     Job.Read = ContainerReader(Impl);
@@ -367,7 +391,7 @@ namespace {
 // The first Rows rows the program wrote, copied into Bitmap: read from the
 // file, not through a mapping of it, whose first touch of each page costs
 // more.
-bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
     TIEProgressRecord Quiet;
@@ -386,19 +410,17 @@ bool CopyRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
         Address(0) == Address(Rows - 1) + uintptr_t(Rows - 1) * RowLength)
         return Run.Output->ReadAt(At(Rows - 1), Bitmap->GetScanline(Rows - 1), size_t(Rows) * RowLength);
     const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
-    for (int32_t Y = 0; Y < Rows; ++Y)
-        if (!Run.Output->ReadAt(At(Y), Bitmap->GetScanline(Y), Copied))
-            return false;
-    return true;
+    return CopyDecodedRows(*Run.Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, Rows, Copied, *Bitmap,
+                           Cancel);
 }
 
 // The rows the program wrote, into Bitmap: the result file itself when the
 // bitmap can take it over (a file of the run's own, every row decoded),
 // else a copy of the rows decoded.
-bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
-    if (!Run.Kept && Rows == A.Height) {
+    if (!Run.Kept && !Run.Output->OnDisk() && Rows == A.Height) {
         // The page tables are filled at once rather than a fault at a time.
         size_t MapBytes = 0;
         uint8_t* Map = Run.Output->Map(MapBytes, false);
@@ -409,24 +431,20 @@ bool TakeRows(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
             return true;
         munmap(Map, MapBytes);
     }
-    return CopyRows(Run, Rows, Bitmap);
+    return CopyRows(Run, Rows, Bitmap, Cancel);
 }
 
 // The alpha of the first Rows rows into the bitmap's alpha channel.
-bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap)
+bool TakeAlpha(const THdPhotoRun& Run, int32_t Rows, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const THdPhotoAnswer& A = Run.Answer;
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
     if (Alpha == nullptr || Alpha->GetWidth() != A.Width || Alpha->GetHeight() != Rows)
         return false;
     Alpha->Full = false;
-    const size_t Start = DecodeHeadBytes + size_t(HdPhotoAlphaStart(A));
-    const size_t RowLength = size_t(HdPhotoAlphaRowLength(A.Width));
-    for (int32_t Y = 0; Y < Rows; ++Y)
-        if (!Run.Output->ReadAt(Start + size_t(int64_t(A.Height) - 1 - Y) * RowLength, Alpha->GetScanline(Y),
-                                size_t(A.Width)))
-            return false;
-    return true;
+    const TDecodedRows Stored{DecodeHeadBytes + size_t(HdPhotoAlphaStart(A)), HdPhotoAlphaRowLength(A.Width), A.Height,
+                              true};
+    return CopyDecodedRows(*Run.Output, Stored, Rows, size_t(A.Width), *Alpha, Cancel);
 }
 
 }  // namespace
@@ -447,8 +465,14 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     Request.Decode = Bitmap != nullptr;
     // Rows beyond the memory this process may hold are refused before the
     // decode starts; the parameters alone are told whatever the size.
-    Request.MaxBytes = Request.Decode ? std::min(IEMaxBitmapBytes, IsolatedResultLimitBytes()) : IEMaxBitmapBytes;
+    // A result in the temporary folder is held to the bitmap's own limit.
     THdPhotoRun Run;
+    Request.MaxBytes = IEMaxBitmapBytes;
+    if (Request.Decode) {
+        ChooseOutput(*FImpl, Request, Bitmap->MinFileSize, Run);
+        if (!Run.Output->OnDisk())
+            Request.MaxBytes = std::min(IEMaxBitmapBytes, IsolatedResultLimitBytes());
+    }
     RunHdPhotoJob(*FImpl, Request, Cancel, Run);
     const THdPhotoAnswer& A = Run.Answer;
     if (A.Unsupported == 1 && Params != nullptr)
@@ -490,7 +514,7 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
                                                             : int32_t(std::min<uint64_t>(Run.Head.Rows, uint64_t(A.Height)));
     if (Rows == 0)
         return;
-    if (!TakeRows(Run, Rows, Bitmap) || (A.Alpha != 0 && !TakeAlpha(Run, Rows, Bitmap))) {
+    if (!TakeRows(Run, Rows, Bitmap, Cancel) || (A.Alpha != 0 && !TakeAlpha(Run, Rows, Bitmap, Cancel))) {
         Bitmap->FreeImage(true);
         Aborting = true;
         return;

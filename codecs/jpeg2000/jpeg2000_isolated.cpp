@@ -8,7 +8,9 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -171,6 +173,240 @@ void PutAnswer(TDecodeOutput& Output, const TJpeg2000Answer& Answer)
     std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
 }
 
+// Where the picture's rows go: into the result's room, mapped here, or (a
+// result in bands) through a buffer of a few megabytes written into the
+// result file.
+class TRowsOut {
+public:
+    TRowsOut(TDecodeOutput& Output, const TJpeg2000Answer& A) : FOutput(Output), FA(A) {}
+
+    // The result's room for the whole answer; Whole: every row comes at
+    // once, its pages are made in one call.
+    bool Open(bool Whole)
+    {
+        const int64_t Bytes =
+            FA.HasAlpha ? FA.AlphaAt + FA.AlphaRowLength * FA.Height : FA.RowLength * FA.Height + int64_t(RowSlack);
+        if (FOutput.InBands())
+            return FOutput.Resize(size_t(Bytes));
+        FRows = FOutput.Reserve(size_t(Bytes), Whole);
+        if (FRows != nullptr && Whole)
+            MakePages(FRows, size_t(Bytes));
+        return FRows != nullptr;
+    }
+
+    // Count rows of Layout from its row First, which are the picture's rows
+    // from At on.
+    bool Put(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First, int32_t Count,
+             int32_t At)
+    {
+        const int64_t Length = FA.RowLength, AlphaLength = FA.AlphaRowLength;
+        const bool WithAlpha = Alpha != nullptr && FA.HasAlpha;
+        if (FRows != nullptr) {
+            // The block holds the last row first.
+            J2kWriteRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First, Count,
+                         FRows + (int64_t(FA.Height) - 1 - At) * Length, -Length,
+                         WithAlpha ? FRows + FA.AlphaAt + int64_t(At) * AlphaLength : nullptr, AlphaLength);
+            return true;
+        }
+        const int32_t PerChunk = int32_t(std::clamp<int64_t>(ChunkBytes / (Length + AlphaLength), 1, Count));
+        FChunk.resize(size_t(PerChunk * Length));
+        FAlphaChunk.resize(WithAlpha ? size_t(PerChunk * AlphaLength) : 0);
+        for (int32_t Done = 0; Done < Count; Done += PerChunk) {
+            const int32_t N = std::min(PerChunk, Count - Done);
+            const int64_t Row = int64_t(At) + Done;
+            J2kWriteRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First + Done, N,
+                         FChunk.data() + (N - 1) * Length, -Length, WithAlpha ? FAlphaChunk.data() : nullptr,
+                         AlphaLength);
+            if (!FOutput.Write(size_t((int64_t(FA.Height) - Row - N) * Length), FChunk.data(), size_t(N * Length)))
+                return false;
+            if (WithAlpha && !FOutput.Write(size_t(FA.AlphaAt + Row * AlphaLength), FAlphaChunk.data(),
+                                            size_t(N * AlphaLength)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The rows converted at a time on their way to the result file.
+    static constexpr int64_t ChunkBytes = int64_t(4) << 20;
+    TDecodeOutput& FOutput;
+    const TJpeg2000Answer& FA;
+    uint8_t* FRows = nullptr;
+    std::vector<uint8_t> FChunk, FAlphaChunk;
+};
+
+// The used components' planes and the alpha plane of a decoded image.
+bool MakePlanes(const opj_image_t& Image, const TJ2kLayout& Layout, TJ2kPlane (&Planes)[3], TJ2kPlane& AlphaPlane)
+{
+    for (int32_t I = 0; I < Layout.UsedCount; ++I)
+        if (!J2kMakePlane(Image, Layout, Layout.Used[I], Planes[I]))
+            return false;
+    return Layout.Alpha < 0 || J2kMakePlane(Image, Layout, Layout.Alpha, AlphaPlane);
+}
+
+// Whether two layouts make the same kind of rows (a band's against the
+// first band's).
+bool SameRows(const TJ2kLayout& A, const TJ2kLayout& B)
+{
+    bool Same = A.Model == B.Model && A.UsedCount == B.UsedCount && A.Alpha == B.Alpha && A.Width == B.Width &&
+                A.StepX == B.StepX && A.StepY == B.StepY && A.OneBit == B.OneBit;
+    for (int32_t I = 0; I < A.UsedCount && Same; ++I)
+        Same = A.Used[I] == B.Used[I];
+    return Same;
+}
+
+// A JP2 file whose header box holds a palette or channel definitions: the
+// library changes the components after each decode, which only a decoder
+// of its own per area gets right.
+bool ChangesComponents(const uint8_t* Data, size_t Size)
+{
+    auto Box = [&](size_t At, size_t End, uint64_t& Length, uint32_t& Type) {
+        if (At + 8 > End)
+            return false;
+        Length = uint64_t(Data[At]) << 24 | uint64_t(Data[At + 1]) << 16 | uint64_t(Data[At + 2]) << 8 | Data[At + 3];
+        Type = uint32_t(Data[At + 4]) << 24 | uint32_t(Data[At + 5]) << 16 | uint32_t(Data[At + 6]) << 8 | Data[At + 7];
+        if (Length == 0)
+            Length = End - At;
+        return Length >= 8 && Length <= End - At;
+    };
+    uint64_t Length = 0;
+    uint32_t Type = 0;
+    for (size_t At = 0; Box(At, Size, Length, Type); At += size_t(Length)) {
+        if (Type != 0x6A703268)  // 'jp2h'
+            continue;
+        const size_t End = At + size_t(Length);
+        uint64_t Inner = 0;
+        for (size_t In = At + 8; Box(In, End, Inner, Type); In += size_t(Inner))
+            if (Type == 0x70636C72 || Type == 0x63646566)  // 'pclr', 'cdef'
+                return true;
+        return false;
+    }
+    return false;
+}
+
+int64_t Lcm(int64_t A, int64_t B)
+{
+    int64_t X = A, Y = B;
+    while (Y != 0) {
+        const int64_t T = X % Y;
+        X = Y;
+        Y = T;
+    }
+    return A / X * B;
+}
+
+// The tiles' rows on the reference grid.
+struct TTileRows {
+    bool Many = false;
+    int64_t Y0 = 0;
+    int64_t Height = 0;
+};
+
+// The next band's end on the reference grid, from Top: Rows grid rows
+// within the planes' budget, ended on a multiple of Align (so that every
+// component's samples split between bands as a whole decode has them),
+// or on the tile grid when whole rows of tiles fit.
+int64_t BandEnd(const opj_image_t& Header, const TTileRows& Tiles, int64_t Top, int64_t Rows, int64_t Align)
+{
+    const int64_t Y1 = Header.y1;
+    if (Tiles.Many && Tiles.Height <= Rows) {
+        const int64_t Row = (Top - Tiles.Y0) / Tiles.Height + Rows / Tiles.Height;
+        return std::min(Y1, Tiles.Y0 + Row * Tiles.Height);
+    }
+    const int64_t End = (Top + std::max(Rows, Align)) / Align * Align;
+    return std::min(Y1, End > Top ? End : (Top / Align + 1) * Align);
+}
+
+// The picture by bands of rows, each the library's decode of one area (see
+// TJpeg2000PlaneBudget). A picture of one tile is read once and its
+// areas decoded one after another by the same decoder; a tiled one gets a
+// decoder per band, which skips the tiles above it by their lengths. The
+// answer is made from the first band's components.
+bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
+                 TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)
+{
+    const opj_image_t Header = *D.Image;
+    TTileRows Tiles;
+    {
+        opj_codestream_info_v2_t* Info = opj_get_cstr_info(D.Codec);
+        if (Info == nullptr)
+            return false;
+        Tiles.Many = Info->tw * Info->th > 1;
+        Tiles.Y0 = Info->ty0;
+        Tiles.Height = Info->tdy;
+        opj_destroy_cstr_info(&Info);
+    }
+    if (Tiles.Many && Tiles.Height < 1)
+        return false;
+    // The planes one grid row costs, and the rows a band may have.
+    const int64_t Planes = J2kPlaneBytes(Header, Factor, Request.MaxBytes);
+    const int64_t GridRows = int64_t(Header.y1) - Header.y0;
+    if (Planes <= 0 || GridRows < 1)
+        return false;
+    const int64_t PerRow = std::max<int64_t>(Planes / GridRows, 1);
+    int64_t Align = int64_t(64) << Factor;
+    for (uint32_t C = 0; C < Header.numcomps && Align <= (int64_t(1) << 30); ++C)
+        Align = Lcm(Align, int64_t(Header.comps[C].dy) << Factor);
+    const int64_t Rows = Request.Budget.Band / PerRow;
+    if (Align > (int64_t(1) << 30))
+        return false;
+    const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);
+    TRowsOut Out(Output, A);
+    TJ2kLayout First;
+    int32_t At = 0;
+    for (int64_t Top = Header.y0; Top < int64_t(Header.y1);) {
+        const int64_t End = BandEnd(Header, Tiles, Top, Rows, Align);
+        std::unique_ptr<TDecoder> Own;
+        TDecoder* Band = &D;
+        if (!Reuse) {
+            Own = std::make_unique<TDecoder>(Data, Size);
+            Band = Own.get();
+            if (!Band->ReadHeader() ||
+                (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
+                return false;
+        }
+        Band->Bytes.Ended = false;
+        if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Header.x0), OPJ_INT32(Top), OPJ_INT32(Header.x1),
+                                 OPJ_INT32(End)) ||
+            !opj_decode(Band->Codec, Band->Stream, Band->Image))
+            return false;
+        Cut = Cut || Band->Bytes.Ended;
+        // The one decoder of a one-tile picture read the code stream with
+        // its first band; a decoder of its own reads on to the end.
+        if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
+            return false;
+        TJ2kLayout Layout;
+        if (!J2kChooseLayout(*Band->Image, Factor, Layout))
+            return false;
+        if (At == 0) {
+            // The whole picture's rows, on the steps the components came
+            // with.
+            First = Layout;
+            First.Height = (int64_t(Header.y1) + Layout.StepY - 1) / Layout.StepY -
+                           (int64_t(Header.y0) + Layout.StepY - 1) / Layout.StepY;
+            if (First.Height < 1 || First.Height > INT32_MAX ||
+                J2kRowLength(First) > (Request.MaxBytes - 2 * int64_t(RowSlack)) / First.Height)
+                return false;
+            Describe(First, *Band->Image, A);
+            PutAnswer(Output, A);
+            if (!Out.Open(false))
+                return false;
+        } else if (!SameRows(Layout, First)) {
+            return false;
+        }
+        TJ2kPlane Planes[3];
+        TJ2kPlane AlphaPlane;
+        const int32_t Count = int32_t(std::min<int64_t>(Layout.Height, int64_t(A.Height) - At));
+        if (!MakePlanes(*Band->Image, Layout, Planes, AlphaPlane) ||
+            !Out.Put(Layout, Planes, Layout.Alpha >= 0 ? &AlphaPlane : nullptr, 0, Count, At))
+            return false;
+        At += Count;
+        Output.Head().Rows = uint64_t(At);
+        Top = End;
+    }
+    return At == A.Height;
+}
+
 // One pass: the header, the reduction (Factor, or the request's choice
 // when negative), and with a decode the rows. Retry is set when the
 // library refused the reduced decode, which the full one may still pass.
@@ -201,6 +437,14 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     if (!Request.Decode)
         return true;
 
+    if (J2kPlaneBytes(*D.Image, Factor, Request.MaxBytes) > Request.Budget.Whole) {
+        bool Cut = false;
+        const bool Decoded = DecodeBands(D, Data, Size, Factor, Request, A, Output, Cut);
+        A.Cut = Cut ? 1 : 0;
+        PutAnswer(Output, A);
+        Retry = !Decoded && Factor > 0;
+        return Decoded;
+    }
     // Only the code stream counts: after it, a JP2 reader looks for further
     // boxes until the data ends, which every whole file does.
     D.Bytes.Ended = false;
@@ -217,39 +461,51 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     Describe(Layout, *D.Image, A);
     TJ2kPlane Planes[3];
     TJ2kPlane AlphaPlane;
-    for (int32_t I = 0; I < Layout.UsedCount; ++I)
-        if (!J2kMakePlane(*D.Image, Layout, Layout.Used[I], Planes[I]))
-            return false;
-    if (Layout.Alpha >= 0 && !J2kMakePlane(*D.Image, Layout, Layout.Alpha, AlphaPlane))
+    if (!MakePlanes(*D.Image, Layout, Planes, AlphaPlane))
         return false;
-    const int64_t Bytes = A.HasAlpha ? A.AlphaAt + A.AlphaRowLength * A.Height : A.RowLength * A.Height + RowSlack;
-    uint8_t* Rows = Output.Reserve(size_t(Bytes), true);
-    if (Rows == nullptr)
+    // The picture is decoded whole: every row is written now.
+    TRowsOut Out(Output, A);
+    if (!Out.Open(true))
         return false;
-    // The picture is decoded whole: every row is written now, and its pages
-    // made in one call cost far less than a fault for each.
-    MakePages(Rows, size_t(Bytes));
     PutAnswer(Output, A);
-    // The block holds the last row first.
-    J2kWriteRows(Layout, Planes, A.HasAlpha ? &AlphaPlane : nullptr, Rows + (A.Height - 1) * A.RowLength,
-                 -A.RowLength, A.HasAlpha ? Rows + A.AlphaAt : nullptr, A.AlphaRowLength);
+    if (!Out.Put(Layout, Planes, A.HasAlpha ? &AlphaPlane : nullptr, 0, A.Height, 0))
+        return false;
     Output.Head().Rows = uint64_t(A.Height);
     return true;
 }
 
 }  // namespace
 
+namespace {
+std::atomic<int64_t> WholeBudget{TJpeg2000PlaneBudget{}.Whole};
+std::atomic<int64_t> BandBudget{TJpeg2000PlaneBudget{}.Band};
+}  // namespace
+
+TJpeg2000PlaneBudget Jpeg2000PlaneBudget()
+{
+    return {WholeBudget.load(), BandBudget.load()};
+}
+
+void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
+{
+    WholeBudget = std::max<int64_t>(Budget.Whole, 0);
+    BandBudget = std::max<int64_t>(Budget.Band, 1);
+}
+
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
 {
     return {"jpeg2000", Request.Decode ? "1" : "0", std::to_string(Request.Scale),
             std::to_string(Request.AskedWidth), std::to_string(Request.AskedHeight),
-            std::to_string(Request.MaxBytes)};
+            std::to_string(Request.MaxBytes), std::to_string(Request.Budget.Whole),
+            std::to_string(Request.Budget.Band)};
 }
 
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request)
 {
-    if (Count != 5)
+    if (Count != 7)
         return false;
+    Request.Budget.Whole = std::strtoll(Args[5], nullptr, 10);
+    Request.Budget.Band = std::max<int64_t>(std::strtoll(Args[6], nullptr, 10), 1);
     Request.Decode = Args[0][0] == '1';
     Request.Scale = int32_t(std::strtol(Args[1], nullptr, 10));
     Request.AskedWidth = int32_t(std::strtol(Args[2], nullptr, 10));

@@ -9,6 +9,7 @@
 // process it ends the moment the program is killed, and whatever the file
 // makes the library allocate is that program's, not quirebind's.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,28 @@
 #include <vector>
 
 #include "codecs/common/isolated_decode.h"
+
+// A picture whose planes (one 32-bit sample per component sample, at the
+// resolution decoded) take at most Whole bytes is decoded in one call of
+// the library, the fastest road; a larger one by bands of rows, the
+// library asked for one area after another, so that its planes take about
+// Band bytes (a tiled picture: whole rows of tiles where they fit in that).
+struct TJpeg2000PlaneBudget {
+    int64_t Whole = int64_t(160) << 20;
+    int64_t Band = int64_t(32) << 20;
+};
+
+// The budget the reader's decodes get; the tests lower it, to send small
+// pictures down the banded road.
+TJpeg2000PlaneBudget Jpeg2000PlaneBudget();
+void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget);
+
+// What the library's planes hold at once for a picture whose planes take
+// Planes bytes.
+inline int64_t Jpeg2000HeldPlaneBytes(int64_t Planes, const TJpeg2000PlaneBudget& Budget)
+{
+    return Planes <= Budget.Whole ? Planes : std::min(Planes, Budget.Band);
+}
 
 struct TJpeg2000Request {
     // False: the answer alone, nothing decoded.
@@ -29,6 +52,7 @@ struct TJpeg2000Request {
     int32_t AskedWidth = 0, AskedHeight = 0;
     // The largest block of rows, and of the library's planes, allowed.
     int64_t MaxBytes = 0;
+    TJpeg2000PlaneBudget Budget;
 };
 
 // The program's answer, in the head's values; Answered says it is there.

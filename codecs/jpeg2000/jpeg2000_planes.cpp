@@ -207,17 +207,17 @@ inline uint8_t Clamp8(int32_t V)
 
 }  // namespace
 
-void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, uint8_t* Rows,
-                  int64_t RowStride, uint8_t* AlphaRows, int64_t AlphaStride)
+void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First,
+                  int32_t Count, uint8_t* Rows, int64_t RowStride, uint8_t* AlphaRows, int64_t AlphaStride)
 {
     const int32_t Width = int32_t(Layout.Width);
-    const int32_t Height = int32_t(Layout.Height);
+    const int32_t End = int32_t(std::min<int64_t>(Layout.Height, int64_t(First) + Count));
     const TYCbCrTables& T = YCbCrTables();
     bool Plain = Layout.Model == TJ2kModel::Rgb;
     for (int32_t I = 0; I < 3 && Plain; ++I)
         Plain = Planes[I].Identity && Planes[I].Precision == 8 && Planes[I].Offset == 0;
-    for (int32_t Y = 0; Y < Height; ++Y) {
-        uint8_t* Out = Rows + Y * RowStride;
+    for (int32_t Y = std::max(First, 0); Y < End; ++Y) {
+        uint8_t* Out = Rows + (Y - First) * RowStride;
         if (Layout.Model == TJ2kModel::Grey) {
             const OPJ_INT32* G = PlaneRow(Planes[0], Y);
             if (Layout.OneBit) {
@@ -259,7 +259,7 @@ void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kP
             }
         }
         if (Alpha != nullptr && AlphaRows != nullptr) {
-            uint8_t* AlphaRow = AlphaRows + Y * AlphaStride;
+            uint8_t* AlphaRow = AlphaRows + (Y - First) * AlphaStride;
             const OPJ_INT32* Source = PlaneRow(*Alpha, Y);
             for (int32_t X = 0; X < Width; ++X)
                 AlphaRow[X] = Top8(*Alpha, Source, X);

@@ -62,8 +62,9 @@ struct TJ2kPlane {
 
 bool J2kMakePlane(const opj_image_t& Image, const TJ2kLayout& Layout, int32_t Index, TJ2kPlane& Plane);
 
-// Writes the picture's rows: row Y at Rows + Y * RowStride (a negative
-// stride for a block that holds the last row first), alpha row Y at
-// AlphaRows + Y * AlphaStride when Alpha is given.
-void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, uint8_t* Rows,
-                  int64_t RowStride, uint8_t* AlphaRows, int64_t AlphaStride);
+// Writes Count of the layout's rows from row First: row First + Y at Rows +
+// Y * RowStride (a negative stride for a block that holds the last row
+// first), alpha row First + Y at AlphaRows + Y * AlphaStride when Alpha is
+// given.
+void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First,
+                  int32_t Count, uint8_t* Rows, int64_t RowStride, uint8_t* AlphaRows, int64_t AlphaStride);

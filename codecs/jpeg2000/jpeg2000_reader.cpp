@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/mman.h>
 
+#include "codecs/common/decode_rows.h"
 #include "codecs/jpeg2000/iej2000.h"
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
+#include "core/bitmap/bounded_storage.h"
 #include "core/streams/iestreams.h"
 #include "core/storage/tempfile_storage.h"
 #include "core/util/untrusted_input.h"
@@ -147,17 +150,16 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
 }
 
 // The rows the program wrote into Bitmap: the result file itself when the
-// bitmap can take it over, else a copy read from the file. The alpha rows
-// are copied into the alpha channel.
-bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap)
+// bitmap can take it over, else a copy read from the file in bands. The
+// alpha rows are copied into the alpha channel.
+bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const auto Format = TIEPixelFormat(A.Format);
-    const size_t Length = size_t(A.RowLength);
     if (uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
         return false;
     bool Taken = false;
     size_t MapBytes = 0;
-    uint8_t* Map = Output.Map(MapBytes, true);
+    uint8_t* Map = Output.OnDisk() ? nullptr : Output.Map(MapBytes, true);
     if (Map != nullptr) {
         Taken = Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format);
         if (!Taken)
@@ -171,20 +173,19 @@ bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap)
             return false;
         const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
         // The file holds the last row first.
-        for (int32_t Y = 0; Y < A.Height; ++Y)
-            if (!Output.ReadAt(DecodeHeadBytes + size_t(A.Height - 1 - Y) * Length, Bitmap->GetScanline(Y), Copied))
-                return false;
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, A.Height, Copied, *Bitmap,
+                             Cancel))
+            return false;
     }
     if (!A.HasAlpha)
         return true;
-    if (A.AlphaRowLength < A.Width ||
+    if (A.AlphaRowLength < A.Width || A.AlphaAt < 0 ||
         uint64_t(A.AlphaAt) + uint64_t(A.AlphaRowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
         return false;
     TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
-    for (int32_t Y = 0; Y < A.Height; ++Y)
-        if (!Output.ReadAt(DecodeHeadBytes + size_t(A.AlphaAt) + size_t(Y) * size_t(A.AlphaRowLength),
-                           Alpha->GetScanline(Y), size_t(A.Width)))
-            return false;
+    if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false}, A.Height,
+                         size_t(A.Width), *Alpha, Cancel))
+        return false;
     Alpha->SyncFull();
     return true;
 }
@@ -237,19 +238,34 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Request.AskedWidth = Params.Width;
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
+    Request.Budget = Jpeg2000PlaneBudget();
     TDecodeJob Job;
+    // The result's rows as the code stream's size foretells them (24-bit
+    // rows; 0 unknown).
+    int64_t BitmapBytes = 0;
     if (Codestream.SizFound) {
         const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;
         const TDemand Demand = DemandOf(Siz, Jpeg2000WantedFactor(Request, int64_t(W), int64_t(H)));
-        // The planes and the bitmap live side by side for a moment; a
-        // picture that would push the machine into swapping is refused here.
+        // The planes the library holds at once (a band's, for a large
+        // picture) and a bitmap kept in memory live side by side for a
+        // moment; a picture that would push the machine into swapping is
+        // refused here.
+        const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes, Request.Budget);
+        const int64_t InMemory = Demand.Bitmap <= IEEffectiveMinFileSize(Bitmap != nullptr ? Bitmap->MinFileSize : 0)
+                                     ? Demand.Bitmap
+                                     : 0;
         const int64_t Available = PhysicalMemorySize(true);
-        if (Request.Decode && Available > 0 && Demand.Planes > Available - Demand.Bitmap)
+        if (Request.Decode && Available > 0 && Held > Available - InMemory)
             return TIsolatedEnd::Failed;
+        if (Request.Decode)
+            BitmapBytes = Demand.Bitmap;
         // Room for the planes twice over (the library's tile buffers beside
         // the picture's) and for four more of the largest, which a palette
-        // makes of one component.
-        const int64_t Work = std::min(IEMaxBitmapBytes, Demand.Planes * 2 + Demand.Largest * 4);
+        // makes of one component; for a picture decoded by bands, also the
+        // code stream and the library's structures of every code block of a
+        // tile, which it keeps from band to band (up to a byte a sample).
+        const int64_t Banded = Held < Demand.Planes ? Codestream.Length + int64_t(ClaimedSamples(Siz)) : 0;
+        const int64_t Work = std::min(IEMaxBitmapBytes, Held * 2 + std::min(Demand.Largest, Held) * 4 + Banded);
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(Work);
         Job.LimitMs = IsolatedDecodeLimitMs(H > 0 && W > uint64_t(INT64_MAX) / H ? INT64_MAX : int64_t(W * H));
     } else {
@@ -268,7 +284,9 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     }
     if (Size == 0)
         return TIsolatedEnd::Failed;
-    TSharedFile Output;
+    const std::unique_ptr<TSharedFile> Result =
+        Request.Decode ? MakeDecodeResult(BitmapBytes, Bitmap->MinFileSize) : std::make_unique<TSharedFile>();
+    TSharedFile& Output = *Result;
     Job.Args = Jpeg2000JobArgs(Request);
     Job.InputSize = Size;
     Job.Output = &Output;
@@ -285,7 +303,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     FillParams(Params, Answer);
     if (!Request.Decode)
         return End;
-    if (!TakeRows(Output, Answer, Bitmap)) {
+    if (!TakeRows(Output, Answer, Bitmap, Progress.Cancel)) {
         Bitmap->FreeImage(true);
         return TIsolatedEnd::Failed;
     }

@@ -100,6 +100,7 @@ public:
     {
         for (const std::string& Pid : Children()) {
             FStart[Pid] = StatusKb(Pid, "VmRSS");
+            FShmemStart[Pid] = StatusKb(Pid, "RssShmem");
             FCpuStart[Pid] = claim_probe::CpuSeconds(Pid);
         }
         FThread = std::thread([this] {
@@ -127,6 +128,18 @@ public:
         }
         return Sum;
     }
+    // The same for the shared memory they had mapped (a result file in
+    // memory, say).
+    int64_t ShmemGrowthKb() const
+    {
+        int64_t Sum = 0;
+        for (const auto& [Pid, Peak] : FShmemPeak) {
+            const auto It = FShmemStart.find(Pid);
+            const int64_t Start = It == FShmemStart.end() ? 0 : It->second;
+            Sum += Peak > Start ? Peak - Start : 0;
+        }
+        return Sum;
+    }
     double CpuSeconds() const
     {
         double Sum = 0;
@@ -150,12 +163,15 @@ private:
             const int64_t Kb = StatusKb(Pid, "VmRSS");
             int64_t& Peak = FPeak[Pid];
             Peak = Kb > Peak ? Kb : Peak;
+            const int64_t Shmem = StatusKb(Pid, "RssShmem");
+            int64_t& ShmemPeak = FShmemPeak[Pid];
+            ShmemPeak = Shmem > ShmemPeak ? Shmem : ShmemPeak;
             double& Cpu = FCpu[Pid];
             const double Now = claim_probe::CpuSeconds(Pid);
             Cpu = Now > Cpu ? Now : Cpu;
         }
     }
-    std::map<std::string, int64_t> FStart, FPeak;
+    std::map<std::string, int64_t> FStart, FPeak, FShmemStart, FShmemPeak;
     std::map<std::string, double> FCpuStart, FCpu;
     std::atomic<bool> FStop{false};
     std::thread FThread;

@@ -1,0 +1,188 @@
+// The memory and time of a huge picture decoded through the decoding
+// program: each file of $QUIRE_BENCH_HUGE (names separated by ':', a
+// 20000 x 20000 JPEG 2000 or HD Photo say, made with opj_compress or
+// JxrEncApp) read along the library's page road as the converter takes
+// it (LoadFromFileAuto, then AddPdfPage with DCT into a PDF of the
+// temporary folder, then ClosePdfFile), while a thread samples every
+// 20 ms the resident memory of this process and of the decoding programs
+// it started (their shared memory included) and the memory files this
+// process holds.
+//
+// Counters: "peak_MB" (the highest sum of those samples above what they
+// were before the read), "self_MB" and "decoder_MB" (each side's own
+// peak above its start), "s" (the road's time on the clock).
+//
+// Peer: OpenJPEG's opj_decompress and JxrDecApp on the same file, which
+// hold the whole picture's planes (`/usr/bin/time -v` shows their peak).
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "core/params/ioparams.h"
+#include "core/storage/tempfile_storage.h"
+#include "imaging/startup/library_startup.h"
+#include "io/component/vevuzizio.h"
+#include "io/pdf/pdf_page_image.h"
+#include "platform/system/files.h"
+
+namespace {
+
+int64_t StatusKb(const std::string& Pid, const std::string& Field)
+{
+    std::ifstream In("/proc/" + Pid + "/status");
+    std::string Line;
+    while (std::getline(In, Line))
+        if (Line.compare(0, Field.size() + 1, Field + ":") == 0)
+            return std::stoll(Line.substr(Field.size() + 1));
+    return 0;
+}
+
+std::vector<std::string> Children()
+{
+    std::vector<std::string> Pids;
+    DIR* Tasks = opendir("/proc/self/task");
+    if (Tasks == nullptr)
+        return Pids;
+    while (dirent* Task = readdir(Tasks)) {
+        if (Task->d_name[0] == '.')
+            continue;
+        std::ifstream In(std::string("/proc/self/task/") + Task->d_name + "/children");
+        std::string Pid;
+        while (In >> Pid)
+            Pids.push_back(Pid);
+    }
+    closedir(Tasks);
+    return Pids;
+}
+
+// Bytes of the memory files this process holds open (pages not mapped
+// anywhere still take memory).
+int64_t MemoryFileKb()
+{
+    int64_t Bytes = 0;
+    DIR* Fds = opendir("/proc/self/fd");
+    if (Fds == nullptr)
+        return 0;
+    while (dirent* Fd = readdir(Fds)) {
+        const std::string Path = std::string("/proc/self/fd/") + Fd->d_name;
+        char Target[512] = {};
+        const ssize_t N = readlink(Path.c_str(), Target, sizeof Target - 1);
+        struct stat Info {};
+        if (N > 0 && std::string(Target, size_t(N)).rfind("/memfd:", 0) == 0 && stat(Path.c_str(), &Info) == 0)
+            Bytes += Info.st_blocks * 512;
+    }
+    closedir(Fds);
+    return Bytes / 1024;
+}
+
+struct TPeaks {
+    int64_t Total = 0, Self = 0, Decoder = 0;
+};
+
+class TSampler {
+public:
+    TSampler()
+    {
+        FSelfStart = StatusKb("self", "VmRSS");
+        for (const std::string& Pid : Children())
+            FStart[Pid] = StatusKb(Pid, "VmRSS");
+        FThread = std::thread([this] {
+            while (!FStop) {
+                Sample();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    TPeaks Stop()
+    {
+        FStop = true;
+        FThread.join();
+        return FPeaks;
+    }
+
+private:
+    void Sample()
+    {
+        const int64_t Self = StatusKb("self", "VmRSS") - FSelfStart + MemoryFileKb();
+        int64_t Decoder = 0;
+        for (const std::string& Pid : Children()) {
+            const auto It = FStart.find(Pid);
+            Decoder += std::max<int64_t>(StatusKb(Pid, "VmRSS") - (It == FStart.end() ? 0 : It->second), 0);
+        }
+        FPeaks.Self = std::max(FPeaks.Self, Self);
+        FPeaks.Decoder = std::max(FPeaks.Decoder, Decoder);
+        FPeaks.Total = std::max(FPeaks.Total, Self + Decoder);
+    }
+    int64_t FSelfStart = 0;
+    std::map<std::string, int64_t> FStart;
+    TPeaks FPeaks;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+void BM_HugePicturePage(benchmark::State& State, const std::string& File)
+{
+    EnsureStaticInit();
+    const std::string Pdf = TemporaryDirectory() + "bench-huge-" + std::to_string(getpid()) + ".pdf";
+    for (auto _ : State) {
+        TIEBitmap Bitmap;
+        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+        const auto Start = std::chrono::steady_clock::now();
+        TSampler Sampler;
+        IO->CreatePdfFile(Pdf);
+        IO->LoadFromFileAuto(File);
+        const bool Read = !IO->Aborting && Bitmap.GetWidth() > 0;
+        IO->Params->PdfCompression = iepdfDct;
+        IO->AddPdfPage();
+        IO->ClosePdfFile();
+        const TPeaks Peaks = Sampler.Stop();
+        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        if (!Read)
+            State.SkipWithError("the picture was not read");
+        State.counters["width"] = Bitmap.GetWidth();
+        State.counters["height"] = Bitmap.GetHeight();
+        State.counters["peak_MB"] = double(Peaks.Total) / 1024;
+        State.counters["self_MB"] = double(Peaks.Self) / 1024;
+        State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
+        State.counters["s"] = Seconds;
+    }
+    std::remove(Pdf.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (const char* Files = std::getenv("QUIRE_BENCH_HUGE"); Files != nullptr) {
+        std::stringstream List(Files);
+        std::string File;
+        while (std::getline(List, File, ':'))
+            if (!File.empty())
+                benchmark::RegisterBenchmark(("HugePicturePage/" + File.substr(File.find_last_of('/') + 1)).c_str(),
+                                             BM_HugePicturePage, File)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kSecond);
+    } else {
+        std::fprintf(stderr, "QUIRE_BENCH_HUGE names no file: nothing to measure\n");
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,227 @@
+// A JPEG 2000 picture whose planes would pass the decoding program's
+// budget is decoded by bands of rows, the library asked for one area after
+// another: the pixels are those of the decode in one call, for one tile and
+// for many, subsampled components, alpha, a reduced resolution and a JP2
+// file; and the library's planes (the decoding program's memory) stay
+// within a band's budget for a large picture of one tile and a tiled one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/common/isolated_decode.h"
+#include "codecs/jpeg2000/jpeg2000_isolated.h"
+#include "core/storage/tempfile_storage.h"
+#include "tests/codecs/common/fresh_decoders.h"
+#include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
+#include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
+#include "tests/io/claims/claim_probe.h"
+#include "tests/platform/system/scratch_dir.h"
+
+namespace jpeg2000_bands_test {
+
+using namespace j2ktest;
+
+// While it lives, the reader's decodes get Budget.
+class Budget {
+public:
+    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
+    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+
+private:
+    TJpeg2000PlaneBudget FSaved;
+};
+
+// Every picture decoded by bands of a few kilobytes of planes.
+constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10};
+// Every picture decoded in one call.
+constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
+
+struct TRead {
+    TIEBitmap Bitmap;
+    bool Aborting = false;
+    int32_t Width = 0, Height = 0;
+};
+
+void Read(const Bytes& File, uint8_t Scale, int64_t MinFileSize, TRead& R)
+{
+    R.Bitmap.MinFileSize = MinFileSize;
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    TIOParamsVals Params(nullptr);
+    Params.JpegScale = Scale;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &R.Aborting;
+    Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
+    R.Width = Params.Width;
+    R.Height = Params.Height;
+}
+
+std::vector<uint8_t> RowOf(TIEBitmap& Bitmap, int32_t Y, size_t Bytes)
+{
+    const uint8_t* Row = Bitmap.GetScanline(Y);
+    return std::vector<uint8_t>(Row, Row + Bytes);
+}
+
+void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B)
+{
+    ASSERT_EQ(A.GetWidth(), B.GetWidth());
+    ASSERT_EQ(A.GetHeight(), B.GetHeight());
+    ASSERT_EQ(A.GetPixelFormat(), B.GetPixelFormat());
+    ASSERT_EQ(A.HasAlphaChannel(), B.HasAlphaChannel());
+    const size_t Row = size_t((int64_t(A.GetWidth()) * A.GetBitCount() + 7) / 8);
+    for (int32_t Y = 0; Y < A.GetHeight(); ++Y) {
+        ASSERT_EQ(RowOf(A, Y, Row), RowOf(B, Y, Row)) << "row " << Y;
+        if (A.HasAlphaChannel()) {
+            ASSERT_EQ(RowOf(*A.GetAlphaChannel(), Y, size_t(A.GetWidth())),
+                      RowOf(*B.GetAlphaChannel(), Y, size_t(B.GetWidth())))
+                << "alpha row " << Y;
+        }
+    }
+}
+
+// opj_compress on raw planes of W x H (each with its own sampling step).
+Bytes Compress(const ScratchDir& Dir, int32_t W, int32_t H, const std::vector<Plane>& Planes, int32_t Bits,
+               const std::string& Options, const std::string& Ext)
+{
+    const std::string Raw = Dir / "in.raw", Out = Dir / ("out" + Ext);
+    EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(Planes, Bits)));
+    std::string Sampling;
+    for (const Plane& P : Planes)
+        Sampling += (Sampling.empty() ? "" : ":") + std::to_string(P.Dx) + "x" + std::to_string(P.Dy);
+    const std::string Format = std::to_string(W) + "," + std::to_string(H) + "," + std::to_string(Planes.size()) +
+                               "," + std::to_string(Bits) + ",u@" + Sampling;
+    int Status = -1;
+    const std::string Said =
+        peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    return peer::ReadFileBytes(Out);
+}
+
+int32_t Ripple(int32_t X, int32_t Y, int32_t C)
+{
+    return (X * (C + 2) + Y * (5 - C)) / 3 ^ ((X * Y + C) & 31);
+}
+
+}  // namespace jpeg2000_bands_test
+
+using namespace jpeg2000_bands_test;
+
+TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    const int32_t W = 611, H = 743;
+    auto Colour = [&](int32_t Count, int32_t Bits, int32_t Step) {
+        std::vector<Plane> Planes;
+        for (int32_t C = 0; C < Count; ++C) {
+            const int32_t S = C == 0 ? 1 : Step;
+            Planes.push_back(MakePlane((W + S - 1) / S, (H + S - 1) / S, Bits,
+                                       [C](int32_t X, int32_t Y) { return Ripple(X, Y, C) * 13; }, S, S));
+        }
+        return Planes;
+    };
+    const struct {
+        const char* Name;
+        std::vector<Plane> Planes;
+        int32_t Bits;
+        const char* Options;
+        const char* Ext;
+        uint8_t Scale;
+        // The planes of a band: a few rows' worth, or (for tiles) two rows
+        // of tiles'.
+        int64_t Band;
+    } Cases[] = {
+        {"one tile, RGB", Colour(3, 8, 1), 8, "-r 8", ".j2k", 1, Tiny.Band},
+        {"two rows of tiles of 128 x 96 a band", Colour(3, 8, 1), 8, "-t 128,96 -r 8", ".j2k", 1, W * 12 * 200},
+        {"tiles taller than a band", Colour(3, 8, 1), 8, "-t 300,400", ".j2k", 1, Tiny.Band},
+        {"colour differences on every second sample", Colour(3, 8, 2), 8, "-r 6", ".j2k", 1, Tiny.Band},
+        {"12-bit grey", Colour(1, 12, 1), 12, "", ".j2k", 1, Tiny.Band},
+        {"RGB and alpha", Colour(4, 8, 1), 8, "-r 10", ".j2k", 1, Tiny.Band},
+        {"a quarter of each side", Colour(3, 8, 1), 8, "-n 4", ".j2k", 3, Tiny.Band},
+        {"a JP2 file", Colour(3, 8, 1), 8, "-r 12", ".jp2", 1, Tiny.Band},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Bytes File = Compress(Dir, W, H, C.Planes, C.Bits, C.Options, C.Ext);
+        ASSERT_FALSE(File.empty());
+        TRead Whole;
+        {
+            const Budget OneCall(Unbounded);
+            Read(File, C.Scale, IEMaxBitmapBytes, Whole);
+        }
+        ASSERT_FALSE(Whole.Aborting);
+        ASSERT_GT(Whole.Bitmap.GetHeight(), 0);
+        const Budget Bands({0, C.Band});
+        for (const bool InFile : {false, true}) {
+            SCOPED_TRACE(InFile ? "into a temporary file" : "in memory");
+            // A result in a file goes there through the temporary folder.
+            const int64_t Saved = DecodeResultOnDiskBytes();
+            if (InFile)
+                SetDecodeResultOnDiskBytes(0);
+            TRead Banded;
+            Read(File, C.Scale, InFile ? 0 : IEMaxBitmapBytes, Banded);
+            SetDecodeResultOnDiskBytes(Saved);
+            EXPECT_FALSE(Banded.Aborting);
+            EXPECT_EQ(Banded.Width, Whole.Width);
+            EXPECT_EQ(Banded.Height, Whole.Height);
+            ExpectSamePixels(Whole.Bitmap, Banded.Bitmap);
+        }
+    }
+}
+
+TEST(Jpeg2000Bands, TheLibrarysPlanesStayWithinTheBudgetOfABand)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    std::vector<Plane> Planes;
+    for (int32_t C = 0; C < 3; ++C)
+        Planes.push_back(
+            MakePlane(LargeWidth, LargeHeight, 8, [C](int32_t X, int32_t Y) { return LargeSample(X, Y, C); }));
+    const std::string OneTile = LargeOneTilePicture();
+    ASSERT_FALSE(OneTile.empty());
+    const struct {
+        const char* Name;
+        Bytes File;
+    } Cases[] = {
+        {"one tile", peer::ReadFileBytes(OneTile)},
+        {"tiles of 512 x 512", Compress(Dir, LargeWidth, LargeHeight, Planes, 8, "-t 512,512 -r 20", ".j2k")},
+    };
+    const std::vector<std::pair<int32_t, int32_t>> Points = {{0, 0}, {4799, 0}, {1234, 1789}, {0, 3599}, {4799, 3599}};
+    // What the decoding program grew by over a read (kB), and the read.
+    auto Measured = [](const Bytes& File, const TJpeg2000PlaneBudget& B, TRead& R) {
+        const Budget Set(B);
+        const TFreshDecoders Fresh;
+        claim_probe::TChildSampler Children;
+        Read(File, 1, 0, R);
+        Children.Stop();
+        return Children.GrowthKb();
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_FALSE(C.File.empty());
+        TRead Whole, Banded;
+        const int64_t WholeKb = Measured(C.File, Unbounded, Whole);
+        // Bands of about an eighth of a megabyte of planes: a few dozen
+        // rows of the 4800 x 3600 picture, whose whole planes take 200 MB.
+        const int64_t BandedKb = Measured(C.File, {0, int64_t(8) << 20}, Banded);
+        ASSERT_FALSE(Whole.Aborting);
+        EXPECT_FALSE(Banded.Aborting);
+        ASSERT_EQ(Banded.Bitmap.GetWidth(), LargeWidth);
+        ASSERT_EQ(Banded.Bitmap.GetHeight(), LargeHeight);
+        std::printf("%s: the decoding program grew by %lld kB in one call, %lld kB by bands\n", C.Name,
+                    (long long)WholeKb, (long long)BandedKb);
+        // What stays beside the planes (the code stream and what the
+        // library keeps of it for the whole tile, a sanitizer's own) is
+        // the same both ways: the bands spare most of the planes' 200 MB.
+        const int64_t PlanesKb = int64_t(LargeWidth) * LargeHeight * 3 * 4 / 1024;
+        EXPECT_GT(WholeKb - BandedKb, PlanesKb * 2 / 5) << "the decoding program held the whole picture's planes";
+        for (const auto& [X, Y] : Points) {
+            const TRGB A = Whole.Bitmap.GetPixelAsRGB(X, Y), B = Banded.Bitmap.GetPixelAsRGB(X, Y);
+            EXPECT_TRUE(A.r == B.r && A.g == B.g && A.b == B.b) << X << "," << Y;
+        }
+    }
+}

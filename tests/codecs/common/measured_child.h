@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/defaults/library_defaults.h"
+#include "core/mask/iemask.h"
+#include "core/params/progress_record.h"
 #include "core/storage/tempfile_storage.h"
 #include "core/streams/iestreams.h"
 #include "tests/helper_process.h"
@@ -107,6 +110,68 @@ inline void Serve(const std::function<bool(TStream& File, TIEBitmap& Bitmap)>& R
         const TRGB C = Bitmap.GetPixelAsRGB(X, Y);
         const int Alpha = Bitmap.HasAlphaChannel() ? Bitmap.GetAlpha(X, Y) : 255;
         Out << int(C.r) << ' ' << int(C.g) << ' ' << int(C.b) << ' ' << Alpha << '\n';
+    }
+}
+
+// A reader that may hand its transparency back as a mask, served as the
+// library's load reads: the mask goes into the bitmap's alpha channel. Read
+// calls the reader with the progress record (its abort flag set up) and
+// the mask to fill.
+inline void ServeMaskReader(
+    const std::function<void(TStream& File, TIEBitmap& Bitmap, TIEProgressRecord& Progress,
+                             std::unique_ptr<TIEMask>& Mask)>& Read)
+{
+    Serve([&](TStream& File, TIEBitmap& Bitmap) {
+        bool Aborting = false;
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        std::unique_ptr<TIEMask> Mask;
+        Read(File, Bitmap, Progress, Mask);
+        if (Mask && !Bitmap.IsEmpty())
+            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
+        return Aborting;
+    });
+}
+
+// The huge transparent pictures' layout: an opaque top half; below it a
+// cut-out third on the left and a half-transparent rest.
+struct TRgba {
+    uint8_t R, G, B, A;
+};
+
+inline TRgba HalvesPixelAt(int64_t W, int64_t H, int64_t X, int64_t Y)
+{
+    if (Y < H / 2)
+        return {10, 20, 30, 255};
+    return X < W / 3 ? TRgba{200, 100, 50, 0} : TRgba{60, 70, 80, 128};
+}
+
+// A report's line for a pixel.
+inline std::string PixelText(uint8_t R, uint8_t G, uint8_t B, uint8_t A)
+{
+    return std::to_string(R) + " " + std::to_string(G) + " " + std::to_string(B) + " " + std::to_string(A);
+}
+
+// Parent: runs helper Name on the W x H picture in File and expects it read
+// whole, its memory growth under BoundKb, and Expected(X, Y) (a report's
+// line) at the corners and at the edges of the halves' regions.
+inline void ExpectHeldWithin(const std::string& Name, const std::string& File, const std::string& Scratch, int32_t W,
+                             int32_t H, int64_t BoundKb,
+                             const std::function<std::string(int32_t X, int32_t Y)>& Expected)
+{
+    const std::vector<std::pair<int32_t, int32_t>> Points = {
+        {0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}};
+    TReport Report;
+    ASSERT_TRUE(Run(Name, File, Scratch, Points, Report));
+    EXPECT_FALSE(Report.Aborting);
+    ASSERT_EQ(Report.Width, W);
+    ASSERT_EQ(Report.Height, H);
+    testing::Test::RecordProperty("growth_kb", std::to_string(Report.GrowthKb));
+    EXPECT_LT(Report.GrowthKb, BoundKb);
+    ASSERT_EQ(Report.Pixels.size(), Points.size());
+    for (size_t i = 0; i < Points.size(); ++i) {
+        const auto [X, Y] = Points[i];
+        EXPECT_EQ(Report.Pixels[i], Expected(X, Y)) << X << "," << Y;
     }
 }
 

@@ -74,21 +74,13 @@ Bytes OneBitIcon(uint32_t W, uint32_t H)
 
 }  // namespace
 
-// The read as the library's load does it: a mask the reader hands back
-// goes into the bitmap's alpha channel.
+// The read as the library's load does it.
 TEST(IcoHugeAlpha, DISABLED_Reader)
 {
-    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+    measured_child::ServeMaskReader([](TStream& File, TIEBitmap& Bitmap, TIEProgressRecord& Progress, auto& Mask) {
         TIOParamsVals Params(nullptr);
         Params.IcoBackground = Background;
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        std::unique_ptr<TIEMask> Mask;
         IcoDecodeStream(&File, &Bitmap, Params, false, Progress, Mask, false);
-        if (Mask && !Bitmap.IsEmpty())
-            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
-        return Aborting;
     });
 }
 
@@ -96,26 +88,12 @@ TEST(IcoHugeAlpha, DISABLED_Reader)
 TEST(IcoHugeAlpha, ItsTransparencyIsHeldAsItsPixelsAre)
 {
     constexpr uint32_t W = 10000, H = 10000;
-    constexpr int64_t BoundKb = 40 * 1024;
-    const std::vector<std::pair<int32_t, int32_t>> Points = {
-        {0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}};
     ScratchDir Scratch;
     ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.ico", OneBitIcon(W, H)));
-    measured_child::TReport Report;
-    ASSERT_TRUE(measured_child::Run("IcoHugeAlpha.DISABLED_Reader", Scratch / "huge.ico", Scratch.Path(), Points,
-                                    Report));
-    EXPECT_FALSE(Report.Aborting);
-    ASSERT_EQ(Report.Width, int32_t(W));
-    ASSERT_EQ(Report.Height, int32_t(H));
-    RecordProperty("growth_kb", std::to_string(Report.GrowthKb));
-    EXPECT_LT(Report.GrowthKb, BoundKb);
-    ASSERT_EQ(Report.Pixels.size(), Points.size());
-    for (size_t i = 0; i < Points.size(); ++i) {
-        const auto [X, Y] = Points[i];
-        const bool Clear = IsTransparent(W, H, X, Y);
-        const TRGB C = Clear ? Background : IsLight(W, H, X, Y) ? Light : Dark;
-        EXPECT_EQ(Report.Pixels[i], std::to_string(C.r) + " " + std::to_string(C.g) + " " + std::to_string(C.b) +
-                                        (Clear ? " 0" : " 255"))
-            << X << "," << Y;
-    }
+    measured_child::ExpectHeldWithin("IcoHugeAlpha.DISABLED_Reader", Scratch / "huge.ico", Scratch.Path(), W, H,
+                                     40 * 1024, [](int32_t X, int32_t Y) {
+                                         const bool Clear = IsTransparent(W, H, X, Y);
+                                         const TRGB C = Clear ? Background : IsLight(W, H, X, Y) ? Light : Dark;
+                                         return measured_child::PixelText(C.r, C.g, C.b, Clear ? 0 : 255);
+                                     });
 }

@@ -24,18 +24,7 @@ namespace {
 
 using hugepic::Bytes;
 
-struct TRgba {
-    uint8_t R, G, B, A;
-};
-
-// An opaque top half; below it a cut-out third on the left and a
-// half-transparent rest.
-TRgba PixelAt(int64_t W, int64_t H, int64_t X, int64_t Y)
-{
-    if (Y < H / 2)
-        return {10, 20, 30, 255};
-    return X < W / 3 ? TRgba{200, 100, 50, 0} : TRgba{60, 70, 80, 128};
-}
+using measured_child::TRgba;
 
 // A top-down 32-bit run-length Targa file, runs of up to 128 pixels.
 Bytes TgaRle32(uint16_t W, uint16_t H)
@@ -47,10 +36,10 @@ Bytes TgaRle32(uint16_t W, uint16_t H)
     File.push_back(0x28);  // top-down, eight alpha bits
     for (int64_t Y = 0; Y < H; ++Y)
         for (int64_t X = 0; X < W;) {
-            const TRgba P = PixelAt(W, H, X, Y);
+            const TRgba P = measured_child::HalvesPixelAt(W, H, X, Y);
             int64_t Run = 1;
             while (Run < 128 && X + Run < W) {
-                const TRgba Q = PixelAt(W, H, X + Run, Y);
+                const TRgba Q = measured_child::HalvesPixelAt(W, H, X + Run, Y);
                 if (Q.R != P.R || Q.A != P.A)
                     break;
                 ++Run;
@@ -63,20 +52,12 @@ Bytes TgaRle32(uint16_t W, uint16_t H)
 
 }  // namespace
 
-// The read as the library's load does it: a mask the reader hands back
-// goes into the bitmap's alpha channel.
+// The read as the library's load does it.
 TEST(TgaHugeAlpha, DISABLED_Reader)
 {
-    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+    measured_child::ServeMaskReader([](TStream& File, TIEBitmap& Bitmap, TIEProgressRecord& Progress, auto& Mask) {
         TIOParamsVals Params(nullptr);
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        std::unique_ptr<TIEMask> Mask;
         TgaDecodeStream(&File, &Bitmap, Params, Progress, false, Mask, false);
-        if (Mask && !Bitmap.IsEmpty())
-            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
-        return Aborting;
     });
 }
 
@@ -84,26 +65,11 @@ TEST(TgaHugeAlpha, DISABLED_Reader)
 TEST(TgaHugeAlpha, ItsAlphaIsHeldAsItsPixelsAre)
 {
     constexpr uint16_t W = 10000, H = 10000;
-    constexpr int64_t BoundKb = 40 * 1024;
-    const std::vector<std::pair<int32_t, int32_t>> Points = {
-        {0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}};
     ScratchDir Scratch;
-    const Bytes File = TgaRle32(W, H);
-    ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.tga", File));
-    measured_child::TReport Report;
-    ASSERT_TRUE(measured_child::Run("TgaHugeAlpha.DISABLED_Reader", Scratch / "huge.tga", Scratch.Path(), Points,
-                                    Report));
-    EXPECT_FALSE(Report.Aborting);
-    ASSERT_EQ(Report.Width, int32_t(W));
-    ASSERT_EQ(Report.Height, int32_t(H));
-    RecordProperty("growth_kb", std::to_string(Report.GrowthKb));
-    EXPECT_LT(Report.GrowthKb, BoundKb);
-    ASSERT_EQ(Report.Pixels.size(), Points.size());
-    for (size_t i = 0; i < Points.size(); ++i) {
-        const auto [X, Y] = Points[i];
-        const TRgba P = PixelAt(W, H, X, Y);
-        EXPECT_EQ(Report.Pixels[i], std::to_string(P.R) + " " + std::to_string(P.G) + " " + std::to_string(P.B) +
-                                        " " + std::to_string(P.A))
-            << X << "," << Y;
-    }
+    ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.tga", TgaRle32(W, H)));
+    measured_child::ExpectHeldWithin("TgaHugeAlpha.DISABLED_Reader", Scratch / "huge.tga", Scratch.Path(), W, H,
+                                     40 * 1024, [](int32_t X, int32_t Y) {
+                                         const TRgba P = measured_child::HalvesPixelAt(W, H, X, Y);
+                                         return measured_child::PixelText(P.R, P.G, P.B, P.A);
+                                     });
 }

@@ -24,18 +24,7 @@ namespace {
 
 using hugepic::Bytes;
 
-// The RGBA of pixel (X, Y): an opaque top half; below it a cut-out third
-// on the left and a half-transparent rest.
-struct TRgba {
-    uint8_t R, G, B, A;
-};
-
-TRgba PixelAt(int64_t W, int64_t H, int64_t X, int64_t Y)
-{
-    if (Y < H / 2)
-        return {10, 20, 30, 255};
-    return X < W / 3 ? TRgba{200, 100, 50, 0} : TRgba{60, 70, 80, 128};
-}
+using measured_child::TRgba;
 
 // An RGBA TIFF with unassociated alpha, 8 bits a sample, one deflate strip.
 Bytes TiffRgbaDeflate(uint32_t W, uint32_t H)
@@ -43,7 +32,7 @@ Bytes TiffRgbaDeflate(uint32_t W, uint32_t H)
     const Bytes Strip = hugepic::Deflated(H, [&](int64_t Y, Bytes& Row) {
         Row.resize(size_t(W) * 4);
         for (int64_t X = 0; X < W; ++X) {
-            const TRgba P = PixelAt(W, H, X, Y);
+            const TRgba P = measured_child::HalvesPixelAt(W, H, X, Y);
             uint8_t* Out = &Row[size_t(X) * 4];
             Out[0] = P.R;
             Out[1] = P.G;
@@ -91,21 +80,13 @@ Bytes TiffRgbaDeflate(uint32_t W, uint32_t H)
 
 }  // namespace
 
-// The read as the library's load does it: a mask the reader hands back
-// goes into the bitmap's alpha channel.
+// The read as the library's load does it.
 TEST(TiffHugeAlpha, DISABLED_Reader)
 {
-    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+    measured_child::ServeMaskReader([](TStream& File, TIEBitmap& Bitmap, TIEProgressRecord& Progress, auto& Mask) {
         TIOParamsVals Params(nullptr);
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        std::unique_ptr<TIEMask> Mask;
         int32_t Pages = 0;
         TiffDecodeStream(&Bitmap, &File, Pages, &Params, Progress, false, Mask, false, false, false);
-        if (Mask && !Bitmap.IsEmpty())
-            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
-        return Aborting;
     });
 }
 
@@ -114,27 +95,13 @@ TEST(TiffHugeAlpha, DISABLED_Reader)
 TEST(TiffHugeAlpha, ItsAlphaIsHeldAsItsPixelsAre)
 {
     constexpr uint32_t W = 10000, H = 10000;
-    constexpr int64_t BoundKb = 40 * 1024;
-    const std::vector<std::pair<int32_t, int32_t>> Points = {
-        {0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}};
     ScratchDir Scratch;
     const Bytes File = TiffRgbaDeflate(W, H);
     ASSERT_LT(File.size(), size_t(1) << 20);
     ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.tif", File));
-    measured_child::TReport Report;
-    ASSERT_TRUE(measured_child::Run("TiffHugeAlpha.DISABLED_Reader", Scratch / "huge.tif", Scratch.Path(), Points,
-                                    Report));
-    EXPECT_FALSE(Report.Aborting);
-    ASSERT_EQ(Report.Width, int32_t(W));
-    ASSERT_EQ(Report.Height, int32_t(H));
-    RecordProperty("growth_kb", std::to_string(Report.GrowthKb));
-    EXPECT_LT(Report.GrowthKb, BoundKb);
-    ASSERT_EQ(Report.Pixels.size(), Points.size());
-    for (size_t i = 0; i < Points.size(); ++i) {
-        const auto [X, Y] = Points[i];
-        const TRgba P = PixelAt(W, H, X, Y);
-        EXPECT_EQ(Report.Pixels[i], std::to_string(P.R) + " " + std::to_string(P.G) + " " + std::to_string(P.B) +
-                                        " " + std::to_string(P.A))
-            << X << "," << Y;
-    }
+    measured_child::ExpectHeldWithin("TiffHugeAlpha.DISABLED_Reader", Scratch / "huge.tif", Scratch.Path(), W, H,
+                                     40 * 1024, [](int32_t X, int32_t Y) {
+                                         const TRgba P = measured_child::HalvesPixelAt(W, H, X, Y);
+                                         return measured_child::PixelText(P.R, P.G, P.B, P.A);
+                                     });
 }

@@ -14,78 +14,15 @@
 #include "tests/codecs/common/measured_child.h"
 #include "tests/codecs/gif/gif_test_support.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
+#include "tests/io/claims/huge_pictures.h"
 #include "tests/platform/system/scratch_dir.h"
 
 namespace {
 
 using namespace giftest;
 
-// Runs of one index each, in the frame's scan order.
-struct TRun {
-    uint8_t Index;
-    int64_t Count;
-};
-
-// LZW image data (code size 8) giving Runs: after a clear each run starts
-// from its root and takes each next free code, a string one longer each
-// time, while the table has room; a full table's longest code comes again
-// and again; the rest is the one code whose string is just as long.
-Bytes RunsLzw(const std::vector<TRun>& Runs)
-{
-    constexpr int32_t Clear = 256, End = 257, MaxCodes = 4096;
-    Bytes Data;
-    uint64_t Bits = 0;
-    int32_t Count = 0, Width = 9;
-    auto Put = [&](int32_t Code) {
-        Bits |= uint64_t(Code) << Count;
-        Count += Width;
-        while (Count >= 8) {
-            Data.push_back(uint8_t(Bits));
-            Bits >>= 8;
-            Count -= 8;
-        }
-    };
-    int32_t Next = End + 1;
-    // After a code the decoder adds a string (while there is room) and may
-    // widen its codes.
-    auto Added = [&] {
-        if (Next < MaxCodes && ++Next >= (1 << Width) && Width < 12)
-            ++Width;
-    };
-    for (const TRun& Run : Runs) {
-        Put(Clear);
-        Width = 9;
-        Next = End + 1;
-        Put(Run.Index);
-        int64_t Left = Run.Count - 1;
-        while (Left > 0) {
-            const int64_t NextLength = Next - End + 1;
-            if (Next < MaxCodes && Left >= NextLength) {
-                Put(Next);
-                Left -= NextLength;
-                Added();
-            } else if (Next >= MaxCodes && Left >= MaxCodes - End) {
-                Put(MaxCodes - 1);
-                Left -= MaxCodes - End;
-            } else {
-                Put(Left == 1 ? Run.Index : int32_t(End + Left - 1));
-                Left = 0;
-                Added();
-            }
-        }
-    }
-    Put(End);
-    if (Count > 0)
-        Data.push_back(uint8_t(Bits));
-    Bytes Out{8};
-    for (size_t At = 0; At < Data.size(); At += 255) {
-        const size_t N = std::min<size_t>(255, Data.size() - At);
-        Out.push_back(uint8_t(N));
-        Out.insert(Out.end(), Data.begin() + long(At), Data.begin() + long(At + N));
-    }
-    Out.push_back(0);
-    return Out;
-}
+using hugepic::RunsLzw;
+using TRun = hugepic::TIndexRun;
 
 // Runs of uneven lengths, some Unit pixels each, never in step with the
 // rows, covering W x H.
@@ -177,22 +114,14 @@ TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
     }
 }
 
-// The read as the library's load does it: a mask the reader hands back
-// goes into the bitmap's alpha channel.
+// The read as the library's load does it.
 TEST(GifHugeFrame, DISABLED_ReaderWithTransparency)
 {
-    measured_child::Serve([](TStream& File, TIEBitmap& Bitmap) {
+    measured_child::ServeMaskReader([](TStream& File, TIEBitmap& Bitmap, TIEProgressRecord& Progress, auto& Mask) {
         TIOParamsVals Params(nullptr);
         Params.NativePixelFormat = true;
-        bool Aborting = false;
-        TIEProgressRecord Progress;
-        Progress.Aborting = &Aborting;
-        std::unique_ptr<TIEMask> Mask;
         int32_t Frames = 0;
         GifDecodeStream(&File, &Bitmap, Frames, Params, Progress, false, Mask, false);
-        if (Mask)
-            Bitmap.GetAlphaChannel()->CopyFromMask(Mask.get());
-        return Aborting;
     });
 }
 

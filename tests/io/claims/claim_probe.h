@@ -38,8 +38,12 @@ inline int64_t StatusKb(const std::string& Pid, const std::string& Field)
 // fields 14 and 15 of /proc/PID/stat, after the command's closing bracket.
 inline double CpuSeconds(const std::string& Pid)
 {
+    // One line, read through the stream (not its buffer): a child that
+    // ends between the open and the read fails the read (ESRCH), which
+    // the buffer would raise on the sampling thread.
     std::ifstream In("/proc/" + Pid + "/stat");
-    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::string Text;
+    std::getline(In, Text);
     const size_t Close = Text.rfind(')');
     if (Close == std::string::npos)
         return 0;

@@ -95,43 +95,44 @@ inline Bytes BmpRle8(uint32_t Width, uint32_t Height)
     return File;
 }
 
-// A GIF of the two greys whose one frame is coded as LZW does a run of one
-// index at its best: after a clear each code is the next free one, a
-// string one longer each time, until the table is full; then its longest
-// code again and again. The picture's top half is index 0 (Dark), the
-// rest index 1 (Light); Transparent: index 1 is the transparent colour.
-// A 30000 x 30000 picture takes about 350 KB.
-inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
+// Runs of one palette index each, in a frame's scan order.
+struct TIndexRun {
+    uint8_t Index;
+    int64_t Count;
+};
+
+// LZW image data (code size 8) giving Runs: after a clear each run starts
+// from its root and takes each next free code, a string one longer each
+// time, while the table has room; a full table's longest code comes again
+// and again; the rest is the one code whose string is just as long.
+inline Bytes RunsLzw(const std::vector<TIndexRun>& Runs)
 {
     constexpr int32_t Clear = 256, End = 257, MaxCodes = 4096;
     Bytes Data;
     uint64_t Bits = 0;
-    int32_t Count = 0, CodeWidth = 9, Next = End + 1;
+    int32_t Count = 0, Width = 9;
     auto Put = [&](int32_t Code) {
         Bits |= uint64_t(Code) << Count;
-        Count += CodeWidth;
+        Count += Width;
         while (Count >= 8) {
             Data.push_back(uint8_t(Bits));
             Bits >>= 8;
             Count -= 8;
         }
     };
+    int32_t Next = End + 1;
     // After a code the decoder adds a string (while there is room) and may
     // widen its codes.
     auto Added = [&] {
-        if (Next < MaxCodes && ++Next >= (1 << CodeWidth) && CodeWidth < 12)
-            ++CodeWidth;
+        if (Next < MaxCodes && ++Next >= (1 << Width) && Width < 12)
+            ++Width;
     };
-    const int64_t Top = int64_t(Width) * (Height / 2);
-    for (const auto& [Index, Run] : {std::pair<int32_t, int64_t>{0, Top},
-                                     std::pair<int32_t, int64_t>{1, int64_t(Width) * Height - Top}}) {
-        if (Run == 0)
-            continue;
+    for (const TIndexRun& Run : Runs) {
         Put(Clear);
-        CodeWidth = 9;
+        Width = 9;
         Next = End + 1;
-        Put(Index);
-        int64_t Left = Run - 1;
+        Put(Run.Index);
+        int64_t Left = Run.Count - 1;
         while (Left > 0) {
             const int64_t NextLength = Next - End + 1;
             if (Next < MaxCodes && Left >= NextLength) {
@@ -142,7 +143,7 @@ inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
                 Put(MaxCodes - 1);
                 Left -= MaxCodes - End;
             } else {
-                Put(Left == 1 ? Index : int32_t(End + Left - 1));
+                Put(Left == 1 ? Run.Index : int32_t(End + Left - 1));
                 Left = 0;
                 Added();
             }
@@ -151,6 +152,28 @@ inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
     Put(End);
     if (Count > 0)
         Data.push_back(uint8_t(Bits));
+    Bytes Out{8};
+    for (size_t At = 0; At < Data.size(); At += 255) {
+        const size_t N = std::min<size_t>(255, Data.size() - At);
+        Out.push_back(uint8_t(N));
+        Out.insert(Out.end(), Data.begin() + long(At), Data.begin() + long(At + N));
+    }
+    Out.push_back(0);
+    return Out;
+}
+
+// A GIF of the two greys whose one frame is coded as LZW does a run of one
+// index at its best (RunsLzw). The picture's top half is index 0 (Dark),
+// the rest index 1 (Light); Transparent: index 1 is the transparent colour.
+// A 30000 x 30000 picture takes about 350 KB.
+inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
+{
+    const int64_t Top = int64_t(Width) * (Height / 2);
+    std::vector<TIndexRun> Runs;
+    if (Top > 0)
+        Runs.push_back({0, Top});
+    if (int64_t(Width) * Height > Top)
+        Runs.push_back({1, int64_t(Width) * Height - Top});
 
     Bytes File{'G', 'I', 'F', '8', '9', 'a'};
     Put16LE(File, Width);
@@ -169,13 +192,8 @@ inline Bytes GifTwoHalves(uint32_t Width, uint32_t Height, bool Transparent)
     Put16LE(File, Width);
     Put16LE(File, Height);
     File.push_back(0);
-    File.push_back(8);
-    for (size_t At = 0; At < Data.size(); At += 255) {
-        const size_t N = std::min<size_t>(255, Data.size() - At);
-        File.push_back(uint8_t(N));
-        File.insert(File.end(), Data.begin() + long(At), Data.begin() + long(At + N));
-    }
-    File.push_back(0);
+    const Bytes Data = RunsLzw(Runs);
+    File.insert(File.end(), Data.begin(), Data.end());
     File.push_back(0x3B);
     return File;
 }

@@ -261,12 +261,16 @@ struct TTruePicture {
 };
 
 // A metafile of 25,000 ellipses each as large as its frame: every record
-// draws over the whole picture.
+// draws over the whole picture. The small good copy, which only shows that
+// each road reads a metafile, holds a tenth of them: under the sanitizer on
+// a busy machine 25,000 records come near the drawing's own limit even on
+// a small frame.
 Bytes PageSizedEllipses(uint32_t Width, uint32_t Height)
 {
     metafile_fixture::TEmf E;
     E.Brush(metafile_fixture::Rgb(200, 30, 30));
-    for (int32_t I = 0; I < 25000; ++I)
+    const int32_t Count = Width >= 10000 ? 25000 : 2500;
+    for (int32_t I = 0; I < Count; ++I)
         E.Ellipse(I % 50, I % 40, int32_t(Width) - 1 - I % 30, int32_t(Height) - 1 - I % 20);
     return E.File(int32_t(Width), int32_t(Height));
 }

@@ -69,8 +69,11 @@ using crafted::TWord;
 constexpr double CpuSecondsAllowed = 10.0;
 constexpr double CpuSecondsPerMegapixel = 0.15;
 constexpr int64_t GrowthAllowedKb = 256 * 1024;
-// A child whose report stands still this long is taken as hung and killed:
-// no read that ends at all comes near it.
+// A child whose report stands still this long (and four times a case's
+// processor time allowed: pinned to two busy processors, a true huge
+// picture's allowed read takes several times its processor time on the
+// clock) is taken as hung and killed: no read that ends at all comes near
+// it.
 constexpr double WatchdogSeconds = 300.0;
 constexpr int Parallel = 3;
 
@@ -539,6 +542,18 @@ std::string Tail(const std::string& Log)
     return Text.size() > 3000 ? Text.substr(Text.size() - 3000) : Text;
 }
 
+// The processor time one read of a format's cases may take.
+double SecondsAllowed(const TFormat& F)
+{
+    return CpuSecondsAllowed + CpuSecondsPerMegapixel * double(F.TruePixels) / 1e6 + F.LimitSeconds;
+}
+
+// How long a child reading a format's cases may leave its report unchanged.
+double WatchdogFor(const TFormat& F)
+{
+    return std::max(WatchdogSeconds, 4 * SecondsAllowed(F));
+}
+
 // The verdicts on one child's report; Table gets every figure.
 void Judge(const TRun& Run, std::ostringstream& Table)
 {
@@ -575,8 +590,7 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         Table << "  " << Name << ": " << Seconds << " s of processor time, " << Growth / 1024 << " MB + "
               << ChildGrowth / 1024 << " MB in children, "
               << (Width > 0 ? "read " + std::to_string(Width) + " wide" : std::string("refused")) << "\n";
-        const double Allowed =
-            CpuSecondsAllowed + CpuSecondsPerMegapixel * double(F.TruePixels) / 1e6 + F.LimitSeconds;
+        const double Allowed = SecondsAllowed(F);
         EXPECT_LE(Seconds, Allowed) << Name << ": seconds of processor time";
         EXPECT_LE(Total, GrowthAllowedKb) << Name << ": " << Growth << " kB here, " << ChildGrowth
                                           << " kB in the decoding program";
@@ -584,7 +598,7 @@ void Judge(const TRun& Run, std::ostringstream& Table)
         EXPECT_LE(ShmemLeft, 16 * 1024) << Name << ": shared memory held after the read";
     }
     if (Run.Killed)
-        ADD_FAILURE() << (Open.empty() ? F.Name : Open) << ": still reading after " << WatchdogSeconds
+        ADD_FAILURE() << (Open.empty() ? F.Name : Open) << ": still reading after " << WatchdogFor(F)
                       << " s, killed\n" << Tail(Run.Log);
     else if (Run.Status != 0)
         ADD_FAILURE() << (Open.empty() ? F.Name : Open) << ": the reading process ended with status " << Run.Status
@@ -656,7 +670,7 @@ TEST(ClaimedSize, AnyFileIsReadOrRefusedWithinItsBounds)
             }
             if (waitpid(Run.Pid, &Status, WNOHANG) == Run.Pid) {
                 Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-            } else if (std::chrono::duration<double>(Now - Run.Moved).count() > WatchdogSeconds) {
+            } else if (std::chrono::duration<double>(Now - Run.Moved).count() > WatchdogFor(*Run.Format)) {
                 kill(Run.Pid, SIGKILL);
                 waitpid(Run.Pid, &Status, 0);
                 Run.Killed = true;

@@ -152,27 +152,36 @@ inline std::string PixelText(uint8_t R, uint8_t G, uint8_t B, uint8_t A)
     return std::to_string(R) + " " + std::to_string(G) + " " + std::to_string(B) + " " + std::to_string(A);
 }
 
-// Parent: runs helper Name on the W x H picture in File and expects it read
-// whole, its memory growth under BoundKb, and Expected(X, Y) (a report's
-// line) at the corners and at the edges of the halves' regions.
+// Parent: runs helper Name on the W x H picture in File, sampling Points,
+// and expects it read whole, its memory growth (recorded as Property) under
+// BoundKb, and Expected(X, Y) (a report's line) at each point.
 inline void ExpectHeldWithin(const std::string& Name, const std::string& File, const std::string& Scratch, int32_t W,
-                             int32_t H, int64_t BoundKb,
-                             const std::function<std::string(int32_t X, int32_t Y)>& Expected)
+                             int32_t H, int64_t BoundKb, const std::vector<std::pair<int32_t, int32_t>>& Points,
+                             const std::function<std::string(int32_t X, int32_t Y)>& Expected,
+                             const std::string& Property = "growth_kb")
 {
-    const std::vector<std::pair<int32_t, int32_t>> Points = {
-        {0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}};
     TReport Report;
     ASSERT_TRUE(Run(Name, File, Scratch, Points, Report));
     EXPECT_FALSE(Report.Aborting);
     ASSERT_EQ(Report.Width, W);
     ASSERT_EQ(Report.Height, H);
-    testing::Test::RecordProperty("growth_kb", std::to_string(Report.GrowthKb));
+    testing::Test::RecordProperty(Property, std::to_string(Report.GrowthKb));
     EXPECT_LT(Report.GrowthKb, BoundKb);
     ASSERT_EQ(Report.Pixels.size(), Points.size());
     for (size_t i = 0; i < Points.size(); ++i) {
         const auto [X, Y] = Points[i];
         EXPECT_EQ(Report.Pixels[i], Expected(X, Y)) << X << "," << Y;
     }
+}
+
+// The same at the corners and at the edges of the halves' regions.
+inline void ExpectHeldWithin(const std::string& Name, const std::string& File, const std::string& Scratch, int32_t W,
+                             int32_t H, int64_t BoundKb,
+                             const std::function<std::string(int32_t X, int32_t Y)>& Expected)
+{
+    ExpectHeldWithin(Name, File, Scratch, W, H, BoundKb,
+                     {{0, 0}, {W - 1, H / 2 - 1}, {0, H / 2}, {W / 3 - 1, H - 1}, {W / 3, H / 2}, {W - 1, H - 1}},
+                     Expected);
 }
 
 }  // namespace measured_child

@@ -95,22 +95,13 @@ TEST(GifHugeFrame, IsReadIntoATemporaryFileRowByRowWithinABoundOfMemory)
         RecordProperty(std::string("file_bytes ") + (Interlaced ? "interlaced" : "plain"), std::to_string(File.size()));
         ASSERT_LT(File.size(), 100000u);
         ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.gif", File));
-        measured_child::TReport Report;
-        ASSERT_TRUE(measured_child::Run("GifHugeFrame.DISABLED_Reader", Scratch / "huge.gif", Scratch.Path(), Points,
-                                        Report));
-        EXPECT_FALSE(Report.Aborting);
-        ASSERT_EQ(Report.Width, W);
-        ASSERT_EQ(Report.Height, H);
-        RecordProperty(std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"), std::to_string(Report.GrowthKb));
-        EXPECT_LT(Report.GrowthKb, BoundKb);
-        ASSERT_EQ(Report.Pixels.size(), Points.size());
-        for (size_t i = 0; i < Points.size(); ++i) {
-            const auto [X, Y] = Points[i];
-            const Rgb C = Palette[IndexAt(Runs, W, H, Interlaced, X, Y)];
-            EXPECT_EQ(Report.Pixels[i], std::to_string(C.r) + " " + std::to_string(C.g) + " " +
-                                            std::to_string(C.b) + " 255")
-                << X << "," << Y;
-        }
+        measured_child::ExpectHeldWithin(
+            "GifHugeFrame.DISABLED_Reader", Scratch / "huge.gif", Scratch.Path(), W, H, BoundKb, Points,
+            [&](int32_t X, int32_t Y) {
+                const Rgb C = Palette[IndexAt(Runs, W, H, Interlaced, X, Y)];
+                return measured_child::PixelText(C.r, C.g, C.b, 255);
+            },
+            std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"));
     }
 }
 
@@ -155,23 +146,15 @@ TEST(GifHugeFrame, ItsTransparencyIsHeldAsItsPixelsAre)
                                .Done();
         ASSERT_LT(File.size(), 100000u);
         ASSERT_TRUE(peer::WriteFileBytes(Scratch / "huge.gif", File));
-        measured_child::TReport Report;
-        ASSERT_TRUE(measured_child::Run("GifHugeFrame.DISABLED_ReaderWithTransparency", Scratch / "huge.gif",
-                                        Scratch.Path(), Points, Report));
-        EXPECT_FALSE(Report.Aborting);
-        ASSERT_EQ(Report.Width, W);
-        ASSERT_EQ(Report.Height, H);
-        RecordProperty(std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"), std::to_string(Report.GrowthKb));
-        EXPECT_LT(Report.GrowthKb, BoundKb);
-        ASSERT_EQ(Report.Pixels.size(), Points.size());
-        for (size_t i = 0; i < Points.size(); ++i) {
-            const auto [X, Y] = Points[i];
-            const uint8_t Index = IndexAt(Runs, W, H, Interlaced, X, Y);
-            const Rgb C = Palette[Index];
-            EXPECT_EQ(Report.Pixels[i], std::to_string(C.r) + " " + std::to_string(C.g) + " " + std::to_string(C.b) +
-                                            (Index == Transparent ? " 0" : " 255"))
-                << X << "," << Y;
-        }
+        measured_child::ExpectHeldWithin(
+            "GifHugeFrame.DISABLED_ReaderWithTransparency", Scratch / "huge.gif", Scratch.Path(), W, H, BoundKb,
+            Points,
+            [&](int32_t X, int32_t Y) {
+                const uint8_t Index = IndexAt(Runs, W, H, Interlaced, X, Y);
+                const Rgb C = Palette[Index];
+                return measured_child::PixelText(C.r, C.g, C.b, Index == Transparent ? 0 : 255);
+            },
+            std::string("growth_kb ") + (Interlaced ? "interlaced" : "plain"));
     }
 }
 

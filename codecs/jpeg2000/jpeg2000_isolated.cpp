@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -85,7 +86,9 @@ struct TDecoder {
     TDecoder(const uint8_t* Data, size_t Size) { Bytes = TMemory{Data, Size, 0, false}; }
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
-    ~TDecoder()
+    ~TDecoder() { Close(); }
+
+    void Close()
     {
         if (Image)
             opj_image_destroy(Image);
@@ -93,6 +96,19 @@ struct TDecoder {
             opj_destroy_codec(Codec);
         if (Stream)
             opj_stream_destroy(Stream);
+        Image = nullptr;
+        Codec = nullptr;
+        Stream = nullptr;
+    }
+
+    // What the library held dropped, and the header read again from the
+    // start at the resolution Factor.
+    bool Reopen(int32_t Factor)
+    {
+        Close();
+        Bytes.At = 0;
+        Bytes.Ended = false;
+        return ReadHeader() && (Factor == 0 || opj_set_decoded_resolution_factor(Codec, OPJ_UINT32(Factor)));
     }
 
     // The header read; false when the library refuses it.
@@ -319,13 +335,17 @@ int64_t BandEnd(const opj_image_t& Header, const TTileRows& Tiles, int64_t Top, 
 
 // The picture by bands of rows, each the library's decode of one area (see
 // TJpeg2000PlaneBudget). A picture of one tile is read once and its
-// areas decoded one after another by the same decoder; a tiled one gets a
-// decoder per band, which skips the tiles above it by their lengths. The
-// answer is made from the first band's components.
+// areas decoded one after another by the same decoder, which reads the
+// tile again every few bands; a tiled one gets a decoder per band, which skips the tiles
+// above it by their lengths. The answer is made from the first band's
+// components.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
                  TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)
 {
-    const opj_image_t Header = *D.Image;
+    // The header's components copied: D's own go when it is read again.
+    const std::vector<opj_image_comp_t> HeaderComps(D.Image->comps, D.Image->comps + D.Image->numcomps);
+    opj_image_t Header = *D.Image;
+    Header.comps = const_cast<opj_image_comp_t*>(HeaderComps.data());
     TTileRows Tiles;
     {
         opj_codestream_info_v2_t* Info = opj_get_cstr_info(D.Codec);
@@ -354,11 +374,16 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     TRowsOut Out(Output, A);
     TJ2kLayout First;
     int32_t At = 0;
+    int32_t ByOneTileDecoder = 0;
     for (int64_t Top = Header.y0; Top < int64_t(Header.y1);) {
         const int64_t End = BandEnd(Header, Tiles, Top, Rows, Align);
         std::unique_ptr<TDecoder> Own;
         TDecoder* Band = &D;
-        if (!Reuse) {
+        if (Reuse && ++ByOneTileDecoder > std::max(Request.Budget.BandsPerRead, 1)) {
+            if (!D.Reopen(Factor))
+                return false;
+            ByOneTileDecoder = 1;
+        } else if (!Reuse) {
             Own = std::make_unique<TDecoder>(Data, Size);
             Band = Own.get();
             if (!Band->ReadHeader() ||
@@ -479,17 +504,19 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
 namespace {
 std::atomic<int64_t> WholeBudget{TJpeg2000PlaneBudget{}.Whole};
 std::atomic<int64_t> BandBudget{TJpeg2000PlaneBudget{}.Band};
+std::atomic<int32_t> BandsPerRead{TJpeg2000PlaneBudget{}.BandsPerRead};
 }  // namespace
 
 TJpeg2000PlaneBudget Jpeg2000PlaneBudget()
 {
-    return {WholeBudget.load(), BandBudget.load()};
+    return {WholeBudget.load(), BandBudget.load(), BandsPerRead.load()};
 }
 
 void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
 {
     WholeBudget = std::max<int64_t>(Budget.Whole, 0);
     BandBudget = std::max<int64_t>(Budget.Band, 1);
+    BandsPerRead = std::max<int32_t>(Budget.BandsPerRead, 1);
 }
 
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
@@ -497,13 +524,14 @@ std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
     return {"jpeg2000", Request.Decode ? "1" : "0", std::to_string(Request.Scale),
             std::to_string(Request.AskedWidth), std::to_string(Request.AskedHeight),
             std::to_string(Request.MaxBytes), std::to_string(Request.Budget.Whole),
-            std::to_string(Request.Budget.Band)};
+            std::to_string(Request.Budget.Band), std::to_string(Request.Budget.BandsPerRead)};
 }
 
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request)
 {
-    if (Count != 7)
+    if (Count != 8)
         return false;
+    Request.Budget.BandsPerRead = int32_t(std::clamp<long>(std::strtol(Args[7], nullptr, 10), 1, INT32_MAX));
     Request.Budget.Whole = std::strtoll(Args[5], nullptr, 10);
     Request.Budget.Band = std::max<int64_t>(std::strtoll(Args[6], nullptr, 10), 1);
     Request.Decode = Args[0][0] == '1';

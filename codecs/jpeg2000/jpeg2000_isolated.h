@@ -27,6 +27,12 @@
 struct TJpeg2000PlaneBudget {
     int64_t Whole = int64_t(160) << 20;
     int64_t Band = int64_t(32) << 20;
+    // The bands one decoder of a one-tile picture decodes before it reads
+    // the tile again from the start: the library keeps something of every
+    // area it decoded (about a fifth of the area's planes) until the
+    // decoder is closed, and a new read costs the parse of the tile's
+    // packets, a small part of a band's decode.
+    int32_t BandsPerRead = 8;
 };
 
 // The budget the reader's decodes get; the tests lower it, to send small

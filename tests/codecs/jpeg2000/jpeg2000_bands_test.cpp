@@ -1,9 +1,10 @@
 // A JPEG 2000 picture whose planes would pass the decoding program's
 // budget is decoded by bands of rows, the library asked for one area after
-// another: the pixels are those of the decode in one call, for one tile and
-// for many, subsampled components, alpha, a reduced resolution and a JP2
-// file; and the library's planes (the decoding program's memory) stay
-// within a band's budget for a large picture of one tile and a tiled one.
+// another: the pixels are those of the decode in one call, for one tile
+// (whose decoder reads the tile again every few bands) and for many,
+// subsampled components, alpha, a reduced resolution and a JP2 file; and
+// the library's planes (the decoding program's memory) stay within a
+// band's budget for a large picture of one tile and a tiled one.
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,9 @@ private:
     TJpeg2000PlaneBudget FSaved;
 };
 
-// Every picture decoded by bands of a few kilobytes of planes.
-constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10};
+// Every picture decoded by bands of a few kilobytes of planes, a decoder
+// of one tile reading its tile again after every second band.
+constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10, 2};
 // Every picture decoded in one call.
 constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
 
@@ -155,7 +157,7 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         }
         ASSERT_FALSE(Whole.Aborting);
         ASSERT_GT(Whole.Bitmap.GetHeight(), 0);
-        const Budget Bands({0, C.Band});
+        const Budget Bands({0, C.Band, Tiny.BandsPerRead});
         for (const bool InFile : {false, true}) {
             SCOPED_TRACE(InFile ? "into a temporary file" : "in memory");
             // A result in a file goes there through the temporary folder.

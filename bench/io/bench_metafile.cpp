@@ -57,9 +57,11 @@ void Record(std::vector<uint8_t>& B, uint32_t Type, std::initializer_list<int64_
         Put32(B, V);
 }
 
-// An EMF of W x H pixels around Records records R, its end record included.
-std::vector<uint8_t> EmfFile(int64_t W, int64_t H, const std::vector<uint8_t>& R, int64_t Records)
+// An EMF of W x H pixels around Records records R, its end record added.
+std::vector<uint8_t> EmfFile(int64_t W, int64_t H, std::vector<uint8_t> R, int64_t Records)
 {
+    Record(R, 14, {20, 0, 16, 20});
+    ++Records;
     std::vector<uint8_t> F;
     Put32(F, 1);
     Put32(F, 108);

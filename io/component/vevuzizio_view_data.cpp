@@ -3,11 +3,15 @@
 // the component's bitmap, so a layers file reads like any other picture.
 // Vector objects (alone or behind layers) go into an attached vector view;
 // without one they are drawn, with the layers, into the component's bitmap.
-// A block that cannot be read sets Aborting and changes nothing. Drawing
+// A block that cannot be read sets Aborting and changes nothing; a failure
+// of the program's own under the read (memory run out, say) sets it too,
+// kept in ProgramFailure as a picture reader's is. Drawing
 // objects without a view takes a temporary vector view, a control: off the
 // application's thread (the conversion and the grid's loaders) such a load
 // is refused with Aborting instead.
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "core/bitmap/iebitmap.h"
@@ -24,6 +28,21 @@
 namespace {
 
 bool IsViewDataType(int32_t Type) { return Type == ioIEV || Type == ioLYR || Type == ioALL; }
+
+// True when Read refused the block or the program failed under it; the
+// program's own failure is kept in ProgramFailure, so that the file is not
+// blamed for it.
+bool Refused(TVevuzIzIO& IO, const std::function<bool()>& Read)
+{
+    try {
+        return !Read();
+    } catch (...) {
+        if (!IsProgramFailure(std::current_exception()))
+            throw;
+        IO.ProgramFailure = std::current_exception();
+        return true;
+    }
+}
 
 // The picture under a vector file's objects: white, of the objects' extent
 // (the content kept at the top left of a picture the view already had).
@@ -65,6 +84,8 @@ bool DrawObjectsWithoutView(TStream& Stream, int32_t Type, TIEBitmap& Bitmap)
         Temporary->RenderObjectsToBitmap(true);
         Bitmap.Assign(Temporary->GetIEBitmap());
     } catch (...) {
+        if (IsProgramFailure(std::current_exception()))
+            throw;
         return false;
     }
     return true;
@@ -106,11 +127,11 @@ void TVevuzIzIO::LoadViewDataFromFile(const std::string& FileName, int32_t Type)
     if (IntoView) {
         // A block that cannot be read leaves the view as it was.
         if (Type == ioLYR) {
-            Aborting = !View->ReadLayersBlock(*File);
+            Aborting = Refused(*this, [&] { return View->ReadLayersBlock(*File); });
         } else if (Type == ioALL) {
-            Aborting = !Vect->ReadAllBlock(*File);
+            Aborting = Refused(*this, [&] { return Vect->ReadAllBlock(*File); });
         } else {
-            Aborting = !Vect->ReadVectorBlock(*File);
+            Aborting = Refused(*this, [&] { return Vect->ReadVectorBlock(*File); });
             if (!Aborting) {
                 PictureOfObjectsExtent(*Vect);
                 if (TIEBitmap* Bitmap = Vect->GetIEBitmap(); Bitmap != nullptr && Bitmap->HasAlphaChannel())
@@ -123,7 +144,7 @@ void TVevuzIzIO::LoadViewDataFromFile(const std::string& FileName, int32_t Type)
         RunPictureReader([&] { LayersDecodeStream(File.get(), IEBitmap, *Params, false, Progress); });
     } else {
         // A view of its own draws the objects (over the flattened layers).
-        Aborting = !DrawObjectsWithoutView(*File, Type, *IEBitmap);
+        Aborting = Refused(*this, [&] { return DrawObjectsWithoutView(*File, Type, *IEBitmap); });
         if (Aborting)
             EmptyAfterFailedLoad();
     }
@@ -149,8 +170,11 @@ void TVevuzIzIO::LoadViewDataFromStream(TStream* Stream, int32_t Type)
         // Into an attached vector view; without one drawn into the bitmap,
         // as a file is.
         if (Vect != nullptr) {
-            Aborting = Type == ioIEV ? !Vect->ReadVectorBlock(*Stream) : !Vect->ReadAllBlock(*Stream);
-        } else if (!CheckBitmap() || !DrawObjectsWithoutView(*Stream, Type, *IEBitmap)) {
+            Aborting = Refused(*this, [&] {
+                return Type == ioIEV ? Vect->ReadVectorBlock(*Stream) : Vect->ReadAllBlock(*Stream);
+            });
+        } else if (!CheckBitmap() ||
+                   Refused(*this, [&] { return DrawObjectsWithoutView(*Stream, Type, *IEBitmap); })) {
             Aborting = true;
             EmptyAfterFailedLoad();
         }
@@ -160,7 +184,7 @@ void TVevuzIzIO::LoadViewDataFromStream(TStream* Stream, int32_t Type)
         return;
     }
     if (View != nullptr) {
-        Aborting = !View->ReadLayersBlock(*Stream);
+        Aborting = Refused(*this, [&] { return View->ReadLayersBlock(*Stream); });
     } else if (!CheckBitmap()) {
         Aborting = true;
     } else {

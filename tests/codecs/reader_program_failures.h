@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
@@ -91,6 +92,25 @@ inline void ExpectTheProgramsOwnFailuresPass(const std::vector<uint8_t>& File, c
     }
 }
 
+// A failure a stream raises, and whether it is the program's own.
+struct TRaisedFailure {
+    const char* Name;
+    std::function<void()> Raise;
+    bool Program;
+};
+
+// What a stream under a reader or writer may raise: the program's own
+// failures (memory run out, a temporary store that fails) and the stream's
+// own error, Stream, which is the data's or the target's.
+inline std::vector<TRaisedFailure> StreamFailures(TRaisedFailure Stream)
+{
+    return {
+        {"memory run out", [] { throw std::bad_alloc(); }, true},
+        {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
+        std::move(Stream),
+    };
+}
+
 // A memory stream whose CallToFail-th read (from 1; 0: none) raises
 // through Raise; counts its reads.
 class TRaisingReadStream : public TMemoryStream {
@@ -138,17 +158,8 @@ inline void ExpectTheProgramsOwnFailuresFromTheStreamPass(const std::vector<uint
     ASSERT_FALSE(Plain.Aborted);
     ASSERT_FALSE(Plain.Raised);
     ASSERT_GE(Reads, 1);
-    const struct {
-        const char* Name;
-        std::function<void()> Raise;
-        bool Program;
-    } Failures[] = {
-        {"memory run out", [] { throw std::bad_alloc(); }, true},
-        {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
-        {"a read error", [] { throw EReadError(); }, false},
-    };
     for (const int64_t Call : {int64_t(1), (Reads + 1) / 2, Reads}) {
-        for (const auto& F : Failures) {
+        for (const auto& F : StreamFailures({"a read error", [] { throw EReadError(); }, false})) {
             SCOPED_TRACE(std::string(F.Name) + ", read " + std::to_string(Call));
             const TOutcome Out = ReadFailing(Call, F.Raise, nullptr);
             if (!F.Program) {

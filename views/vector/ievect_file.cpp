@@ -363,6 +363,7 @@ bool TVevuzIzVect::ReadAllBlock(TStream& Stream)
         End = Stream.GetPosition();
         Stream.SetPosition(LayersAt);
     } catch (...) {
+        VectFile::RaiseIfProgramFailure();
         return false;
     }
     if (!ReadLayersBlock(Stream))

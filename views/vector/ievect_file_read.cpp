@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <numbers>
 
 #include <zlib.h>
@@ -16,11 +17,18 @@
 #include "core/util/untrusted_input.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/exceptions.h"
 #include "views/text/ietextc.h"
 #include "views/vector/ievect_file_format.h"
 #include "views/vector/vect_text_encoding.h"
 
 namespace VectFile {
+
+void RaiseIfProgramFailure()
+{
+    if (IsProgramFailure(std::current_exception()))
+        throw;
+}
 
 namespace {
 
@@ -376,6 +384,7 @@ bool TRecordReader::ReadRecord(std::vector<TVectObject>& Out, int32_t Depth)
             try {
                 Instance->ReadFromStream(S);
             } catch (...) {
+                RaiseIfProgramFailure();
                 return false;
             }
             R.UserObject = std::shared_ptr<TIEVUserObject>(Instance.release());
@@ -392,6 +401,8 @@ bool ReadPicture(TStream& S, char Version, TIEBitmap& Bitmap)
 {
     auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
     IO->LoadFromStreamFormat(&S, Version <= '2' ? ioBMP : ioPNG);
+    if (IO->ProgramFailure)
+        std::rethrow_exception(IO->ProgramFailure);
     if (IO->Aborting || Bitmap.IsEmpty())
         return false;
     if (Version < '7' || Version > '<')
@@ -410,6 +421,7 @@ bool ReadPicture(TStream& S, char Version, TIEBitmap& Bitmap)
             int64_t(Rows.size()))
             return false;
     } catch (...) {
+        RaiseIfProgramFailure();
         return false;
     }
     TIEBitmap* Alpha = Bitmap.GetAlphaChannel();
@@ -520,6 +532,7 @@ bool ReadBlock(TStream& S, const TVectObject& Template, TReadBlock& Out)
             size_t(std::min({int64_t(Count), (int64_t(Records.size()) - 4) / 17 + 1, FirstSlice})));
         return Reader.ReadRecords(Count, Out.Records);
     } catch (...) {
+        RaiseIfProgramFailure();
         return false;
     }
 }
@@ -595,6 +608,7 @@ int32_t TVevuzIzVect::ReadObject(TStream& Stream, char Version, bool BitmapsLoad
         if (!Reader.ReadRecord(Records, 0))
             return hobjNone;
     } catch (...) {
+        VectFile::RaiseIfProgramFailure();
         return hobjNone;
     }
     int32_t Last = hobjNone;

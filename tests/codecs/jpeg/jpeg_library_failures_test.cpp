@@ -20,6 +20,7 @@
 
 #include "platform/system/exceptions.h"
 #include "tests/codecs/jpeg/jpeg_test_support.h"
+#include "tests/codecs/reader_program_failures.h"
 #include "tests/helper_process.h"
 #include "tests/io/claims/claim_probe.h"
 #include "tests/platform/system/scratch_dir.h"
@@ -169,15 +170,8 @@ TEST(JpegLibraryFailures, TheProgramsOwnRaisedByTheStreamUnderTheWriterReachTheC
     ASSERT_FALSE(Plain.first);
     ASSERT_FALSE(Plain.second);
     ASSERT_GE(Writes, 2);
-    const struct {
-        const char* Name;
-        std::function<void()> Raise;
-        bool Program;
-    } Failures[] = {
-        {"memory run out", [] { throw std::bad_alloc(); }, true},
-        {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
-        {"a write error of the stream", [] { throw EWriteError("disk full"); }, false},
-    };
+    const auto Failures =
+        readerfailures::StreamFailures({"a write error of the stream", [] { throw EWriteError("disk full"); }, false});
     // The first buffer, emptied while the rows go in, and the last, at the
     // finish.
     for (const int64_t Call : {int64_t(1), Writes}) {

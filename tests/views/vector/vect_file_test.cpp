@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
+#include "tests/codecs/reader_program_failures.h"
 #include "tests/platform/system/scratch_dir.h"
 #include "views/layers/ielayer.h"
 #include "views/vector/vect_text_encoding.h"
@@ -795,4 +797,107 @@ TEST(VectFile, VectorFilesLoadThroughViewAndComponent)
     EXPECT_TRUE(IO->Aborting);
     EXPECT_EQ(Attached->ObjectsCount(), 1);
     std::remove(Path.c_str());
+}
+
+// A failure of the program's own under a block's read (memory run out
+// while a picture of its table, its records or a user object is read, say)
+// is no fault of the block: it reaches the caller, where any other failure
+// is a refusal, and the view keeps its objects either way. Through the I/O
+// component it sets the abort flag and is kept as the load's program
+// failure, as a picture reader's is.
+TEST(VectFile, TheProgramsOwnFailuresUnderAReadReachTheCallerAndChangeNothing)
+{
+    auto Source = MakeVect();
+    FillEveryKind(*Source);
+    const std::string Good = BlockOf(*Source);
+    TMemoryStream CombinedBlock;
+    ASSERT_TRUE(Source->WriteAllBlock(CombinedBlock, -1));
+    const std::string Combined = Bytes(CombinedBlock);
+
+    struct TOutcome {
+        bool Read = false;
+        std::exception_ptr Raised;
+        int64_t Reads = 0;
+    };
+    // Block read by Read from a stream whose Call-th read raises through
+    // Raise (0: none), into a view that already holds an object.
+    const auto ReadFailing = [](const std::string& Block,
+                                const std::function<bool(TVevuzIzVect&, TStream&)>& Read, int64_t Call,
+                                const std::function<void()>& Raise, const std::string& Kept) {
+        TOutcome Out;
+        readerfailures::TRaisingReadStream Stream;
+        Stream.Write(Block.data(), int64_t(Block.size()));
+        Stream.SetPosition(0);
+        Stream.CallToFail = Call;
+        Stream.Raise = Raise;
+        auto V = MakeVect();
+        V->AddObjectFrom(Common(vokBox, 9));
+        try {
+            Out.Read = Read(*V, Stream);
+        } catch (...) {
+            Out.Raised = std::current_exception();
+        }
+        Out.Reads = Stream.Reads;
+        if (Call > 0) {
+            EXPECT_EQ(BlockOf(*V), Kept);
+        }
+        return Out;
+    };
+    std::string Kept;
+    {
+        auto V = MakeVect();
+        V->AddObjectFrom(Common(vokBox, 9));
+        Kept = BlockOf(*V);
+    }
+    // The reads of the objects' block (the combined block reads its offset,
+    // then the objects' block, then the layers).
+    const struct {
+        const char* Name;
+        std::string Block;
+        std::function<bool(TVevuzIzVect&, TStream&)> Read;
+        int64_t Before;
+    } Blocks[] = {
+        {"objects", Good, [](TVevuzIzVect& V, TStream& S) { return V.ReadVectorBlock(S); }, 0},
+        {"layers and objects", Combined, [](TVevuzIzVect& V, TStream& S) { return V.ReadAllBlock(S); }, 1},
+    };
+    const int64_t ObjectReads = ReadFailing(Good, Blocks[0].Read, 0, {}, Kept).Reads;
+    const auto Failures = readerfailures::StreamFailures({"a read error", [] { throw EReadError(); }, false});
+    for (const auto& B : Blocks) {
+        SCOPED_TRACE(B.Name);
+        const TOutcome Plain = ReadFailing(B.Block, B.Read, 0, {}, Kept);
+        ASSERT_TRUE(Plain.Read);
+        ASSERT_GE(Plain.Reads, 3);
+        // Reads of the table's pictures and of the records (the block's
+        // head goes through the checked reads, which refuse whatever fails
+        // under them).
+        for (const int64_t Read : {ObjectReads / 2, ObjectReads * 3 / 4, ObjectReads}) {
+            const int64_t Call = B.Before + Read;
+            for (const auto& F : Failures) {
+                SCOPED_TRACE(std::string(F.Name) + ", read " + std::to_string(Call) + " of " +
+                             std::to_string(Plain.Reads));
+                const TOutcome Out = ReadFailing(B.Block, B.Read, Call, F.Raise, Kept);
+                EXPECT_FALSE(Out.Read);
+                EXPECT_EQ(Out.Raised != nullptr, F.Program);
+                EXPECT_EQ(IsProgramFailure(Out.Raised), F.Program);
+            }
+        }
+    }
+
+    // The I/O component, into an attached view and drawn without one.
+    for (const bool IntoView : {true, false}) {
+        SCOPED_TRACE(IntoView ? "into an attached view" : "drawn into the bitmap");
+        readerfailures::TRaisingReadStream Stream;
+        Stream.Write(Good.data(), int64_t(Good.size()));
+        Stream.SetPosition(0);
+        Stream.CallToFail = 12;
+        Stream.Raise = [] { throw std::bad_alloc(); };
+        auto Attached = MakeVect(5, 5);
+        TIEBitmap Own;
+        auto Plain = TVevuzIzIO::CreateForBitmap(&Own);
+        TVevuzIzIO* IO = IntoView ? Attached->GetIO() : Plain.get();
+        IO->LoadViewDataFromStream(&Stream, ioIEV);
+        EXPECT_TRUE(IO->Aborting);
+        EXPECT_TRUE(IsProgramFailure(IO->ProgramFailure));
+        EXPECT_EQ(Attached->ObjectsCount(), 0);
+    }
 }

@@ -334,11 +334,11 @@ int64_t BandEnd(const opj_image_t& Header, const TTileRows& Tiles, int64_t Top, 
 }
 
 // The picture by bands of rows, each the library's decode of one area (see
-// TJpeg2000PlaneBudget). A picture of one tile is read once and its
-// areas decoded one after another by the same decoder, which reads the
-// tile again every few bands; a tiled one gets a decoder per band, which skips the tiles
-// above it by their lengths. The answer is made from the first band's
-// components.
+// TJpeg2000PlaneBudget). A picture of one tile has its areas decoded one
+// after another by one decoder, which reads the tile again from the start
+// every few bands (BandsPerRead); a tiled one gets a decoder per band,
+// which skips the tiles above it by their lengths. The answer is made from
+// the first band's components.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
                  TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)
 {
@@ -396,8 +396,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             !opj_decode(Band->Codec, Band->Stream, Band->Image))
             return false;
         Cut = Cut || Band->Bytes.Ended;
-        // The one decoder of a one-tile picture read the code stream with
-        // its first band; a decoder of its own reads on to the end.
+        // A one-tile picture's decoder reads the code stream with its first
+        // band after each start; a band's own decoder reads on to the end.
         if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
             return false;
         TJ2kLayout Layout;

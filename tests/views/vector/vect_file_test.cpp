@@ -889,7 +889,7 @@ TEST(VectFile, TheProgramsOwnFailuresUnderAReadReachTheCallerAndChangeNothing)
         readerfailures::TRaisingReadStream Stream;
         Stream.Write(Good.data(), int64_t(Good.size()));
         Stream.SetPosition(0);
-        Stream.CallToFail = 12;
+        Stream.CallToFail = ObjectReads / 2;
         Stream.Raise = [] { throw std::bad_alloc(); };
         auto Attached = MakeVect(5, 5);
         TIEBitmap Own;

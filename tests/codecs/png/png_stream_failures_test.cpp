@@ -11,9 +11,11 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/system/exceptions.h"
 #include "tests/codecs/png/png_test_support.h"
+#include "tests/codecs/reader_program_failures.h"
 
 using namespace pngtest;
 
@@ -104,16 +106,15 @@ Bytes StreamTestPng()
     return MakePng(S);
 }
 
-const struct {
-    const char* Name;
-    std::function<void()> Raise;
-    bool Program;
-} PngStreamFailures[] = {
-    {"memory run out", [] { throw std::bad_alloc(); }, true},
-    {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
-    {"a read or write error of the stream", [] { throw EReadError("I/O error"); }, false},
-    {"an array length from the data", [] { throw std::bad_array_new_length(); }, false},
-};
+// A stream's failures, and a bad array length, which libpng's callers
+// raise for what the data ask and is no failure of the program's.
+std::vector<readerfailures::TRaisedFailure> PngStreamFailures()
+{
+    auto Failures = readerfailures::StreamFailures(
+        {"a read or write error of the stream", [] { throw EReadError("I/O error"); }, false});
+    Failures.push_back({"an array length from the data", [] { throw std::bad_array_new_length(); }, false});
+    return Failures;
+}
 
 }  // namespace
 
@@ -127,7 +128,7 @@ TEST(PngStreamFailures, TheProgramsOwnRaisedByTheStreamUnderTheReaderReachTheCal
     ASSERT_GT(Reads, 6);
     // The signature, the header chunk, and image data halfway and at the end.
     for (const int64_t Call : {int64_t(1), int64_t(3), Reads / 2, Reads - 1}) {
-        for (const auto& F : PngStreamFailures) {
+        for (const auto& F : PngStreamFailures()) {
             SCOPED_TRACE(std::string(F.Name) + ", read " + std::to_string(Call));
             const TStreamOutcome Out = ReadThrough(File, Call, F.Raise);
             EXPECT_TRUE(Out.Aborting);
@@ -146,7 +147,7 @@ TEST(PngStreamFailures, TheProgramsOwnRaisedByTheStreamUnderTheWriterReachTheCal
     ASSERT_FALSE(Plain.Aborting);
     ASSERT_GT(Writes, 4);
     for (const int64_t Call : {int64_t(1), Writes / 2, Writes}) {
-        for (const auto& F : PngStreamFailures) {
+        for (const auto& F : PngStreamFailures()) {
             SCOPED_TRACE(std::string(F.Name) + ", write " + std::to_string(Call));
             const TStreamOutcome Out = WriteThrough(*Picture, Call, F.Raise);
             EXPECT_TRUE(Out.Aborting);

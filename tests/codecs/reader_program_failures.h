@@ -111,19 +111,27 @@ inline std::vector<TRaisedFailure> StreamFailures(TRaisedFailure Stream)
     };
 }
 
-// A memory stream whose CallToFail-th read (from 1; 0: none) raises
-// through Raise; counts its reads.
-class TRaisingReadStream : public TMemoryStream {
+// A memory stream whose CallToFail-th read or write (each kind counted
+// from 1; 0: none) raises through Raise; counts the calls of either kind.
+// The bytes a read is to find are written before CallToFail is set.
+class TRaisingStream : public TMemoryStream {
 public:
     int64_t CallToFail = 0;
     std::function<void()> Raise;
     int64_t Reads = 0;
+    int64_t Writes = 0;
 
     int64_t Read(void* Buffer, int64_t Count) override
     {
         if (++Reads == CallToFail)
             Raise();
         return TMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        if (++Writes == CallToFail)
+            Raise();
+        return TMemoryStream::Write(Buffer, Count);
     }
 };
 
@@ -135,7 +143,7 @@ inline void ExpectTheProgramsOwnFailuresFromTheStreamPass(const std::vector<uint
 {
     const auto ReadFailing = [&](int64_t CallToFail, const std::function<void()>& Raise, int64_t* Reads) {
         TOutcome Out;
-        TRaisingReadStream Stream;
+        TRaisingStream Stream;
         Stream.Write(File.data(), int64_t(File.size()));
         Stream.SetPosition(0);
         Stream.CallToFail = CallToFail;

@@ -21,29 +21,6 @@ using namespace pngtest;
 
 namespace {
 
-// A memory stream whose CallToFail-th read or write (counted from 1; 0:
-// none) raises through Raise; counts the calls of either kind.
-class TRaisingPngStream : public TMemoryStream {
-public:
-    int64_t CallToFail = 0;
-    std::function<void()> Raise;
-    int64_t Reads = 0;
-    int64_t Writes = 0;
-
-    int64_t Read(void* Buffer, int64_t Count) override
-    {
-        if (++Reads == CallToFail)
-            Raise();
-        return TMemoryStream::Read(Buffer, Count);
-    }
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        if (++Writes == CallToFail)
-            Raise();
-        return TMemoryStream::Write(Buffer, Count);
-    }
-};
-
 struct TStreamOutcome {
     std::exception_ptr Raised;
     bool Aborting = false;
@@ -52,7 +29,7 @@ struct TStreamOutcome {
 TStreamOutcome ReadThrough(const Bytes& File, int64_t CallToFail, const std::function<void()>& Raise,
                            int64_t* Reads = nullptr)
 {
-    TRaisingPngStream In;
+    readerfailures::TRaisingStream In;
     In.Write(File.data(), int64_t(File.size()));
     In.SetPosition(0);
     In.CallToFail = CallToFail;
@@ -75,7 +52,7 @@ TStreamOutcome ReadThrough(const Bytes& File, int64_t CallToFail, const std::fun
 TStreamOutcome WriteThrough(TIEBitmap& Picture, int64_t CallToFail, const std::function<void()>& Raise,
                             int64_t* Writes = nullptr)
 {
-    TRaisingPngStream Out;
+    readerfailures::TRaisingStream Out;
     Out.CallToFail = CallToFail;
     Out.Raise = Raise;
     TIOParamsVals Params(nullptr);

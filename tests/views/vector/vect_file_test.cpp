@@ -825,7 +825,7 @@ TEST(VectFile, TheProgramsOwnFailuresUnderAReadReachTheCallerAndChangeNothing)
                                 const std::function<bool(TVevuzIzVect&, TStream&)>& Read, int64_t Call,
                                 const std::function<void()>& Raise, const std::string& Kept) {
         TOutcome Out;
-        readerfailures::TRaisingReadStream Stream;
+        readerfailures::TRaisingStream Stream;
         Stream.Write(Block.data(), int64_t(Block.size()));
         Stream.SetPosition(0);
         Stream.CallToFail = Call;
@@ -886,7 +886,7 @@ TEST(VectFile, TheProgramsOwnFailuresUnderAReadReachTheCallerAndChangeNothing)
     // The I/O component, into an attached view and drawn without one.
     for (const bool IntoView : {true, false}) {
         SCOPED_TRACE(IntoView ? "into an attached view" : "drawn into the bitmap");
-        readerfailures::TRaisingReadStream Stream;
+        readerfailures::TRaisingStream Stream;
         Stream.Write(Good.data(), int64_t(Good.size()));
         Stream.SetPosition(0);
         Stream.CallToFail = ObjectReads / 2;

@@ -15,6 +15,12 @@
 // $QUIRE_BENCH_J2K names a JPEG 2000 file (a 12000 x 9000 one-tile picture,
 // say), on that file, whose reduction is then the one `opj_decompress -r N`
 // is compared with (printed once).
+//
+// Our decode runs in the decoding program, the floor in this process: on a
+// virtual machine, whose cores change speed with their neighbours' load,
+// the two may run on cores of different speed for a whole run. Pin the run
+// to one core (`taskset -c N bench_jpeg2000`) so that both sides share it;
+// the decoding program inherits the pinning.
 
 #include <benchmark/benchmark.h>
 

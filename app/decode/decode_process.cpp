@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -43,6 +44,20 @@ int64_t DataBytesNow()
 constexpr size_t PreparedHeapBytes = size_t(24) << 20;
 constexpr size_t HugePage = size_t(2) << 20;
 bool HeapPrepared = false;
+// A resident's heap keeps what its jobs free, blocks of any size a decode
+// takes (its planes included), while jobs follow one another: pages made
+// afresh for every job cost it more than their zeroing (a 4000 x 3000
+// JPEG 2000 decode runs about 8 % faster on memory already present). Once
+// no job came for KeptHeapIdleMs, or at once when it is more than
+// KeptHeapMostBytes, what the heap keeps goes back. A job may use what is
+// kept besides the room its limit gives it, as it could use the heap's
+// holes before: the most kept bounds that too.
+constexpr int HeapBlockBytes = 1 << 30;
+constexpr int KeptHeapIdleMs = 3000;
+constexpr int64_t KeptHeapMostBytes = int64_t(256) << 20;
+bool HeapKept = false;
+// A job ran since the heap last gave back what it kept.
+bool HeapUsed = false;
 // A resident ends after this many jobs, or once the heap it holds (what
 // the allocator took from the system, freed blocks it keeps included) has
 // grown past this since its first job: what a library leaks is bounded by
@@ -57,6 +72,36 @@ int64_t HeapBytesNow()
 {
     const struct mallinfo2 Info = mallinfo2();
     return int64_t(Info.arena + Info.hblkhd);
+}
+
+// PreparedHeapBytes of the heap made present, free for the next job.
+bool MakeHeapPresent()
+{
+    void* Block = std::malloc(PreparedHeapBytes);
+    if (Block == nullptr)
+        return false;
+    // Huge pages where the system gives them: a few faults instead of
+    // thousands, each far dearer than its share of zeroing.
+    const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
+    const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
+    if (End > Start)
+        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t First = Begin & ~(Page - 1);
+    const bool Present =
+        madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
+    std::free(Block);
+    return Present;
+}
+
+// What the heap keeps free given back, the prepared size made present
+// again (the trim gives back every free page, the prepared ones too).
+void GiveBackHeap()
+{
+    malloc_trim(0);
+    HeapPrepared = MakeHeapPresent();
+    HeapUsed = false;
 }
 
 // The loaded objects' code made present (read-only segments that execute).
@@ -100,24 +145,10 @@ void PrepareForJob()
     dl_iterate_phdr(PopulateCode, nullptr);
     if (Sanitized)
         return;
-    // Blocks up to the prepared size come from the heap rather than a
-    // mapping of their own each, and the heap keeps what is freed.
-    mallopt(M_MMAP_THRESHOLD, int(PreparedHeapBytes + HugePage));
-    mallopt(M_TRIM_THRESHOLD, int(PreparedHeapBytes * 2));
-    void* Block = std::malloc(PreparedHeapBytes);
-    if (Block == nullptr)
-        return;
-    // Huge pages where the system gives them: a few faults instead of
-    // thousands, each far dearer than its share of zeroing.
-    const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
-    const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
-    const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
-    if (End > Start)
-        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
-    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t First = Begin & ~(Page - 1);
-    HeapPrepared = madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
-    std::free(Block);
+    // Blocks come from the heap rather than a mapping of their own each,
+    // and the heap keeps what is freed (see HeapBlockBytes).
+    HeapKept = mallopt(M_MMAP_THRESHOLD, HeapBlockBytes) == 1 && mallopt(M_TRIM_THRESHOLD, INT32_MAX) == 1;
+    HeapPrepared = MakeHeapPresent();
 }
 
 int KeepSocket()
@@ -130,6 +161,21 @@ int KeepSocket()
 
 bool AwaitJob(int Socket, std::vector<std::string>& Words)
 {
+    if (HeapKept && HeapUsed) {
+        // Much goes back at once, the rest when no job comes for a while;
+        // either after the last job was answered.
+        bool GiveBack = int64_t(mallinfo2().fordblks) > KeptHeapMostBytes;
+        if (!GiveBack) {
+            pollfd Ready{Socket, POLLIN, 0};
+            int Got;
+            do
+                Got = poll(&Ready, 1, KeptHeapIdleMs);
+            while (Got < 0 && errno == EINTR);
+            GiveBack = Got == 0;
+        }
+        if (GiveBack)
+            GiveBackHeap();
+    }
     std::vector<char> Text(DecodeJobMessageBytes);
     int Files[2] = {-1, -1};
     TDecodeJobMessage Message(Text.data(), Text.size());
@@ -165,6 +211,7 @@ bool EndJob(int Served)
 {
     close(DecodeInputFd);
     close(DecodeOutputFd);
+    HeapUsed = HeapKept;
     return Served < MostJobs && HeapBytesNow() - FirstHeapBytes < MostHeapGrowth;
 }
 

@@ -18,7 +18,8 @@ bool BindToParent(pid_t Parent);
 
 // A resident, before its first job: the heap a decode writes and the code
 // it runs made present now, while nothing waits on this program, instead
-// of a page fault at a time during the job.
+// of a page fault at a time during the job; and the heap set to keep what
+// a job frees for the next.
 void PrepareForJob();
 
 // A resident's socket, moved from the input's descriptor to one of its
@@ -27,6 +28,8 @@ int KeepSocket();
 
 // A resident: waits at Socket for its next job, puts the two files that
 // come with it at their agreed descriptors and gives the job's words.
+// What the heap kept of the jobs before goes back first when it is much,
+// else when no job comes for a while.
 // False on anything but one whole job (the parent closed the socket).
 bool AwaitJob(int Socket, std::vector<std::string>& Words);
 

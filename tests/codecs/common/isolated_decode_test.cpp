@@ -23,6 +23,7 @@
 #include "codecs/common/decode_launch.h"
 #include "codecs/common/isolated_decode.h"
 #include "tests/helper_process.h"
+#include "tests/io/claims/claim_probe.h"
 #include "tests/process_list.h"
 
 extern char** environ;
@@ -554,6 +555,25 @@ TEST(IsolatedDecode, AnIdleResidentEndsAfterTheLimit)
     const bool Ended = WaitFor([&] { return !Running(Resident) && !Idle(Resident); });
     SetDecoderIdleLimitMs(15000);
     EXPECT_TRUE(Ended);
+}
+
+// A resident keeps what a job freed for the jobs that follow, and gives it
+// back once none came for a while.
+TEST(IsolatedDecode, AResidentGivesBackWhatItsJobsFreedOnceIdle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own, which the program does not steer";
+#else
+    const pid_t Resident = NextResident();
+    ASSERT_GT(Resident, 0);
+    const std::string Pid = std::to_string(Resident);
+    TSharedFile Input, Output;
+    ASSERT_EQ(RunCheck({"allocate", std::to_string(int64_t(128) << 20)}, Input, Output), TIsolatedEnd::Finished);
+    EXPECT_GT(claim_probe::StatusKb(Pid, "VmRSS"), 120 * 1024) << "what the job freed was not kept";
+    EXPECT_TRUE(WaitFor([&] { return claim_probe::StatusKb(Pid, "VmRSS") < 64 * 1024; }))
+        << "an idle resident still holds " << claim_probe::StatusKb(Pid, "VmRSS") << " kB";
+    EXPECT_TRUE(Idle(Resident));
+#endif
 }
 
 // A resident dies with the process, not with the thread whose job asked

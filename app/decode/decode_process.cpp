@@ -47,8 +47,8 @@ bool HeapPrepared = false;
 // A resident's heap keeps what its jobs free, blocks of any size a decode
 // takes (its planes included), while jobs follow one another: pages made
 // afresh for every job cost it more than their zeroing (a 4000 x 3000
-// JPEG 2000 decode runs about 8 % faster on memory already present). Once
-// no job came for KeptHeapIdleMs, or at once when it is more than
+// JPEG 2000 decode runs a few percent faster on memory already present).
+// Once no job came for KeptHeapIdleMs, or at once when it keeps more than
 // KeptHeapMostBytes, what the heap keeps goes back. A job may use what is
 // kept besides the room its limit gives it, as it could use the heap's
 // holes before: the most kept bounds that too.
@@ -58,6 +58,10 @@ constexpr int64_t KeptHeapMostBytes = int64_t(256) << 20;
 bool HeapKept = false;
 // A job ran since the heap last gave back what it kept.
 bool HeapUsed = false;
+// The heap's free bytes just after it last gave back: blocks below one
+// still in use stay free blocks, their pages given back, and are not kept
+// memory.
+int64_t FreeAfterGiveBack = 0;
 // A resident ends after this many jobs, or once the heap it holds (what
 // the allocator took from the system, freed blocks it keeps included) has
 // grown past this since its first job: what a library leaks is bounded by
@@ -102,6 +106,7 @@ void GiveBackHeap()
     malloc_trim(0);
     HeapPrepared = MakeHeapPresent();
     HeapUsed = false;
+    FreeAfterGiveBack = int64_t(mallinfo2().fordblks);
 }
 
 // The loaded objects' code made present (read-only segments that execute).
@@ -149,6 +154,7 @@ void PrepareForJob()
     // and the heap keeps what is freed (see HeapBlockBytes).
     HeapKept = mallopt(M_MMAP_THRESHOLD, HeapBlockBytes) == 1 && mallopt(M_TRIM_THRESHOLD, INT32_MAX) == 1;
     HeapPrepared = MakeHeapPresent();
+    FreeAfterGiveBack = int64_t(mallinfo2().fordblks);
 }
 
 int KeepSocket()
@@ -164,7 +170,7 @@ bool AwaitJob(int Socket, std::vector<std::string>& Words)
     if (HeapKept && HeapUsed) {
         // Much goes back at once, the rest when no job comes for a while;
         // either after the last job was answered.
-        bool GiveBack = int64_t(mallinfo2().fordblks) > KeptHeapMostBytes;
+        bool GiveBack = int64_t(mallinfo2().fordblks) - FreeAfterGiveBack > KeptHeapMostBytes;
         if (!GiveBack) {
             pollfd Ready{Socket, POLLIN, 0};
             int Got;

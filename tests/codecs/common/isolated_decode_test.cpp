@@ -558,7 +558,8 @@ TEST(IsolatedDecode, AnIdleResidentEndsAfterTheLimit)
 }
 
 // A resident keeps what a job freed for the jobs that follow, and gives it
-// back once none came for a while.
+// back once none came for a while; much of it goes back before the next
+// job.
 TEST(IsolatedDecode, AResidentGivesBackWhatItsJobsFreedOnceIdle)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -567,11 +568,19 @@ TEST(IsolatedDecode, AResidentGivesBackWhatItsJobsFreedOnceIdle)
     const pid_t Resident = NextResident();
     ASSERT_GT(Resident, 0);
     const std::string Pid = std::to_string(Resident);
-    TSharedFile Input, Output;
-    ASSERT_EQ(RunCheck({"allocate", std::to_string(int64_t(128) << 20)}, Input, Output), TIsolatedEnd::Finished);
+    const auto Allocate = [](int64_t Megabytes) {
+        TSharedFile Input, Output;
+        return RunCheck({"allocate", std::to_string(Megabytes << 20)}, Input, Output, Limit, (Megabytes + 64) << 20);
+    };
+    ASSERT_EQ(Allocate(128), TIsolatedEnd::Finished);
     EXPECT_GT(claim_probe::StatusKb(Pid, "VmRSS"), 120 * 1024) << "what the job freed was not kept";
     EXPECT_TRUE(WaitFor([&] { return claim_probe::StatusKb(Pid, "VmRSS") < 64 * 1024; }))
         << "an idle resident still holds " << claim_probe::StatusKb(Pid, "VmRSS") << " kB";
+
+    ASSERT_EQ(Allocate(400), TIsolatedEnd::Finished);
+    TSharedFile Input, Output;
+    ASSERT_EQ(RunCheck({"echo"}, Input, Output), TIsolatedEnd::Finished);
+    EXPECT_LT(claim_probe::StatusKb(Pid, "VmRSS"), 64 * 1024) << "the next job found much kept";
     EXPECT_TRUE(Idle(Resident));
 #endif
 }

@@ -78,25 +78,26 @@ int64_t HeapBytesNow()
     return int64_t(Info.arena + Info.hblkhd);
 }
 
-// PreparedHeapBytes of the heap made present, free for the next job.
-bool MakeHeapPresent()
+// PreparedHeapBytes of the heap made present, free for the next job, and
+// what the heap holds free then taken as the count kept memory starts from.
+void MakeHeapPresent()
 {
-    void* Block = std::malloc(PreparedHeapBytes);
-    if (Block == nullptr)
-        return false;
-    // Huge pages where the system gives them: a few faults instead of
-    // thousands, each far dearer than its share of zeroing.
-    const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
-    const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
-    const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
-    if (End > Start)
-        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
-    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t First = Begin & ~(Page - 1);
-    const bool Present =
-        madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
-    std::free(Block);
-    return Present;
+    HeapPrepared = false;
+    if (void* Block = std::malloc(PreparedHeapBytes); Block != nullptr) {
+        // Huge pages where the system gives them: a few faults instead of
+        // thousands, each far dearer than its share of zeroing.
+        const uintptr_t Begin = reinterpret_cast<uintptr_t>(Block);
+        const uintptr_t Start = (Begin + HugePage - 1) & ~(HugePage - 1);
+        const uintptr_t End = (Begin + PreparedHeapBytes) & ~(HugePage - 1);
+        if (End > Start)
+            madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+        const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t First = Begin & ~(Page - 1);
+        HeapPrepared =
+            madvise(reinterpret_cast<void*>(First), Begin + PreparedHeapBytes - First, MADV_POPULATE_WRITE) == 0;
+        std::free(Block);
+    }
+    FreeAfterGiveBack = int64_t(mallinfo2().fordblks);
 }
 
 // What the heap keeps free given back, the prepared size made present
@@ -104,9 +105,8 @@ bool MakeHeapPresent()
 void GiveBackHeap()
 {
     malloc_trim(0);
-    HeapPrepared = MakeHeapPresent();
+    MakeHeapPresent();
     HeapUsed = false;
-    FreeAfterGiveBack = int64_t(mallinfo2().fordblks);
 }
 
 // The loaded objects' code made present (read-only segments that execute).
@@ -153,8 +153,7 @@ void PrepareForJob()
     // Blocks come from the heap rather than a mapping of their own each,
     // and the heap keeps what is freed (see HeapBlockBytes).
     HeapKept = mallopt(M_MMAP_THRESHOLD, HeapBlockBytes) == 1 && mallopt(M_TRIM_THRESHOLD, INT32_MAX) == 1;
-    HeapPrepared = MakeHeapPresent();
-    FreeAfterGiveBack = int64_t(mallinfo2().fordblks);
+    MakeHeapPresent();
 }
 
 int KeepSocket()

@@ -300,6 +300,19 @@ bool ChangesComponents(const uint8_t* Data, size_t Size)
     return false;
 }
 
+// The bands of a one-tile picture whose planes take more than
+// OneTileSmallBandsFrom: at most OneTileBandBytes of planes each. For the
+// area it decodes, the library holds about six times the area's planes
+// (its tile window, the code blocks' samples, the wavelet's work, the
+// area's planes), beside its state for every code block of the tile
+// (about a byte for five samples), which no band lowers. Past a gigabyte
+// of planes, that state and a full band's work would pass the decoding
+// program's bound; below it, the larger band is twice as fast. A
+// one-tile picture 20000 pixels wide takes a band of its smallest
+// height, 64 rows, at this size.
+constexpr int64_t OneTileSmallBandsFrom = int64_t(1) << 30;
+constexpr int64_t OneTileBandBytes = int64_t(8) << 20;
+
 int64_t Lcm(int64_t A, int64_t B)
 {
     int64_t X = A, Y = B;
@@ -367,7 +380,10 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     int64_t Align = int64_t(64) << Factor;
     for (uint32_t C = 0; C < Header.numcomps && Align <= (int64_t(1) << 30); ++C)
         Align = Lcm(Align, int64_t(Header.comps[C].dy) << Factor);
-    const int64_t Rows = Request.Budget.Band / PerRow;
+    const int64_t BandBytes = Tiles.Many || Planes <= OneTileSmallBandsFrom
+                                  ? Request.Budget.Band
+                                  : std::min(Request.Budget.Band, OneTileBandBytes);
+    const int64_t Rows = BandBytes / PerRow;
     if (Align > (int64_t(1) << 30))
         return false;
     const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);

@@ -23,7 +23,9 @@
 // resolution decoded) take at most Whole bytes is decoded in one call of
 // the library, the fastest road; a larger one by bands of rows, the
 // library asked for one area after another, so that its planes take about
-// Band bytes (a tiled picture: whole rows of tiles where they fit in that).
+// Band bytes (a tiled picture: whole rows of tiles where they fit in that;
+// a one-tile picture of more than a gigabyte of planes: at most 8 MB,
+// since the library's work for an area is several times its planes).
 struct TJpeg2000PlaneBudget {
     int64_t Whole = int64_t(160) << 20;
     int64_t Band = int64_t(32) << 20;

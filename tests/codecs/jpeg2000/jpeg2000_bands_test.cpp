@@ -4,11 +4,14 @@
 // (whose decoder reads the tile again every few bands) and for many,
 // subsampled components, alpha, a reduced resolution and a JP2 file; and
 // the library's planes (the decoding program's memory) stay within a
-// band's budget for a large picture of one tile and a tiled one.
+// band's budget for a large picture of one tile and a tiled one; a huge
+// picture of one tile in a small file is read within 256 MB beyond its
+// file.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -207,8 +210,8 @@ TEST(Jpeg2000Bands, TheLibrarysPlanesStayWithinTheBudgetOfABand)
         ASSERT_FALSE(C.File.empty());
         TRead Whole, Banded;
         const int64_t WholeKb = Measured(C.File, Unbounded, Whole);
-        // Bands of about an eighth of a megabyte of planes: a few dozen
-        // rows of the 4800 x 3600 picture, whose whole planes take 200 MB.
+        // Bands of 8 MB of planes: about 140 rows of the 4800 x 3600
+        // picture, whose whole planes take 200 MB.
         const int64_t BandedKb = Measured(C.File, {0, int64_t(8) << 20}, Banded);
         ASSERT_FALSE(Whole.Aborting);
         EXPECT_FALSE(Banded.Aborting);
@@ -225,5 +228,61 @@ TEST(Jpeg2000Bands, TheLibrarysPlanesStayWithinTheBudgetOfABand)
             const TRGB A = Whole.Bitmap.GetPixelAsRGB(X, Y), B = Banded.Bitmap.GetPixelAsRGB(X, Y);
             EXPECT_TRUE(A.r == B.r && A.g == B.g && A.b == B.b) << X << "," << Y;
         }
+    }
+}
+
+TEST(Jpeg2000Bands, AHugeOneTilePictureIsReadWithin256MBBeyondItsFile)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    // 289 million grey samples (1.1 GB of the library's planes), flat but
+    // for a dot every 256 pixels each way: a file of several hundred kB
+    // that truly holds the picture, coded losslessly in one tile.
+    const int32_t Side = 17000;
+    auto Sample = [](int32_t X, int32_t Y) {
+        return X % 256 == 0 && Y % 256 == 0 ? uint8_t((X / 256 * 7 + Y / 256 * 13) & 255) : uint8_t(128);
+    };
+    const std::string Pgm = Dir / "huge.pgm", Out = Dir / "huge.j2k";
+    {
+        std::FILE* F = std::fopen(Pgm.c_str(), "wb");
+        ASSERT_NE(F, nullptr);
+        std::fprintf(F, "P5\n%d %d\n255\n", Side, Side);
+        std::vector<uint8_t> Row(size_t(Side), 128);
+        for (int32_t Y = 0; Y < Side; ++Y) {
+            for (int32_t X = 0; X < Side; X += 256)
+                Row[size_t(X)] = Sample(X, Y);
+            std::fwrite(Row.data(), 1, Row.size(), F);
+        }
+        ASSERT_EQ(std::fclose(F), 0);
+    }
+    int Status = -1;
+    const std::string Said = peer::RunTool("opj_compress -i '" + Pgm + "' -o '" + Out + "'", &Status);
+    std::remove(Pgm.c_str());
+    ASSERT_EQ(Status, 0) << Said;
+    const Bytes File = peer::ReadFileBytes(Out);
+    ASSERT_LT(File.size(), size_t(1) << 20);
+
+    TRead R;
+    int64_t GrowthKb = 0;
+    {
+        const TFreshDecoders Fresh;
+        claim_probe::TChildSampler Children;
+        Read(File, 1, 0, R);
+        Children.Stop();
+        GrowthKb = Children.GrowthKb();
+    }
+    ASSERT_FALSE(R.Aborting);
+    ASSERT_EQ(R.Bitmap.GetWidth(), Side);
+    ASSERT_EQ(R.Bitmap.GetHeight(), Side);
+    std::printf("a %d x %d picture of one tile in %zu bytes: the decoding program grew by %lld kB\n", Side, Side,
+                File.size(), (long long)GrowthKb);
+    // With bands of a full budget, the library's work for an area and the
+    // state it keeps of the tile's code blocks took 270 MB.
+    EXPECT_LT(GrowthKb, int64_t(File.size() / 1024) + (256 << 10));
+    for (const auto& [X, Y] : std::vector<std::pair<int32_t, int32_t>>{
+             {0, 0}, {256, 0}, {16896, 16896}, {1, 1}, {4352, 9984}, {16999, 16999}, {12800, 256}}) {
+        const uint8_t Want = Sample(X, Y);
+        const TRGB P = R.Bitmap.GetPixelAsRGB(X, Y);
+        EXPECT_TRUE(P.r == Want && P.g == Want && P.b == Want) << X << "," << Y << ": " << int(P.r);
     }
 }

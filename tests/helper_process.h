@@ -3,7 +3,8 @@
 // A test's helper run in a process of its own: this test program started
 // afresh (posix_spawn of /proc/self/exe, no fork of the threaded program)
 // running one disabled test, the helper, with extra environment entries
-// that tell it what to do.
+// that tell it what to do (and QUIRE_TEST_HELPER, which tells it that it is
+// one).
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +44,8 @@ inline pid_t Start(const std::string& Name, const std::vector<std::string>& Envi
         if (std::strncmp(*E, "GTEST_", 6) != 0 && !Replaced(*E))
             Entries.push_back(*E);
     Entries.insert(Entries.end(), Environment.begin(), Environment.end());
+    // The helper keeps its configuration in this program's folder.
+    Entries.push_back("QUIRE_TEST_HELPER=1");
     std::vector<char*> Envp;
     for (std::string& E : Entries)
         Envp.push_back(E.data());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
+#include "platform/system/files.h"
 
 namespace peer {
 
@@ -88,11 +90,38 @@ inline std::string MissingToolsMessage(const std::string& Missing)
 
 namespace peer {
 
+// Command with ImageMagick's temporary files sent to this process's own
+// scratch folder, removed when it ends: ImageMagick leaves a link behind
+// for every SVG it reads through a delegate, which would otherwise pile up
+// in the temporary folder every user shares.
+inline std::string InOwnTemporaryFolder(const std::string& Command)
+{
+    struct TFolder {
+        std::string Path;
+        TFolder()
+        {
+            std::string Template = TemporaryDirectory() + "quire-peer-XXXXXX";
+            if (mkdtemp(Template.data()) != nullptr)
+                Path = Template;
+        }
+        ~TFolder()
+        {
+            std::error_code Ignored;
+            if (!Path.empty())
+                std::filesystem::remove_all(Path, Ignored);
+        }
+    };
+    static const TFolder Folder;
+    return Folder.Path.empty()
+               ? Command
+               : "MAGICK_TEMPORARY_PATH='" + Folder.Path + "'; export MAGICK_TEMPORARY_PATH; " + Command;
+}
+
 // Runs Command with its output and errors discarded; true when it exits with
 // status 0.
 inline bool RunQuiet(const std::string& Command)
 {
-    const int Status = std::system((Command + " >/dev/null 2>&1").c_str());
+    const int Status = std::system((InOwnTemporaryFolder(Command) + " >/dev/null 2>&1").c_str());
     return Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
@@ -104,7 +133,7 @@ inline std::string RunCapture(const std::string& Command, int* Status = nullptr)
     std::string Out;
     if (Status)
         *Status = -1;
-    FILE* Pipe = popen(Command.c_str(), "r");
+    FILE* Pipe = popen(InOwnTemporaryFolder(Command).c_str(), "r");
     if (!Pipe)
         return Out;
     char Buffer[65536];

@@ -123,10 +123,14 @@ int main(int argc, char** argv)
     // Qt keeps the file dialogs' state under XDG_CONFIG_HOME, and the
     // program its options: a test program keeps them in a folder of its
     // own, never in the configuration of the user who runs it. Removed
-    // when the program ends.
-    static const ScratchDir Config("quire-config");
-    if (!Config.Path().empty())
-        setenv("XDG_CONFIG_HOME", Config.Path().substr(0, Config.Path().size() - 1).c_str(), 1);
+    // when the program ends. A helper started by a test (which may be
+    // killed, or end at once) uses the folder of the program that
+    // started it.
+    if (std::getenv("QUIRE_TEST_HELPER") == nullptr) {
+        static const ScratchDir Config("quire-config");
+        if (!Config.Path().empty())
+            setenv("XDG_CONFIG_HOME", Config.Path().substr(0, Config.Path().size() - 1).c_str(), 1);
+    }
     testing::InitGoogleTest(&argc, argv);
     RecordSkips(argv[0]);
     CreateApplicationInstance(argc, argv);

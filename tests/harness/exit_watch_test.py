@@ -13,6 +13,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else "exit_watch_program"
@@ -20,13 +21,17 @@ REPORT = "has not ended"
 
 
 def run(wait_seconds, hang):
-    env = dict(os.environ, QUIRE_EXIT_WATCH_SECONDS=str(wait_seconds))
-    env.pop("QUIRE_HANG_AT_EXIT", None)
-    if hang:
-        env["QUIRE_HANG_AT_EXIT"] = "1"
-    # Reads standard output and error to their end, then reaps.
-    return subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=240,
-                          stdin=subprocess.DEVNULL)
+    # The program is killed before it could remove a configuration folder of
+    # its own: it is given this test's, as a test program gives its helpers.
+    with tempfile.TemporaryDirectory(prefix="quire-exit-watch-") as config:
+        env = dict(os.environ, QUIRE_EXIT_WATCH_SECONDS=str(wait_seconds),
+                   QUIRE_TEST_HELPER="1", XDG_CONFIG_HOME=config)
+        env.pop("QUIRE_HANG_AT_EXIT", None)
+        if hang:
+            env["QUIRE_HANG_AT_EXIT"] = "1"
+        # Reads standard output and error to their end, then reaps.
+        return subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=240,
+                              stdin=subprocess.DEVNULL)
 
 
 class ExitWatch(unittest.TestCase):

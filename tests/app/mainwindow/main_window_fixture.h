@@ -61,8 +61,16 @@ protected:
     {
         Dir = MakeScratchFolder("quire-main");
         ASSERT_FALSE(Dir.empty());
-        fs::create_directories(Dir / "config");
-        setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+        // The program's options go to a folder of this test's own. Qt keeps
+        // the path of its own settings (the file dialogs' state, written
+        // when a dialog goes) from their first use to the process's end:
+        // so the folder lies in the test program's configuration folder,
+        // which goes when the program ends, not in Dir.
+        if (const char* Config = std::getenv("XDG_CONFIG_HOME"))
+            SavedConfig = Config;
+        ConfigDir = SavedConfig.empty() ? Dir / "config" : fs::path(SavedConfig) / Dir.filename();
+        fs::create_directories(ConfigDir);
+        setenv("XDG_CONFIG_HOME", ConfigDir.c_str(), 1);
         SetApplicationExceptionHandler([this](const std::string& M) { Exceptions.push_back(M); });
         SetMessageBoxSeam([this](const std::string& Text, const std::string& Caption, uint32_t Flags) {
             Boxes.push_back({Text, Caption, Flags});
@@ -118,6 +126,12 @@ protected:
         SetShellOpenHandler(nullptr);
         SetDesktopServiceHandlers({});
         SetApplicationExceptionHandler(nullptr);
+        if (SavedConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", SavedConfig.c_str(), 1);
+        if (!ConfigDir.empty())
+            fs::remove_all(ConfigDir);
         if (!Dir.empty())
             fs::remove_all(Dir);
     }
@@ -214,6 +228,8 @@ protected:
     }
 
     fs::path Dir;
+    std::string SavedConfig;
+    fs::path ConfigDir;
     std::unique_ptr<TFrmSheafmaker> Form;
     std::vector<std::string> Exceptions;
     std::vector<TShownBox> Boxes;

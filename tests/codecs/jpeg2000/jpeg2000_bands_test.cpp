@@ -277,8 +277,15 @@ TEST(Jpeg2000Bands, AHugeOneTilePictureIsReadWithin256MBBeyondItsFile)
     std::printf("a %d x %d picture of one tile in %zu bytes: the decoding program grew by %lld kB\n", Side, Side,
                 File.size(), (long long)GrowthKb);
     // With bands of a full budget, the library's work for an area and the
-    // state it keeps of the tile's code blocks took 270 MB.
-    EXPECT_LT(GrowthKb, int64_t(File.size() / 1024) + (256 << 10));
+    // state it keeps of the tile's code blocks took 270 MB (400 MB under
+    // the sanitizers, whose red zones and shadow come with each of the
+    // library's many small blocks; 140 and 235 MB with the bands it has).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int64_t SanitizersKb = 64 << 10;
+#else
+    constexpr int64_t SanitizersKb = 0;
+#endif
+    EXPECT_LT(GrowthKb, int64_t(File.size() / 1024) + (256 << 10) + SanitizersKb);
     for (const auto& [X, Y] : std::vector<std::pair<int32_t, int32_t>>{
              {0, 0}, {256, 0}, {16896, 16896}, {1, 1}, {4352, 9984}, {16999, 16999}, {12800, 256}}) {
         const uint8_t Want = Sample(X, Y);

@@ -306,8 +306,9 @@ bool ChangesComponents(const uint8_t* Data, size_t Size)
 // (its tile window, the code blocks' samples, the wavelet's work, the
 // area's planes), beside its state for every code block of the tile
 // (about a byte for five samples), which no band lowers. Past a gigabyte
-// of planes, that state and a full band's work would pass the decoding
-// program's bound; below it, the larger band is twice as fast. A
+// of planes, that state and a full band's work would take more than the
+// quarter gigabyte a read may hold beyond its file; below it, the larger
+// band is twice as fast. A
 // one-tile picture 20000 pixels wide takes a band of its smallest
 // height, 64 rows, at this size.
 constexpr int64_t OneTileSmallBandsFrom = int64_t(1) << 30;

@@ -8,7 +8,9 @@
 // each finished one answered there; a job that did not finish ends the
 // program as it ends a single run.
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,16 +50,46 @@ bool RunMetafile(int Count, char** Args, const uint8_t* Data, size_t Size, TResu
     return Job != nullptr && Job(Count, Args, Data, Size, &Out);
 }
 
+// The shared memory this program has mapped and present (kB).
+int64_t SharedMemoryKb()
+{
+    std::FILE* Status = std::fopen("/proc/self/status", "r");
+    if (Status == nullptr)
+        return -1;
+    char Line[256];
+    long long Kb = -1;
+    while (std::fgets(Line, sizeof Line, Status) != nullptr)
+        if (std::sscanf(Line, "RssShmem: %lld", &Kb) == 1)
+            break;
+    std::fclose(Status);
+    return Kb;
+}
+
 // The ways a decode can end, on demand, for the tests of the hand-over:
 // "echo" copies the input to the result; "crash" writes half of it and
 // dies by a signal; "abort", "fail", "exit0" (status 0 before finishing),
 // "hang" (asleep until killed), "spin" (busy until killed),
 // "allocate N" (N bytes taken and touched: finished only when it got them)
 // and "tamper" (tries to write, map for writing, shrink and grow the input
-// file: the rows word tells which of the four worked, a bit each).
+// file: the rows word tells which of the four worked, a bit each); "copy"
+// copies the input as a library takes it (ReadInput, 64 kB at a time)
+// and echoes the copy, the head's first value what the program then held
+// of shared memory (kB).
 bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
 {
     const std::string Mode = Count > 0 ? Args[0] : "";
+    if (Mode == "copy") {
+        std::vector<uint8_t> Copy(Size);
+        for (size_t At = 0; At < Size; At += 65536)
+            Out.ReadInput(Copy.data() + At, Data + At, std::min<size_t>(65536, Size - At));
+        Out.Head().Values[0] = SharedMemoryKb();
+        uint8_t* Room = Out.Reserve(Size);
+        if (Room == nullptr)
+            return false;
+        std::memcpy(Room, Copy.data(), Size);
+        Out.Head().Rows = Size;
+        return true;
+    }
     if (Mode == "tamper") {
         uint64_t Worked = 0;
         const char Byte = 'x';
@@ -121,6 +153,8 @@ bool RunJob(const std::string& Job, int64_t Memory, size_t AreaBytes, std::vecto
     if (!Out.Valid())
         return false;
     const TInputBytes In(AreaBytes);
+    if (In.Shared())
+        Out.ShareInput(In.Data(), In.Size());
     std::vector<char*> Args;
     for (std::string& Word : Words)
         Args.push_back(Word.data());

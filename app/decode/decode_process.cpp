@@ -325,6 +325,11 @@ TInputBytes::TInputBytes(size_t AreaBytes)
     FMapped = true;
 }
 
+bool TInputBytes::Shared() const
+{
+    return FData != nullptr && (FMapped || FData == Area.Map);
+}
+
 TInputBytes::~TInputBytes()
 {
     if (FData == Area.Map)
@@ -402,4 +407,38 @@ bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
         Bytes -= size_t(Done);
     }
     return true;
+}
+
+void TResultFile::ReadInput(void* To, const uint8_t* From, size_t Bytes)
+{
+    if (FInput == nullptr || From < FInput || Bytes > FInputBytes || size_t(From - FInput) > FInputBytes - Bytes) {
+        std::memcpy(To, From, Bytes);
+        return;
+    }
+    size_t Done = 0;
+    while (Done < Bytes) {
+        const ssize_t Got = pread(DecodeInputFd, static_cast<uint8_t*>(To) + Done, Bytes - Done,
+                                  off_t(From - FInput) + off_t(Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got <= 0)
+            break;
+        Done += size_t(Got);
+    }
+    if (Done < Bytes)
+        std::memcpy(static_cast<uint8_t*>(To) + Done, From + Done, Bytes - Done);
+    DropInput(From, Bytes);
+}
+
+void TResultFile::DropInput(const uint8_t* From, size_t Bytes)
+{
+    if (FInput == nullptr || From < FInput || Bytes > FInputBytes || size_t(From - FInput) > FInputBytes - Bytes)
+        return;
+    // Only the pages wholly within the bytes: their neighbours may be read
+    // next.
+    const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t Start = (reinterpret_cast<uintptr_t>(From) + Page - 1) & ~(Page - 1);
+    const uintptr_t End = (reinterpret_cast<uintptr_t>(From) + Bytes) & ~(Page - 1);
+    if (End > Start)
+        madvise(reinterpret_cast<void*>(Start), End - Start, MADV_DONTNEED);
 }

@@ -61,6 +61,8 @@ public:
     TInputBytes& operator=(const TInputBytes&) = delete;
     const uint8_t* Data() const { return FData; }
     size_t Size() const { return FSize; }
+    // The bytes are the input file mapped, not a copy of the program's.
+    bool Shared() const;
 
 private:
     uint8_t* FData = nullptr;
@@ -79,8 +81,18 @@ public:
     bool InBands() override { return Head().InBands == 1; }
     bool Resize(size_t Bytes) override;
     bool Write(size_t Offset, const void* Data, size_t Bytes) override;
+    void ReadInput(void* To, const uint8_t* From, size_t Bytes) override;
+    void DropInput(const uint8_t* From, size_t Bytes) override;
+    // The job's input is the shared input file mapped at Data.
+    void ShareInput(const uint8_t* Data, size_t Size)
+    {
+        FInput = Data;
+        FInputBytes = Size;
+    }
 
 private:
     uint8_t* FMap = nullptr;
     size_t FBytes = 0;
+    const uint8_t* FInput = nullptr;
+    size_t FInputBytes = 0;
 };

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,20 @@ public:
     // through the file; false when they could not all be written, the
     // reason kept in the head's WriteError.
     virtual bool Write(size_t Offset, const void* Data, size_t Bytes) = 0;
+    // Copies Bytes of the job's input at From into To, a library's own
+    // buffer that keeps them (a tile's data). Where the input is the shared
+    // input file mapped, they are read from the file and the program lets
+    // go of their pages (they stay in the file), so that a large file is
+    // not held twice by the program; a decoder made again reads them again
+    // without a fault for every page.
+    virtual void ReadInput(void* To, const uint8_t* From, size_t Bytes) { std::memcpy(To, From, Bytes); }
+    // The job will not read these bytes of its input again soon (a library
+    // skipped them): their pages are let go as ReadInput's are.
+    virtual void DropInput(const uint8_t* From, size_t Bytes)
+    {
+        (void)From;
+        (void)Bytes;
+    }
 };
 
 // The largest result whose pages are made at once (a thumbnail, a small

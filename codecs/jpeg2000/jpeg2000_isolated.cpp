@@ -35,6 +35,9 @@ struct TMemory {
     size_t Size = 0;
     size_t At = 0;
     bool Ended = false;
+    // Told of the bytes the library copied, which it keeps (a tile's data)
+    // for as long as it needs them.
+    TDecodeOutput* Output = nullptr;
 };
 
 OPJ_SIZE_T ReadBytes(void* Buffer, OPJ_SIZE_T Count, void* User)
@@ -45,7 +48,10 @@ OPJ_SIZE_T ReadBytes(void* Buffer, OPJ_SIZE_T Count, void* User)
         return OPJ_SIZE_T(-1);  // the library's "end of stream"
     }
     const size_t N = std::min<size_t>(Count, M.Size - M.At);
-    std::memcpy(Buffer, M.Data + M.At, N);
+    if (M.Output != nullptr)
+        M.Output->ReadInput(Buffer, M.Data + M.At, N);
+    else
+        std::memcpy(Buffer, M.Data + M.At, N);
     M.At += N;
     return N;
 }
@@ -61,6 +67,8 @@ OPJ_OFF_T SkipBytes(OPJ_OFF_T Count, void* User)
     if (Target < 0)
         return -1;
     const OPJ_OFF_T Moved = OPJ_OFF_T(Target - int64_t(M.At));
+    if (M.Output != nullptr && Moved > 0)
+        M.Output->DropInput(M.Data + M.At, size_t(Moved));
     M.At = size_t(Target);
     return Moved;
 }
@@ -83,7 +91,10 @@ struct TDecoder {
     opj_codec_t* Codec = nullptr;
     opj_image_t* Image = nullptr;
 
-    TDecoder(const uint8_t* Data, size_t Size) { Bytes = TMemory{Data, Size, 0, false}; }
+    TDecoder(const uint8_t* Data, size_t Size, TDecodeOutput& Output)
+    {
+        Bytes = TMemory{Data, Size, 0, false, &Output};
+    }
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
     ~TDecoder() { Close(); }
@@ -211,28 +222,62 @@ public:
     }
 
     // Count rows of Layout from its row First, which are the picture's rows
-    // from At on.
+    // from At on; the layout's columns are the picture's from Column on
+    // (an area narrower than the picture starts on a whole byte of a
+    // one-bit row).
     bool Put(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First, int32_t Count,
-             int32_t At)
+             int32_t At, int64_t Column)
     {
         const int64_t Length = FA.RowLength, AlphaLength = FA.AlphaRowLength;
         const bool WithAlpha = Alpha != nullptr && FA.HasAlpha;
+        const int64_t Skip = Layout.OneBit ? Column / 8 : Column * 3;
         if (FRows != nullptr) {
             // The block holds the last row first.
             J2kWriteRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First, Count,
-                         FRows + (int64_t(FA.Height) - 1 - At) * Length, -Length,
-                         WithAlpha ? FRows + FA.AlphaAt + int64_t(At) * AlphaLength : nullptr, AlphaLength);
+                         FRows + (int64_t(FA.Height) - 1 - At) * Length + Skip, -Length,
+                         WithAlpha ? FRows + FA.AlphaAt + int64_t(At) * AlphaLength + Column : nullptr, AlphaLength);
             return true;
         }
+        if (Column == 0 && Layout.Width == FA.Width)
+            return PutWholeRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First, Count, At);
+        // Part of each row: every row's part is written on its own.
+        const int64_t Part = Layout.OneBit ? (Layout.Width + 7) / 8 : Layout.Width * 3;
+        const int64_t AlphaPart = WithAlpha ? Layout.Width : 0;
+        const int32_t PerChunk = int32_t(std::clamp<int64_t>(ChunkBytes / (Part + AlphaPart), 1, Count));
+        FChunk.resize(size_t(PerChunk * Part));
+        FAlphaChunk.resize(size_t(PerChunk * AlphaPart));
+        for (int32_t Done = 0; Done < Count; Done += PerChunk) {
+            const int32_t N = std::min(PerChunk, Count - Done);
+            J2kWriteRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First + Done, N, FChunk.data(), Part,
+                         WithAlpha ? FAlphaChunk.data() : nullptr, AlphaPart);
+            for (int32_t I = 0; I < N; ++I) {
+                const int64_t Row = int64_t(At) + Done + I;
+                if (!FOutput.Write(size_t((int64_t(FA.Height) - 1 - Row) * Length + Skip), FChunk.data() + I * Part,
+                                   size_t(Part)))
+                    return false;
+                if (WithAlpha && !FOutput.Write(size_t(FA.AlphaAt + Row * AlphaLength + Column),
+                                                FAlphaChunk.data() + I * AlphaPart, size_t(AlphaPart)))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Whole rows into the result file, as many at once as a chunk holds.
+    bool PutWholeRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First,
+                      int32_t Count, int32_t At)
+    {
+        const int64_t Length = FA.RowLength, AlphaLength = FA.AlphaRowLength;
+        const bool WithAlpha = Alpha != nullptr;
         const int32_t PerChunk = int32_t(std::clamp<int64_t>(ChunkBytes / (Length + AlphaLength), 1, Count));
         FChunk.resize(size_t(PerChunk * Length));
         FAlphaChunk.resize(WithAlpha ? size_t(PerChunk * AlphaLength) : 0);
         for (int32_t Done = 0; Done < Count; Done += PerChunk) {
             const int32_t N = std::min(PerChunk, Count - Done);
             const int64_t Row = int64_t(At) + Done;
-            J2kWriteRows(Layout, Planes, WithAlpha ? Alpha : nullptr, First + Done, N,
-                         FChunk.data() + (N - 1) * Length, -Length, WithAlpha ? FAlphaChunk.data() : nullptr,
-                         AlphaLength);
+            J2kWriteRows(Layout, Planes, Alpha, First + Done, N, FChunk.data() + (N - 1) * Length, -Length,
+                         WithAlpha ? FAlphaChunk.data() : nullptr, AlphaLength);
             if (!FOutput.Write(size_t((int64_t(FA.Height) - Row - N) * Length), FChunk.data(), size_t(N * Length)))
                 return false;
             if (WithAlpha && !FOutput.Write(size_t(FA.AlphaAt + Row * AlphaLength), FAlphaChunk.data(),
@@ -242,7 +287,6 @@ public:
         return true;
     }
 
-private:
     // The rows converted at a time on their way to the result file.
     static constexpr int64_t ChunkBytes = int64_t(4) << 20;
     TDecodeOutput& FOutput;
@@ -300,19 +344,20 @@ bool ChangesComponents(const uint8_t* Data, size_t Size)
     return false;
 }
 
-// The bands of a one-tile picture whose planes take more than
-// OneTileSmallBandsFrom: at most OneTileBandBytes of planes each. For the
-// area it decodes, the library holds about six times the area's planes
-// (its tile window, the code blocks' samples, the wavelet's work, the
-// area's planes), beside its state for every code block of the tile
-// (about a byte for five samples), which no band lowers. Past a gigabyte
-// of planes, that state and a full band's work would take more than the
-// quarter gigabyte a read may hold beyond its file; below it, the larger
-// band is twice as fast. A
-// one-tile picture 20000 pixels wide takes a band of its smallest
-// height, 64 rows, at this size.
-constexpr int64_t OneTileSmallBandsFrom = int64_t(1) << 30;
+// The bands of a one-tile picture whose planes take more than the
+// budget's WindowsFrom, where it cannot be read by windows: at most
+// OneTileBandBytes of planes each (see DecodeBands).
 constexpr int64_t OneTileBandBytes = int64_t(8) << 20;
+// A window's height in the picture's rows. For the same planes, a window
+// of 512 rows took half the time of one of 256 rows or of 1024 rows
+// (the library decodes more of the coarser code blocks around a flatter
+// or a narrower area).
+constexpr int64_t WindowRows = 512;
+
+int64_t CeilDiv(int64_t A, int64_t B)
+{
+    return (A + B - 1) / B;
+}
 
 int64_t Lcm(int64_t A, int64_t B)
 {
@@ -332,27 +377,53 @@ struct TTileRows {
     int64_t Height = 0;
 };
 
+// The end of the next run of Count grid rows (or columns) from Start,
+// within Limit, ended on a multiple of Align (so that every component's
+// samples split between areas as a whole decode has them).
+int64_t AlignedEnd(int64_t Start, int64_t Limit, int64_t Count, int64_t Align)
+{
+    const int64_t End = (Start + std::max(Count, Align)) / Align * Align;
+    return std::min(Limit, End > Start ? End : (Start / Align + 1) * Align);
+}
+
 // The next band's end on the reference grid, from Top: Rows grid rows
-// within the planes' budget, ended on a multiple of Align (so that every
-// component's samples split between bands as a whole decode has them),
-// or on the tile grid when whole rows of tiles fit.
+// aligned as AlignedEnd has them, or on the tile grid when whole rows of
+// tiles fit.
 int64_t BandEnd(const opj_image_t& Header, const TTileRows& Tiles, int64_t Top, int64_t Rows, int64_t Align)
 {
-    const int64_t Y1 = Header.y1;
     if (Tiles.Many && Tiles.Height <= Rows) {
         const int64_t Row = (Top - Tiles.Y0) / Tiles.Height + Rows / Tiles.Height;
-        return std::min(Y1, Tiles.Y0 + Row * Tiles.Height);
+        return std::min<int64_t>(Header.y1, Tiles.Y0 + Row * Tiles.Height);
     }
-    const int64_t End = (Top + std::max(Rows, Align)) / Align * Align;
-    return std::min(Y1, End > Top ? End : (Top / Align + 1) * Align);
+    return AlignedEnd(Top, Header.y1, Rows, Align);
+}
+
+// The least common multiple of 64 and every component's step on Axis (0
+// across, 1 down) at Factor halvings; 0 past a gigabyte.
+int64_t GridAlign(const opj_image_t& Header, int32_t Factor, int Axis)
+{
+    int64_t Align = int64_t(64) << Factor;
+    for (uint32_t C = 0; C < Header.numcomps && Align <= (int64_t(1) << 30); ++C)
+        Align = Lcm(Align, int64_t(Axis == 0 ? Header.comps[C].dx : Header.comps[C].dy) << Factor);
+    return Align <= (int64_t(1) << 30) ? Align : 0;
 }
 
 // The picture by bands of rows, each the library's decode of one area (see
-// TJpeg2000PlaneBudget). A picture of one tile has its areas decoded one
-// after another by one decoder, which reads the tile again from the start
-// every few bands (BandsPerRead); a tiled one gets a decoder per band,
-// which skips the tiles above it by their lengths. The answer is made from
-// the first band's components.
+// TJpeg2000PlaneBudget); the answer is made from the first area's
+// components.
+// - A tiled picture gets a decoder per band, which skips the tiles above
+//   it by their lengths.
+// - A one-tile picture has its bands decoded one after another by one
+//   decoder, which reads the tile again from the start every few bands
+//   (BandsPerRead).
+// - A one-tile picture past WindowsFrom is decoded by windows, each by a
+//   fresh decoder. Beside its work for the area (several times the area's
+//   planes), the library holds state for every code block of the tile
+//   (about a byte for four samples), and a decoder that goes on keeps what
+//   it decoded of each area. A 20000 x 20000 RGB picture held 370 MB by
+//   bands of 64 rows and a new decoder every 8 bands, 200 MB by windows of
+//   512 x 2048, for two thirds more time: each decoder parses the tile's
+//   packets again.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
                  TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)
 {
@@ -374,74 +445,102 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         return false;
     // The planes one grid row costs, and the rows a band may have.
     const int64_t Planes = J2kPlaneBytes(Header, Factor, Request.MaxBytes);
-    const int64_t GridRows = int64_t(Header.y1) - Header.y0;
-    if (Planes <= 0 || GridRows < 1)
+    const int64_t GridRows = int64_t(Header.y1) - Header.y0, GridColumns = int64_t(Header.x1) - Header.x0;
+    TJ2kLayout Whole;
+    if (Planes <= 0 || GridRows < 1 || GridColumns < 1 || !J2kChooseLayout(Header, Factor, Whole))
         return false;
     const int64_t PerRow = std::max<int64_t>(Planes / GridRows, 1);
-    int64_t Align = int64_t(64) << Factor;
-    for (uint32_t C = 0; C < Header.numcomps && Align <= (int64_t(1) << 30); ++C)
-        Align = Lcm(Align, int64_t(Header.comps[C].dy) << Factor);
-    const int64_t BandBytes = Tiles.Many || Planes <= OneTileSmallBandsFrom
-                                  ? Request.Budget.Band
-                                  : std::min(Request.Budget.Band, OneTileBandBytes);
-    const int64_t Rows = BandBytes / PerRow;
-    if (Align > (int64_t(1) << 30))
+    const int64_t Align = GridAlign(Header, Factor, 1);
+    int64_t AlignX = GridAlign(Header, Factor, 0);
+    if (Align == 0)
         return false;
+    // One-bit windows start on a whole byte of the picture's rows.
+    if (Whole.OneBit && AlignX > 0)
+        AlignX = CeilDiv(Header.x0, Whole.StepX) % 8 == 0 ? Lcm(AlignX, 8 * Whole.StepX) : 0;
     const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);
+    const bool Huge = Reuse && Planes > Request.Budget.WindowsFrom;
+    const bool Windows = Huge && AlignX > 0 && AlignX <= (int64_t(1) << 30);
+    int64_t Rows = (Huge && !Windows ? std::min(Request.Budget.Band, OneTileBandBytes) : Request.Budget.Band) / PerRow;
+    int64_t Columns = GridColumns;
+    if (Windows) {
+        Rows = WindowRows * Whole.StepY;
+        const double PerColumn = double(Planes) / double(GridColumns) * double(Rows) / double(GridRows);
+        const double Window = double(std::max<int64_t>(Request.Budget.Window, 1));
+        Columns = int64_t(std::min(double(GridColumns), Window / PerColumn));
+    }
     TRowsOut Out(Output, A);
     TJ2kLayout First;
     int32_t At = 0;
     int32_t ByOneTileDecoder = 0;
+    int64_t Areas = 0;
     for (int64_t Top = Header.y0; Top < int64_t(Header.y1);) {
         const int64_t End = BandEnd(Header, Tiles, Top, Rows, Align);
-        std::unique_ptr<TDecoder> Own;
-        TDecoder* Band = &D;
-        if (Reuse && ++ByOneTileDecoder > std::max(Request.Budget.BandsPerRead, 1)) {
-            if (!D.Reopen(Factor))
+        int32_t Count = -1;
+        for (int64_t Left = Header.x0; Left < int64_t(Header.x1); ++Areas) {
+            const int64_t Right = Windows ? AlignedEnd(Left, Header.x1, Columns, AlignX) : Header.x1;
+            std::unique_ptr<TDecoder> Own;
+            TDecoder* Band = &D;
+            if (Windows) {
+                if (Areas > 0 && !D.Reopen(Factor))
+                    return false;
+            } else if (Reuse && ++ByOneTileDecoder > std::max(Request.Budget.BandsPerRead, 1)) {
+                if (!D.Reopen(Factor))
+                    return false;
+                ByOneTileDecoder = 1;
+            } else if (!Reuse) {
+                Own = std::make_unique<TDecoder>(Data, Size, Output);
+                Band = Own.get();
+                if (!Band->ReadHeader() ||
+                    (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
+                    return false;
+            }
+            Band->Bytes.Ended = false;
+            if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Left), OPJ_INT32(Top), OPJ_INT32(Right),
+                                     OPJ_INT32(End)) ||
+                !opj_decode(Band->Codec, Band->Stream, Band->Image))
                 return false;
-            ByOneTileDecoder = 1;
-        } else if (!Reuse) {
-            Own = std::make_unique<TDecoder>(Data, Size);
-            Band = Own.get();
-            if (!Band->ReadHeader() ||
-                (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
+            Cut = Cut || Band->Bytes.Ended;
+            // A one-tile picture's decoder reads the code stream with its
+            // first area after each start; a band's own decoder reads on to
+            // the end.
+            if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
                 return false;
+            TJ2kLayout Layout;
+            if (!J2kChooseLayout(*Band->Image, Factor, Layout))
+                return false;
+            if (Areas == 0) {
+                // The whole picture's rows, on the steps the components came
+                // with.
+                First = Layout;
+                First.Width = CeilDiv(Header.x1, Layout.StepX) - CeilDiv(Header.x0, Layout.StepX);
+                First.Height = CeilDiv(Header.y1, Layout.StepY) - CeilDiv(Header.y0, Layout.StepY);
+                if ((Windows && Layout.StepX != Whole.StepX) || First.Height < 1 || First.Height > INT32_MAX ||
+                    J2kRowLength(First) > (Request.MaxBytes - 2 * int64_t(RowSlack)) / First.Height)
+                    return false;
+                Describe(First, *Band->Image, A);
+                PutAnswer(Output, A);
+                if (!Out.Open(false))
+                    return false;
+            }
+            // The area's columns within the picture's rows.
+            const int64_t Column = CeilDiv(Left, First.StepX) - CeilDiv(Header.x0, First.StepX);
+            TJ2kLayout Same = Layout;
+            Same.Width = First.Width;
+            if (!SameRows(Same, First) || Layout.Width != CeilDiv(Right, First.StepX) - CeilDiv(Left, First.StepX) ||
+                Column + Layout.Width > First.Width)
+                return false;
+            // Every window of a band has the band's rows.
+            const int32_t Height = int32_t(std::min<int64_t>(Layout.Height, int64_t(A.Height) - At));
+            if (Count >= 0 && Height != Count)
+                return false;
+            Count = Height;
+            TJ2kPlane Planes[3];
+            TJ2kPlane AlphaPlane;
+            if (!MakePlanes(*Band->Image, Layout, Planes, AlphaPlane) ||
+                !Out.Put(Layout, Planes, Layout.Alpha >= 0 ? &AlphaPlane : nullptr, 0, Count, At, Column))
+                return false;
+            Left = Right;
         }
-        Band->Bytes.Ended = false;
-        if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Header.x0), OPJ_INT32(Top), OPJ_INT32(Header.x1),
-                                 OPJ_INT32(End)) ||
-            !opj_decode(Band->Codec, Band->Stream, Band->Image))
-            return false;
-        Cut = Cut || Band->Bytes.Ended;
-        // A one-tile picture's decoder reads the code stream with its first
-        // band after each start; a band's own decoder reads on to the end.
-        if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
-            return false;
-        TJ2kLayout Layout;
-        if (!J2kChooseLayout(*Band->Image, Factor, Layout))
-            return false;
-        if (At == 0) {
-            // The whole picture's rows, on the steps the components came
-            // with.
-            First = Layout;
-            First.Height = (int64_t(Header.y1) + Layout.StepY - 1) / Layout.StepY -
-                           (int64_t(Header.y0) + Layout.StepY - 1) / Layout.StepY;
-            if (First.Height < 1 || First.Height > INT32_MAX ||
-                J2kRowLength(First) > (Request.MaxBytes - 2 * int64_t(RowSlack)) / First.Height)
-                return false;
-            Describe(First, *Band->Image, A);
-            PutAnswer(Output, A);
-            if (!Out.Open(false))
-                return false;
-        } else if (!SameRows(Layout, First)) {
-            return false;
-        }
-        TJ2kPlane Planes[3];
-        TJ2kPlane AlphaPlane;
-        const int32_t Count = int32_t(std::min<int64_t>(Layout.Height, int64_t(A.Height) - At));
-        if (!MakePlanes(*Band->Image, Layout, Planes, AlphaPlane) ||
-            !Out.Put(Layout, Planes, Layout.Alpha >= 0 ? &AlphaPlane : nullptr, 0, Count, At))
-            return false;
         At += Count;
         Output.Head().Rows = uint64_t(At);
         Top = End;
@@ -456,7 +555,7 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
           bool& Retry)
 {
     Retry = false;
-    TDecoder D(Data, Size);
+    TDecoder D(Data, Size, Output);
     TJ2kLayout Full;
     if (!D.ReadHeader() || !J2kChooseLayout(*D.Image, 0, Full))
         return false;
@@ -510,7 +609,7 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     if (!Out.Open(true))
         return false;
     PutAnswer(Output, A);
-    if (!Out.Put(Layout, Planes, A.HasAlpha ? &AlphaPlane : nullptr, 0, A.Height, 0))
+    if (!Out.Put(Layout, Planes, A.HasAlpha ? &AlphaPlane : nullptr, 0, A.Height, 0, 0))
         return false;
     Output.Head().Rows = uint64_t(A.Height);
     return true;
@@ -522,11 +621,13 @@ namespace {
 std::atomic<int64_t> WholeBudget{TJpeg2000PlaneBudget{}.Whole};
 std::atomic<int64_t> BandBudget{TJpeg2000PlaneBudget{}.Band};
 std::atomic<int32_t> BandsPerRead{TJpeg2000PlaneBudget{}.BandsPerRead};
+std::atomic<int64_t> WindowsFrom{TJpeg2000PlaneBudget{}.WindowsFrom};
+std::atomic<int64_t> WindowBudget{TJpeg2000PlaneBudget{}.Window};
 }  // namespace
 
 TJpeg2000PlaneBudget Jpeg2000PlaneBudget()
 {
-    return {WholeBudget.load(), BandBudget.load(), BandsPerRead.load()};
+    return {WholeBudget.load(), BandBudget.load(), BandsPerRead.load(), WindowsFrom.load(), WindowBudget.load()};
 }
 
 void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
@@ -534,6 +635,8 @@ void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
     WholeBudget = std::max<int64_t>(Budget.Whole, 0);
     BandBudget = std::max<int64_t>(Budget.Band, 1);
     BandsPerRead = std::max<int32_t>(Budget.BandsPerRead, 1);
+    WindowsFrom = std::max<int64_t>(Budget.WindowsFrom, 0);
+    WindowBudget = std::max<int64_t>(Budget.Window, 1);
 }
 
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
@@ -541,13 +644,16 @@ std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
     return {"jpeg2000", Request.Decode ? "1" : "0", std::to_string(Request.Scale),
             std::to_string(Request.AskedWidth), std::to_string(Request.AskedHeight),
             std::to_string(Request.MaxBytes), std::to_string(Request.Budget.Whole),
-            std::to_string(Request.Budget.Band), std::to_string(Request.Budget.BandsPerRead)};
+            std::to_string(Request.Budget.Band), std::to_string(Request.Budget.BandsPerRead),
+            std::to_string(Request.Budget.WindowsFrom), std::to_string(Request.Budget.Window)};
 }
 
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request)
 {
-    if (Count != 8)
+    if (Count != 10)
         return false;
+    Request.Budget.WindowsFrom = std::max<int64_t>(std::strtoll(Args[8], nullptr, 10), 0);
+    Request.Budget.Window = std::max<int64_t>(std::strtoll(Args[9], nullptr, 10), 1);
     Request.Budget.BandsPerRead = int32_t(std::clamp<long>(std::strtol(Args[7], nullptr, 10), 1, INT32_MAX));
     Request.Budget.Whole = std::strtoll(Args[5], nullptr, 10);
     Request.Budget.Band = std::max<int64_t>(std::strtoll(Args[6], nullptr, 10), 1);

@@ -23,9 +23,10 @@
 // resolution decoded) take at most Whole bytes is decoded in one call of
 // the library, the fastest road; a larger one by bands of rows, the
 // library asked for one area after another, so that its planes take about
-// Band bytes (a tiled picture: whole rows of tiles where they fit in that;
-// a one-tile picture of more than a gigabyte of planes: at most 8 MB,
-// since the library's work for an area is several times its planes).
+// Band bytes (a tiled picture: whole rows of tiles where they fit in that).
+// A one-tile picture of more than WindowsFrom bytes of planes is decoded
+// by windows instead: 512 rows high, as wide as Window bytes of planes
+// allow, each by a decoder of its own (see DecodeBands).
 struct TJpeg2000PlaneBudget {
     int64_t Whole = int64_t(160) << 20;
     int64_t Band = int64_t(32) << 20;
@@ -35,6 +36,8 @@ struct TJpeg2000PlaneBudget {
     // decoder is closed, and a new read costs the parse of the tile's
     // packets, a small part of a band's decode.
     int32_t BandsPerRead = 8;
+    int64_t WindowsFrom = int64_t(1) << 30;
+    int64_t Window = int64_t(12) << 20;
 };
 
 // The budget the reader's decodes get; the tests lower it, to send small

@@ -516,6 +516,31 @@ TEST(IsolatedDecode, BytesInMemoryReachTheProgramWhateverTheirSize)
     EXPECT_TRUE(EchoedBytes(Alone) == Bytes);
 }
 
+// A library's copy of the input (a JPEG 2000 tile's data) is the only one
+// the program holds: the mapped input's pages it copied are let go, the
+// copy is the input.
+TEST(IsolatedDecode, AnInputALibraryCopiedIsNotHeldTwice)
+{
+    const std::vector<uint8_t> Bytes = Pattern((size_t(48) << 20) + 5);
+    for (bool InArea : {true, false}) {
+        SCOPED_TRACE(InArea ? "input area" : "file of its own");
+        TSharedFile Input, Output;
+        TIsolatedEnd End;
+        if (InArea) {
+            End = RunCheckOver(Bytes, "copy", Output);
+        } else {
+            ASSERT_TRUE(Input.WriteAt(0, Bytes.data(), Bytes.size()));
+            End = RunCheck({"copy"}, Input, Output);
+        }
+        ASSERT_EQ(End, TIsolatedEnd::Finished);
+        EXPECT_TRUE(EchoedBytes(Output) == Bytes);
+        TDecodeHead Head{};
+        ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
+        EXPECT_GE(Head.Values[0], 0);
+        EXPECT_LT(Head.Values[0], int64_t(Bytes.size() / 1024 / 4)) << "kB of shared memory held";
+    }
+}
+
 // The program can neither write its input nor map it for writing, shrink
 // it or grow it: not a file of its own, sealed, and not a resident's input
 // area, which this process goes on writing into (a shrunk area would fault

@@ -43,6 +43,9 @@ private:
 // Every picture decoded by bands of a few kilobytes of planes, a decoder
 // of one tile reading its tile again after every second band.
 constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10, 2};
+// Every one-tile picture decoded by windows of its rows (512 a window)
+// about 64 columns wide for RGB, each window by a decoder of its own.
+constexpr TJpeg2000PlaneBudget TinyWindows{0, 48 << 10, 2, 0, 400 << 10};
 // Every picture decoded in one call.
 constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
 
@@ -92,14 +95,28 @@ void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B)
 Bytes Compress(const ScratchDir& Dir, int32_t W, int32_t H, const std::vector<Plane>& Planes, int32_t Bits,
                const std::string& Options, const std::string& Ext)
 {
-    const std::string Raw = Dir / "in.raw", Out = Dir / ("out" + Ext);
+    const std::string Out = Dir / ("out" + Ext);
+    int Status = -1;
+    if (Bits == 1) {
+        // The tool reads one-bit samples only from a grey PNM of largest
+        // value 1.
+        const std::string Pgm = Dir / "in.pgm";
+        const std::string Head = "P5\n" + std::to_string(W) + " " + std::to_string(H) + "\n1\n";
+        Bytes File(Head.begin(), Head.end());
+        const Bytes Samples = RawFile(Planes, 8);
+        File.insert(File.end(), Samples.begin(), Samples.end());
+        EXPECT_TRUE(peer::WriteFileBytes(Pgm, File));
+        const std::string Said = peer::RunTool("opj_compress -i '" + Pgm + "' -o '" + Out + "' " + Options, &Status);
+        EXPECT_EQ(Status, 0) << Said;
+        return peer::ReadFileBytes(Out);
+    }
+    const std::string Raw = Dir / "in.raw";
     EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(Planes, Bits)));
     std::string Sampling;
     for (const Plane& P : Planes)
         Sampling += (Sampling.empty() ? "" : ":") + std::to_string(P.Dx) + "x" + std::to_string(P.Dy);
     const std::string Format = std::to_string(W) + "," + std::to_string(H) + "," + std::to_string(Planes.size()) +
                                "," + std::to_string(Bits) + ",u@" + Sampling;
-    int Status = -1;
     const std::string Said =
         peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
     EXPECT_EQ(Status, 0) << Said;
@@ -145,6 +162,7 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         {"tiles taller than a band", Colour(3, 8, 1), 8, "-t 300,400", ".j2k", 1, Tiny.Band},
         {"colour differences on every second sample", Colour(3, 8, 2), 8, "-r 6", ".j2k", 1, Tiny.Band},
         {"12-bit grey", Colour(1, 12, 1), 12, "", ".j2k", 1, Tiny.Band},
+        {"one-bit grey", Colour(1, 1, 1), 1, "", ".j2k", 1, Tiny.Band},
         {"RGB and alpha", Colour(4, 8, 1), 8, "-r 10", ".j2k", 1, Tiny.Band},
         {"a quarter of each side", Colour(3, 8, 1), 8, "-n 4", ".j2k", 3, Tiny.Band},
         {"a JP2 file", Colour(3, 8, 1), 8, "-r 12", ".jp2", 1, Tiny.Band},
@@ -160,20 +178,24 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         }
         ASSERT_FALSE(Whole.Aborting);
         ASSERT_GT(Whole.Bitmap.GetHeight(), 0);
-        const Budget Bands({0, C.Band, Tiny.BandsPerRead});
-        for (const bool InFile : {false, true}) {
-            SCOPED_TRACE(InFile ? "into a temporary file" : "in memory");
-            // A result in a file goes there through the temporary folder.
-            const int64_t Saved = DecodeResultOnDiskBytes();
-            if (InFile)
-                SetDecodeResultOnDiskBytes(0);
-            TRead Banded;
-            Read(File, C.Scale, InFile ? 0 : IEMaxBitmapBytes, Banded);
-            SetDecodeResultOnDiskBytes(Saved);
-            EXPECT_FALSE(Banded.Aborting);
-            EXPECT_EQ(Banded.Width, Whole.Width);
-            EXPECT_EQ(Banded.Height, Whole.Height);
-            ExpectSamePixels(Whole.Bitmap, Banded.Bitmap);
+        const std::pair<const char*, TJpeg2000PlaneBudget> Ways[] = {
+            {"by bands", {0, C.Band, Tiny.BandsPerRead}}, {"by windows", TinyWindows}};
+        for (const auto& [Way, Plan] : Ways) {
+            for (const bool InFile : {false, true}) {
+                SCOPED_TRACE(std::string(Way) + (InFile ? ", into a temporary file" : ", in memory"));
+                const Budget Bands(Plan);
+                // A result in a file goes there through the temporary folder.
+                const int64_t Saved = DecodeResultOnDiskBytes();
+                if (InFile)
+                    SetDecodeResultOnDiskBytes(0);
+                TRead Banded;
+                Read(File, C.Scale, InFile ? 0 : IEMaxBitmapBytes, Banded);
+                SetDecodeResultOnDiskBytes(Saved);
+                EXPECT_FALSE(Banded.Aborting);
+                EXPECT_EQ(Banded.Width, Whole.Width);
+                EXPECT_EQ(Banded.Height, Whole.Height);
+                ExpectSamePixels(Whole.Bitmap, Banded.Bitmap);
+            }
         }
     }
 }

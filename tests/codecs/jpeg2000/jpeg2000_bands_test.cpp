@@ -1,8 +1,10 @@
 // A JPEG 2000 picture whose planes would pass the decoding program's
 // budget is decoded by bands of rows, the library asked for one area after
 // another: the pixels are those of the decode in one call, for one tile
-// (whose decoder reads the tile again every few bands) and for many,
-// subsampled components, alpha, a reduced resolution and a JP2 file; and
+// (whose decoder reads the tile again every few bands, or which a huge
+// picture has decoded by windows, each by a decoder of its own) and for
+// many, one-bit grey, subsampled components, alpha, a reduced resolution
+// and a JP2 file; and
 // the library's planes (the decoding program's memory) stay within a
 // band's budget for a large picture of one tile and a tiled one; a huge
 // picture of one tile in a small file is read within 256 MB beyond its

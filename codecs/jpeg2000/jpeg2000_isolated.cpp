@@ -419,10 +419,10 @@ int64_t GridAlign(const opj_image_t& Header, int32_t Factor, int Axis)
 // - A one-tile picture past WindowsFrom is decoded by windows, each by a
 //   fresh decoder. Beside its work for the area (several times the area's
 //   planes), the library holds state for every code block of the tile
-//   (about a byte for four samples), and a decoder that goes on keeps what
+//   (about a byte for nine samples), and a decoder that goes on keeps what
 //   it decoded of each area. A 20000 x 20000 RGB picture held 370 MB by
 //   bands of 64 rows and a new decoder every 8 bands, 200 MB by windows of
-//   512 x 2048, for two thirds more time: each decoder parses the tile's
+//   512 x 2048, for about a third more time: each decoder parses the tile's
 //   packets again.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
                  TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)

@@ -303,7 +303,7 @@ TEST(Jpeg2000Bands, AHugeOneTilePictureIsReadWithin256MBBeyondItsFile)
     // With bands of a full budget, the library's work for an area and the
     // state it keeps of the tile's code blocks took 270 MB (400 MB under
     // the sanitizers, whose red zones and shadow come with each of the
-    // library's many small blocks; 140 and 235 MB with the bands it has).
+    // library's many small blocks; 150 and 215 MB by windows).
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int64_t SanitizersKb = 64 << 10;
 #else

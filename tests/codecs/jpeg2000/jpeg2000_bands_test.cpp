@@ -93,32 +93,38 @@ void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B)
     }
 }
 
-// opj_compress on raw planes of W x H (each with its own sampling step).
+// opj_compress on raw planes of W x H (each with its own sampling step);
+// a one-bit plane by our writer.
 Bytes Compress(const ScratchDir& Dir, int32_t W, int32_t H, const std::vector<Plane>& Planes, int32_t Bits,
                const std::string& Options, const std::string& Ext)
 {
-    const std::string Out = Dir / ("out" + Ext);
-    int Status = -1;
     if (Bits == 1) {
-        // The tool reads one-bit samples only from a grey PNM of largest
-        // value 1.
-        const std::string Pgm = Dir / "in.pgm";
-        const std::string Head = "P5\n" + std::to_string(W) + " " + std::to_string(H) + "\n1\n";
-        Bytes File(Head.begin(), Head.end());
-        const Bytes Samples = RawFile(Planes, 8);
-        File.insert(File.end(), Samples.begin(), Samples.end());
-        EXPECT_TRUE(peer::WriteFileBytes(Pgm, File));
-        const std::string Said = peer::RunTool("opj_compress -i '" + Pgm + "' -o '" + Out + "' " + Options, &Status);
-        EXPECT_EQ(Status, 0) << Said;
-        return peer::ReadFileBytes(Out);
+        // The tool makes 8-bit samples of any one-bit input: our writer
+        // codes a one-bit bitmap with one-bit samples.
+        TIEBitmap Bitmap(W, H, ie1g);
+        for (int32_t Y = 0; Y < H; ++Y)
+            for (int32_t X = 0; X < W; ++X)
+                if (Planes[0].Samples[size_t(Y) * size_t(W) + size_t(X)] != 0)
+                    Bitmap.GetScanline(Y)[X >> 3] |= uint8_t(0x80 >> (X & 7));
+        TMemoryStream Stream;
+        TIOParamsVals Params(nullptr);
+        TIEProgressRecord Progress;
+        bool Aborting = false;
+        Progress.Aborting = &Aborting;
+        Jpeg2000EncodeStream(&Stream, &Bitmap, Params, Progress, Jpeg2000FormatJ2k);
+        EXPECT_FALSE(Aborting);
+        EXPECT_EQ(Params.BitsPerSample, 1);
+        const auto* P = static_cast<const uint8_t*>(Stream.Memory());
+        return Bytes(P, P + Stream.GetSize());
     }
-    const std::string Raw = Dir / "in.raw";
+    const std::string Raw = Dir / "in.raw", Out = Dir / ("out" + Ext);
     EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(Planes, Bits)));
     std::string Sampling;
     for (const Plane& P : Planes)
         Sampling += (Sampling.empty() ? "" : ":") + std::to_string(P.Dx) + "x" + std::to_string(P.Dy);
     const std::string Format = std::to_string(W) + "," + std::to_string(H) + "," + std::to_string(Planes.size()) +
                                "," + std::to_string(Bits) + ",u@" + Sampling;
+    int Status = -1;
     const std::string Said =
         peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
     EXPECT_EQ(Status, 0) << Said;
@@ -180,6 +186,8 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         }
         ASSERT_FALSE(Whole.Aborting);
         ASSERT_GT(Whole.Bitmap.GetHeight(), 0);
+        if (C.Bits == 1)
+            ASSERT_EQ(Whole.Bitmap.GetPixelFormat(), ie1g);
         const std::pair<const char*, TJpeg2000PlaneBudget> Ways[] = {
             {"by bands", {0, C.Band, Tiny.BandsPerRead}}, {"by windows", TinyWindows}};
         for (const auto& [Way, Plan] : Ways) {

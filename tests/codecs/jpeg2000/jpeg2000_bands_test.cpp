@@ -186,8 +186,9 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         }
         ASSERT_FALSE(Whole.Aborting);
         ASSERT_GT(Whole.Bitmap.GetHeight(), 0);
-        if (C.Bits == 1)
+        if (C.Bits == 1) {
             ASSERT_EQ(Whole.Bitmap.GetPixelFormat(), ie1g);
+        }
         const std::pair<const char*, TJpeg2000PlaneBudget> Ways[] = {
             {"by bands", {0, C.Band, Tiny.BandsPerRead}}, {"by windows", TinyWindows}};
         for (const auto& [Way, Plan] : Ways) {

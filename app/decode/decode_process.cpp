@@ -411,7 +411,7 @@ bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
 
 void TResultFile::ReadInput(void* To, const uint8_t* From, size_t Bytes)
 {
-    if (FInput == nullptr || From < FInput || Bytes > FInputBytes || size_t(From - FInput) > FInputBytes - Bytes) {
+    if (!InInput(From, Bytes)) {
         std::memcpy(To, From, Bytes);
         return;
     }
@@ -432,7 +432,7 @@ void TResultFile::ReadInput(void* To, const uint8_t* From, size_t Bytes)
 
 void TResultFile::DropInput(const uint8_t* From, size_t Bytes)
 {
-    if (FInput == nullptr || From < FInput || Bytes > FInputBytes || size_t(From - FInput) > FInputBytes - Bytes)
+    if (!InInput(From, Bytes))
         return;
     // Only the pages wholly within the bytes: their neighbours may be read
     // next.

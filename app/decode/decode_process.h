@@ -91,6 +91,13 @@ public:
     }
 
 private:
+    // Whether the Bytes at From lie within the shared input.
+    bool InInput(const uint8_t* From, size_t Bytes) const
+    {
+        return FInput != nullptr && From >= FInput && Bytes <= FInputBytes &&
+               size_t(From - FInput) <= FInputBytes - Bytes;
+    }
+
     uint8_t* FMap = nullptr;
     size_t FBytes = 0;
     const uint8_t* FInput = nullptr;

@@ -35,8 +35,8 @@ struct TMemory {
     size_t Size = 0;
     size_t At = 0;
     bool Ended = false;
-    // Told of the bytes the library copied, which it keeps (a tile's data)
-    // for as long as it needs them.
+    // Copies the bytes the library keeps (a tile's data) and lets go of
+    // those it skips.
     TDecodeOutput* Output = nullptr;
 };
 
@@ -48,10 +48,7 @@ OPJ_SIZE_T ReadBytes(void* Buffer, OPJ_SIZE_T Count, void* User)
         return OPJ_SIZE_T(-1);  // the library's "end of stream"
     }
     const size_t N = std::min<size_t>(Count, M.Size - M.At);
-    if (M.Output != nullptr)
-        M.Output->ReadInput(Buffer, M.Data + M.At, N);
-    else
-        std::memcpy(Buffer, M.Data + M.At, N);
+    M.Output->ReadInput(Buffer, M.Data + M.At, N);
     M.At += N;
     return N;
 }
@@ -67,7 +64,7 @@ OPJ_OFF_T SkipBytes(OPJ_OFF_T Count, void* User)
     if (Target < 0)
         return -1;
     const OPJ_OFF_T Moved = OPJ_OFF_T(Target - int64_t(M.At));
-    if (M.Output != nullptr && Moved > 0)
+    if (Moved > 0)
         M.Output->DropInput(M.Data + M.At, size_t(Moved));
     M.At = size_t(Target);
     return Moved;

@@ -1,5 +1,6 @@
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,9 +8,36 @@
 
 namespace {
 
+// The text of one placeholder (Spec: '%', flags, width, precision and the
+// conversion letter, no length modifier) with its parameter: the string
+// parameter for "%s", else the integer parameter Index. A conversion the
+// library's messages never use gives "?".
+void FormatParameter(const jpeg_error_mgr& Manager, const char* Spec, char Conversion, int32_t Index, char* Piece,
+                     size_t Room)
+{
+    if (Conversion == 's') {
+        // The library copies the string with strncpy: it may fill the
+        // parameter without a terminating zero.
+        char String[JMSG_STR_PARM_MAX + 1];
+        std::memcpy(String, Manager.msg_parm.s, JMSG_STR_PARM_MAX);
+        String[JMSG_STR_PARM_MAX] = 0;
+        std::snprintf(Piece, Room, Spec, String);
+    } else if (Index >= int32_t(sizeof(Manager.msg_parm.i) / sizeof(Manager.msg_parm.i[0]))) {
+        std::snprintf(Piece, Room, "?");
+    } else if (std::strchr("dic", Conversion)) {
+        std::snprintf(Piece, Room, Spec, Manager.msg_parm.i[Index]);
+    } else if (std::strchr("ouxX", Conversion)) {
+        std::snprintf(Piece, Room, Spec, unsigned(Manager.msg_parm.i[Index]));
+    } else {
+        std::snprintf(Piece, Room, "?");
+    }
+}
+
 // Writes the message of Code into Text (JMSG_LENGTH_MAX bytes, always
-// terminated). Plain C work on a fixed buffer: it runs inside the error
-// hook, where nothing may allocate or throw.
+// terminated), its placeholders filled with the parameters the library
+// stored with it in Manager.msg_parm, in order, as the library's own
+// formatter fills them. Plain C work on fixed buffers: it runs inside the
+// error hook, where nothing may allocate or throw.
 void FormatMessage(const jpeg_error_mgr& Manager, int32_t Code, char* Text)
 {
     size_t N = 0;
@@ -25,6 +53,7 @@ void FormatMessage(const jpeg_error_mgr& Manager, int32_t Code, char* Text)
         Format = Manager.jpeg_message_table[Code];
     if (!Format)
         Format = "Corrupted";
+    int32_t Index = 0;
     for (const char* P = Format; *P; ++P) {
         if (*P != '%') {
             Put(*P);
@@ -35,15 +64,23 @@ void FormatMessage(const jpeg_error_mgr& Manager, int32_t Code, char* Text)
             ++P;
             continue;
         }
-        // Flags, width, precision and length up to the conversion letter.
+        // Flags, width and precision are kept; length modifiers go, since
+        // every parameter is handed on as an int or the string.
+        char Spec[16];
+        size_t S = 0;
+        Spec[S++] = '%';
         ++P;
-        while (*P && std::strchr("-+ #0123456789.hlLzjt", *P))
-            ++P;
-        if (N >= 2 && Text[N - 2] == '0' && Text[N - 1] == 'x')
-            N -= 2;
-        Put('?');
+        for (; *P && std::strchr("-+ #0123456789.hlLzjt", *P); ++P)
+            if (!std::strchr("hlLzjt", *P) && S + 2 < sizeof(Spec))
+                Spec[S++] = *P;
         if (!*P)
             break;
+        Spec[S++] = *P;
+        Spec[S] = 0;
+        char Piece[JMSG_LENGTH_MAX];
+        FormatParameter(Manager, Spec, *P, *P == 's' ? 0 : Index++, Piece, sizeof(Piece));
+        for (const char* C = Piece; *C; ++C)
+            Put(*C);
     }
     Text[N] = 0;
 }

@@ -82,10 +82,11 @@ bool JpegIsOutOfMemory(const jpeg_error_mgr& Manager);
 // hooks the library calls (its progress monitor, say): it never returns.
 [[noreturn]] void JpegFailFromHook(j_common_ptr Info, const char* Text);
 
-// The text of a library message code: the library's wording with every
-// printf placeholder (with a "0x" in front of it) replaced by "?"; the
-// library's identification texts give an empty text, a code outside the
-// table "Corrupted".
+// The text of a library message code: the library's wording with its
+// placeholders filled from Manager.msg_parm as the library fills them
+// ("Maximum supported image dimension is 65500 pixels"); the library's
+// identification texts give an empty text, a code outside the table
+// "Corrupted".
 std::string JpegMessageText(const jpeg_error_mgr& Manager, int32_t Code);
 
 // The number of a library message code in the classic (IJG 6b) numbering

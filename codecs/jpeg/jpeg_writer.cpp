@@ -10,8 +10,11 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <jerror.h>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 #include "codecs/jpeg/jpeg_settings.h"
@@ -22,9 +25,20 @@
 #include "platform/system/rounding.h"
 #include "core/defaults/view_defaults.h"
 
+static_assert(JpegMaxSide == JPEG_MAX_DIMENSION, "the longest side is the library's");
+
 namespace {
 
 constexpr int JpegApp14 = JPEG_APP0 + 14;
+
+// The library's own message for a picture with a side beyond its largest.
+std::string TooBigText()
+{
+    JpegErrorRecord Record;
+    JpegInitErrorRecord(Record, nullptr);
+    Record.Manager.msg_parm.i[0] = int(JPEG_MAX_DIMENSION);
+    return JpegMessageText(Record.Manager, JERR_IMAGE_TOO_BIG);
+}
 
 // A JFIF density: 0 (or less) means the default resolution.
 UINT16 Density(int32_t Dpi, int32_t Default)
@@ -221,6 +235,11 @@ void JpegEncodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params,
     if (!Bitmap || Bitmap->GetWidth() == 0 || Bitmap->GetHeight() == 0) {
         *Abort = true;
         return;
+    }
+    // Refused before a copy of a huge picture is made for nothing.
+    if (Bitmap->GetWidth() > JpegMaxSide || Bitmap->GetHeight() > JpegMaxSide) {
+        *Abort = true;
+        throw EIEJpegException(TooBigText());
     }
     // The library takes 24-bit rows; other formats go through a copy.
     std::unique_ptr<TIEBitmap> Copy;

@@ -15,8 +15,9 @@
 class TIEBitmap;
 class TStream;
 
-// Raised with the library's message text ("Premature end of JPEG file",
-// "Unsupported JPEG process: SOF type ?" ...).
+// Raised with the library's message text, its numbers filled in
+// ("Premature end of JPEG file", "Unsupported JPEG process: SOF type 0xc3"
+// ...).
 class EIEJpegException : public Exception {
 public:
     using Exception::Exception;
@@ -51,13 +52,18 @@ int32_t JpegDecodeStream(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitm
                          TIEProgressRecord& Progress, bool ParamsOnly, bool NoColorConversion, bool ReadMetadata,
                          bool InvertCMYK, bool ApplyIcc, bool ReadIcc, int32_t MaxRows, bool NativePixelFormat);
 
+// The longest side a JPEG file can have (the library's JPEG_MAX_DIMENSION).
+constexpr int32_t JpegMaxSide = 65500;
+
 // Writes Bitmap (any pixel format; other than ie24RGB through a temporary
 // copy) as one complete JPEG file at Stream's position, with the options and
 // markers of Params (JpegQuality, JpegColorSpace, JpegDctMethod,
 // JpegCromaSubsampling, JpegOptimalHuffman, JpegSmooth, JpegProgressive,
 // DpiX/DpiY, JpegMarkerList, which it sorts). An empty bitmap or a short
-// write sets the abort flag; a library error raises EIEJpegException. The PDF
-// and PostScript writers call it on a memory stream for their DCT images.
+// write sets the abort flag; a library error raises EIEJpegException, and so
+// does a side longer than JpegMaxSide, with the library's message, before
+// anything is copied or written. The PDF and PostScript writers call it on
+// a memory stream for their DCT images.
 void JpegEncodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // Looks for the bytes FF D8 FF. With Search: at the position and the next 149

@@ -399,18 +399,42 @@ TEST(JpegReader, WarningsAreCountedInTheClassicNumbering)
     EXPECT_EQ(Clean.Params->JpegWarningCode, 0);
 }
 
-TEST(JpegErrorTrampoline, MessagesKeepTheLibraryWordingWithoutPlaceholders)
+// Each placeholder is filled with the parameter the library stored for it,
+// in order, as the library's own formatter fills them.
+TEST(JpegErrorTrampoline, MessagesCarryTheLibrarysNumbersAndStrings)
 {
-    JpegErrorRecord Record;
-    JpegInitErrorRecord(Record, nullptr);
-    const jpeg_error_mgr& M = Record.Manager;
-    EXPECT_EQ(JpegMessageText(M, JWRN_MUST_RESYNC), "Corrupt JPEG data: found marker ? instead of RST?");
-    EXPECT_EQ(JpegMessageText(M, JERR_SOF_UNSUPPORTED), "Unsupported JPEG process: SOF type ?");
-    EXPECT_EQ(JpegMessageText(M, JWRN_JPEG_EOF), "Premature end of JPEG file");
-    EXPECT_EQ(JpegMessageText(M, JMSG_COPYRIGHT), "");
-    EXPECT_EQ(JpegMessageText(M, JMSG_VERSION), "");
-    EXPECT_EQ(JpegMessageText(M, 10000), "Corrupted");
-    EXPECT_EQ(JpegMessageText(M, -1), "Corrupted");
+    const std::string Long(JMSG_STR_PARM_MAX, 'n');  // fills the parameter without a closing zero
+    const struct {
+        int32_t Code;
+        std::vector<int> Numbers;
+        std::string String;
+        std::string Text;
+    } Cases[] = {
+        {JWRN_MUST_RESYNC, {0xd9, 3}, "", "Corrupt JPEG data: found marker 0xd9 instead of RST3"},
+        {JERR_SOF_UNSUPPORTED, {0xc3}, "", "Unsupported JPEG process: SOF type 0xc3"},
+        {JERR_IMAGE_TOO_BIG, {65500}, "", "Maximum supported image dimension is 65500 pixels"},
+        {JERR_BAD_DROP_SAMPLING, {2, 1, 2, 2, 1, 'v'}, "",
+         "Component index 2: mismatching sampling ratio 1:2, 2:1, v"},
+        {JERR_BAD_STATE, {-7}, "", "Improper call to JPEG library in state -7"},
+        {JTRC_HUFFBITS, {1, 22, 333, 4444, 0, 0, 0, 9}, "", "          1  22 333 4444   0   0   0   9"},
+        {JERR_TFILE_CREATE, {}, "/tmp/jpeg-work", "Failed to create temporary file /tmp/jpeg-work"},
+        {JERR_TFILE_CREATE, {}, Long, "Failed to create temporary file " + Long},
+        {JWRN_JPEG_EOF, {}, "", "Premature end of JPEG file"},
+        {JMSG_COPYRIGHT, {}, "", ""},
+        {JMSG_VERSION, {}, "", ""},
+        {10000, {}, "", "Corrupted"},
+        {-1, {}, "", "Corrupted"},
+    };
+    for (const auto& C : Cases) {
+        JpegErrorRecord Record;
+        JpegInitErrorRecord(Record, nullptr);
+        jpeg_error_mgr& M = Record.Manager;
+        if (!C.String.empty())
+            std::memcpy(M.msg_parm.s, C.String.data(), C.String.size());
+        for (size_t I = 0; I < C.Numbers.size(); ++I)
+            M.msg_parm.i[I] = C.Numbers[I];
+        EXPECT_EQ(JpegMessageText(M, C.Code), C.Text) << C.Code;
+    }
 }
 
 TEST(JpegErrorTrampoline, NumbersCodesAsTheClassicLibrary)
@@ -435,9 +459,37 @@ TEST(JpegErrorTrampoline, AFatalErrorLandsInTheGuardedCallWithTheFlagSet)
     EXPECT_FALSE(JpegGuarded(Record, [&] { jpeg_start_decompress(&Info); }));
     EXPECT_TRUE(Aborting);
     EXPECT_EQ(Record.ErrorCode, JERR_BAD_STATE);
-    EXPECT_STREQ(Record.Text, "Improper call to JPEG library in state ?");
+    EXPECT_STREQ(Record.Text, "Improper call to JPEG library in state 200");
     // The record stays usable for further calls.
     EXPECT_TRUE(JpegGuarded(Record, [&] { jpeg_destroy_decompress(&Info); }));
+}
+
+// The message of a fatal error the library raises carries the number it
+// raised it with.
+TEST(JpegErrorTrampoline, AFatalErrorsTextCarriesItsNumbers)
+{
+    bool Aborting = false;
+    JpegErrorRecord Record;
+    jpeg_compress_struct Info;
+    Info.err = JpegInitErrorRecord(Record, &Aborting);
+    ASSERT_TRUE(JpegGuarded(Record, [&] { jpeg_create_compress(&Info); }));
+    unsigned char* Buffer = nullptr;
+    unsigned long Size = 0;
+    const bool Started = JpegGuarded(Record, [&] {
+        jpeg_mem_dest(&Info, &Buffer, &Size);
+        Info.image_width = 70000;
+        Info.image_height = 1;
+        Info.input_components = 3;
+        Info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&Info);
+        jpeg_start_compress(&Info, TRUE);
+    });
+    EXPECT_FALSE(Started);
+    EXPECT_TRUE(Aborting);
+    EXPECT_EQ(Record.ErrorCode, JERR_IMAGE_TOO_BIG);
+    EXPECT_STREQ(Record.Text, "Maximum supported image dimension is 65500 pixels");
+    EXPECT_TRUE(JpegGuarded(Record, [&] { jpeg_destroy_compress(&Info); }));
+    std::free(Buffer);
 }
 
 // What most tools write (ImageMagick and cjpeg by default): a JFIF marker of

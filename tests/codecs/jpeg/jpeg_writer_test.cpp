@@ -225,6 +225,44 @@ TEST(JpegWriter, ALibraryErrorRaisesWithTheFlagSet)
     EXPECT_TRUE(Aborting);
 }
 
+// A side beyond the library's largest is refused with the library's own
+// message, its number in it, before anything is written; the largest side
+// itself is written.
+TEST(JpegWriter, ASideLongerThanAJpegFileCanHaveIsRefusedWithTheLimit)
+{
+    const struct {
+        int32_t Width, Height;
+        TIEPixelFormat Format;
+        bool Refused;
+    } Cases[] = {
+        {70000, 1, ie24RGB, true}, {1, 65501, ie24RGB, true}, {65535, 2, ie1g, true},
+        {65500, 1, ie24RGB, false}, {2, 65500, ie1g, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Width << " x " << C.Height);
+        TIEBitmap Picture(C.Width, C.Height, C.Format);
+        TIOParamsVals Params(nullptr);
+        TMemoryStream Out;
+        bool Aborting = false;
+        TIEProgressRecord Progress;
+        Progress.Aborting = &Aborting;
+        if (!C.Refused) {
+            JpegEncodeStream(&Out, &Picture, Params, Progress);
+            EXPECT_FALSE(Aborting);
+            EXPECT_GT(Out.GetSize(), 0);
+            continue;
+        }
+        try {
+            JpegEncodeStream(&Out, &Picture, Params, Progress);
+            ADD_FAILURE() << "no exception";
+        } catch (const EIEJpegException& E) {
+            EXPECT_EQ(E.Message(), "Maximum supported image dimension is 65500 pixels");
+        }
+        EXPECT_TRUE(Aborting);
+        EXPECT_EQ(Out.GetSize(), 0);
+    }
+}
+
 TEST(JpegWriter, OtherPixelFormatsAreWrittenThrough24Bits)
 {
     TIEBitmap Grey(16, 8, ie8g);

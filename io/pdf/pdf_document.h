@@ -75,11 +75,12 @@ std::unique_ptr<TIEPDFDocument> PdfDocCreate();
 // fitted into Params.PdfPaperWidth x PdfPaperHeight points at the top-left
 // corner, compressed by Params.PdfCompression: 0 none, 1 RunLength, 2 CCITT
 // G4, 3 CCITT G3 2-D, 4 DCT (JPEG; a 1-bit page takes G3 instead and the
-// parameters keep 3), 5 LZW. Sets Params.BitsPerSample and SamplesPerPixel
-// from the pixel format. Raises EIEPdfError when the page cannot be made
-// (a coder that is not available included), EInOutError when the page store
-// cannot be made or written, and EOutOfMemory when memory runs out; the
-// document is then unchanged.
+// parameters keep 3; a colour page with a side longer than a JPEG file can
+// have is stored uncompressed, and the parameters keep 4), 5 LZW. Sets
+// Params.BitsPerSample and SamplesPerPixel from the pixel format. Raises
+// EIEPdfError when the page cannot be made (a coder that is not available
+// included), EInOutError when the page store cannot be made or written, and
+// EOutOfMemory when memory runs out; the document is then unchanged.
 void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // A page coded away from its document, so that several pages can be coded

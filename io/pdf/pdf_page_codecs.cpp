@@ -107,6 +107,11 @@ private:
 
 }  // namespace
 
+bool PdfDctHolds(TIEBitmap* Bitmap)
+{
+    return Bitmap->GetWidth() <= JpegMaxSide && Bitmap->GetHeight() <= JpegMaxSide;
+}
+
 void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink)
 {
     // JpegColorSpace is left behind by the last JPEG read into the same

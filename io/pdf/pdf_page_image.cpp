@@ -215,7 +215,12 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
 {
     TIEPDFDictionaryObject& Dictionary = *Image.Dictionary;
     const char* ColorSpace = "DeviceRGB";
-    switch (Params.PdfCompression) {
+    // A panorama longer than any JPEG file is stored as it is; the
+    // parameters keep DCT for the pages after it.
+    uint8_t Compression = Params.PdfCompression;
+    if (Compression == iepdfDct && !PdfDctHolds(Bitmap))
+        Compression = iepdfNone;
+    switch (Compression) {
     case iepdfLzw:
         PdfLzwData(Bitmap, Params, Sink);
         Dictionary.Add("Filter", new TIEPDFNameObject("LZWDecode"));

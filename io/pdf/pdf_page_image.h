@@ -24,7 +24,10 @@ constexpr uint8_t iepdfLzw = 5;
 
 // Bitmap is ie1g or ie24RGB with both sides at least 1. Sets
 // Params.BitsPerSample and SamplesPerPixel (1/1 or 8/3); a 1-bit page asked
-// for DCT takes G3 and Params.PdfCompression becomes 3. The coded data go
+// for DCT takes G3 and Params.PdfCompression becomes 3. A colour page asked
+// for DCT with a side JPEG cannot have (PdfDctHolds) is stored uncompressed,
+// as colour pages under the run-length and fax codes are, and
+// Params.PdfCompression stays 4 for the pages after it. The coded data go
 // straight into Store and the stream object refers to them there. Raises
 // EIEPdfError for a compression that cannot be made, EInOutError when the
 // store cannot take the data (it then stays as it was) and EOutOfMemory.
@@ -44,8 +47,10 @@ void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progr
 void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStream* Sink);
 // TIFF LZW of the raw rows, row by row, through Params.TiffLzwCompress.
 void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink);
-// A JPEG file of a colour bitmap; Grey tells whether it was written with one
-// grey component (else three).
+// Whether a JPEG file can hold the bitmap: no side longer than JpegMaxSide.
+bool PdfDctHolds(TIEBitmap* Bitmap);
+// A JPEG file of a colour bitmap that PdfDctHolds; Grey tells whether it was
+// written with one grey component (else three).
 void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress, bool& Grey, TStream* Sink);
 
 // A page is white paper: a picture with transparent pixels shows there as

@@ -84,6 +84,13 @@ int64_t Ascii85Of(TStream* Sink, TCoder Coder)
 
 bool IsBilevel(TIEBitmap* Bitmap) { return Bitmap->GetPixelFormat() == ie1g; }
 
+// Whether a colour page is DCT-coded: asked for, and no side longer than a
+// JPEG file can have (a panorama takes the run-length planes instead).
+bool DctColour(TIEBitmap* Bitmap, uint8_t Compression)
+{
+    return Compression == iepsDct && PdfDctHolds(Bitmap);
+}
+
 // The lines that set up the image operator: the data source (and for
 // run-length colour the plane strings and procedures), then the operands
 // that follow the matrix.
@@ -92,7 +99,7 @@ std::string ImageSetup(TIEBitmap* Bitmap, uint8_t Compression)
     const std::string W = IntText(Bitmap->GetWidth()), H = IntText(Bitmap->GetHeight());
     const char* const Ascii85 = "currentfile /ASCII85Decode filter";
     if (!IsBilevel(Bitmap)) {
-        if (Compression == iepsDct)
+        if (DctColour(Bitmap, Compression))
             return std::string(Ascii85) + " << >> /DCTDecode filter\r\nfalse 3";
         std::string Lines;
         for (const char* Plane : {"rstr", "gstr", "bstr"})
@@ -141,7 +148,7 @@ int64_t PsEncodeImageData(TStream* Sink, TIEBitmap* Bitmap, TIOParamsVals& Param
             throw EIEPsError("PostScript compression code " + IntText(Compression) + " is not valid for a 1-bit page");
         }
     }
-    if (Compression == iepsDct) {
+    if (DctColour(Bitmap, Compression)) {
         DctColourScope Colour(Params);
         bool Grey = false;
         return Ascii85Of(Sink, [&](TStream* Data) { PdfDctData(Bitmap, Params, Progress, Grey, Data); });

@@ -35,8 +35,9 @@ public:
 };
 
 // PsCompression codes. A colour page is DCT-coded for 3 and run-length coded
-// plane by plane for anything else; a 1-bit page takes the run-length or fax
-// codings by code 0, 1, 2.
+// plane by plane for anything else, and for 3 too when a side is longer than
+// a JPEG file can have; a 1-bit page takes the run-length or fax codings by
+// code 0, 1, 2.
 constexpr uint8_t iepsRunLength = 0;
 constexpr uint8_t iepsG4 = 1;
 constexpr uint8_t iepsG3 = 2;

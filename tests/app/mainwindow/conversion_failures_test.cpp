@@ -112,10 +112,9 @@ TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothing
 {
     const std::string small[] = {Noise("s1.png", 40, 30, 1), Noise("s2.png", 50, 20, 2), Noise("s3.png", 30, 30, 3),
                                  Noise("s4.png", 20, 40, 4)};
-    // Third of five each time: a page too large for the store's folder,
-    // a picture wider than a JPEG page can be, or a plain one.
+    // Third of five each time: a page too large for the store's folder or
+    // a plain one.
     const std::string big = Noise("big.png", 800, 600, 5);
-    const std::string wide = Picture("wide.png", 70000, 1);
     const std::string plain = Noise("plain.png", 60, 40, 7);
     const std::string store = Path("store");
     fs::create_directories(store);
@@ -137,7 +136,6 @@ TEST_F(ConversionFailuresTest, AFailedConversionLeavesTheTargetAsItWasAndNothing
     } cases[] = {
         {"the page store's folder is full", big,
          [&] { return std::make_shared<TFullTempDir>(store, 128 * 1024); }},
-        {"a picture's page cannot be coded", wide, [] { return std::shared_ptr<void>(); }},
         {"the document's last byte cannot be written", plain,
          [&] { return std::make_shared<pdftest::FileSizeLimit>(rlim_t(wholeSize - 1)); }},
     };

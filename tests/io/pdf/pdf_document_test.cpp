@@ -253,6 +253,48 @@ TEST_F(PdfDocument, BilevelDctBecomesG3InTheParameters)
     EXPECT_NE(Image.find("/Filter /CCITTFaxDecode\n/DecodeParms << /K 1\n"), std::string::npos) << Image;
 }
 
+// A colour page with a side longer than a JPEG file can have (a panorama)
+// is stored as it is, as colour pages under the run-length and fax codes
+// are, whether its pixels lie in memory or in a temporary file; the pages
+// around it stay JPEG, and the parameters keep JPEG for the pages after it.
+TEST_F(PdfDocument, APanoramaLongerThanAJpegFileIsStoredAsItIsAndTheOtherPagesStayJpeg)
+{
+    const struct {
+        int32_t Width, Height;
+        bool InFile, Jpeg;
+    } Cases[] = {
+        {65535, 16, false, false}, {16, 65535, false, false}, {65535, 16, true, false},
+        {65501, 1, true, false},   {1, 65501, false, false},  {65500, 2, true, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Width << " x " << C.Height << (C.InFile ? " in a file" : ""));
+        const auto Panorama = BlockPicture(C.Width, C.Height, C.InFile);
+        ASSERT_EQ(Panorama->GetLocation(), C.InFile ? ieFile : ieMemory);
+        auto Doc = PdfDocCreate();
+        Params.PdfCompression = 4;
+        Add(Doc.get(), *PhotoPicture(40, 30));
+        Add(Doc.get(), *Panorama);
+        EXPECT_EQ(Params.PdfCompression, 4);
+        Add(Doc.get(), *PhotoPicture(30, 40));
+        const std::string Pdf = Close(Doc);
+        // Image, content and page objects of each page, from object 3 on.
+        EXPECT_NE(Object(Pdf, 3).find("/Filter /DCTDecode\n"), std::string::npos);
+        EXPECT_NE(Object(Pdf, 9).find("/Filter /DCTDecode\n"), std::string::npos);
+        const std::string Image = Object(Pdf, 6);
+        const std::string Size = "/Width " + std::to_string(C.Width) + "\n/Height " + std::to_string(C.Height) + "\n";
+        if (C.Jpeg) {
+            EXPECT_NE(Image.find("/Filter /DCTDecode\n"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(Image.find("/Filter"), std::string::npos);
+        EXPECT_NE(Image.find("/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n" + Size), std::string::npos);
+        const std::vector<uint8_t> Samples = RgbSamples(*Panorama);
+        const size_t Data = Image.find("\nstream\n") + 8;
+        EXPECT_EQ(Image.size() - Data, Samples.size() + 10);  // "\nendstream"
+        EXPECT_TRUE(Image.compare(Data, Samples.size(), std::string(Samples.begin(), Samples.end())) == 0);
+    }
+}
+
 namespace {
 
 // A stream that accepts only Limit bytes.

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,111 @@ inline std::unique_ptr<TIEBitmap> OnWhitePaper(TIEBitmap& Picture)
         Page->RemoveAlphaChannel(false, 0);
     }
     return Page;
+}
+
+// ---- Panoramas: pictures with a side longer than a JPEG file can have
+
+// The colour of the block of 4096 x 4096 pixels that (X, Y) lies in, each
+// block its own: a picture of them stays small in run-length coded files
+// however large it is, and a pixel read back tells where it was.
+inline std::array<uint8_t, 3> BlockColour(int32_t X, int32_t Y)
+{
+    const int32_t Across = X >> 12, Down = Y >> 12;
+    return {uint8_t(40 + Across * 13), uint8_t(230 - Down * 13), uint8_t((Across * 5 + Down * 3) * 7)};
+}
+
+// A W x H colour picture of BlockColour, its pixels in a temporary file
+// when InFile, else in memory.
+inline std::unique_ptr<TIEBitmap> BlockPicture(int32_t W, int32_t H, bool InFile = false)
+{
+    auto B = std::make_unique<TIEBitmap>();
+    if (InFile)
+        B->MinFileSize = 0;
+    B->Allocate(W, H, ie24RGB);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        uint8_t* Row = B->GetScanline(Y);
+        for (int32_t X = 0; X < W; ++X) {
+            const std::array<uint8_t, 3> Rgb = BlockColour(X, Y);
+            Row[X * 3 + 2] = Rgb[0], Row[X * 3 + 1] = Rgb[1], Row[X * 3] = Rgb[2];
+        }
+    }
+    return B;
+}
+
+// Points of a W x H picture worth reading back: its corners, the block
+// edges next to them and to the middle, and the columns and rows on either
+// side of the longest side a JPEG file can have.
+inline std::vector<std::array<int32_t, 2>> TellingPoints(int32_t W, int32_t H)
+{
+    std::vector<std::array<int32_t, 2>> Points;
+    for (const int32_t X : {0, 4095, 4096, W / 2, 65499, 65500, W - 1})
+        for (const int32_t Y : {0, 4095, 4096, H / 2, 65499, 65500, H - 1})
+            if (X >= 0 && X < W && Y >= 0 && Y < H)
+                Points.push_back({X, Y});
+    return Points;
+}
+
+// One image of `pdfimages -list`.
+struct ListedImage {
+    int32_t Page = 0, Width = 0, Height = 0;
+    std::string Colour, Encoding;  // "rgb", "gray"...; "jpeg", "image" (uncompressed or a plain filter)...
+};
+
+inline std::vector<ListedImage> ListImages(const std::string& File)
+{
+    std::vector<ListedImage> Images;
+    std::istringstream Lines(RunTool("pdfimages -list '" + File + "'"));
+    std::string Line;
+    while (std::getline(Lines, Line)) {
+        std::istringstream Fields(Line);
+        ListedImage I;
+        std::string Number, Type, Components, Bits;
+        if (Fields >> I.Page >> Number >> Type >> I.Width >> I.Height >> I.Colour >> Components >> Bits >> I.Encoding)
+            Images.push_back(I);
+    }
+    return Images;
+}
+
+// A binary PPM (P6, 8-bit samples) that pdfimages wrote: its size and the
+// pixels at Points, read where they lie without loading the rest.
+struct PpmPoints {
+    int32_t Width = 0, Height = 0;
+    std::vector<std::array<uint8_t, 3>> Pixels;
+};
+
+inline PpmPoints ReadPpmPoints(const std::string& Name, const std::vector<std::array<int32_t, 2>>& Points)
+{
+    PpmPoints P;
+    std::ifstream In(Name, std::ios::binary);
+    std::string Magic;
+    int32_t MaxValue = 0;
+    In >> Magic >> P.Width >> P.Height >> MaxValue;
+    In.get();  // the one white-space character before the samples
+    if (!In || Magic != "P6" || MaxValue != 255)
+        return {};
+    const std::streamoff Start = In.tellg();
+    for (const auto& [X, Y] : Points) {
+        std::array<uint8_t, 3> Rgb{};
+        In.seekg(Start + (std::streamoff(Y) * P.Width + X) * 3);
+        In.read(reinterpret_cast<char*>(Rgb.data()), 3);
+        P.Pixels.push_back(In ? Rgb : std::array<uint8_t, 3>{});
+    }
+    return P;
+}
+
+// Page N's image of File as pdfimages extracts it (its samples as the page
+// holds them), read at Points; an empty result when it is not a PPM.
+inline PpmPoints ExtractedImagePoints(const std::string& File, int32_t N, const std::string& OutBase,
+                                      const std::vector<std::array<int32_t, 2>>& Points)
+{
+    const std::string Page = std::to_string(N);
+    int Status = -1;
+    const std::string Log =
+        RunTool("pdfimages -f " + Page + " -l " + Page + " '" + File + "' '" + OutBase + "'", &Status);
+    EXPECT_EQ(Status, 0) << Log;
+    PpmPoints P = ReadPpmPoints(OutBase + "-000.ppm", Points);
+    std::filesystem::remove(OutBase + "-000.ppm");
+    return P;
 }
 
 }  // namespace pdftest

@@ -200,6 +200,9 @@ TEST_F(PsDocument, EachCodingDeclaresItsOperatorsAndHoldsThePicture)
 {
     auto Bilevel = BilevelPicture(203, 37);
     auto Colour = ColourPicture(150, 21);
+    // Longer than a JPEG file can be: run-length planes for DCT too.
+    auto Wide = BlockPicture(65535, 2);
+    auto Tall = BlockPicture(2, 65501, true);
     const struct {
         TIEBitmap* Picture;
         uint8_t Compression;
@@ -221,6 +224,8 @@ TEST_F(PsDocument, EachCodingDeclaresItsOperatorsAndHoldsThePicture)
         {Colour.get(), iepsG4, "true 3\r\n", "colorimage"},  // a fax code on colour: run-length planes
         {Colour.get(), iepsDct, "currentfile /ASCII85Decode filter << >> /DCTDecode filter\r\nfalse 3\r\n",
          "colorimage"},
+        {Wide.get(), iepsDct, "/rstr 65535 string def\r\n", "colorimage"},
+        {Tall.get(), iepsDct, "/rstr 2 string def\r\n", "colorimage"},
     };
     for (const auto& Case : Cases) {
         const std::string Document = Write({{Case.Picture, Case.Compression}});
@@ -235,7 +240,7 @@ TEST_F(PsDocument, EachCodingDeclaresItsOperatorsAndHoldsThePicture)
 
         size_t Pos = OperatorLine.size();
         const std::vector<uint8_t> Expected = PageRows(*Case.Picture);
-        if (Case.Compression == iepsDct) {
+        if (std::string(Case.Source).find("/DCTDecode") != std::string::npos) {
             // A JPEG with three components, whatever the parameters left.
             const std::vector<uint8_t> Jpeg = Ascii85Decode(Pages[0].Bytes, Pos);
             ASSERT_GT(Jpeg.size(), 4u);

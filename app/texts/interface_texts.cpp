@@ -62,8 +62,10 @@ void LoadMessages(const std::string& Path)
     (void)Path;
     MessageTexts = BuiltInMessages;
     PropertyTexts = BuiltInProperties;
-    // The system's reasons are told in the interface's language too.
+    // The system's reasons and the library's are told in the interface's
+    // language too.
     SetSystemReasonWords(&SystemReasonText);
+    SetMessageReasonWords(&LibraryReasonText);
 }
 
 std::string ReplaceAll(const std::string& Text, const std::string& Old, const std::string& New)

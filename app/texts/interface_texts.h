@@ -69,7 +69,8 @@ extern std::array<std::string, MessageTextCount> MessageTexts;
 extern std::array<std::string, PropertyTextCount> PropertyTexts;
 
 // Fills MessageTexts and PropertyTexts with the built-in texts, and gives
-// the system layer the words of its error numbers (reason_texts.h). Path
+// the system layer the words of its error numbers and of the library's
+// reasons (reason_texts.h). Path
 // would name a language file of another mode; mode 5 does not use it.
 void LoadMessages(const std::string& Path);
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "io/pdf/pdf_document.h"
+
 namespace {
 
 struct TErrnoWords {
@@ -42,6 +44,17 @@ constexpr TErrnoWords ErrnoWords[] = {
     {EAGAIN, "资源暂时不可用，请稍后再试"},
 };
 
+struct TMessageWords {
+    const char* Message;
+    const char* Words;
+};
+
+// The library's reasons that can end a conversion whatever its pictures.
+constexpr TMessageWords MessageWords[] = {
+    {PdfTooLargeText, "PDF 文档太大，超出了交叉引用表能记录的范围（约 10 GB），请分成几个文档转换，或选择 JPEG 压缩"},
+    {PdfUnconvertibleText, "图片无法转换为 PDF 页面"},
+};
+
 }  // namespace
 
 const std::string& PictureReasonText(TPictureReason Reason)
@@ -64,6 +77,14 @@ std::string SystemReasonText(int Errno)
 {
     for (const TErrnoWords& Entry : ErrnoWords)
         if (Entry.Errno == Errno)
+            return Entry.Words;
+    return std::string();
+}
+
+std::string LibraryReasonText(const std::string& Message)
+{
+    for (const TMessageWords& Entry : MessageWords)
+        if (Message == Entry.Message)
             return Entry.Words;
     return std::string();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Why a file could not be used, in the interface's language: the reasons
-// an adding gives a picture it could not read, and the words for the
-// system's error numbers a user meets (a full disk, a read-only folder, a
-// missing folder), which LoadMessages gives the system layer.
+// an adding gives a picture it could not read, the words for the system's
+// error numbers a user meets (a full disk, a read-only folder, a missing
+// folder) and for the library's own reasons a conversion may meet, which
+// LoadMessages gives the system layer.
 
 #include <cstdint>
 #include <string>
@@ -18,3 +19,7 @@ const std::string& PictureReasonText(TPictureReason Reason);
 // The words for Errno; empty for a number the table leaves out (the C
 // library's text stands then).
 std::string SystemReasonText(int Errno);
+
+// The words for a library's reason (its failure's message); empty for a
+// message the table leaves out (it stands as it is then).
+std::string LibraryReasonText(const std::string& Message);

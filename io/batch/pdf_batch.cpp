@@ -265,7 +265,7 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
         // The writer takes bilevel and 24-bit colour pages.
         const TIEPixelFormat Format = Bitmap->GetPixelFormat();
         if (Format != ie1g && Format != ie24RGB && !Bitmap->SetPixelFormat(ie24RGB))
-            throw EIEPdfError("The picture cannot be converted to a PDF page");
+            throw EIEPdfError(PdfUnconvertibleText);
         // A picture read in part left the abort flag set, which the coders
         // watch: the page is coded whole all the same.
         IO.Aborting = false;

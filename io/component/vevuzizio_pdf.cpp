@@ -45,7 +45,7 @@ void TVevuzIzIO::AddPdfPage()
     // picture in bounded memory, as its read did.
     const TIEBoundedStorageScope Bounded;
     if (!ConvertForWriter(PdfPageFormats))
-        throw EIEPdfError("The picture cannot be converted to a PDF page");
+        throw EIEPdfError(PdfUnconvertibleText);
     Aborting = false;
     TIEProgressRecord Progress = MakeProgressRecord();
     try {

@@ -154,7 +154,7 @@ constexpr int64_t MaxXrefOffset = 9999999999;
 void WriteXrefOffset(TStream* Stream, int64_t Offset)
 {
     if (Offset > MaxXrefOffset)
-        throw EIEPdfError("The PDF document is too large for its cross-reference table");
+        throw EIEPdfError(PdfTooLargeText);
     PdfWriteString(Stream, PadLeft(IntText(Offset), 10, '0') + " 00000 n \n");
 }
 

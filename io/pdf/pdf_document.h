@@ -34,6 +34,13 @@ public:
     using Exception::Exception;
 };
 
+// The messages of the failures a conversion may meet whatever its pictures
+// (the program words them for its user): a document grown past what its
+// cross-reference table can address, a picture that cannot be had in a
+// page's pixel format.
+inline constexpr char PdfTooLargeText[] = "The PDF document is too large for its cross-reference table";
+inline constexpr char PdfUnconvertibleText[] = "The picture cannot be converted to a PDF page";
+
 // Local date and time of the document's CreationDate.
 struct TIEPdfDateTime {
     int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;

@@ -18,14 +18,15 @@ namespace {
 
 // A message that ends in the system's text of an error number ("Stream
 // write error. No space left on device") gives that error in the user's
-// words; any other message is its own reason.
+// words; any other message is its own reason, in the program's words where
+// it has them.
 std::string ReasonOfMessage(const std::string& Message)
 {
     const size_t At = Message.rfind(". ");
     const std::string Tail = At == std::string::npos ? Message : Message.substr(At + 2);
     if (const int Errno = ErrnoOfSystemText(Tail))
         return SystemReason(Errno);
-    return Message;
+    return MessageReason(Message);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ bool IsProgramFailure(const std::exception_ptr& Failure);
 // the program's words (SystemReason) where the failure carries one, by its
 // code or as the system's text ending its message (a folder that does not
 // exist or cannot be written, a full disk, memory exhausted), else the
-// failure's own text; empty for a failure that tells nothing.
+// failure's own text, in the program's words where it has them
+// (MessageReason); empty for a failure that tells nothing.
 std::string FailureReason(const std::exception_ptr& Failure);
 
 // A failure of work on one file: its message names the file and the reason

@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<TSystemReasonWords> g_words{nullptr};
+std::atomic<TMessageReasonWords> g_message_words{nullptr};
 
 // Linux numbers its errors below this.
 constexpr int LastErrno = 134;
@@ -26,6 +27,21 @@ std::string SystemReason(int Errno)
             return Text;
     }
     return SysErrorMessage(Errno);
+}
+
+void SetMessageReasonWords(TMessageReasonWords Words)
+{
+    g_message_words.store(Words);
+}
+
+std::string MessageReason(const std::string& Message)
+{
+    if (const TMessageReasonWords Words = g_message_words.load()) {
+        std::string Text = Words(Message);
+        if (!Text.empty())
+            return Text;
+    }
+    return Message;
 }
 
 int ErrnoOfSystemText(const std::string& Text)

@@ -18,6 +18,17 @@ void SetSystemReasonWords(TSystemReasonWords Words);
 // Errno in the program's words, else the C library's text.
 std::string SystemReason(int Errno);
 
+// The words for a failure's own message (a reason the library gives in
+// English); empty when they have none for it.
+using TMessageReasonWords = std::string (*)(const std::string& Message);
+
+// Gives them (nullptr: every message reads as it is). Set once at
+// start-up, before any worker asks.
+void SetMessageReasonWords(TMessageReasonWords Words);
+
+// Message in the program's words, else as it is.
+std::string MessageReason(const std::string& Message);
+
 // The error number whose C library text is Text, as the stream classes
 // put it into their messages; 0 when no number has that text.
 int ErrnoOfSystemText(const std::string& Text);

@@ -231,9 +231,9 @@ private:
     // data have not met one.
     int32_t FMarkerRow = -1;
     int32_t FRowsFromNothing = 0;
-    // A copy of the last row of the iMCU row in which the data met the
-    // marker: what rows made from nothing beyond that allowance must equal.
-    std::vector<uint8_t> FLastRowWithData;
+    // A copy of the last row that allowance takes: what the rows made from
+    // nothing beyond it must equal.
+    std::vector<uint8_t> FSettledRow;
     // The bitmap is far larger than the file's data (IEBitmapFarBeyondData).
     bool FFarBeyondData = false;
     // The rows stopped short of those wanted because the data ended (not
@@ -615,38 +615,40 @@ void JpegReader::NoteMarkerMet()
 // picture. Only rows made from nothing are in question: those past the
 // iMCU row in which a single scan's data met a marker, beyond the
 // PixelsFromNothing that are taken without condition. They are kept while
-// they equal the last row of that iMCU row.
+// they equal the last row of that allowance.
 //
 // Why that tells a picture from a claim. Zero data make the arithmetic
-// decoder settle, in every context, on the decision that context expects most,
-// which gives blocks that carry on the block before them unchanged: the
-// encoder left those bytes out exactly because the rest of its picture
-// coded to such decisions (a flat page, a blank lower half). The data meet
-// their marker only once the decoder has used up the last bytes the encoder
-// wrote, a few bytes past its last costly decision, so by the end of that
-// iMCU row the picture already shows what the rest is: a flat page is flat
-// from its first row, and a photo's blank lower half has begun (measured:
-// its data meet the EOI in the first iMCU row wholly below the photo). Data
-// that were never coded for this frame (a real picture whose frame header
-// was raised, data cut and given an EOI) end in the middle of their
-// texture; what zero data make of them then is a plain area at the last
-// block's level, unlike the rows above it. A raised 480 x 360 photo claiming
-// 65500 x 65500 ends its data inside its first iMCU row and goes on white;
-// a 125-byte flat grey 30000 x 30000 page is grey from its first row to its
-// last. A picture whose last row with data is not yet what follows is
-// still read up to the PixelsFromNothing, no less than before.
+// decoder settle, in every context, on the decision that context expects
+// most, which gives blocks that carry on the block before them unchanged:
+// the encoder left those bytes out exactly because the rest of its picture
+// coded to such decisions (a flat page, a blank lower half), so once it
+// settled every row made from nothing is the same plain row. What the rows
+// from nothing are to repeat is taken from among them, not from the rows
+// with data: where the ink ends is itself an expected decision and costs
+// nothing, so a page ruled down to some row ends its data while the bar is
+// still there, and the plain rows below differ from the last row with data
+// though they are the page's own. Nor is the first row from nothing the
+// one to hold them to: the last bits the encoder wrote still decide a few
+// blocks after the decoder met the marker, and a colour page's first row
+// from nothing has its chroma smoothed with the inked row above. A page's
+// worth of rows later all that has passed. Data that were never coded for
+// this frame (a real picture whose frame header was raised) end in the
+// middle of their texture, in contexts that expect coefficients, and what
+// zero data make of them then keeps changing from row to row: a raised
+// 480 x 368 photo claiming 65500 x 65500 ends its data inside its first
+// iMCU row and is read no further than the allowance, while a 125-byte
+// flat grey 30000 x 30000 page is grey from its first row to its last.
 bool JpegReader::ContinuesThePicture(const uint8_t* Row)
 {
     if (FMarkerRow < 0)
         return true;
-    if (FRows < FMarkerRow) {
-        if (FRows == FMarkerRow - 1)
-            FLastRowWithData.assign(Row, Row + FRowBytes);
+    const int64_t FirstJudged = int64_t(FMarkerRow) + FRowsFromNothing;
+    if (FRows < FirstJudged) {
+        if (FRows == FirstJudged - 1)
+            FSettledRow.assign(Row, Row + FRowBytes);
         return true;
     }
-    if (int64_t(FRows) < int64_t(FMarkerRow) + FRowsFromNothing)
-        return true;
-    return FLastRowWithData.size() == FRowBytes && std::memcmp(Row, FLastRowWithData.data(), FRowBytes) == 0;
+    return FSettledRow.size() == FRowBytes && std::memcmp(Row, FSettledRow.data(), FRowBytes) == 0;
 }
 
 void JpegReader::DecodeRows()

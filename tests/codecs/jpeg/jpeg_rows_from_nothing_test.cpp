@@ -1,14 +1,16 @@
 // Arithmetic-coded scans whose data meet a marker long before their last
 // row. A valid picture whose rest codes to nothing (a flat page, a blank
-// lower half) is read whole, as djpeg decodes it; a claim its data do not
-// hold (a real picture's frame header raised, its data lost to a missing
-// restart marker or a code no encoder writes) gives the rows its data
-// reached and a bitmap, and a page, of that size.
+// lower half, a page ruled above a blank rest) is read whole, as djpeg
+// decodes it; a claim its data do not hold (a real picture's frame header
+// raised, its data lost to a missing restart marker or a code no encoder
+// writes) gives the rows its data reached and a bitmap, and a page, of that
+// size.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -78,6 +80,28 @@ struct TPlainBelow {
     }
 };
 
+// Rows of a plain page with one bar of ink, 4 pixels wide and a third of the
+// way across, from row Top down to row End: a ruled line or a margin note
+// above a blank rest. Components are grey, or Y, Cb and Cr.
+struct TBarPage {
+    int32_t W;
+    int32_t Components;
+    int32_t Top, End;
+    uint8_t Paper[3];
+    uint8_t Ink[3];
+    Bytes Row = Bytes(size_t(W) * size_t(Components));
+
+    const uint8_t* operator()(int32_t Y)
+    {
+        const bool Inked = Y >= Top && Y < End;
+        for (int32_t X = 0; X < W; ++X)
+            for (int32_t C = 0; C < Components; ++C)
+                Row[size_t(X) * size_t(Components) + size_t(C)] =
+                    Inked && X >= W / 3 && X < W / 3 + 4 ? Ink[C] : Paper[C];
+        return Row.data();
+    }
+};
+
 // The library's code of a message, by its text (the arithmetic decoder's
 // codes are named only where jerror.h comes after the library's
 // configuration).
@@ -91,62 +115,99 @@ int32_t MessageCode(const char* Text)
     return -1;
 }
 
+// A picture whose data end long before its last row (the encoder leaves out
+// the zero bytes its plain rest codes to), with far more of it made from
+// nothing than the page's worth the reader takes without condition.
+struct TPlainRest {
+    const char* Name;
+    int32_t W, H;
+    int32_t Components;  // grey, or Y, Cb and Cr
+    int32_t PlainFrom;   // the first row of the plain rest
+    std::function<const uint8_t*(int32_t)> Rows;
+    bool Native;  // an ie8g bitmap
+};
+
+// Codes C's picture by arithmetic coding into File and reads it: whole,
+// without the flag or a warning, pixel for pixel as djpeg decodes it.
+void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& File)
+{
+    const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    const Bytes Data = JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true);
+    // More is made from nothing than the reader takes without condition
+    // once the data met their EOI (16 Mpixel).
+    ASSERT_GT(int64_t(C.H - C.PlainFrom) * C.W, int64_t(16) << 20);
+    if (C.PlainFrom == 0) {
+        ASSERT_LT(Data.size(), 1000u);
+    }
+    ASSERT_TRUE(WriteFileBytes(File, Data));
+
+    DecodeOptions O;
+    O.NativePixelFormat = C.Native;
+    const Decoded D = Decode(Data, O);
+    EXPECT_FALSE(D.Aborting);
+    EXPECT_EQ(D.Rows, C.H);
+    EXPECT_EQ(D.Params->JpegWarningTotal, 0);
+    if (C.H == 30000) {
+        EXPECT_EQ(D.Bitmap->GetLocation(), ieFile);
+    }
+    EXPECT_EQ(PixelsDifferingFromDjpeg(File, *D.Bitmap), 0);
+}
+
 }  // namespace
 
-// Each picture's data end long before its last row (the encoder leaves out
-// the zero bytes its plain rest codes to), with far more of it made from
-// nothing than the page's worth the reader takes without condition. Each is
-// read whole, without the flag, pixel for pixel as djpeg decodes it. The
-// flat grey page is the 125-byte file of 30000 x 30000 that cjpeg makes of
-// a flat PGM; its bitmap goes to a temporary file.
+// The flat grey page is the 125-byte file of 30000 x 30000 that cjpeg makes
+// of a flat PGM; its bitmap goes to a temporary file.
 TEST(JpegRowsFromNothing, APictureWhoseRestCodesToNothingReadsWholeAsDjpegDecodesIt)
 {
     REQUIRE_PEER_TOOL("djpeg");
     ScratchDir Dir;
-    struct Case {
-        const char* Name;
-        int32_t W, H;
-        TPlainBelow Rows;
-        bool Native;  // an ie8g bitmap
+    const TPlainRest Cases[] = {
+        {"flat grey page, 30000 x 30000", 30000, 30000, 1, 0, TPlainBelow{30000, 1, 0, {128}}, true},
+        {"flat colour page, 4800 x 3600", 4800, 3600, 3, 0, TPlainBelow{4800, 3, 0, {150, 90, 200}}, false},
+        {"photo with a blank lower part, ending on an iMCU row", 4096, 4800, 3, 608,
+         TPlainBelow{4096, 3, 608, {235, 128, 128}}, false},
+        {"photo with a blank lower part, ending inside an iMCU row", 4096, 4800, 3, 605,
+         TPlainBelow{4096, 3, 605, {235, 128, 128}}, false},
+        {"grey photo with a black lower part", 6000, 3400, 1, 301, TPlainBelow{6000, 1, 301, {0}}, true},
     };
-    Case Cases[] = {
-        {"flat grey page, 30000 x 30000", 30000, 30000, {30000, 1, 0, {128}}, true},
-        {"flat colour page, 4800 x 3600", 4800, 3600, {4800, 3, 0, {150, 90, 200}}, false},
-        {"photo with a blank lower part, ending on an iMCU row", 4096, 4800, {4096, 3, 608, {235, 128, 128}}, false},
-        {"photo with a blank lower part, ending inside an iMCU row", 4096, 4800, {4096, 3, 605, {235, 128, 128}},
-         false},
-        {"grey photo with a black lower part", 6000, 3400, {6000, 1, 301, {0}}, true},
-    };
-    for (Case& C : Cases) {
+    for (const TPlainRest& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const J_COLOR_SPACE Space = C.Rows.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-        const Bytes File = JpegFromRows(C.W, C.H, C.Rows.Components, Space, false, C.Rows, true);
-        // More is made from nothing than the reader takes without condition
-        // once the data met their EOI (16 Mpixel).
-        ASSERT_GT(int64_t(C.H - C.Rows.TextureRows) * C.W, int64_t(16) << 20);
-        if (C.Rows.TextureRows == 0) {
-            ASSERT_LT(File.size(), 1000u);
-        }
-        ASSERT_TRUE(WriteFileBytes(Dir / "picture.jpg", File));
+        ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
+    }
+}
 
-        DecodeOptions O;
-        O.NativePixelFormat = C.Native;
-        const Decoded D = Decode(File, O);
-        EXPECT_FALSE(D.Aborting);
-        ASSERT_EQ(D.Rows, C.H);
-        EXPECT_EQ(D.Params->JpegWarningTotal, 0);
-        if (C.H == 30000) {
-            EXPECT_EQ(D.Bitmap->GetLocation(), ieFile);
-        }
-        EXPECT_EQ(PixelsDifferingFromDjpeg(Dir / "picture.jpg", *D.Bitmap), 0);
+// A page ruled down to some row above a blank rest (a large scan, 70
+// Mpixel at A3 and 600 dpi, is such a page). Where the bar ends is a decision the coder expects and costs
+// nothing, so the data end while the bar is still there: the plain rows made
+// from nothing below differ from the last row with data, yet are the page's.
+// On a colour page the first of them also has its chroma smoothed with the
+// inked row above.
+TEST(JpegRowsFromNothing, APageRuledAboveAPlainRestReadsWholeAsDjpegDecodesIt)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    const auto Ruled = [](int32_t Components, int32_t Top, int32_t End) {
+        return TBarPage{8192, Components, Top, End, {255, 128, 128}, {0, 90, 200}};
+    };
+    const TPlainRest Cases[] = {
+        {"grey, down to row 100", 8192, 8192, 1, 100, Ruled(1, 0, 100), true},
+        {"grey, down to row 1000", 8192, 8192, 1, 1000, Ruled(1, 0, 1000), true},
+        {"grey, down to row 2500", 8192, 8192, 1, 2500, Ruled(1, 0, 2500), true},
+        {"grey, down to row 5000", 8192, 8192, 1, 5000, Ruled(1, 0, 5000), true},
+        {"grey, from row 2000 to row 4000", 8192, 8192, 1, 4000, Ruled(1, 2000, 4000), true},
+        {"colour, down to row 1000", 8192, 8192, 3, 1000, Ruled(3, 0, 1000), false},
+    };
+    for (const TPlainRest& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
     }
 }
 
 // A real (textured) picture whose frame header claims far more than its
 // data were coded for. Its data meet their EOI inside the first rows and
-// what zero data make below is a plain area unlike them: the read stops at
-// the page's worth of rows made from nothing, with the flag, and the bitmap
-// is cut to the rows read. A restart marker that is missing where the data
+// what zero data make below keeps changing from row to row: the read stops
+// at the page's worth of rows made from nothing, with the flag, and the
+// bitmap is cut to the rows read. A restart marker that is missing where the data
 // end, or a code no encoder writes, tells that the data are lost there:
 // no row from nothing at all.
 TEST(JpegRowsFromNothing, AClaimItsDataDoNotHoldGivesTheRowsTheyReached)

@@ -13,8 +13,8 @@ std::string ProgramFailureText(const std::exception_ptr& Failure)
 {
     try {
         std::rethrow_exception(Failure);
-    } catch (const EDecoderUnavailable&) {
-        return MessageTexts[MS_NoDecoder];
+    } catch (const EDecoderUnavailable& e) {
+        return MessageTexts[e.Missing() ? MS_NoDecoder : MS_DecoderNoRoom];
     } catch (const std::bad_alloc&) {
         return MessageTexts[MS_NoMemory];
     } catch (...) {

@@ -40,10 +40,11 @@ enum TMessageTextId : uint8_t {
     MS_BrokenLink,  // reason: a symbolic link whose target is missing
     MS_SelFolder,   // title of the folder chooser
     // Reasons that are the program's own, not the file's.
-    MS_NoDecoder,   // the decoding program is missing or cannot be started
+    MS_NoDecoder,   // the decoding program is missing or may not be run
     MS_NoMemory,    // memory ran out
+    MS_DecoderNoRoom,  // the system had no room to start the decoding program
 };
-constexpr int32_t MessageTextCount = 27;
+constexpr int32_t MessageTextCount = 28;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

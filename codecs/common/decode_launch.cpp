@@ -1,6 +1,7 @@
 #include "codecs/common/decode_launch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -67,17 +68,27 @@ std::vector<std::string> ProgramEnvironment()
     return Words;
 }
 
+// The error number every start fails with under a test's
+// TDecoderStartFailure; 0: none.
+std::atomic<int> InjectedStartError{0};
+
 // The program started with Fd3 and Fd4 at the agreed descriptors (Fd4 -1:
 // /dev/null there), nothing else of ours open, output to the terminal
 // silenced and every signal at its default. Its argument words: the job's
-// name, this process, then Rest.
+// name, this process, then Rest. -1 when it could not be started, with
+// Error the system's reason.
 pid_t Spawn(const std::string& Program, const std::string& Job, const std::vector<std::string>& Rest, int Fd3,
-            int Fd4)
+            int Fd4, int& Error)
 {
+    Error = InjectedStartError.load();
+    if (Error != 0)
+        return -1;
     // Copies above the agreed numbers first: a file that already sits at 3
     // or 4 would otherwise be overwritten by the other one's move there.
     const int In = fcntl(Fd3, F_DUPFD_CLOEXEC, 10);
     const int Out = Fd4 >= 0 ? fcntl(Fd4, F_DUPFD_CLOEXEC, 10) : -1;
+    if (In < 0 || (Fd4 >= 0 && Out < 0))
+        Error = errno != 0 ? errno : EMFILE;
     pid_t Child = -1;
     if (In >= 0 && (Fd4 < 0 || Out >= 0)) {
         std::vector<std::string> Words{Program, Job, std::to_string(getpid())};
@@ -111,7 +122,10 @@ pid_t Spawn(const std::string& Program, const std::string& Job, const std::vecto
         for (std::string& E : Environment)
             Envp.push_back(E.data());
         Envp.push_back(nullptr);
-        if (posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), Envp.data()) != 0)
+        // The program's own failure to start (exec, or no process or memory
+        // for it) comes back here as the system's error number.
+        Error = posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, Argv.data(), Envp.data());
+        if (Error != 0)
             Child = -1;
         posix_spawnattr_destroy(&Attributes);
         posix_spawn_file_actions_destroy(&Actions);
@@ -131,7 +145,7 @@ TDecodeChild StartResident(const std::string& Program)
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, Ends) != 0)
         return {};
     TDecodeChild Resident;
-    Resident.Pid = Spawn(Program, DecodeResidentJob, {"0"}, Ends[1], -1);
+    Resident.Pid = Spawn(Program, DecodeResidentJob, {"0"}, Ends[1], -1, Resident.StartError);
     close(Ends[1]);
     if (Resident.Pid < 0) {
         close(Ends[0]);
@@ -497,7 +511,7 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
 {
     if (Words.size() < 2 || (Job.Input == nullptr && Job.Read == nullptr) || Job.Output == nullptr)
         return {};
-    for (;;) {
+    while (InjectedStartError.load() == 0) {
         TDecodeChild Resident = TResidents::Instance().Take(Program);
         if (Resident.Pid <= 0)
             break;
@@ -522,13 +536,17 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
     int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     if (File < 0) {
         TDecodeChild None;
-        if (!ReadIntoFile(Job, Own.emplace(), None.Unreadable))
+        if (!ReadIntoFile(Job, Own.emplace(), None.Unreadable)) {
+            // A file the system would not make or fill: it had no room.
+            if (!None.Unreadable)
+                None.StartError = Own->Error() != 0 ? Own->Error() : errno != 0 ? errno : ENOMEM;
             return None;
+        }
         File = Own->Fd();
     }
     std::vector<std::string> Rest(Words.begin() + 1, Words.end());
     TDecodeChild Child;
-    Child.Pid = Spawn(Program, Words[0], Rest, File, Job.Output->Fd());
+    Child.Pid = Spawn(Program, Words[0], Rest, File, Job.Output->Fd(), Child.StartError);
     return Child;
 }
 
@@ -551,4 +569,14 @@ bool DecoderStartsPending()
 void SetDecoderIdleLimitMs(int64_t Milliseconds)
 {
     TResidents::Instance().SetIdleLimit(Milliseconds);
+}
+
+TDecoderStartFailure::TDecoderStartFailure(int Errno)
+{
+    InjectedStartError.store(Errno);
+}
+
+TDecoderStartFailure::~TDecoderStartFailure()
+{
+    InjectedStartError.store(0);
 }

@@ -52,13 +52,17 @@ struct TDecodeChild {
     // Nothing was started because the job's input could not be read (not
     // for want of memory or of the program).
     bool Unreadable = false;
+    // Nothing was started and the system said why: its error number (the
+    // start's, or of making the files the program needed); 0 otherwise.
+    int StartError = 0;
 };
 
 // The program running Job, told Words (its name, the memory bytes, its
 // arguments), with the job's input and output at the agreed descriptors:
 // an idle resident when there is one, else a new program for this job
 // alone. Pid -1 when nothing could be started, with Unreadable set when
-// that was because the input could not be read. The caller waits for it,
+// that was because the input could not be read, StartError when the system
+// refused it. The caller waits for it,
 // then hands a resident to ResidentDone and reaps any other program itself.
 TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::string>& Words,
                              const TDecodeJob& Job);
@@ -83,3 +87,15 @@ bool DecoderStartsPending();
 // How long a resident may stay idle before it is ended (milliseconds), for
 // the tests; the default is some seconds.
 void SetDecoderIdleLimitMs(int64_t Milliseconds);
+
+// For tests: while it lives, every start of the decoding program fails as
+// the system's own would, with Errno (EAGAIN: no process left to the user,
+// ENOMEM: no room for it, ENOENT: no such program), and no program kept
+// waiting takes a job. Scopes do not nest.
+class TDecoderStartFailure {
+public:
+    explicit TDecoderStartFailure(int Errno);
+    ~TDecoderStartFailure();
+    TDecoderStartFailure(const TDecoderStartFailure&) = delete;
+    TDecoderStartFailure& operator=(const TDecoderStartFailure&) = delete;
+};

@@ -251,7 +251,11 @@ TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size)
     };
 }
 
-TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
+TSharedFile::TSharedFile() : FFd(memfd_create("quirebind-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING))
+{
+    if (FFd < 0)
+        FError = errno != 0 ? errno : ENOMEM;
+}
 
 TSharedFile::TSharedFile(const std::string& Folder) : FOnDisk(true)
 {
@@ -354,9 +358,47 @@ void RaiseIfResultUnwritable(const TSharedFile& Output)
         RaiseNoRoom(int(Head.WriteError));
 }
 
-EDecoderUnavailable::EDecoderUnavailable()
-    : EProgramFailure("The decoding program quirebind-decode is missing or cannot be started")
+namespace {
+
+// Whether a start that failed with Errno failed for want of the program
+// (none there, or none this user may run) rather than of the system's
+// room for it.
+bool MissingProgram(int Errno)
 {
+    switch (Errno) {
+    case 0:
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+    case ENOEXEC:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ELIBBAD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string UnavailableMessage(int Errno)
+{
+    if (MissingProgram(Errno))
+        return std::string("The decoding program quirebind-decode is missing or cannot be started") +
+               (Errno != 0 ? ". " + SysErrorMessage(Errno) : std::string());
+    return "The decoding program quirebind-decode could not be started for want of system resources. " +
+           SysErrorMessage(Errno);
+}
+
+}  // namespace
+
+EDecoderUnavailable::EDecoderUnavailable(int Errno) : EProgramFailure(UnavailableMessage(Errno)), ErrorCode(Errno)
+{
+}
+
+bool EDecoderUnavailable::Missing() const
+{
+    return MissingProgram(ErrorCode);
 }
 
 std::string DecodeProgramPath()
@@ -390,8 +432,11 @@ TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
 {
     const std::string Program = DecodeProgramPath();
     const bool HasInput = Job.Input != nullptr ? Job.Input->Valid() : Job.Read != nullptr;
-    if (Program.empty() || !HasInput || Job.Output == nullptr || !Job.Output->Valid())
+    if (Program.empty() || !HasInput || Job.Output == nullptr)
         return TIsolatedEnd::NotRun;
+    // The result's file could not be had: the system had no room for it.
+    if (!Job.Output->Valid())
+        throw EDecoderUnavailable(Job.Output->Error() != 0 ? Job.Output->Error() : ENOMEM);
     // A head that says nothing, whatever a previous run left. The pages
     // after it stay: a caller that hands the same file to run after run
     // has them written again without being made anew (the job sets the
@@ -401,10 +446,13 @@ TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
     TDecodeHead Fresh{};
     Fresh.InBands = Job.Output->OnDisk() ? 1 : 0;
     std::memcpy(Blank, &Fresh, sizeof Fresh);
-    if (Job.Output->Size() < DecodeHeadBytes && !Job.Output->Resize(DecodeHeadBytes))
-        return TIsolatedEnd::NotRun;
-    if (!Job.Output->WriteAt(0, Blank, sizeof Blank))
-        return TIsolatedEnd::NotRun;
+    if ((Job.Output->Size() < DecodeHeadBytes && !Job.Output->Resize(DecodeHeadBytes)) ||
+        !Job.Output->WriteAt(0, Blank, sizeof Blank)) {
+        const int Error = errno != 0 ? errno : ENOSPC;
+        if (Job.Output->OnDisk())
+            RaiseNoRoom(Error);
+        throw EDecoderUnavailable(Error);
+    }
     // Stopped already: a waiting program would finish a small job before
     // the stop reached it.
     if (Job.Cancel != nullptr && Job.Cancel->load(std::memory_order_relaxed))
@@ -414,6 +462,8 @@ TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
     for (size_t I = 1; I < Job.Args.size(); ++I)
         Words.push_back(Job.Args[I]);
     TDecodeChild Child = LaunchDecodeJob(Program, Words, Job);
+    if (Child.Pid < 0 && Child.StartError != 0)
+        throw EDecoderUnavailable(Child.StartError);
     if (Child.Pid < 0)
         return Child.Unreadable ? TIsolatedEnd::Unreadable : TIsolatedEnd::NotRun;
     const TJobTime Time = JobTime(Child.Pid, Job.LimitMs);

@@ -153,6 +153,7 @@ public:
     int Fd() const { return FFd; }
     // The file lies in a folder, not in memory.
     bool OnDisk() const { return FOnDisk; }
+    // The system's reason when the file could not be made; 0 otherwise.
     int Error() const { return FError; }
     // The file's current size (0 on failure).
     size_t Size() const;
@@ -206,15 +207,22 @@ enum class TIsolatedEnd {
     Crashed,    // the program died by a signal (memory exhausted included)
     TimedOut,   // the program outlived the limit and was killed
     Cancelled,  // the caller's cancel flag was set; the program was killed
-    NotRun,     // no program: not found, no memory files, or the spawn failed
+    NotRun,     // no program: none found
     Unreadable, // the job's input could not be read: nothing was run
 };
 
-// What a reader raises when its decode answered NotRun: the program is at
-// fault (it is missing or cannot start), not the file.
+// What a reader raises when its decode answered NotRun, and what the run
+// raises when the system would not start the program: the program is at
+// fault, not the file. ErrorCode is the system's error number of the
+// start (0: no program found).
 class EDecoderUnavailable : public EProgramFailure {
 public:
-    EDecoderUnavailable();
+    explicit EDecoderUnavailable(int Errno = 0);
+    // The program is missing or may not be run (it wants installing again);
+    // otherwise the system had no room for it (no process left to the
+    // user, no memory), which may change.
+    bool Missing() const;
+    int ErrorCode;
 };
 
 // One run of the decoding program.
@@ -254,7 +262,8 @@ struct TDecodeJob {
 // program sets at the end, so that a program a sanitizer ended with status
 // 0 still counts as failed. Raises EProgramFailure when the job failed
 // because its result file in the temporary folder could not take the
-// result (RaiseIfResultUnwritable).
+// result (RaiseIfResultUnwritable), EDecoderUnavailable with the system's
+// reason when the program could not be started or its files not made.
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
 
 // The decoding program: QUIRE_DECODE_PROGRAM when set (and then no other:

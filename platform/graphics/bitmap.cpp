@@ -8,6 +8,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image_memory.h"
+#include "platform/graphics/image_strips.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -232,7 +233,7 @@ void TBitmap::Impl::Flush()
             for (int y = workTop; y < workBottom; ++y)
                 std::memset(image.scanLine(y) + used, 0, static_cast<size_t>(padding));
     } else {
-        image = Allocated(work.convertToFormat(image.format()));
+        image = ConvertHere(work, image.format());
         ClearRowPadding(image);
     }
     work = QImage();
@@ -310,7 +311,7 @@ QPainter* TBitmap::Impl::BeginPaint()
                 work = IndexedToRgb32(image, palette);
                 before = Allocated(work.copy());
             } else if (f == QImage::Format_ARGB32) {
-                work = Allocated(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                work = ConvertHere(image, QImage::Format_ARGB32_Premultiplied);
                 before = Allocated(work.copy());
             } else if (f == QImage::Format_BGR888) {
                 // Taken box by box as drawing reaches the pixels
@@ -319,7 +320,7 @@ QPainter* TBitmap::Impl::BeginPaint()
                 work = Allocated(QImage(image.size(), QImage::Format_RGB32));
                 workLeft = workTop = workRight = workBottom = 0;
             } else {
-                work = Allocated(image.convertToFormat(QImage::Format_RGB32));
+                work = ConvertHere(image, QImage::Format_RGB32);
             }
         }
         session = true;
@@ -343,8 +344,8 @@ QImage AsRgb32(const QImage& pixels, const std::vector<QRgb>& palette)
     if (pixels.format() == QImage::Format_RGB32)
         return pixels;
     if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied)
-        return Allocated(pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    return Allocated(pixels.convertToFormat(QImage::Format_RGB32));
+        return ConvertHere(pixels, QImage::Format_ARGB32_Premultiplied);
+    return ConvertHere(pixels, QImage::Format_RGB32);
 }
 }  // namespace
 
@@ -442,9 +443,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
         } else if (rgb.isNull()) {
             d.palette.assign(256, 0);
         } else {
-            // Let Qt choose a colour table for the existing pixels.
-            QImage idx = Allocated(rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither));
-            QList<QRgb> table = idx.colorTable();
+            // The colour table Qt would choose for the existing pixels.
+            const QList<QRgb> table = ChosenColorTable(rgb);
             d.palette.assign(256, 0);
             for (int i = 0; i < table.size() && i < 256; ++i)
                 d.palette[static_cast<size_t>(i)] = table[i] | 0xFF000000u;
@@ -472,7 +472,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
         }
         d.image = out;
     } else {
-        d.image = Allocated(rgb.convertToFormat(d.StorageFormat()));
+        d.image = ConvertHere(rgb, d.StorageFormat());
         ClearRowPadding(d.image);
     }
     d.Changed();
@@ -574,8 +574,9 @@ TColor TBitmap::TransparentColor() const
         return d_->transparentColor;
     if (Empty())
         return clDefault;
-    QImage rgb = d_->ToRgb32();
-    return FromQRgb(rgb.pixel(0, d_->height - 1));
+    // That one pixel alone: the whole picture converted to read it would
+    // cost its size in memory and time.
+    return FromQRgb(d_->ToRgb32(QRect(0, d_->height - 1, 1, 1)).pixel(0, 0));
 }
 
 void TBitmap::SetTransparentColor(TColor color)

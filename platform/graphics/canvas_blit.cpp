@@ -8,6 +8,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image_memory.h"
+#include "platform/graphics/image_strips.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -125,7 +126,7 @@ std::optional<QImage> SourcePixels(TCanvas::Impl& src, const QRect& logical, TCa
             }
         }
     } else {
-        const QImage rgb = Allocated(b->ToRgb32(part).convertToFormat(QImage::Format_RGB32));
+        const QImage rgb = ConvertHere(b->ToRgb32(part), QImage::Format_RGB32);
         for (int y = 0; y < part.height(); ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(outRow(part.top() + y)));
@@ -274,7 +275,7 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
         if (!srcImg)
             return false;
         if (srcImg->size() != dest.size())
-            srcImg = srcImg->scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            srcImg = ScaleHere(*srcImg, dest.size());
     }
     if (r == 0xC0 && srcImg) {  // MERGECOPY: source and brush colour
         const QRgb pat = dst.BackgroundColor().rgb();
@@ -293,7 +294,7 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
         const auto mode = r == 0xC0 ? std::optional(QPainter::CompositionMode_Source) : RopComposition(r);
         if (mode) {
             p->setCompositionMode(*mode);
-            p->drawImage(dest.topLeft(), *srcImg);
+            DrawImageHere(*p, dest.topLeft(), *srcImg);
             p->setCompositionMode(QPainter::CompositionMode_SourceOver);
             return true;
         }
@@ -302,23 +303,23 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
     switch (r) {
     case 0xF0:  // PATCOPY
         p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->fillRect(dest, dst.MakeBrush());
+        FillRectHere(*p, dest, dst.MakeBrush());
         break;
     case 0x5A:  // PATINVERT
         p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p->fillRect(dest, dst.MakeBrush());
+        FillRectHere(*p, dest, dst.MakeBrush());
         break;
     case 0x55:  // DSTINVERT
         p->setCompositionMode(QPainter::RasterOp_NotDestination);
-        p->fillRect(dest, Qt::black);
+        FillRectHere(*p, dest, Qt::black);
         break;
     case 0x00:
         p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->fillRect(dest, QColor(0, 0, 0));
+        FillRectHere(*p, dest, QColor(0, 0, 0));
         break;
     case 0xFF:
         p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->fillRect(dest, QColor(255, 255, 255));
+        FillRectHere(*p, dest, QColor(255, 255, 255));
         break;
     case 0xAA:  // destination unchanged
         break;
@@ -329,17 +330,19 @@ bool DoStretchBlt(TCanvas::Impl& dst, int x, int y, int w, int h, TCanvas::Impl*
     return true;
 }
 
-// Source pixels with the pixels of one colour (or where a mask is 1) made
-// fully transparent.
+// Source pixels with the pixels of one colour made fully transparent and
+// the others opaque: premultiplied pixels (which those are as they stand),
+// which the painter draws without converting them.
 QImage KeyedImage(const QImage& rgb, QRgb key)
 {
-    QImage out = Allocated(rgb.convertToFormat(QImage::Format_ARGB32));
+    QImage out = ConvertHere(rgb, QImage::Format_ARGB32);
     key &= 0xFFFFFF;
     for (int y = 0; y < out.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)
             line[x] = (line[x] & 0xFFFFFF) == key ? 0u : (line[x] | 0xFF000000u);
     }
+    out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     return out;
 }
 }  // namespace
@@ -381,22 +384,24 @@ bool TransparentStretchBlt(TCanvas& Dest, int32_t X, int32_t Y, int32_t Width, i
     const QImage maskSource = mb->ToRgb32();
     if (source.isNull() || maskSource.isNull())
         return false;
-    QImage img = Allocated(Allocated(source.copy(from)).convertToFormat(QImage::Format_ARGB32));
+    QImage img = ConvertHere(Allocated(source.copy(from)), QImage::Format_ARGB32);
     const QImage mask = Allocated(maskSource.copy(mfrom));
     for (int y = 0; y < img.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
             line[x] = (mask.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 0u : (line[x] | 0xFF000000u);
     }
+    // Transparent or opaque pixels: premultiplied as they stand.
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     bool fx = false, fy = false;
     const QRect dest = Span(X, Y, Width, Height, fx, fy);
     img = Allocated(img.mirrored(fx, fy));
     if (img.size() != dest.size())
-        img = Allocated(img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        img = ScaleHere(img, dest.size());
     QPainter* p = Dest.impl().Begin();
     if (!p)
         return false;
-    p->drawImage(dest.topLeft(), img);
+    DrawImageHere(*p, dest.topLeft(), img);
     return true;
 }
 
@@ -430,11 +435,11 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic)
     const QRect dest = Span(rect.Left, rect.Top, rect.Width(), rect.Height(), fx, fy);
     img = Allocated(img.mirrored(fx, fy));
     if (img.size() != dest.size())
-        img = Allocated(img.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        img = ScaleHere(img, dest.size());
     QPainter* p = d_->Begin();
     if (!p)
         return;
-    p->drawImage(dest.topLeft(), img);
+    DrawImageHere(*p, dest.topLeft(), img);
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source)

@@ -9,6 +9,8 @@
 #include <QtWidgets/QFileIconProvider>
 #include <cstring>
 
+#include "platform/graphics/image_strips.h"
+
 bool FileTypeIcon(const std::string& FileName, int32_t Size, std::vector<uint8_t>& Pixels, int32_t& Width,
                   int32_t& Height)
 {
@@ -21,7 +23,7 @@ bool FileTypeIcon(const std::string& FileName, int32_t Size, std::vector<uint8_t
     const QIcon Icon = Provider.icon(QFileInfo(QString::fromStdString(FileName)));
     if (Icon.isNull() || (Icon.availableSizes().isEmpty() && Icon.name().isEmpty()))
         return false;
-    const QImage Image = Icon.pixmap(Size, Size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Image = ConvertHere(Icon.pixmap(Size, Size).toImage(), QImage::Format_ARGB32);
     if (Image.isNull() || Image.width() <= 0 || Image.height() <= 0)
         return false;
     Width = Image.width();

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_strips.h"
 #include "platform/windowing/controls/control_widget.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/qt_bridge.h"
@@ -24,7 +25,7 @@ QRegion PixelsNotOf(TBitmap& Picture, TColor Key)
     d.Flush();
     if (d.image.isNull())
         return {};
-    const QImage image = d.image.convertToFormat(QImage::Format_RGB32);
+    const QImage image = ConvertHere(d.image, QImage::Format_RGB32);
     return QRegion(QBitmap::fromImage(image.createMaskFromColor(ToQColor(Key).rgb(), Qt::MaskInColor)));
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/graphics/image_strips.h"
 #include "platform/windowing/controls/control_widget.h"
 #include "platform/windowing/forms/forms.h"
 
@@ -71,7 +72,7 @@ protected:
     {
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, picture);
+        DrawImageHere(p, QPoint(0, 0), picture);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "platform/graphics/image_strips.h"
 #include "platform/windowing/qt_bridge.h"
 
 namespace {
@@ -18,8 +19,7 @@ QIcon IconOf(const TBitmap& Bitmap)
         return QIcon();
     TBitmap::Impl& d = Bitmap.impl();
     d.Flush();
-    QImage image = d.image.convertToFormat(QImage::Format_ARGB32);
-    return QIcon(QPixmap::fromImage(image));
+    return QIcon(QPixmap::fromImage(ConvertHere(d.image, QImage::Format_ARGB32_Premultiplied)));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_strips.h"
 #include "platform/system/exceptions.h"
 #include "platform/windowing/input/clipboard.h"
 #include "platform/windowing/input/clipboard_put.h"
@@ -61,7 +63,7 @@ TBitmapLayout LayoutFor(QImage& Picture)
         if (!Picture.hasAlphaChannel()) {
             if (Picture.format() == QImage::Format_Indexed8)
                 return {pf8bit, afIgnored};
-            Picture = Picture.convertToFormat(QImage::Format_Mono);
+            Picture = ConvertHere(Picture, QImage::Format_Mono);
             return {pf1bit, afIgnored};
         }
         break;
@@ -70,7 +72,7 @@ TBitmapLayout LayoutFor(QImage& Picture)
     case QImage::Format_RGB16:
         return {pf16bit, afIgnored};
     case QImage::Format_RGB888:
-        Picture = Picture.convertToFormat(QImage::Format_BGR888);
+        Picture = ConvertHere(Picture, QImage::Format_BGR888);
         return {pf24bit, afIgnored};
     case QImage::Format_BGR888:
         return {pf24bit, afIgnored};
@@ -84,10 +86,10 @@ TBitmapLayout LayoutFor(QImage& Picture)
         break;
     }
     if (Picture.hasAlphaChannel()) {
-        Picture = Picture.convertToFormat(QImage::Format_ARGB32);
+        Picture = ConvertHere(Picture, QImage::Format_ARGB32);
         return {pf32bit, afDefined};
     }
-    Picture = Picture.convertToFormat(QImage::Format_RGB32);
+    Picture = ConvertHere(Picture, QImage::Format_RGB32);
     return {pf32bit, afIgnored};
 }
 
@@ -162,9 +164,12 @@ void LoadBitmapFromClipboardFormat(TBitmap& Bitmap, uint32_t Format)
     QImage Picture = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
     if (Picture.isNull())
         throw EInvalidGraphic(UnsupportedFormat);
-    const TBitmapLayout Layout = LayoutFor(Picture);
-    if (Picture.isNull())
+    TBitmapLayout Layout{};
+    try {
+        Layout = LayoutFor(Picture);
+    } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
+    }
 
     // Built aside, so a failure leaves the caller's bitmap as it was.
     TBitmap Loaded;

@@ -8,6 +8,8 @@
 #include <new>
 #include <string_view>
 
+#include "platform/graphics/image_pool.h"
+
 namespace {
 // Qt keeps a reference to argc for the life of the application object.
 int storedArgc = 0;
@@ -92,6 +94,9 @@ void CreateApplicationInstance(int& argc, char** argv)
     static QApplication* app = new TGuardedApplication(storedArgc, argv);
     (void)app;
     qInstallMessageHandler(previousHandler);
+    // Now, while the system still gives threads: Qt's painting waits on its
+    // pool's threads, which must never need starting later.
+    KeepImagePoolThreads();
 }
 
 bool ApplicationInstanceExists()

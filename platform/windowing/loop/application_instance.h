@@ -6,7 +6,8 @@
 // font or painter is used; the test programs and the program's main() call it
 // first thing.
 // When the window system refuses the connection, one line saying so goes
-// to the standard error and the process ends with status 1.
+// to the standard error and the process ends with status 1. Qt's image
+// pool gets its threads then, for good (image_pool.h).
 void CreateApplicationInstance(int& argc, char** argv);
 
 // True once CreateApplicationInstance has run.

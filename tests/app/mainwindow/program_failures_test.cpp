@@ -1,5 +1,6 @@
 // A good picture the program itself cannot read (its decoding program
-// missing or not executable, memory run out while the picture is read) is
+// missing or not executable, or not started for want of the system's room,
+// memory run out while the picture is read) is
 // never named unreadable: the conversion fails with the reason, keeping the
 // file at the chosen name byte for byte (a new name gets no file), and an
 // adding names the file with the reason instead of listing a placeholder.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/texts/interface_texts.h"
+#include "codecs/common/decode_launch.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/system_reasons.h"
 #include "platform/windowing/controls/string_list.h"
@@ -114,6 +116,21 @@ protected:
         std::string Program;  // QUIRE_DECODE_PROGRAM; empty: as installed
         std::string Middle;   // the picture the program cannot read
         TMessageTextId Reason;
+        int StartError = 0;   // the system refuses every start of the program with it
+    };
+
+    // The case's program, as installed or not, while it lives.
+    class TProgramScope {
+    public:
+        explicit TProgramScope(const TCase& C) : FProgram(ProgramOf(C))
+        {
+            if (C.StartError != 0)
+                FRefused.emplace(C.StartError);
+        }
+
+    private:
+        TDecodeProgramScope FProgram;
+        std::optional<TDecoderStartFailure> FRefused;
     };
 
     std::vector<TCase> Cases()
@@ -125,6 +142,9 @@ protected:
             {"WMF, the decoding program missing", Path("nowhere/quirebind-decode"), Path("drawing.wmf"),
              MS_NoDecoder},
             {"memory runs out while the picture is read", "", Path("starving.pic"), MS_NoMemory},
+            {"HD Photo, no process left to start the decoding program", "", hdPhoto, MS_DecoderNoRoom, EAGAIN},
+            {"WMF, no memory left to start the decoding program", "", Path("drawing.wmf"), MS_DecoderNoRoom,
+             ENOMEM},
         };
     }
 
@@ -175,7 +195,7 @@ TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarg
                     WriteFileBytes(target, old);
                 const std::set<std::string> before = Listing(Dir.string());
                 {
-                    const TDecodeProgramScope program(ProgramOf(c));
+                    const TProgramScope program(c);
                     Convert(target, workers);
                 }
                 ASSERT_EQ(Boxes.size(), 1u);
@@ -193,7 +213,7 @@ TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarg
     }
     // With the program where it belongs the same lists convert whole.
     for (const TCase& c : Cases()) {
-        if (c.Reason != MS_NoDecoder)
+        if (c.Reason != MS_NoDecoder && c.Reason != MS_DecoderNoRoom)
             continue;
         SCOPED_TRACE(c.Name);
         List({first, c.Middle, last});
@@ -272,7 +292,7 @@ TEST_F(ProgramFailuresTest, AnAddingNamesThePictureWithTheProgramsReasonAndLists
             Form->AddWorkers = workers;
             Boxes.clear();
             {
-                const TDecodeProgramScope program(ProgramOf(c));
+                const TProgramScope program(c);
                 TStringList files;
                 for (const std::string& f : {first, c.Middle, last})
                     files.Add(f);

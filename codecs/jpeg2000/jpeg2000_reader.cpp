@@ -13,6 +13,7 @@
 
 #include "codecs/common/decode_rows.h"
 #include "codecs/jpeg2000/iej2000.h"
+#include "codecs/jpeg2000/jpeg2000_carried.h"
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "core/bitmap/bounded_storage.h"
@@ -73,7 +74,9 @@ uint64_t ClaimedSamples(const TJ2kSiz& Siz)
 // marker), so a stream too short for its tiles is broken, and refusing it
 // here spares the library's header reading, whose work grows with the tile
 // count before a single tile is read; and past FloorSamples, the samples
-// claimed are held to MostSamplesPerByte per byte of data.
+// claimed are held to MostSamplesPerByte per byte of code-block data that
+// the packets carry (bytes after a tile's last packet, or packets that
+// carry nothing, whatever their bytes, count for nothing).
 bool ClaimsFitTheData(TStream* Stream, const TJ2kCodestream& C)
 {
     const TJ2kSiz& Siz = C.Siz;
@@ -84,10 +87,10 @@ bool ClaimsFitTheData(TStream* Stream, const TJ2kCodestream& C)
     const uint64_t Samples = ClaimedSamples(Siz);
     const uint64_t ForTiles = Tiles * 14;
     const uint64_t ForSamples = Samples <= FloorSamples ? 0 : CeilDiv(Samples, MostSamplesPerByte);
-    const uint64_t Needed = std::max(ForTiles, ForSamples);
-    if (Needed > uint64_t(C.Length))
+    if (std::max(ForTiles, ForSamples) > uint64_t(C.Length) ||
+        uint64_t(J2kDataBytes(Stream, C, int64_t(ForTiles))) < ForTiles)
         return false;
-    return uint64_t(J2kDataBytes(Stream, C, int64_t(Needed))) >= Needed;
+    return ForSamples == 0 || uint64_t(J2kCarriedBytes(Stream, C, int64_t(ForSamples)).Bytes) >= ForSamples;
 }
 
 // What a decode at Factor halvings will hold: the library's planes (one

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "codecs/common/decode_rows.h"
 #include "codecs/jpeg2000/iej2000.h"
@@ -153,20 +154,30 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
 }
 
 // The rows the program wrote into Bitmap: the result file itself when the
-// bitmap can take it over, else a copy read from the file in bands. The
-// alpha rows are copied into the alpha channel.
+// bitmap can take it over (a mapping of the memory file; the file in the
+// temporary folder, which holds the rows as the bitmap's own temporary
+// file would), else a copy read from the file in bands. The alpha rows are
+// copied into the alpha channel.
 bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const auto Format = TIEPixelFormat(A.Format);
-    if (uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+    const uint64_t RowsEnd = uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes;
+    if (RowsEnd > Output.Size())
         return false;
     bool Taken = false;
-    size_t MapBytes = 0;
-    uint8_t* Map = Output.OnDisk() ? nullptr : Output.Map(MapBytes, true);
-    if (Map != nullptr) {
-        Taken = Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format);
-        if (!Taken)
-            munmap(Map, MapBytes);
+    if (Output.OnDisk()) {
+        const int Handle = dup(Output.Fd());
+        Taken = Handle >= 0 && Bitmap->TakeFile(Handle, DecodeHeadBytes, A.Width, A.Height, Format);
+        if (!Taken && Handle >= 0)
+            close(Handle);
+    } else {
+        size_t MapBytes = 0;
+        uint8_t* Map = Output.Map(MapBytes, true);
+        if (Map != nullptr) {
+            Taken = Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format);
+            if (!Taken)
+                munmap(Map, MapBytes);
+        }
     }
     if (!Taken) {
         TIEProgressRecord Quiet;
@@ -175,21 +186,23 @@ bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, 
         if (!IEAllocateChecked(Bitmap, A.Width, A.Height, Format, Quiet))
             return false;
         const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
-        // The file holds the last row first.
-        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, A.Height, Copied, *Bitmap,
-                             Cancel))
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, !Output.OnDisk()}, A.Height, Copied,
+                             *Bitmap, Cancel))
             return false;
     }
-    if (!A.HasAlpha)
-        return true;
-    if (A.AlphaRowLength < A.Width || A.AlphaAt < 0 ||
-        uint64_t(A.AlphaAt) + uint64_t(A.AlphaRowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+    if (A.HasAlpha) {
+        if (A.AlphaRowLength < A.Width || A.AlphaAt < 0 ||
+            uint64_t(A.AlphaAt) + uint64_t(A.AlphaRowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+            return false;
+        TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false},
+                             A.Height, size_t(A.Width), *Alpha, Cancel))
+            return false;
+        Alpha->SyncFull();
+    }
+    // A file taken over keeps the rows alone: what follows them goes.
+    if (Taken && Output.OnDisk() && !Output.Resize(size_t(RowsEnd)))
         return false;
-    TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
-    if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false}, A.Height,
-                         size_t(A.Width), *Alpha, Cancel))
-        return false;
-    Alpha->SyncFull();
     return true;
 }
 

@@ -186,7 +186,9 @@ private:
 // allocated on this thread: in shared memory when such a bitmap keeps its
 // pixels in memory (the bitmap then takes the memory file over as it
 // lies), else in a file of the temporary folder that the program writes
-// in bands and the reader copies from in bands into the bitmap's own file
+// in bands and that the bitmap takes over as its own temporary file where
+// the rows lie there as it holds them (TIEBitmap::TakeFile), or that the
+// reader copies from in bands into the bitmap's own file
 // (bounded_storage.h), so that a large picture never sits whole in memory.
 // Raises EProgramFailure when the temporary folder cannot take the file.
 std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize);

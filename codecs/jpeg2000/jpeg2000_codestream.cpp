@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/util/untrusted_input.h"
+#include "codecs/jpeg2000/jpeg2000_stream_at.h"
 
 namespace {
 
@@ -34,35 +34,7 @@ constexpr uint32_t EndOfCodestream = 0xFFD9;
 constexpr int64_t SotBytes = 12;
 constexpr int64_t SmallestTilePart = SotBytes + 2;
 
-// Small reads at offsets from where the stream stood, which it stands at
-// again once this goes.
-class TAt {
-public:
-    explicit TAt(TStream* Stream) : FStream(Stream), FBase(Stream->GetPosition()) {}
-    ~TAt()
-    {
-        try {
-            FStream->SetPosition(FBase);
-        } catch (...) {
-        }
-    }
-    TAt(const TAt&) = delete;
-    TAt& operator=(const TAt&) = delete;
-
-    bool Read(int64_t Offset, void* To, int64_t Count)
-    {
-        try {
-            FStream->SetPosition(FBase + Offset);
-        } catch (...) {
-            return false;
-        }
-        return IEReadChecked(FStream, To, Count);
-    }
-
-private:
-    TStream* FStream;
-    int64_t FBase;
-};
+using TAt = TJ2kStreamAt;
 
 // The code-stream box's contents among the JP2 file's top-level boxes.
 bool FindCodestreamBox(TAt& At, int64_t Remaining, TJ2kCodestream& Found)
@@ -257,4 +229,14 @@ int64_t J2kDataBytes(TStream* Stream, const TJ2kCodestream& C, int64_t Enough)
         if (!At.Read(C.Start + Here, P, 2) || Be16(P) != StartOfTilePart)
             return Counted;
     }
+}
+
+int64_t J2kUnpaddedBytes(TStream* Stream, const TJ2kCodestream& C, int64_t From, int64_t To, bool RunsToEnd)
+{
+    if (To <= From)
+        return 0;
+    TAt At(Stream);
+    if (RunsToEnd)
+        return std::max<int64_t>(EndLessPadding(At, C.Start + From, C.Start + To) - C.Start - From, 0);
+    return (To - From) - TrailingZeros(At, C.Start + From, C.Start + To);
 }

@@ -49,3 +49,9 @@ bool J2kLocateCodestream(TStream* Stream, bool Jp2, TJ2kCodestream& Found);
 // bytes are counted (the answer is then at least Enough). The stream's
 // position is restored.
 int64_t J2kDataBytes(TStream* Stream, const TJ2kCodestream& Codestream, int64_t Enough);
+
+// The bytes of [From, To) of the code stream (a tile-part's data) less the
+// zeros it ends with; RunsToEnd: a last tile-part of unknown length, less
+// the zeros around a final end marker too.
+int64_t J2kUnpaddedBytes(TStream* Stream, const TJ2kCodestream& Codestream, int64_t From, int64_t To,
+                         bool RunsToEnd);

@@ -197,9 +197,11 @@ void PutAnswer(TDecodeOutput& Output, const TJpeg2000Answer& Answer)
     std::memcpy(Output.Head().Values, &Answer, sizeof Answer);
 }
 
-// Where the picture's rows go: into the result's room, mapped here, or (a
-// result in bands) through a buffer of a few megabytes written into the
-// result file.
+// Where the picture's rows go: into the result's room, mapped here, the
+// last row first as a bitmap's own block holds them, or (a result in
+// bands, in the temporary folder) through a buffer of a few megabytes
+// written into the result file, the first row first as a bitmap's own
+// temporary file holds them.
 class TRowsOut {
 public:
     TRowsOut(TDecodeOutput& Output, const TJpeg2000Answer& A) : FOutput(Output), FA(A) {}
@@ -249,8 +251,7 @@ public:
                          WithAlpha ? FAlphaChunk.data() : nullptr, AlphaPart);
             for (int32_t I = 0; I < N; ++I) {
                 const int64_t Row = int64_t(At) + Done + I;
-                if (!FOutput.Write(size_t((int64_t(FA.Height) - 1 - Row) * Length + Skip), FChunk.data() + I * Part,
-                                   size_t(Part)))
+                if (!FOutput.Write(size_t(Row * Length + Skip), FChunk.data() + I * Part, size_t(Part)))
                     return false;
                 if (WithAlpha && !FOutput.Write(size_t(FA.AlphaAt + Row * AlphaLength + Column),
                                                 FAlphaChunk.data() + I * AlphaPart, size_t(AlphaPart)))
@@ -273,9 +274,9 @@ private:
         for (int32_t Done = 0; Done < Count; Done += PerChunk) {
             const int32_t N = std::min(PerChunk, Count - Done);
             const int64_t Row = int64_t(At) + Done;
-            J2kWriteRows(Layout, Planes, Alpha, First + Done, N, FChunk.data() + (N - 1) * Length, -Length,
+            J2kWriteRows(Layout, Planes, Alpha, First + Done, N, FChunk.data(), Length,
                          WithAlpha ? FAlphaChunk.data() : nullptr, AlphaLength);
-            if (!FOutput.Write(size_t((int64_t(FA.Height) - Row - N) * Length), FChunk.data(), size_t(N * Length)))
+            if (!FOutput.Write(size_t(Row * Length), FChunk.data(), size_t(N * Length)))
                 return false;
             if (WithAlpha && !FOutput.Write(size_t(FA.AlphaAt + Row * AlphaLength), FAlphaChunk.data(),
                                             size_t(N * AlphaLength)))

@@ -83,8 +83,10 @@ struct TJpeg2000Answer {
     // The code stream ended before its data did: the rows are what it held.
     int32_t Cut = 0;
     int32_t HasAlpha = 0;
-    // The rows, last first, follow the head at DecodeHeadBytes, then 64
-    // spare bytes; with an alpha component its rows (8 bits, first row
+    // The rows follow the head at DecodeHeadBytes, then 64 spare bytes:
+    // the last row first, or the first first in a result written in bands
+    // (the head's InBands), as a bitmap holds them in memory and in its
+    // temporary file; with an alpha component its rows (8 bits, first row
     // first, AlphaRowLength each) at AlphaAt from the head's end.
     int64_t RowLength = 0;
     int64_t AlphaRowLength = 0;

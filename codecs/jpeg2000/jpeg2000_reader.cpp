@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "codecs/common/decode_rows.h"
 #include "codecs/jpeg2000/iej2000.h"
+#include "codecs/jpeg2000/jpeg2000_carried.h"
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "core/bitmap/bounded_storage.h"
@@ -73,7 +75,9 @@ uint64_t ClaimedSamples(const TJ2kSiz& Siz)
 // marker), so a stream too short for its tiles is broken, and refusing it
 // here spares the library's header reading, whose work grows with the tile
 // count before a single tile is read; and past FloorSamples, the samples
-// claimed are held to MostSamplesPerByte per byte of data.
+// claimed are held to MostSamplesPerByte per byte of code-block data that
+// the packets carry (bytes after a tile's last packet, or packets that
+// carry nothing, whatever their bytes, count for nothing).
 bool ClaimsFitTheData(TStream* Stream, const TJ2kCodestream& C)
 {
     const TJ2kSiz& Siz = C.Siz;
@@ -84,10 +88,10 @@ bool ClaimsFitTheData(TStream* Stream, const TJ2kCodestream& C)
     const uint64_t Samples = ClaimedSamples(Siz);
     const uint64_t ForTiles = Tiles * 14;
     const uint64_t ForSamples = Samples <= FloorSamples ? 0 : CeilDiv(Samples, MostSamplesPerByte);
-    const uint64_t Needed = std::max(ForTiles, ForSamples);
-    if (Needed > uint64_t(C.Length))
+    if (std::max(ForTiles, ForSamples) > uint64_t(C.Length) ||
+        uint64_t(J2kDataBytes(Stream, C, int64_t(ForTiles))) < ForTiles)
         return false;
-    return uint64_t(J2kDataBytes(Stream, C, int64_t(Needed))) >= Needed;
+    return ForSamples == 0 || uint64_t(J2kCarriedBytes(Stream, C, int64_t(ForSamples)).Bytes) >= ForSamples;
 }
 
 // What a decode at Factor halvings will hold: the library's planes (one
@@ -150,20 +154,30 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
 }
 
 // The rows the program wrote into Bitmap: the result file itself when the
-// bitmap can take it over, else a copy read from the file in bands. The
-// alpha rows are copied into the alpha channel.
+// bitmap can take it over (a mapping of the memory file; the file in the
+// temporary folder, which holds the rows as the bitmap's own temporary
+// file would), else a copy read from the file in bands. The alpha rows are
+// copied into the alpha channel.
 bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const auto Format = TIEPixelFormat(A.Format);
-    if (uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+    const uint64_t RowsEnd = uint64_t(A.RowLength) * uint64_t(A.Height) + DecodeHeadBytes;
+    if (RowsEnd > Output.Size())
         return false;
     bool Taken = false;
-    size_t MapBytes = 0;
-    uint8_t* Map = Output.OnDisk() ? nullptr : Output.Map(MapBytes, true);
-    if (Map != nullptr) {
-        Taken = Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format);
-        if (!Taken)
-            munmap(Map, MapBytes);
+    if (Output.OnDisk()) {
+        const int Handle = dup(Output.Fd());
+        Taken = Handle >= 0 && Bitmap->TakeFile(Handle, DecodeHeadBytes, A.Width, A.Height, Format);
+        if (!Taken && Handle >= 0)
+            close(Handle);
+    } else {
+        size_t MapBytes = 0;
+        uint8_t* Map = Output.Map(MapBytes, true);
+        if (Map != nullptr) {
+            Taken = Bitmap->TakeMapping(Map, MapBytes, DecodeHeadBytes, A.Width, A.Height, Format);
+            if (!Taken)
+                munmap(Map, MapBytes);
+        }
     }
     if (!Taken) {
         TIEProgressRecord Quiet;
@@ -172,21 +186,23 @@ bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, 
         if (!IEAllocateChecked(Bitmap, A.Width, A.Height, Format, Quiet))
             return false;
         const size_t Copied = size_t(std::min<int64_t>(A.RowLength, Bitmap->GetRowLen()));
-        // The file holds the last row first.
-        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, true}, A.Height, Copied, *Bitmap,
-                             Cancel))
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes, A.RowLength, A.Height, !Output.OnDisk()}, A.Height, Copied,
+                             *Bitmap, Cancel))
             return false;
     }
-    if (!A.HasAlpha)
-        return true;
-    if (A.AlphaRowLength < A.Width || A.AlphaAt < 0 ||
-        uint64_t(A.AlphaAt) + uint64_t(A.AlphaRowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+    if (A.HasAlpha) {
+        if (A.AlphaRowLength < A.Width || A.AlphaAt < 0 ||
+            uint64_t(A.AlphaAt) + uint64_t(A.AlphaRowLength) * uint64_t(A.Height) + DecodeHeadBytes > Output.Size())
+            return false;
+        TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
+        if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false},
+                             A.Height, size_t(A.Width), *Alpha, Cancel))
+            return false;
+        Alpha->SyncFull();
+    }
+    // A file taken over keeps the rows alone: what follows them goes.
+    if (Taken && Output.OnDisk() && !Output.Resize(size_t(RowsEnd)))
         return false;
-    TIEBitmap* Alpha = Bitmap->GetAlphaChannel();
-    if (!CopyDecodedRows(Output, {DecodeHeadBytes + size_t(A.AlphaAt), A.AlphaRowLength, A.Height, false}, A.Height,
-                         size_t(A.Width), *Alpha, Cancel))
-        return false;
-    Alpha->SyncFull();
     return true;
 }
 

@@ -159,6 +159,15 @@ public:
     // for a size that Allocate would put in the temporary file.
     bool TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t Width, int32_t Height,
                      TIEPixelFormat PixelFormat);
+    // Takes over Handle, a regular file made and unlinked already (a
+    // decoding program's result in the temporary folder), as this bitmap's
+    // temporary file: its rows laid out as that file holds them (rows 32-bit
+    // aligned, the first row first) from Offset on. The descriptor is
+    // closed when the storage goes; the alpha channel goes at once. False,
+    // the descriptor not taken and the bitmap as it was, when the file is
+    // too short for the rows, for a platform bitmap and for a size the
+    // bitmap refuses (and, empty, when memory ran out on the way).
+    bool TakeFile(int Handle, int64_t Offset, int32_t Width, int32_t Height, TIEPixelFormat PixelFormat);
     // Uses a caller's TBitmap without copying or owning it.
     void WrapVclBitmap(TBitmap* Bitmap, bool FreeFirst);
     // The pixels as a platform TBitmap (moved there first); nullptr when the

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "core/bitmap/bounded_storage.h"
 #include "core/bitmap/iebitmap.h"
@@ -427,6 +428,33 @@ bool TIEBitmap::TakeMapping(void* Map, size_t MapBytes, size_t Offset, int32_t N
         delete AlphaChannel;
         AlphaChannel = nullptr;
     }
+    return true;
+}
+
+bool TIEBitmap::TakeFile(int Handle, int64_t Offset, int32_t NewWidth, int32_t NewHeight, TIEPixelFormat NewFormat)
+{
+    if (Handle < 0 || Offset < 0 || NewWidth < 1 || NewHeight < 1 || NewFormat == ieEmptyFormat ||
+        NewFormat == ie8p || unsigned(NewFormat) >= unsigned(IEPixelFormatCount) || Location == ieTBitmap ||
+        VclBitmapNotOwned)
+        return false;
+    const int64_t Len = RowLength(NewWidth, BitCountOf(NewFormat), 32);
+    int64_t Size = 0;
+    struct stat Info {};
+    if (!StorageBytes(Len, NewHeight, Size) || fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode) ||
+        Info.st_size < Offset || Info.st_size - Offset < Size)
+        return false;
+    FreeImage(true);
+    if (!FileBuffer->TakeFile(Handle, Offset))
+        return false;
+    Width = NewWidth;
+    Height = NewHeight;
+    PixelFormat = NewFormat;
+    RowAlignment = 32;
+    RecomputeRowGeometry();
+    Location = ieFile;
+    PixelsVoid = false;
+    NeedsRealloc = false;
+    Full = false;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "core/storage/tempfile_storage.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/files.h"
@@ -34,6 +36,24 @@ TIEFileBuffer::TIEFileBuffer() = default;
 TIEFileBuffer::~TIEFileBuffer()
 {
     Close();
+}
+
+bool TIEFileBuffer::TakeFile(int Handle, int64_t Offset)
+{
+    Close();
+    struct stat Info {};
+    if (Handle < 0 || Offset < 0 || fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode))
+        return false;
+    FFileName.clear();
+    FAllocateError = 0;
+    try {
+        FStream = std::make_unique<TIETemporaryFileStream>(Handle);
+    } catch (...) {
+        return false;
+    }
+    FFileHandle = Handle;
+    FBase = Offset;
+    return true;
 }
 
 bool TIEFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size)
@@ -87,16 +107,16 @@ void TIEFileBuffer::SetSize(int64_t Size)
 {
     if (!IsAllocated())
         throw EInvalidOperation("TIEFileBuffer: no store is allocated");
-    FStream->SetSize(Size);
+    FStream->SetSize(FBase + Size);
 }
 
 void TIEFileBuffer::ReadAt(int64_t Position, uint8_t* Buffer, int64_t Count)
 {
     int64_t Got;
     if (FFileHandle >= 0) {
-        Got = FileReadAt(FFileHandle, Buffer, Count, Position);
+        Got = FileReadAt(FFileHandle, Buffer, Count, FBase + Position);
         // Short is fine only at the file's end; before it, the system failed.
-        if (Got < 0 || (Got < Count && Position + Got < FStream->GetSize())) {
+        if (Got < 0 || (Got < Count && FBase + Position + Got < FStream->GetSize())) {
             const int Code = Got < 0 ? errno : EIO;
             throw EInOutError("Unable to read the temporary file. " + SysErrorMessage(Code), Code);
         }
@@ -112,7 +132,7 @@ void TIEFileBuffer::ReadAt(int64_t Position, uint8_t* Buffer, int64_t Count)
 void TIEFileBuffer::WriteAt(int64_t Position, const uint8_t* Buffer, int64_t Count)
 {
     if (FFileHandle >= 0) {
-        if (FileWriteAt(FFileHandle, Buffer, Count, Position) != Count) {
+        if (FileWriteAt(FFileHandle, Buffer, Count, FBase + Position) != Count) {
             const int Code = errno;
             throw EInOutError("Unable to write the temporary file. " + SysErrorMessage(Code), Code);
         }
@@ -204,4 +224,5 @@ void TIEFileBuffer::Close()
     // not deleted by name, since the name may belong to someone else by now.
     FStream.reset();
     FFileHandle = -1;
+    FBase = 0;
 }

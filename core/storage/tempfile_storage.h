@@ -27,6 +27,9 @@ constexpr uint8_t ieaWrite = 2; // the block is written back when released
 class TIETemporaryFileStream : public THandleStream {
 public:
     explicit TIETemporaryFileStream(const std::string& FileName);
+    // Takes over Handle, a file made and unlinked already: closed with the
+    // stream.
+    explicit TIETemporaryFileStream(int Handle);
     ~TIETemporaryFileStream() override;
 
 private:
@@ -51,6 +54,13 @@ public:
     // a full disk fails here. False when anything failed: no store is left
     // then. The generated name is recorded either way.
     bool AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size);
+    // Closes any earlier store, then takes over Handle, a regular file made
+    // and unlinked already (a decoding program's result in the temporary
+    // folder), as the store: its bytes from Offset on, those before it
+    // untouched. The descriptor is closed with the store. False, the
+    // descriptor not taken and no store left, when it is not a regular
+    // file.
+    bool TakeFile(int Handle, int64_t Offset);
     // The system's error number of the last AllocateFile that failed (0
     // after one that succeeded): why the store could not be had.
     int AllocateError() const { return FAllocateError; }
@@ -99,6 +109,7 @@ private:
 
     std::unique_ptr<TStream> FStream;
     int FFileHandle = -1; // descriptor of a file-backed store, else -1
+    int64_t FBase = 0;    // where the store starts in that file
     std::string FFileName;
     int FAllocateError = 0;
     std::vector<TView> FViews; // in the order taken

@@ -31,6 +31,8 @@ TIETemporaryFileStream::TIETemporaryFileStream(const std::string& FileName)
 {
 }
 
+TIETemporaryFileStream::TIETemporaryFileStream(int Handle) : THandleStream(Handle), FFileHandle(Handle) {}
+
 TIETemporaryFileStream::~TIETemporaryFileStream()
 {
     if (FFileHandle != -1)

@@ -1,8 +1,9 @@
 // A decode whose result is larger than its bitmap keeps in memory hands it
 // back through a file of the temporary folder, written by the decoding
 // program in bands and copied by the reader in bands into the bitmap's own
-// temporary file: the result never sits in shared memory, and the pixels
-// are those of the road through memory. A temporary folder that cannot
+// temporary file, or (JPEG 2000) taken over as that file, not copied: the
+// result never sits in shared memory, and the pixels are those of the road
+// through memory. A temporary folder that cannot
 // take the result is the program's own failure, not the file's. The
 // threshold is lowered so that small pictures take that road.
 
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "codecs/common/decode_launch.h"
 #include "codecs/common/isolated_decode.h"
@@ -164,6 +168,64 @@ void ExpectSamePixels(TIEBitmap& A, TIEBitmap& B, bool Alpha)
 }  // namespace decode_result_test
 
 using namespace decode_result_test;
+
+// The files this process holds open in Folder: each one's size and first
+// eight bytes.
+struct TOpenFile {
+    int64_t Size = 0;
+    uint64_t Head = 0;
+};
+std::vector<TOpenFile> OpenFilesIn(const std::string& Folder)
+{
+    std::vector<TOpenFile> Files;
+    DIR* Fds = opendir("/proc/self/fd");
+    for (dirent* Fd = Fds != nullptr ? readdir(Fds) : nullptr; Fd != nullptr; Fd = readdir(Fds)) {
+        const std::string Path = std::string("/proc/self/fd/") + Fd->d_name;
+        char Target[4096] = {};
+        const ssize_t N = readlink(Path.c_str(), Target, sizeof Target - 1);
+        if (N <= 0 || std::string(Target, size_t(N)).rfind(Folder, 0) != 0)
+            continue;
+        TOpenFile F;
+        struct stat Info {};
+        const int Handle = std::atoi(Fd->d_name);
+        if (fstat(Handle, &Info) == 0)
+            F.Size = Info.st_size;
+        if (pread(Handle, &F.Head, sizeof F.Head, 0) != ssize_t(sizeof F.Head))
+            F.Head = 0;
+        Files.push_back(F);
+    }
+    if (Fds != nullptr)
+        closedir(Fds);
+    return Files;
+}
+
+TEST(DecodeResult, AJpeg2000ResultInTheTemporaryFolderBecomesTheBitmapsOwnFile)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    const Bytes File = Jpeg2000WithAlpha(Dir);
+    ASSERT_FALSE(File.empty());
+    const ResultsOnDisk OnDisk(Dir.Path());
+    TIEBitmap Bitmap;
+    Bitmap.MinFileSize = 0;
+    ASSERT_FALSE(ReadJpeg2000(File, Bitmap));
+    ASSERT_EQ(Bitmap.GetLocation(), ieFile);
+    // The bitmap's file is the decoding program's result (its head still
+    // there before the rows), cut to the rows: nothing in the folder holds
+    // the rows a second time.
+    const int64_t Rows = int64_t(Bitmap.GetRowLen()) * Height;
+    int64_t Results = 0, Copies = 0;
+    for (const TOpenFile& F : OpenFilesIn(Dir.Path())) {
+        if (F.Head == DecodeDoneMark) {
+            ++Results;
+            EXPECT_EQ(F.Size, int64_t(DecodeHeadBytes) + Rows);
+        } else if (F.Size >= Rows) {
+            ++Copies;
+        }
+    }
+    EXPECT_EQ(Results, 1);
+    EXPECT_EQ(Copies, 0);
+}
 
 TEST(DecodeResult, ALargeResultGoesThroughTheTemporaryFolderInBandsWithTheSamePixels)
 {

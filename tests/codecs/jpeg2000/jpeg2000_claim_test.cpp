@@ -20,7 +20,10 @@
 #include <optional>
 #include <thread>
 
+#include <time.h>
+
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
+#include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
 #include "tests/platform/system/scratch_dir.h"
 
@@ -268,34 +271,82 @@ TEST(Jpeg2000Claim, ClaimsBeyondTheirDataAreRefusedBeforeAnyDecode)
     }
 }
 
-// A bare code stream of one grey tile claiming Width x Height, its one
-// tile-part carrying Data bytes of packets (which nobody decodes here).
-Bytes RawCodestream(uint32_t Width, uint32_t Height, size_t Data)
+// The processor time this thread has spent, in seconds.
+double ThreadSeconds()
 {
-    Bytes B = {0xFF, 0x4F, 0xFF, 0x51};
-    AppendBe(B, 41, 2);  // Lsiz
-    AppendBe(B, 0, 2);   // Rsiz
-    for (uint32_t V : {Width, Height, 0u, 0u, Width, Height, 0u, 0u})
-        AppendBe(B, V, 4);
-    AppendBe(B, 1, 2);               // one component
-    B.insert(B.end(), {7, 1, 1});    // 8 bits, unsigned, full sampling
-    B.insert(B.end(), {0xFF, 0x52}); // COD: LRCP, one layer, five levels, 5/3
-    AppendBe(B, 12, 2);
-    B.insert(B.end(), {0, 0, 0, 1, 0, 5, 4, 4, 0, 1});
-    B.insert(B.end(), {0xFF, 0x5C}); // QCD: no quantization
-    AppendBe(B, 19, 2);
-    B.push_back(0x40);
-    for (int I = 0; I < 16; ++I)
-        B.push_back(uint8_t(8 << 3));
-    B.insert(B.end(), {0xFF, 0x90}); // SOT
-    AppendBe(B, 10, 2);
-    AppendBe(B, 0, 2);
-    AppendBe(B, uint32_t(12 + 2 + Data), 4);
-    B.insert(B.end(), {0, 1, 0xFF, 0x93});
-    for (size_t I = 0; I < Data; ++I)
-        B.push_back(uint8_t(0x55 + I % 7));
-    B.insert(B.end(), {0xFF, 0xD9});
-    return B;
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
+{
+    ScratchDir Dir;
+    ASSERT_FALSE(Dir.Path().empty());
+    // One grey tile of 46000 x 46000, a byte of data for 2048 samples
+    // needs some 1.03 MB: a stream of its few empty packets padded past
+    // that, and one whose packets carry that much.
+    MadeCodestream Claim;
+    Claim.Width = Claim.Height = 46000;
+    Claim.Empty = true;
+    Claim.Padding = size_t(1) << 20;
+    MadeCodestream Truth = Claim;
+    Truth.Empty = false;
+    Truth.Every = 6;
+    const Bytes Carrying = MakeCodestream(Truth);
+    struct {
+        const char* Name;
+        uint8_t Fill;
+        bool RunsToEnd;
+    } Cases[] = {
+        {"zeros inside the tile-part's length", 0x00, false},
+        {"0x01 inside the tile-part's length", 0x01, false},
+        {"0xAA inside the tile-part's length", 0xAA, false},
+        {"zeros in a last tile-part of unknown length", 0x00, true},
+        {"0x01 in a last tile-part of unknown length", 0x01, true},
+        {"0xAA in a last tile-part of unknown length", 0xAA, true},
+    };
+    const std::string Missing = Dir / "nowhere/quirebind-decode";
+    TDecodeProgram None(Missing);
+    {
+        // The stream whose packets carry its data passes the checks and goes
+        // on to ask for a decode.
+        ASSERT_GT(Carrying.size(), size_t(1100000));
+        TRead R;
+        ReadAlong(Carrying, TRoad::Parameters, R);
+        EXPECT_TRUE(R.Unavailable);
+    }
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        MadeCodestream Padded = Claim;
+        Padded.Fill = C.Fill;
+        Padded.RunsToEnd = C.RunsToEnd;
+        const Bytes File = MakeCodestream(Padded);
+        ASSERT_GT(File.size(), size_t(1) << 20);
+        for (const auto& [Road, RoadName] : Roads) {
+            SCOPED_TRACE(RoadName);
+            TRead R;
+            const double Before = ThreadSeconds();
+            ReadAlong(File, Road, R);
+            EXPECT_LT(ThreadSeconds() - Before, 2.0);
+            EXPECT_FALSE(R.Unavailable);
+            EXPECT_EQ(R.End, TIsolatedEnd::Failed);
+            EXPECT_TRUE(R.Aborting);
+            EXPECT_TRUE(R.Bitmap.IsEmpty());
+        }
+    }
+}
+
+// A code stream of one grey tile of Width x Height whose packets carry a
+// byte and more for every thousand samples (which nobody decodes here).
+Bytes GreyCodestream(uint32_t Width, uint32_t Height)
+{
+    MadeCodestream M;
+    M.Width = Width;
+    M.Height = Height;
+    M.Every = 4;
+    M.BlockBytes = 16;
+    return MakeCodestream(M);
 }
 
 TEST(Jpeg2000Claim, TheHeaderAloneIsGivenAHeadersTimeWhateverItClaims)
@@ -305,14 +356,14 @@ TEST(Jpeg2000Claim, TheHeaderAloneIsGivenAHeadersTimeWhateverItClaims)
     // A decoding program that never answers; the residents are the real
     // program's, asked for by a read first.
     TRead First;
-    ReadAlong(RawCodestream(64, 64, 100), TRoad::Parameters, First);
+    ReadAlong(GreyCodestream(64, 64), TRoad::Parameters, First);
     ASSERT_FALSE(First.Aborting);
     const std::string Silent = Dir / "silent-decode";
     ASSERT_TRUE(peer::WriteFileBytes(Silent, std::string("#!/bin/sh\nexec sleep 600\n")));
     ASSERT_EQ(chmod(Silent.c_str(), 0755), 0);
     // 20000 x 20000 with the data such a claim needs: a decode's limit
     // would be many minutes.
-    const Bytes File = RawCodestream(20000, 20000, 200000);
+    const Bytes File = GreyCodestream(20000, 20000);
     const int64_t Before = IsolatedHeaderLimitMs();
     SetIsolatedHeaderLimitMs(300);
     std::atomic<bool> Stop{false};
@@ -348,18 +399,23 @@ TEST(Jpeg2000Claim, LargeHighlyCompressedPicturesAreStillRead)
     ScratchDir Dir;
     ASSERT_FALSE(Dir.Path().empty());
     // A grey scan of some 36 million samples with texture in every code
-    // block, at 1:1000; and the shared large colour picture at 1:20.
+    // block, at 1:1000 (and at 1:800 in layers, with precincts and
+    // markers); and the shared large colour picture at 1:20.
     const int32_t W = 6000, H = 6000;
     Bytes Raw(size_t(W) * H);
     for (int32_t Y = 0; Y < H; ++Y)
         for (int32_t X = 0; X < W; ++X)
             Raw[size_t(Y) * W + X] = uint8_t(((X * 7) ^ (Y * 13)) + (X * Y >> 11));
     ASSERT_TRUE(peer::WriteFileBytes(Dir / "scan.raw", Raw));
-    int Status = -1;
-    const std::string Said = peer::RunTool("opj_compress -i '" + (Dir / "scan.raw") + "' -o '" + (Dir / "scan.j2k") +
-                                               "' -F " + std::to_string(W) + "," + std::to_string(H) + ",1,8,u -r 1000",
-                                           &Status);
-    ASSERT_EQ(Status, 0) << Said;
+    for (const auto& [Name, Options] : {std::pair<std::string, std::string>{"scan.j2k", "-r 1000"},
+                                               {"layered.j2k", "-r 1500,800 -p RPCL -c [1024,1024] -SOP -EPH"}}) {
+        int Status = -1;
+        const std::string Said =
+            peer::RunTool("opj_compress -i '" + (Dir / "scan.raw") + "' -o '" + (Dir / Name) + "' -F " +
+                              std::to_string(W) + "," + std::to_string(H) + ",1,8,u " + Options,
+                          &Status);
+        ASSERT_EQ(Status, 0) << Said;
+    }
     const std::string Large = LargeOneTilePicture();
     ASSERT_FALSE(Large.empty());
     struct {
@@ -368,6 +424,7 @@ TEST(Jpeg2000Claim, LargeHighlyCompressedPicturesAreStillRead)
         int32_t Width, Height;
     } Cases[] = {
         {"grey scan at 1:1000", peer::ReadFileBytes(Dir / "scan.j2k"), W, H},
+        {"grey scan at 1:800 in two layers, precincts, SOP and EPH", peer::ReadFileBytes(Dir / "layered.j2k"), W, H},
         {"colour picture at 1:20", peer::ReadFileBytes(Large), LargeWidth, LargeHeight},
     };
     for (const auto& C : Cases) {

@@ -1,6 +1,7 @@
 // The JPEG 2000 codec against OpenJPEG's own tools: pictures opj_compress
 // makes (grey, RGB, RGB with alpha, subsampled YCbCr, 12-bit, signed,
-// tiled, every progression order, an image offset, lossless and lossy)
+// tiled, every progression order, precincts, SOP and EPH markers, an image
+// offset, lossless and lossy)
 // decode as opj_decompress decodes them; what we write opj_dump accepts
 // and opj_decompress reads back (exactly, when lossless).
 
@@ -93,6 +94,8 @@ const ReadCase ReadCases[] = {
     {"tiles, PCRL, lossy", 3, 8, false, "-t 32,24 -n 5 -p PCRL -r 5", ".jp2", 0},
     {"RLCP", 3, 8, false, "-p RLCP", ".j2k", 0},
     {"CPRL, layers", 3, 8, false, "-p CPRL -r 40,10,1", ".j2k", 0},
+    {"SOP and EPH markers, layers", 3, 8, false, "-SOP -EPH -r 30,8", ".j2k", 0},
+    {"RPCL, precincts", 3, 8, false, "-p RPCL -c [32,32],[16,16] -r 20", ".jp2", 0},
     {"image offset on the grid", 3, 8, false, "-d 3,5", ".j2k", 0},
     {"tiles with an offset", 1, 8, false, "-d 7,2 -t 20,20 -n 3", ".jp2", 0},
     {"from inside a stream", 3, 8, false, "", ".jp2", 13},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -571,4 +572,63 @@ TEST(BitmapStorage, AMappingTakenOverIsTheBitmapsStorage)
     EXPECT_EQ(Kept.GetScanline(0)[0], 77);
     EXPECT_TRUE(Mapped(Map));
     munmap(Map, MapBytes);
+}
+
+// A file taken over: its rows from the offset on are the bitmap's (the
+// first row first, as the bitmap's own temporary file), a row written goes
+// into it there and what lies before the offset stays; it is closed when
+// the storage goes; a file too short or a platform bitmap is refused with
+// the bitmap as it was and the descriptor not taken.
+TEST(BitmapStorage, AFileTakenOverIsTheBitmapsTemporaryFile)
+{
+    const int32_t W = 5, H = 3;
+    const off_t Offset = 128, RowLen = 16;
+    auto NewFile = [&](off_t Bytes) {
+        const int Fd = memfd_create("taken-file", MFD_CLOEXEC);
+        EXPECT_GE(Fd, 0);
+        std::vector<uint8_t> Bytes_(size_t(Offset + RowLen * H), 0xEE);
+        for (int32_t Y = 0; Y < H; ++Y)
+            std::memset(Bytes_.data() + Offset + Y * RowLen, 10 + Y, size_t(RowLen));
+        EXPECT_EQ(pwrite(Fd, Bytes_.data(), size_t(Bytes), 0), ssize_t(Bytes));
+        return Fd;
+    };
+    const auto Open = [](int Fd) { return fcntl(Fd, F_GETFD) != -1; };
+
+    int Fd = NewFile(Offset + RowLen * H);
+    {
+        TIEBitmap B(2, 2, ie8g);
+        B.GetAlphaChannel();
+        ASSERT_TRUE(B.TakeFile(Fd, Offset, W, H, ie24RGB));
+        EXPECT_EQ(B.GetLocation(), ieFile);
+        EXPECT_FALSE(B.HasAlphaChannel());
+        EXPECT_EQ(B.GetWidth(), W);
+        EXPECT_EQ(B.GetRowLen(), int32_t(RowLen));
+        for (int32_t Y = 0; Y < H; ++Y)
+            EXPECT_EQ(B.GetScanline(Y)[0], 10 + Y) << Y;
+        B.GetScanline(1)[3] = 99;
+        B.UnmapAllRows();
+        uint8_t Byte = 0;
+        ASSERT_EQ(pread(Fd, &Byte, 1, Offset + RowLen + 3), 1);
+        EXPECT_EQ(Byte, 99);
+        ASSERT_EQ(pread(Fd, &Byte, 1, Offset - 1), 1);
+        EXPECT_EQ(Byte, 0xEE);
+        TIEBitmap Other;
+        B.MoveStorageTo(&Other);
+        EXPECT_TRUE(Open(Fd));
+        EXPECT_EQ(Other.GetScanline(2)[14], 12);
+    }
+    EXPECT_FALSE(Open(Fd));
+
+    Fd = NewFile(Offset + RowLen * H - 1);
+    TIEBitmap Kept(4, 4, ie8g);
+    Kept.GetScanline(0)[0] = 77;
+    EXPECT_FALSE(Kept.TakeFile(Fd, Offset, W, H, ie24RGB));
+    TIEBitmap Platform(2, 2, ie24RGB);
+    Platform.SetLocation(ieTBitmap);
+    ASSERT_EQ(Platform.GetLocation(), ieTBitmap);
+    EXPECT_FALSE(Platform.TakeFile(Fd, 0, W, H, ie24RGB));
+    EXPECT_EQ(Kept.GetWidth(), 4);
+    EXPECT_EQ(Kept.GetScanline(0)[0], 77);
+    EXPECT_TRUE(Open(Fd));
+    close(Fd);
 }

@@ -1,0 +1,305 @@
+#include "codecs/jpeg2000/jpeg2000_packets.h"
+
+#include <algorithm>
+
+namespace {
+
+// A zero-bit-plane count past this is more than any sample's precision
+// allows: the library would decode nothing sensible from it.
+constexpr uint32_t MostZeroPlanes = 74;
+// Segment lengths are read in at most 32 bits.
+constexpr uint32_t MostLengthBits = 32;
+constexpr uint16_t Unknown = 0xFFFF;
+
+// A packet header's bits: most significant first, and after a 0xFF byte
+// the next byte's top bit stuffed (not read).
+class TBits {
+public:
+    explicit TBits(TJ2kByteSource& Bytes) : FBytes(Bytes) {}
+
+    // The next bit; -1 once the bytes ended.
+    int Bit()
+    {
+        if (FCount == 0 && !ByteIn())
+            return -1;
+        --FCount;
+        return int(FBuffer >> FCount) & 1;
+    }
+
+    // N bits (N up to 32) into Value; false once the bytes ended.
+    bool Bits(uint32_t N, uint32_t& Value)
+    {
+        Value = 0;
+        for (uint32_t I = 0; I < N; ++I) {
+            const int B = Bit();
+            if (B < 0)
+                return false;
+            Value = Value << 1 | uint32_t(B);
+        }
+        return true;
+    }
+
+    // The header ends on a whole byte, and a 0xFF last byte has its stuffed
+    // byte after it.
+    bool Align()
+    {
+        if ((FBuffer & 0xFF) == 0xFF && !ByteIn())
+            return false;
+        FCount = 0;
+        return true;
+    }
+
+private:
+    bool ByteIn()
+    {
+        FBuffer = (FBuffer << 8) & 0xFFFF;
+        FCount = FBuffer == 0xFF00 ? 7 : 8;
+        const int Byte = FBytes.Next();
+        if (Byte < 0)
+            return false;
+        FBuffer |= uint32_t(Byte);
+        return true;
+    }
+
+    TJ2kByteSource& FBytes;
+    uint32_t FBuffer = 0;
+    int FCount = 0;
+};
+
+// A tag tree over Width x Height leaves: each node the least value below
+// it, read as the bits tell how far each node's value lies above its
+// parent's.
+class TTagTree {
+public:
+    TTagTree(int64_t Width, int64_t Height)
+    {
+        int64_t W = Width, H = Height;
+        for (;;) {
+            FLevels.push_back(TLevel{int64_t(FValue.size()), W});
+            FValue.resize(FValue.size() + size_t(W * H), Unknown);
+            if (W <= 1 && H <= 1)
+                break;
+            W = (W + 1) / 2;
+            H = (H + 1) / 2;
+        }
+        FLow.assign(FValue.size(), 0);
+    }
+
+    static int64_t Nodes(int64_t Width, int64_t Height)
+    {
+        int64_t Count = 0;
+        for (int64_t W = Width, H = Height;; W = (W + 1) / 2, H = (H + 1) / 2) {
+            Count += W * H;
+            if (W <= 1 && H <= 1)
+                return Count;
+        }
+    }
+
+    // Whether the value of leaf X, Y is below Threshold; -1 once the bytes
+    // ended.
+    int Below(TBits& Bits, int64_t X, int64_t Y, uint32_t Threshold)
+    {
+        int64_t Path[64];
+        size_t Depth = 0;
+        for (size_t L = 0; L < FLevels.size(); ++L, X /= 2, Y /= 2)
+            Path[Depth++] = FLevels[L].First + Y * FLevels[L].Width + X;
+        uint32_t Low = 0;
+        while (Depth > 0) {
+            const size_t N = size_t(Path[--Depth]);
+            if (Low > FLow[N])
+                FLow[N] = uint16_t(Low);
+            else
+                Low = FLow[N];
+            while (Low < Threshold && Low < FValue[N]) {
+                const int B = Bits.Bit();
+                if (B < 0)
+                    return -1;
+                if (B == 1)
+                    FValue[N] = uint16_t(Low);
+                else
+                    ++Low;
+            }
+            FLow[N] = uint16_t(std::min<uint32_t>(Low, Unknown - 1));
+        }
+        return FValue[size_t(Path[0])] < Threshold ? 1 : 0;
+    }
+
+    uint32_t Value(int64_t X, int64_t Y) const { return FValue[size_t(FLevels[0].First + Y * FLevels[0].Width + X)]; }
+
+private:
+    struct TLevel {
+        int64_t First;
+        int64_t Width;
+    };
+    std::vector<TLevel> FLevels;
+    std::vector<uint16_t> FValue;
+    std::vector<uint16_t> FLow;
+};
+
+// A code block's state between its packets: the length indicator's bits
+// (0 before its first inclusion), and its last segment's room and passes.
+struct TBlock {
+    uint8_t LengthBits = 0;
+    uint8_t SegmentRoom = 0;
+    uint8_t SegmentPasses = 0;
+};
+
+uint32_t FloorLog2(uint32_t V)
+{
+    uint32_t L = 0;
+    while (V > 1) {
+        V >>= 1;
+        ++L;
+    }
+    return L;
+}
+
+// The passes a segment may hold: the first, or the one after a segment of
+// Before passes.
+uint8_t SegmentRoom(uint8_t Style, bool First, uint8_t Before)
+{
+    if (Style & J2kBlockTerminateAll)
+        return 1;
+    if (Style & J2kBlockBypass)
+        return First ? 10 : (Before == 1 || Before == 10) ? 2 : 1;
+    return 109;
+}
+
+// The passes a packet adds to a code block; 0 once the bytes ended.
+uint32_t Passes(TBits& Bits)
+{
+    uint32_t N = 0;
+    int B = Bits.Bit();
+    if (B <= 0)
+        return B < 0 ? 0 : 1;
+    if ((B = Bits.Bit()) <= 0)
+        return B < 0 ? 0 : 2;
+    if (!Bits.Bits(2, N))
+        return 0;
+    if (N != 3)
+        return 3 + N;
+    if (!Bits.Bits(5, N))
+        return 0;
+    if (N != 31)
+        return 6 + N;
+    if (!Bits.Bits(7, N))
+        return 0;
+    return 37 + N;
+}
+
+}  // namespace
+
+struct TJ2kPacketHeaders::TPrecinct {
+    struct TBandState {
+        int64_t Wide = 0, High = 0;
+        TTagTree Inclusion, ZeroPlanes;
+        std::vector<TBlock> Blocks;
+        TBandState(int64_t W, int64_t H)
+            : Wide(W), High(H), Inclusion(W, H), ZeroPlanes(W, H), Blocks(size_t(W * H))
+        {
+        }
+    };
+    std::vector<TBandState> Bands;
+};
+
+TJ2kPacketHeaders::TJ2kPacketHeaders(const TJ2kTile& Tile, const TJ2kCodingStyle& Style, int64_t Precincts,
+                                     int64_t MostBytes)
+    : FTile(Tile), FStyle(Style), FPrecincts(size_t(std::max<int64_t>(Precincts, 0))), FBytesLeft(MostBytes)
+{
+}
+
+TJ2kPacketHeaders::~TJ2kPacketHeaders() = default;
+
+TJ2kPacketHeaders::TPrecinct* TJ2kPacketHeaders::PrecinctOf(const TJ2kPacketId& Id)
+{
+    if (Id.TilePrecinct < 0 || Id.TilePrecinct >= int64_t(FPrecincts.size()))
+        return nullptr;
+    std::unique_ptr<TPrecinct>& P = FPrecincts[size_t(Id.TilePrecinct)];
+    if (P)
+        return P.get();
+    const TJ2kResolution& Res = FTile.Components[size_t(Id.Component)].Resolutions[size_t(Id.Resolution)];
+    int64_t Cost = 0;
+    int64_t Wide[3] = {}, High[3] = {};
+    for (int32_t B = 0; B < Res.BandCount; ++B) {
+        const TJ2kBand& Band = Res.Bands[B];
+        // An empty band has no part in the packets.
+        if (Band.X1 > Band.X0 && Band.Y1 > Band.Y0)
+            J2kPrecinctBlocks(Res, Band, Id.Precinct, Wide[B], High[B]);
+        // Its blocks and the nodes of its two trees.
+        Cost += Wide[B] * High[B] * int64_t(sizeof(TBlock)) + 2 * TTagTree::Nodes(Wide[B], High[B]) * 4;
+    }
+    if (Cost > FBytesLeft)
+        return nullptr;
+    FBytesLeft -= Cost;
+    P = std::make_unique<TPrecinct>();
+    for (int32_t B = 0; B < Res.BandCount; ++B)
+        P->Bands.emplace_back(Wide[B], High[B]);
+    return P.get();
+}
+
+TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& Bytes, int64_t& Body, int64_t& Steps)
+{
+    Body = 0;
+    TPrecinct* P = PrecinctOf(Id);
+    if (P == nullptr)
+        return TJ2kHeaderEnd::TooLarge;
+    const uint8_t Style = FStyle.Components[size_t(Id.Component)].BlockStyle;
+    TBits Bits(Bytes);
+    const int Present = Bits.Bit();
+    if (Present < 0)
+        return TJ2kHeaderEnd::Cut;
+    for (size_t B = 0; Present == 1 && B < P->Bands.size(); ++B) {
+        TPrecinct::TBandState& Band = P->Bands[B];
+        for (int64_t Y = 0; Y < Band.High; ++Y)
+            for (int64_t X = 0; X < Band.Wide; ++X) {
+                if (--Steps < 0)
+                    return TJ2kHeaderEnd::OutOfWork;
+                TBlock& Block = Band.Blocks[size_t(Y * Band.Wide + X)];
+                const bool First = Block.LengthBits == 0;
+                const int Included =
+                    First ? Band.Inclusion.Below(Bits, X, Y, uint32_t(Id.Layer) + 1) : Bits.Bit();
+                if (Included < 0)
+                    return TJ2kHeaderEnd::Cut;
+                if (Included == 0)
+                    continue;
+                if (First) {
+                    const int Known = Band.ZeroPlanes.Below(Bits, X, Y, MostZeroPlanes + 1);
+                    if (Known < 0)
+                        return TJ2kHeaderEnd::Cut;
+                    if (Known == 0)
+                        return TJ2kHeaderEnd::Malformed;
+                    Block.LengthBits = 3;
+                    Block.SegmentRoom = SegmentRoom(Style, true, 0);
+                    Block.SegmentPasses = 0;
+                }
+                uint32_t New = Passes(Bits);
+                if (New == 0)
+                    return TJ2kHeaderEnd::Cut;
+                // The length indicator grows by as many ones as come
+                // before a zero.
+                for (int Grow; (Grow = Bits.Bit()) != 0;) {
+                    if (Grow < 0)
+                        return TJ2kHeaderEnd::Cut;
+                    if (++Block.LengthBits > MostLengthBits)
+                        return TJ2kHeaderEnd::Malformed;
+                }
+                while (New > 0) {
+                    if (Block.SegmentPasses == Block.SegmentRoom) {
+                        Block.SegmentRoom = SegmentRoom(Style, false, Block.SegmentRoom);
+                        Block.SegmentPasses = 0;
+                    }
+                    const uint32_t Taken = std::min<uint32_t>(New, uint32_t(Block.SegmentRoom - Block.SegmentPasses));
+                    const uint32_t Width = Block.LengthBits + FloorLog2(Taken);
+                    uint32_t Length = 0;
+                    if (Width > MostLengthBits)
+                        return TJ2kHeaderEnd::Malformed;
+                    if (!Bits.Bits(Width, Length))
+                        return TJ2kHeaderEnd::Cut;
+                    Body += Length;
+                    Block.SegmentPasses = uint8_t(Block.SegmentPasses + Taken);
+                    New -= Taken;
+                }
+            }
+    }
+    return Bits.Align() ? TJ2kHeaderEnd::Read : TJ2kHeaderEnd::Cut;
+}

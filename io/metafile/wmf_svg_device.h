@@ -63,8 +63,9 @@ struct TWmfSvgDevice {
     std::unordered_map<std::string, std::string> Hatches;
     std::unordered_map<const void*, std::string> Patterns;
     // Pixels of bitmaps blown up by whole pixels, left for the file: a
-    // blow-up beyond it is left to the renderer's own scaling.
-    int64_t BlowUpLeft = int64_t(16) << 20;
+    // blow-up beyond it is left to the renderer's own scaling, so that the
+    // renderer never holds more than some 32 MB of blown-up bitmaps.
+    int64_t BlowUpLeft = int64_t(8) << 20;
     int NextId = 0;
     // libwmf's own release of a bitmap.
     void (*FreeBitmap)(wmfAPI*, wmfBMP*) = nullptr;

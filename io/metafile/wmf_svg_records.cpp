@@ -16,7 +16,7 @@ constexpr size_t WmfHeaderSize = 18;
 constexpr uint16_t CreateRegion = 0x06FF, SelectClipRegion = 0x012C, DeleteObject = 0x01F0,
                    IntersectClipRect = 0x0416, ExcludeClipRect = 0x0415, SaveDc = 0x001E, RestoreDc = 0x0127,
                    SetTextColor = 0x0209, SetBkColor = 0x0201, SetBkMode = 0x0102, SetPolyFillMode = 0x0106,
-                   SetTextAlign = 0x012E, SetRop2 = 0x0104;
+                   SetTextAlign = 0x012E, SetRop2 = 0x0104, StretchDib = 0x0F43, DibStretchBlt = 0x0B41;
 constexpr uint32_t ClipWords = 7;
 // A region cut into more pieces than this is clipped to its box alone.
 constexpr size_t MostPieces = 4096;
@@ -160,6 +160,22 @@ void PutAttributes(std::vector<uint8_t>& Out, const TAttributes& A)
         PutRecord(Out, SetRop2, {A.Rop});
 }
 
+// A destination of a negative width or height given as the same
+// rectangle the right way round (libwmf takes a negative extent for a huge
+// one): Extent and Origin are the words of a record's body. True when one
+// was turned.
+bool TurnDestination(uint8_t* Body, size_t Size, size_t Extent, size_t Origin)
+{
+    if (Size < 2 * Origin + 2 || Size < 2 * Extent + 2)
+        return false;
+    const int32_t E = Get16s(Body + 2 * Extent), O = Get16s(Body + 2 * Origin);
+    if (E >= 0 || O + E < std::numeric_limits<int16_t>::min())
+        return false;
+    BmpPut16(Body + 2 * Extent, uint32_t(-E));
+    BmpPut16(Body + 2 * Origin, uint32_t(O + E));
+    return true;
+}
+
 void PutClip(std::vector<uint8_t>& Out, uint16_t Function, const TRect& R)
 {
     uint8_t Record[ClipWords * 2];
@@ -188,6 +204,7 @@ bool WmfRecordsAsLibwmfPlaysThem(std::vector<uint8_t>& Data)
     std::vector<TAttributes> Saved;
     std::vector<uint8_t> Out;
     size_t Copied = 0;
+    bool Turned = false;
     // The records from Copied to Upto go out as they are.
     auto CopyTo = [&](size_t Upto) {
         if (Out.empty())
@@ -225,6 +242,15 @@ bool WmfRecordsAsLibwmfPlaysThem(std::vector<uint8_t>& Data)
         case SetRop2:
             Now.Rop = Word(0);
             break;
+        case StretchDib:
+        case DibStretchBlt: {
+            // The words of the destination's height, width, top and left.
+            const size_t H = Function == StretchDib ? 7 : 6;
+            uint8_t* Words = Data.data() + At + 6;
+            Turned |= TurnDestination(Words, BodySize, H, H + 2);
+            Turned |= TurnDestination(Words, BodySize, H + 1, H + 3);
+            break;
+        }
         case SaveDc:
             Saved.push_back(Now);
             if (!(Now == TAttributes{})) {
@@ -284,7 +310,7 @@ bool WmfRecordsAsLibwmfPlaysThem(std::vector<uint8_t>& Data)
         At = Next;
     }
     if (Out.empty())
-        return false;
+        return Turned;
     Out.insert(Out.end(), Data.begin() + std::ptrdiff_t(Copied), Data.end());
     uint8_t* Header = Out.data() + HeaderAt;
     const int64_t Grown = (int64_t(Out.size()) - int64_t(Data.size())) / 2;

@@ -13,12 +13,16 @@
 //   and modes (text and background colour, background mode, fill mode,
 //   text alignment, mix mode), where the platform's keeps them; they are
 //   set again after it, to what they were.
+// - StretchDIB and DIBStretchBlt of a negative destination width or height
+//   (the platform mirrors the bitmap): libwmf takes the extent for a huge
+//   one and draws the bitmap over all the picture; it is given as the same
+//   rectangle the right way round, the bitmap drawn there unmirrored.
 
 #include <cstdint>
 #include <vector>
 
 // Rewrites the WMF in Data (placeable or bare) so, the header's sizes
-// updated; records after a rewritten one move. A region of too many
+// updated; records after one rewritten longer move. A region of too many
 // rectangles, or more rewriting of regions than a few times the file's
 // size, is clipped to its bounding box alone. False (Data untouched) when
 // nothing needed rewriting.

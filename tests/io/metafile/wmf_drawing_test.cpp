@@ -54,10 +54,12 @@ TIEBitmap& Load(TVevuzIzIO& IO, const Bytes& File)
     return *IO.IEBitmap;
 }
 
-// What a pixel must be: a colour drawn opaque, or nothing drawn.
+// What a pixel must be: a colour drawn opaque (any colour with
+// AnyColour), or nothing drawn.
 struct TPixel {
     bool Drawn = false;
     TRGB Colour{};
+    bool AnyColour = false;
 };
 TPixel Drawn(uint32_t Colour)
 {
@@ -79,7 +81,7 @@ void ExpectPicture(TIEBitmap& B, int32_t Width, int32_t Height, const std::funct
             const TPixel E = Expected(X, Y);
             const int Alpha = B.GetAlpha(X, Y);
             const TRGB C = B.GetPixelAsRGB(X, Y);
-            const bool Right = E.Drawn ? Alpha == 255 && C == E.Colour : Alpha == 0;
+            const bool Right = E.Drawn ? Alpha == 255 && (E.AnyColour || C == E.Colour) : Alpha == 0;
             if (!Right && ++Wrong <= 5)
                 ADD_FAILURE() << "at " << X << ", " << Y << ": alpha " << Alpha << ", colour " << int(C.r) << " "
                               << int(C.g) << " " << int(C.b) << "; expected "
@@ -183,7 +185,11 @@ TEST(WmfDrawing, EachBitmapRecordDrawsItsBitmapAtItsRectangle)
         // The source's rectangle counts its rows from the bitmap's bottom:
         // rows 1 and 2 from the bottom are the top two.
         W.Raw(StretchDib, {SrcCopy0, SrcCopy1, 0, 2, 2, 1, 1, 4, 4, 24, 1}, Bits);
+        // A destination given from right to left (the bitmap mirrored)
+        // covers the same rectangle.
+        W.Raw(StretchDib, {SrcCopy0, SrcCopy1, 0, 3, 4, 0, 0, 3, -8, 26, 24}, Bits);
     };
+    const TPlaced Mirrored{64, 104, 32, 12, 0, 0, 4, 3};
     for (const bool Late : {false, true}) {
         SCOPED_TRACE(Late ? "late, in a large file" : "early");
         TWmf W = Picture(32, 32);
@@ -193,6 +199,9 @@ TEST(WmfDrawing, EachBitmapRecordDrawsItsBitmapAtItsRectangle)
             for (const TPlaced& P : Placed)
                 if (X >= P.X && X < P.X + P.W && Y >= P.Y && Y < P.Y + P.H)
                     return Drawn(BitmapColour(P.SrcX + (X - P.X) * P.SrcW / P.W, P.SrcY + (Y - P.Y) * P.SrcH / P.H));
+            const TPlaced& M = Mirrored;
+            if (X >= M.X && X < M.X + M.W && Y >= M.Y && Y < M.Y + M.H)
+                return TPixel{true, {}, true};
             return TPixel{};
         });
     }

@@ -13,6 +13,8 @@
 void WmfSvgRegionClip(wmfAPI* API, wmfPolyRectangle_t* R)
 {
     TWmfSvgDevice& D = WmfSvgOf(API);
+    D.PriorClip.swap(D.Clip);
+    D.PriorClipId.swap(D.ClipId);
     D.ClipId.clear();
     D.Clip.clear();
     // An empty region clips everything away: the file's own regions all
@@ -61,4 +63,17 @@ std::string WmfSvgClip(wmfAPI* API)
         WmfSvgPrint(API, "</clipPath>\n");
     }
     return " clip-path=\"url(#" + D.ClipId + ")\"";
+}
+
+std::string WmfSvgPaintedRegionClip(wmfAPI* API)
+{
+    TWmfSvgDevice& D = WmfSvgOf(API);
+    if (!D.Clipped || !D.Clip.empty())
+        return WmfSvgClip(API);
+    D.Clip.swap(D.PriorClip);
+    D.ClipId.swap(D.PriorClipId);
+    std::string Clip = WmfSvgClip(API);
+    D.Clip.swap(D.PriorClip);
+    D.ClipId.swap(D.PriorClipId);
+    return Clip;
 }

@@ -57,6 +57,11 @@ struct TWmfSvgDevice {
     bool Clipped = false;
     double Whole[4] = {};
     std::string ClipId;
+    // The region in force before libwmf's last change, and its definition:
+    // libwmf empties the clip while it paints a region (PaintRgn,
+    // FillRgn), which the platform paints under the clip in force.
+    std::vector<double> PriorClip;
+    std::string PriorClipId;
 
     // Paint servers written: a hatch by its look, a pattern brush by its
     // bitmap, which is forgotten when libwmf frees it.
@@ -97,6 +102,9 @@ void WmfSvgPrint(wmfAPI* API, const char* Format, ...) __attribute__((format(pri
 // clips.
 std::string WmfSvgClip(wmfAPI* API);
 void WmfSvgRegionClip(wmfAPI* API, wmfPolyRectangle_t* R);
+// The same for a painted region: the region in force before libwmf
+// emptied it for the painting.
+std::string WmfSvgPaintedRegionClip(wmfAPI* API);
 
 // The fill of DC's brush as a paint (a colour, or url(#...) of a pattern
 // written first); "none" for a null brush.

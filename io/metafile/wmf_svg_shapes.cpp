@@ -18,7 +18,7 @@ namespace {
 // The attributes that paint an element as DC does, and clip it; any
 // definition they name is written before them, so the element that
 // follows has its definitions behind it.
-std::string Style(wmfAPI* API, wmfDC* DC, bool Fill, bool Stroke = true)
+std::string Style(wmfAPI* API, wmfDC* DC, bool Fill, bool Stroke = true, bool PaintedRegion = false)
 {
     std::string S;
     char Part[160];
@@ -46,7 +46,7 @@ std::string Style(wmfAPI* API, wmfDC* DC, bool Fill, bool Stroke = true)
                           Width);
         S += Part;
     }
-    return S + WmfSvgClip(API);
+    return S + (PaintedRegion ? WmfSvgPaintedRegionClip(API) : WmfSvgClip(API));
 }
 
 void Close(wmfAPI* API, const std::string& Style)
@@ -194,7 +194,7 @@ void RegionPaint(wmfAPI* API, wmfPolyRectangle_t* R)
 {
     if (R->count == 0)
         return;
-    const std::string S = Style(API, R->dc, true, false);
+    const std::string S = Style(API, R->dc, true, false, true);
     for (unsigned i = 0; i < R->count; ++i) {
         PrintRect(API, R->TL[i], R->BR[i]);
         Close(API, S);

@@ -30,7 +30,7 @@ constexpr uint16_t SaveDc = 0x001E, RestoreDc = 0x0127, SelectObject = 0x012D, C
                    CreateRegion = 0x06FF, SetBkMode = 0x0102, SetBkColor = 0x0201, StretchDib = 0x0F43,
                    DibStretchBlt = 0x0B41, DibBitBlt = 0x0940, SetDiBitsToDevice = 0x0D33,
                    DibCreatePatternBrush = 0x0142, MoveTo = 0x0214, LineTo = 0x0213, CreateFont = 0x02FB,
-                   SetTextColor = 0x0209, TextOut = 0x0521;
+                   SetTextColor = 0x0209, TextOut = 0x0521, PaintRgn = 0x012B, FillRgn = 0x0228;
 constexpr int32_t Transparent = 1, Opaque = 2;
 
 // So many records that what follows lies late in a large file, hundreds
@@ -432,6 +432,26 @@ TEST(WmfDrawing, ClipRegionsLeaveExactlyTheirPixels)
              return In(X, Y, 30, 20, 120, 80) || In(X, Y, 50, 150, 100, 260) || In(X, Y, 200, 150, 280, 260)
                         ? Drawn(Red)
                         : TPixel{};
+         }},
+        {"a region painted and filled under a clip",
+         [](TWmf& W, int Pad) {
+             const int32_t Rgn = W.NextObject();
+             W.Raw(CreateRegion, {}, Region({{20, 80, {{30, 120}}}, {150, 260, {{50, 100}, {200, 280}}}}));
+             Intersect(W, 0, 0, 250, 300);
+             Padding(W, Pad);
+             SolidBrush(W, Red).Record(PaintRgn, {Rgn});
+             const int32_t Brush = W.NextObject();
+             const uint32_t C = Ref(Green);
+             W.Record(CreateBrush, {0, int32_t(C & 0xFFFF), int32_t(C >> 16), 0});
+             Intersect(W, 0, 0, 300, 200);
+             W.Record(FillRgn, {Rgn, Brush});
+         },
+         [](int32_t X, int32_t Y) {
+             if (X >= 250)
+                 return TPixel{};
+             if (Y < 200 && (In(X, Y, 30, 20, 120, 80) || In(X, Y, 50, 150, 100, 260) || In(X, Y, 200, 150, 280, 260)))
+                 return Drawn(Green);
+             return In(X, Y, 50, 150, 100, 260) || In(X, Y, 200, 150, 280, 260) ? Drawn(Red) : TPixel{};
          }},
         {"clips that do not meet leave nothing",
          [](TWmf& W, int Pad) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <clocale>
 #include <cmath>
@@ -20,6 +19,8 @@
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
+#include "io/metafile/wmf_svg_device.h"
+#include "io/metafile/wmf_svg_records.h"
 
 extern "C" {
 #include <emf2svg.h>
@@ -62,209 +63,23 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
     return true;
 }
 
-// libwmf's SVG device writes every colour as the nearest SVG colour name,
-// so the filled and stroked shapes are written here instead, in exact
-// colours, into the device's own output; text and pictures stay libwmf's.
-// Coordinates are libwmf's device units as they are.
-
-void Print(wmfAPI* API, const char* Format, ...)
+// The WMF as SVG: libwmf's player with our device (wmf_svg_device.h),
+// all in libwmf's device units (the SVG device's own mapping set to the
+// identity, y scaled to the picture's proportions), and the picture's
+// rectangle among them: the placeable header's box or the window, as the
+// probes planted in the records show it, else the extent of what is drawn.
+// SizeOnly, for a file that tells no rectangle: that extent alone, from
+// libwmf's scan, without the drawing.
+bool WmfToSvg(std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
+              bool SizeOnly)
 {
-    char Line[512];
-    va_list Args;
-    va_start(Args, Format);
-    std::vsnprintf(Line, sizeof Line, Format, Args);
-    va_end(Args);
-    wmf_stream_printf(API, WMF_SVG_GetData(API)->out, const_cast<char*>("%s"), Line);
-}
-
-// The fill and stroke attributes of the device context.
-void PrintStyle(wmfAPI* API, wmfDC* DC, bool Fill)
-{
-    wmfBrush* Brush = WMF_DC_BRUSH(DC);
-    if (Fill && Brush != nullptr && WMF_BRUSH_STYLE(Brush) != BS_NULL) {
-        const wmfRGB* C = WMF_BRUSH_COLOR(Brush);
-        Print(API, " fill=\"#%02x%02x%02x\" fill-rule=\"%s\"", C->r, C->g, C->b,
-              WMF_DC_POLYFILL(DC) == WINDING ? "nonzero" : "evenodd");
-    } else {
-        Print(API, " fill=\"none\"");
-    }
-    wmfPen* Pen = WMF_DC_PEN(DC);
-    if (Pen == nullptr || WMF_PEN_STYLE(Pen) == PS_NULL) {
-        Print(API, " stroke=\"none\"/>\n");
-        return;
-    }
-    const wmfRGB* C = WMF_PEN_COLOR(Pen);
-    const double Width = std::abs(WMF_PEN_WIDTH(Pen));
-    // A pen of no width is one device pixel wide whatever the scale.
-    if (Width < 1e-6)
-        Print(API, " stroke=\"#%02x%02x%02x\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"/>\n", C->r, C->g,
-              C->b);
-    else
-        Print(API, " stroke=\"#%02x%02x%02x\" stroke-width=\"%.4f\"/>\n", C->r, C->g, C->b, Width);
-}
-
-// The start of a rect element between two corners in any order: a window
-// turned upside down gives the bottom corner first.
-void PrintRect(wmfAPI* API, const wmfD_Coord& A, const wmfD_Coord& B)
-{
-    Print(API, "<rect x=\"%.4f\" y=\"%.4f\" width=\"%.4f\" height=\"%.4f\"", std::min(double(A.x), double(B.x)),
-          std::min(double(A.y), double(B.y)), std::abs(double(B.x) - A.x), std::abs(double(B.y) - A.y));
-}
-
-void DrawRectangle(wmfAPI* API, wmfDrawRectangle_t* R)
-{
-    PrintRect(API, R->TL, R->BR);
-    Print(API, " rx=\"%.4f\" ry=\"%.4f\"", std::abs(R->width) / 2, std::abs(R->height) / 2);
-    PrintStyle(API, R->dc, true);
-}
-
-void DrawEllipse(wmfAPI* API, wmfDrawArc_t* E)
-{
-    Print(API, "<ellipse cx=\"%.4f\" cy=\"%.4f\" rx=\"%.4f\" ry=\"%.4f\"", (double(E->TL.x) + double(E->BR.x)) / 2,
-          (double(E->TL.y) + double(E->BR.y)) / 2, std::abs(double(E->BR.x) - double(E->TL.x)) / 2,
-          std::abs(double(E->BR.y) - double(E->TL.y)) / 2);
-    PrintStyle(API, E->dc, true);
-}
-
-void PrintPoints(wmfAPI* API, const wmfD_Coord* Points, unsigned Count, bool Close)
-{
-    for (unsigned i = 0; i < Count; ++i)
-        Print(API, "%s%.4f,%.4f ", i == 0 ? "M" : "L", double(Points[i].x), double(Points[i].y));
-    if (Close)
-        Print(API, "Z ");
-}
-
-void DrawPolygon(wmfAPI* API, wmfPolyLine_t* P)
-{
-    if (P->count < 2)
-        return;
-    Print(API, "<path d=\"");
-    PrintPoints(API, P->pt, P->count, true);
-    Print(API, "\"");
-    PrintStyle(API, P->dc, true);
-}
-
-void DrawPolyLine(wmfAPI* API, wmfPolyLine_t* P)
-{
-    if (P->count < 2)
-        return;
-    Print(API, "<path d=\"");
-    PrintPoints(API, P->pt, P->count, false);
-    Print(API, "\"");
-    PrintStyle(API, P->dc, false);
-}
-
-void DrawPolyPolygon(wmfAPI* API, wmfPolyPoly_t* P)
-{
-    Print(API, "<path d=\"");
-    for (unsigned i = 0; i < P->npoly; ++i)
-        if (P->pt[i] != nullptr && P->count[i] >= 2)
-            PrintPoints(API, P->pt[i], P->count[i], true);
-    Print(API, "\"");
-    PrintStyle(API, P->dc, true);
-}
-
-void DrawLine(wmfAPI* API, wmfDrawLine_t* L)
-{
-    Print(API, "<path d=\"M%.4f,%.4f L%.4f,%.4f\"", double(L->from.x), double(L->from.y), double(L->to.x),
-          double(L->to.y));
-    PrintStyle(API, L->dc, false);
-}
-
-// Arcs run counter-clockwise on the screen from the ray through Start to
-// the ray through End; Kind 0 arc, 1 pie, 2 chord.
-void DrawArcKind(wmfAPI* API, wmfDrawArc_t* A, int Kind)
-{
-    const double Cx = (double(A->TL.x) + double(A->BR.x)) / 2, Cy = (double(A->TL.y) + double(A->BR.y)) / 2;
-    const double Rx = std::abs(double(A->BR.x) - A->TL.x) / 2, Ry = std::abs(double(A->BR.y) - A->TL.y) / 2;
-    if (!(Rx > 0) || !(Ry > 0))
-        return;
-    // libwmf gives the rays' points relative to the centre.
-    auto Angle = [&](const wmfD_Coord& P) { return std::atan2(-double(P.y) / Ry, double(P.x) / Rx); };
-    const double A0 = Angle(A->start), A1 = Angle(A->end);
-    double Sweep = A1 - A0;
-    while (Sweep <= 0)
-        Sweep += 2 * M_PI;
-    const double X0 = Cx + Rx * std::cos(A0), Y0 = Cy - Ry * std::sin(A0);
-    const double X1 = Cx + Rx * std::cos(A1), Y1 = Cy - Ry * std::sin(A1);
-    Print(API, "<path d=\"M%.4f,%.4f A%.4f,%.4f 0 %d 0 %.4f,%.4f", X0, Y0, Rx, Ry, Sweep > M_PI ? 1 : 0, X1, Y1);
-    if (Kind == 1)
-        Print(API, " L%.4f,%.4f Z", Cx, Cy);
-    else if (Kind == 2)
-        Print(API, " Z");
-    Print(API, "\"");
-    PrintStyle(API, A->dc, Kind != 0);
-}
-
-void DrawArc(wmfAPI* API, wmfDrawArc_t* A)
-{
-    DrawArcKind(API, A, 0);
-}
-
-void DrawPie(wmfAPI* API, wmfDrawArc_t* A)
-{
-    DrawArcKind(API, A, 1);
-}
-
-void DrawChord(wmfAPI* API, wmfDrawArc_t* A)
-{
-    DrawArcKind(API, A, 2);
-}
-
-// Pattern fills of rectangles (PatBlt with the brush), whatever else the
-// raster operation would do.
-void RopDraw(wmfAPI* API, wmfROP_Draw_t* R)
-{
-    if (R->ROP != PATCOPY)
-        return;
-    PrintRect(API, R->TL, R->BR);
-    wmfPen* Saved = WMF_DC_PEN(R->dc);
-    R->dc->pen = nullptr;
-    PrintStyle(API, R->dc, true);
-    R->dc->pen = Saved;
-}
-
-void RegionPaint(wmfAPI* API, wmfPolyRectangle_t* R)
-{
-    for (unsigned i = 0; i < R->count; ++i) {
-        PrintRect(API, R->TL[i], R->BR[i]);
-        wmfPen* Saved = WMF_DC_PEN(R->dc);
-        R->dc->pen = nullptr;
-        PrintStyle(API, R->dc, true);
-        R->dc->pen = Saved;
-    }
-}
-
-// The probes' device points, taken from the first pixels libwmf draws;
-// later pixels are the file's own and go to the SVG device.
-struct TProbeCatch {
-    int Seen = 0;
-    wmfD_Coord Points[2] = {};
-    void (*DevicePixel)(wmfAPI*, wmfDrawPixel_t*) = nullptr;
-};
-TProbeCatch Probes;
-
-void DrawPixel(wmfAPI* API, wmfDrawPixel_t* P)
-{
-    if (Probes.Seen < 2) {
-        Probes.Points[Probes.Seen++] = P->pt;
-        return;
-    }
-    if (Probes.DevicePixel != nullptr)
-        Probes.DevicePixel(API, P);
-}
-
-// The WMF as SVG: libwmf's SVG device with the shapes written by us, all in
-// libwmf's device units (the device's own mapping set to the identity), and
-// the picture's rectangle among them: the placeable header's box or the
-// window, as the probes planted in the records show it, else the extent of
-// what is drawn. SizeOnly, for a file that tells no rectangle: that extent
-// alone, from libwmf's scan, without the drawing.
-bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool SizeOnly)
-{
+    if (!SizeOnly)
+        WmfRecordsAsLibwmfPlaysThem(Data);
     TWmfFrame Frame;
     const bool Framed = WmfPlantFrameProbes(Data.data(), Data.size(), Frame);
     std::vector<uint8_t>& Played = Framed ? Frame.Data : Data;
+    if (!SizeOnly)
+        WmfPlantWholeClip(Played);
 
     wmfAPI* API = nullptr;
     wmfAPI_Options Options;
@@ -273,22 +88,11 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
     const unsigned long Flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&API, Flags, &Options) != wmf_E_None || API == nullptr)
         return false;
-    auto* F = static_cast<wmfFunctionReference*>(API->function_reference);
-    F->draw_rectangle = DrawRectangle;
-    F->draw_ellipse = DrawEllipse;
-    F->draw_polygon = DrawPolygon;
-    F->draw_polypolygon = DrawPolyPolygon;
-    F->poly_line = DrawPolyLine;
-    F->draw_line = DrawLine;
-    F->draw_arc = DrawArc;
-    F->draw_pie = DrawPie;
-    F->draw_chord = DrawChord;
-    F->rop_draw = RopDraw;
-    F->region_paint = RegionPaint;
-    Probes = TProbeCatch{};
-    Probes.Seen = Framed ? 0 : 2;
-    Probes.DevicePixel = F->draw_pixel;
-    F->draw_pixel = DrawPixel;
+    TWmfSvgDevice Device;
+    Device.Frame = Framed ? &Frame : nullptr;
+    Device.ProbesSeen = Framed ? 0 : 2;
+    Device.NaturalWidth = Header.Width;
+    WmfSvgInstall(API, Device);
     bool Done = false;
     wmfD_Rect Drawn;
     if (wmf_mem_open(API, Played.data(), long(Played.size())) == wmf_E_None) {
@@ -297,6 +101,8 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
             Done = PutResult(Out, Room, nullptr, 0, Drawn.TL.x, Drawn.TL.y, double(Drawn.BR.x) - Drawn.TL.x,
                              double(Drawn.BR.y) - Drawn.TL.y);
         } else {
+            if (!Framed)
+                Device.PlaceOnExtent(Drawn);
             // The text goes to a memory file whose buffer grows by doubling:
             // libwmf's own memory stream grows by a little at a time, a copy
             // of everything written so far each time the allocator cannot
@@ -304,35 +110,29 @@ bool WmfToSvg(std::vector<uint8_t>& Data, TDecodeOutput& Out, size_t Room, bool 
             char* Text = nullptr;
             size_t Length = 0;
             FILE* Memory = open_memstream(&Text, &Length);
-            wmf_svg_t* Device = WMF_SVG_GetData(API);
-            Device->out = Memory != nullptr ? wmf_stream_create(API, Memory) : nullptr;
-            Device->bbox.TL = {0, 0};
-            Device->bbox.BR = {1, 1};
-            Device->width = 1;
-            Device->height = 1;
-            Device->flags |= WMF_SVG_INLINE_IMAGES;
+            wmf_svg_t* Svg = WMF_SVG_GetData(API);
+            Device.Out = Memory;
+            Svg->out = Memory != nullptr ? wmf_stream_create(API, Memory) : nullptr;
+            Svg->bbox.TL = {0, 0};
+            Svg->bbox.BR = {1, 1};
+            Svg->width = 1;
+            Svg->height = 1;
             wmfD_Rect Extent;
-            const bool Drew = Device->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None;
+            const bool Drew = Svg->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None;
             // The stream over a file is not destroyed: libwmf's destroy
             // handles its own memory streams only, and the API's end frees
             // what it allocated.
-            Device->out = nullptr;
+            Svg->out = nullptr;
+            Device.Out = nullptr;
             if (Memory != nullptr && std::fclose(Memory) != 0)
                 Length = 0;
-            if (Drew) {
-                double X = Drawn.TL.x, Y = Drawn.TL.y;
-                double W = double(Drawn.BR.x) - Drawn.TL.x, H = double(Drawn.BR.y) - Drawn.TL.y;
-                double FX, FY, FW, FH;
-                if (Framed && Probes.Seen == 2 &&
-                    WmfFrameOnDevice(Frame, Probes.Points[0].x, Probes.Points[0].y, Probes.Points[1].x,
-                                     Probes.Points[1].y, FX, FY, FW, FH)) {
-                    X = FX;
-                    Y = FY;
-                    W = FW;
-                    H = FH;
-                }
-                Done = Length > 0 && PutResult(Out, Room, Text, Length, X, Y, W, H);
-            }
+            // A file whose probes were never drawn (it draws nothing) takes
+            // the extent.
+            if (!Device.Placed)
+                Device.PlaceOnExtent(Drawn);
+            if (Drew)
+                Done = Length > 0 && PutResult(Out, Room, Text, Length, Device.ViewX, Device.ViewY, Device.ViewW,
+                                               Device.ViewH);
             std::free(Text);
         }
         wmf_mem_close(API);
@@ -467,5 +267,5 @@ bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& D
     MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
     if (Header.Enhanced)
         return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room);
-    return WmfToSvg(Data, Out, Room, SizeOnly);
+    return WmfToSvg(Data, Header, Out, Room, SizeOnly);
 }

@@ -17,6 +17,8 @@ constexpr size_t WmfHeaderSize = 18;
 constexpr uint16_t SetWindowOrg = 0x020B;
 constexpr uint16_t SetWindowExt = 0x020C;
 constexpr uint16_t SetPixel = 0x041F;
+constexpr uint16_t IntersectClipRect = 0x0416;
+constexpr uint32_t ClipWords = 7;
 
 int16_t Get16s(const uint8_t* P)
 {
@@ -180,6 +182,27 @@ bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame)
     uint8_t* Header = Frame.Data.data() + HeaderAt;
     BmpPut32(Header + 6, BmpGet32(Header + 6) + 2 * WmfProbeWords);
     BmpPut32(Header + 12, std::max(BmpGet32(Header + 12), WmfProbeWords));
+    return true;
+}
+
+bool WmfPlantWholeClip(std::vector<uint8_t>& Data)
+{
+    const size_t HeaderAt = Data.size() >= 4 && BmpGet32(Data.data()) == PlaceableKey ? PlaceableHeaderSize : 0;
+    if (Data.size() < HeaderAt + WmfHeaderSize)
+        return false;
+    // IntersectClipRect: bottom, right, top, left.
+    uint8_t Clip[ClipWords * 2] = {};
+    BmpPut32(Clip, ClipWords);
+    BmpPut16(Clip + 4, IntersectClipRect);
+    BmpPut16(Clip + 6, uint32_t(std::numeric_limits<int16_t>::max()));
+    BmpPut16(Clip + 8, uint32_t(std::numeric_limits<int16_t>::max()));
+    BmpPut16(Clip + 10, uint32_t(std::numeric_limits<int16_t>::min()));
+    BmpPut16(Clip + 12, uint32_t(std::numeric_limits<int16_t>::min()));
+    const size_t At = HeaderAt + WmfHeaderSize;
+    Data.insert(Data.begin() + ptrdiff_t(At), Clip, Clip + sizeof Clip);
+    uint8_t* Header = Data.data() + HeaderAt;
+    BmpPut32(Header + 6, BmpGet32(Header + 6) + ClipWords);
+    BmpPut32(Header + 12, std::max(BmpGet32(Header + 12), ClipWords));
     return true;
 }
 

@@ -51,6 +51,15 @@ constexpr uint32_t WmfProbeWords = 7;
 // rectangle is empty on an axis, or the header is no WMF's.
 bool WmfPlantFrameProbes(const uint8_t* Data, size_t Size, TWmfFrame& Frame);
 
+// Plants, just after the header of the WMF in Data (placeable or bare), a
+// clip to the rectangle of all 16-bit logical units. libwmf tells the clip
+// region of a device context without a clip as an empty region, as it
+// tells one clipped to nothing; with a clip in force from the first record,
+// an empty region is always one that clips everything away, and a region
+// restored or cut into is that rectangle's. False when the header is no
+// WMF's.
+bool WmfPlantWholeClip(std::vector<uint8_t>& Data);
+
 // The picture's rectangle in device units, from the device points libwmf
 // drew the probes A and B at: its left and top edge and its (positive)
 // width and height. False when the mapping is degenerate or not finite.

@@ -195,11 +195,12 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         [&](const std::string& Piece) {
             if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
                 return false;
+            // A piece that does not parse is passed by, as a renderer
+            // passes by an element it cannot draw: the rest of the
+            // document is drawn.
             THandle Handle = Parse(Piece);
-            if (!Handle) {
-                Ended = TSvgDrawn::Failed;
-                return false;
-            }
+            if (!Handle)
+                return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
             Held.push_back(std::move(Handle));
             Any = true;
             HeldText += Piece.size();

@@ -42,8 +42,9 @@ struct TSvgDrawOptions {
 
 enum class TSvgDrawn {
     Drawn,
-    // The document does not parse, the view is empty, a size is below 1,
-    // or the surface cannot be had.
+    // The document is no SVG or none of its pieces parses, the view is
+    // empty, a size is below 1, or the surface cannot be had. A piece that
+    // does not parse among others that do is passed by.
     Failed,
     Stopped,
     OverLimit,

@@ -3,6 +3,7 @@
 // Small WMF and EMF files written record by record, for the metafile tests
 // and the fuzz seeds' shapes: a placeable or bare WMF, an EMF with a frame.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -35,12 +36,30 @@ class TWmf {
 public:
     TWmf& Record(uint16_t Function, std::initializer_list<int32_t> Words)
     {
+        FLargest = std::max(FLargest, int64_t(3 + Words.size()));
         Put32(FRecords, int64_t(3 + Words.size()));
         Put16(FRecords, Function);
         for (int32_t W : Words)
             Put16(FRecords, W);
         return *this;
     }
+    // A record whose words are followed by the bytes of Tail (a DIB, a
+    // string), padded to a whole word.
+    TWmf& Raw(uint16_t Function, std::initializer_list<int32_t> Words, const Bytes& Tail)
+    {
+        const int64_t Size = int64_t(3 + Words.size() + (Tail.size() + 1) / 2);
+        FLargest = std::max(FLargest, Size);
+        Put32(FRecords, Size);
+        Put16(FRecords, Function);
+        for (int32_t W : Words)
+            Put16(FRecords, W);
+        FRecords.insert(FRecords.end(), Tail.begin(), Tail.end());
+        if (Tail.size() % 2 != 0)
+            FRecords.push_back(0);
+        return *this;
+    }
+    // The number the next object made takes (none is deleted).
+    int32_t NextObject() { return FObjects++; }
     TWmf& MapMode(int32_t Mode) { return Record(0x0103, {Mode}); }
     TWmf& Window(int32_t X, int32_t Y, int32_t W, int32_t H)
     {
@@ -64,6 +83,7 @@ public:
     TWmf& Ellipse(int32_t L, int32_t T, int32_t R, int32_t B) { return Record(0x0418, {B, R, T, L}); }
     TWmf& Polygon(std::initializer_list<std::pair<int32_t, int32_t>> Points)
     {
+        FLargest = std::max(FLargest, int64_t(4 + 2 * Points.size()));
         Put32(FRecords, int64_t(4 + 2 * Points.size()));
         Put16(FRecords, 0x0324);
         Put16(FRecords, int32_t(Points.size()));
@@ -104,7 +124,7 @@ public:
         Put16(F, 0x300);
         Put32(F, int64_t(9 + Records.size() / 2));
         Put16(F, FObjects);
-        Put32(F, 16);
+        Put32(F, std::max<int64_t>(16, FLargest));
         Put16(F, 0);
         F.insert(F.end(), Records.begin(), Records.end());
         return F;
@@ -113,6 +133,7 @@ public:
 private:
     Bytes FRecords;
     int32_t FObjects = 0;
+    int64_t FLargest = 0;  // the largest record, in words
 };
 
 // EMF records in device pixels of a 96-per-inch reference.

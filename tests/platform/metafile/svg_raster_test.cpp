@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/metafile/svg_pieces.h"
 #include "platform/metafile/svg_raster.h"
 #include "tests/peer_tools.h"
 
@@ -158,6 +159,28 @@ TEST(SvgRaster, WhatDoesNotDrawIsRefused)
     ASSERT_TRUE(SvgViewBox(Doc.data(), Doc.size(), X, Y, W, H));
     EXPECT_EQ(W, 20);
     EXPECT_EQ(H, 10);
+}
+
+TEST(SvgRaster, APieceThatDoesNotParseIsPassedBy)
+{
+    // Rows of one-pixel squares, a piece's worth and more, around an
+    // element of a prefix the document never declares: the piece that
+    // holds it is passed by, the pieces before and after it are drawn.
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="20">)";
+    auto Row = [&](int Y) {
+        for (int X = 0; X < 2 * SvgPieceElements; ++X)
+            Svg += "<rect x=\"" + std::to_string(X) + "\" y=\"" + std::to_string(Y) +
+                   "\" width=\"1\" height=\"1\" fill=\"#00ff00\"/>";
+    };
+    Row(2);
+    Svg += R"(<image width="4" height="4" xlink:href="data:image/png;base64,AAAA"/>)";
+    Row(10);
+    Svg += "</svg>";
+    TPicture P;
+    ASSERT_TRUE(Render(Svg, 0, 0, 200, 20, 200, 20, P));
+    EXPECT_EQ(P.At(0, 2)[1], 255);
+    EXPECT_EQ(P.At(SvgPieceElements - 1, 2)[1], 255);
+    EXPECT_EQ(P.At(2 * SvgPieceElements - 1, 10)[1], 255);
 }
 
 // Documents the renderer cannot wholly draw (a paint that names nothing,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,218 @@ TEST(EmfPlaying, NestedSavesAndRestoresKeepTheirClips)
     };
     for (const TCase& C : Cases)
         ExpectEarlyAndLate(C);
+}
+
+// Pens at their widths (in logical units, a width of 0 one pixel), their
+// cosmetic dots of three pixels on and three off with the gaps in the
+// background colour when it is opaque, and a null pen drawing nothing.
+TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
+{
+    const TCase Cases[] = {
+        {"CreatePen of 4 and 10",
+         [](TEmf& E) {
+             Pen(E, 0, 4, Red);
+             E.Record(EmrMoveTo, {20, 100}).Record(EmrLineTo, {280, 100});
+             Pen(E, 0, 10, Blue);
+             E.Record(EmrMoveTo, {20, 200}).Record(EmrLineTo, {280, 200});
+         },
+         {{150, 97, false, 0}, {150, 98, true, Red}, {150, 101, true, Red}, {150, 102, false, 0},
+          {150, 194, false, 0}, {150, 195, true, Blue}, {150, 204, true, Blue}, {150, 205, false, 0}}},
+        {"PS_DOT over a transparent background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Transparent});
+             Pen(E, 2, 0, Blue);
+             E.Record(EmrMoveTo, {30, 50}).Record(EmrLineTo, {270, 50});
+         },
+         {{30, 50, true, Blue}, {32, 50, true, Blue}, {33, 50, false, 0}, {35, 50, false, 0}, {36, 50, true, Blue},
+          {38, 50, true, Blue}, {39, 50, false, 0}, {31, 49, false, 0}, {31, 51, false, 0}}},
+        {"PS_DOT over an opaque background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Opaque}).Record(EmrSetBkColor, {Green});
+             Pen(E, 2, 1, Blue);
+             E.Record(EmrMoveTo, {30, 50}).Record(EmrLineTo, {270, 50});
+         },
+         {{30, 50, true, Blue}, {32, 50, true, Blue}, {33, 50, true, Green}, {35, 50, true, Green},
+          {36, 50, true, Blue}, {31, 49, false, 0}, {31, 51, false, 0}}},
+        {"a null pen: a box of 3 fills 2 x 2",
+         [](TEmf& E) { E.Brush(Blue).Rectangle(10, 10, 13, 13); },
+         {{10, 10, true, Blue}, {11, 11, true, Blue}, {12, 11, false, 0}, {11, 12, false, 0}, {9, 10, false, 0},
+          {10, 9, false, 0}}},
+        {"a one-pixel pen: a box of 3 is 3 x 3, its outline in the pen's colour",
+         [](TEmf& E) {
+             E.Brush(Blue);
+             Pen(E, 0, 1, Red);
+             E.Rectangle(10, 10, 13, 13);
+         },
+         {{10, 10, true, Red}, {12, 12, true, Red}, {11, 11, true, Blue}, {13, 11, false, 0}, {11, 13, false, 0},
+          {9, 11, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// The world transform set, changed and restored, and the page's mapping
+// by each map mode.
+TEST(EmfPlaying, TransformsAndMapModesPlaceTheDrawing)
+{
+    const TCase Cases[] = {
+        {"RestoreDC brings back the world transform",
+         [](TEmf& E) {
+             E.Record(EmrSaveDc, {});
+             Transform(E, EmrSetWorldTransform, 3, 0, 0, 3, 0, 0);
+             E.Record(EmrRestoreDc, {-1}).Brush(Blue).Rectangle(10, 10, 41, 41);
+         },
+         {{10, 10, true, Blue}, {39, 39, true, Blue}, {40, 20, false, 0}, {60, 60, false, 0}}},
+        {"SetWorldTransform scales and moves",
+         [](TEmf& E) {
+             Transform(E, EmrSetWorldTransform, 2, 0, 0, 2, 10, 20);
+             E.Brush(Blue).Rectangle(0, 0, 51, 51);
+         },
+         {{10, 20, true, Blue}, {110, 120, true, Blue}, {9, 60, false, 0}, {111, 60, false, 0}, {60, 121, false, 0}}},
+        {"ModifyWorldTransform turns, then scales (left multiply)",
+         [](TEmf& E) {
+             Transform(E, EmrModifyWorldTransform, 2, 0, 0, 2, 0, 0, 4);
+             Transform(E, EmrModifyWorldTransform, 0, 1, -1, 0, 140, 10, 2);
+             E.Brush(Blue).Rectangle(0, 0, 50, 30);
+         },
+         {{250, 70, true, Blue}, {210, 70, false, 0}, {250, 10, false, 0}, {250, 130, false, 0},
+          {110, 70, false, 0}}},
+        {"ModifyWorldTransform scales, then turns (right multiply)",
+         [](TEmf& E) {
+             Transform(E, EmrModifyWorldTransform, 2, 0, 0, 2, 0, 0, 4);
+             Transform(E, EmrModifyWorldTransform, 0, 1, -1, 0, 140, 10, 3);
+             E.Brush(Blue).Rectangle(0, 0, 50, 30);
+         },
+         {{110, 60, true, Blue}, {70, 60, false, 0}, {150, 60, false, 0}, {110, 115, false, 0},
+          {250, 70, false, 0}}},
+        {"MM_LOENGLISH runs y up from the viewport's origin",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {4}).Record(EmrSetViewportOrg, {0, 300});
+             E.Brush(Blue).Rectangle(0, 100, 100, 0);
+         },
+         {{48, 250, true, Blue}, {2, 290, true, Blue}, {48, 190, false, 0}, {110, 250, false, 0}}},
+        {"MM_ANISOTROPIC stretches each way by its own extents",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {8}).Record(EmrSetWindowExt, {100, 100}).Record(EmrSetViewportExt, {300, 150});
+             E.Record(EmrSetWindowOrg, {-10, 0}).Brush(Blue).Rectangle(0, 0, 50, 50);
+         },
+         {{35, 40, true, Blue}, {25, 40, false, 0}, {175, 70, true, Blue}, {185, 40, false, 0}, {100, 80, false, 0}}},
+        {"MM_ISOTROPIC keeps the smaller scale both ways",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {7}).Record(EmrSetWindowExt, {100, 100}).Record(EmrSetViewportExt, {300, 150});
+             E.Brush(Blue).Rectangle(0, 0, 100, 100);
+         },
+         {{140, 140, true, Blue}, {160, 40, false, 0}, {40, 160, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A hatched brush: one line of pixels in eight, from the brush's origin,
+// over the background colour when the background is opaque.
+TEST(EmfPlaying, HatchBrushesDrawTheirLines)
+{
+    const TCase Cases[] = {
+        {"HS_CROSS over an opaque background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkColor, {Green}).Record(EmrSelectObject, {NullPen});
+             const int32_t Brush = E.NextObject();
+             E.Record(EmrCreateBrush, {Brush, 2, Red, 4}).Record(EmrSelectObject, {Brush}).Rectangle(0, 0, 301, 301);
+         },
+         {{4, 1, true, Red}, {1, 3, true, Red}, {12, 5, true, Red}, {9, 11, true, Red}, {1, 1, true, Green},
+          {10, 10, true, Green}, {5, 5, true, Green}}},
+        {"HS_BDIAGONAL over a transparent background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Transparent}).Record(EmrSelectObject, {NullPen});
+             const int32_t Brush = E.NextObject();
+             E.Record(EmrCreateBrush, {Brush, 2, Red, 3}).Record(EmrSelectObject, {Brush}).Rectangle(0, 0, 301, 301);
+         },
+         {{7, 0, true, Red}, {6, 1, true, Red}, {4, 3, true, Red}, {0, 7, true, Red}, {15, 0, true, Red},
+          {0, 0, false, 0}, {3, 3, false, 0}, {5, 3, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A bitmap of 2 x 2 pixels stretched over 200 x 200: each pixel becomes a
+// square of 100 x 100 of its own colour, edges sharp.
+TEST(EmfPlaying, AStretchedBitmapTakesTheNearestPixel)
+{
+    const TCase Case{
+        "StretchDIBits",
+        [](TEmf& E) {
+            Bytes Body;
+            for (const int64_t V : {0, 0, 300, 300, 50, 50, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 200, 200})
+                Put32(Body, V);
+            for (const int64_t V : {40, 2, 2})
+                Put32(Body, V);
+            Put16(Body, 1);
+            Put16(Body, 24);
+            for (const int64_t V : {0, 16, 0, 0, 0, 0})
+                Put32(Body, V);
+            // Rows from the bottom, blue green red: green, white; red, blue.
+            for (const uint8_t V : {0, 160, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0})
+                Body.push_back(V);
+            E.Raw(EmrStretchDiBits, Body);
+        },
+        {{51, 51, true, Red}, {149, 60, true, Red}, {150, 60, true, Blue}, {248, 60, true, Blue},
+         {60, 149, true, Red}, {60, 150, true, Green}, {149, 240, true, Green}, {150, 240, true, White},
+         {249, 249, true, White}, {250, 100, false, 0}, {49, 100, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
+// Text whose characters are placed by the record's advances: the second
+// of two letters a hundred pixels after the first, not where the font's
+// own advance would put it.
+TEST(EmfPlaying, TextTakesTheAdvancesItIsGiven)
+{
+    for (const bool Large : {false, true}) {
+        SCOPED_TRACE(Large ? "late, in a large file" : "early");
+        TEmf E = Large ? LargeFilePrefix() : TEmf();
+        const int32_t Font = E.NextObject();
+        Bytes Body;
+        Put32(Body, Font);
+        for (const int64_t V : {-40, 0, 0, 0, 400})
+            Put32(Body, V);
+        Body.insert(Body.end(), 8, 0);
+        const std::u16string Face = u"Liberation Sans";
+        for (int I = 0; I < 32; ++I)
+            Put16(Body, I < int(Face.size()) ? Face[size_t(I)] : 0);
+        E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0});
+        E.Record(EmrSetBkMode, {Transparent});
+        Bytes Out;
+        for (const int64_t V : {0, 0, 300, 60, 1, 0x3F800000, 0x3F800000})  // bounds, mode, scales
+            Put32(Out, V);
+        const int64_t StringAt = 8 + int64_t(Out.size()) + 40;
+        for (const int64_t V : {int64_t(10), int64_t(10), int64_t(2), StringAt, int64_t(0), int64_t(0), int64_t(0),
+                                int64_t(0), int64_t(0), StringAt + 4})
+            Put32(Out, V);
+        Put16(Out, 'H');
+        Put16(Out, 'H');
+        Put32(Out, 100);
+        Put32(Out, 22);
+        E.Raw(EmrExtTextOutW, Out);
+
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes File = E.File(300, 300);
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, -1, -1, true);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        // Ink in columns From to To of the text's rows.
+        auto Ink = [&](int32_t From, int32_t To) {
+            int Count = 0;
+            for (int32_t Y = 10; Y < 60; ++Y)
+                for (int32_t X = From; X < To; ++X)
+                    Count += B.GetAlpha(X, Y) > 128 ? 1 : 0;
+            return Count;
+        };
+        EXPECT_GT(Ink(5, 45), 100);
+        EXPECT_EQ(Ink(45, 105), 0);
+        EXPECT_GT(Ink(105, 150), 100);
+    }
 }
 
 }  // namespace

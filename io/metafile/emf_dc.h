@@ -48,8 +48,9 @@ struct TEmfClipPath {
 };
 
 // The clip: everything, or a region of pixels, and in both cases within
-// every path of Paths. Shared between saved states; the SVG definition of
-// it written once.
+// every path of Paths. Shared between saved states, and changed in place
+// only while nothing else holds it and it is not written yet; the SVG
+// definition of it written once.
 struct TEmfClip {
     bool All = true;
     TEmfRegion Region;
@@ -70,7 +71,7 @@ struct TEmfDc {
     TEmfMatrix World;
     int32_t MapMode = 1;
     TEmfPoint WindowOrg, WindowExt{1, 1}, ViewportOrg, ViewportExt{1, 1};
-    std::shared_ptr<const TEmfClip> Clip = std::make_shared<TEmfClip>();
+    std::shared_ptr<TEmfClip> Clip = std::make_shared<TEmfClip>();
     TEmfPen Pen;
     TEmfBrush Brush;
     TEmfFont Font;

@@ -94,8 +94,10 @@ bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size
     }
     const bool TopDown = H < 0;
     H = H < 0 ? -H : H;
-    // BI_RGB and BI_BITFIELDS only; the picture no larger than its bits.
-    if (W < 1 || H < 1 || W > 1 << 20 || H > 1 << 20 || (Compression != 0 && Compression != 3))
+    // BI_RGB and BI_BITFIELDS only; the picture no larger than its bits,
+    // and of at most 16 million pixels (a one-bit DIB of a few megabytes
+    // would otherwise take hundreds of them as RGB).
+    if (W < 1 || H < 1 || W * H > int64_t(1) << 24 || (Compression != 0 && Compression != 3))
         return false;
     if (Depth != 1 && Depth != 4 && Depth != 8 && Depth != 16 && Depth != 24 && Depth != 32)
         return false;

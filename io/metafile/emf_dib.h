@@ -18,7 +18,8 @@ struct TEmfPixels {
 
 // The DIB whose header is the Info bytes and whose bits are the Bits
 // bytes; false when they do not hold a bitmap this reads (compressed ones
-// among them). Palette indexes beyond the palette read as black.
+// and those of more than 16 million pixels among them). Palette indexes
+// beyond the palette read as black.
 bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size_t BitsBytes, TEmfPixels& Out);
 
 // The part (X, Y, W, H) of Source, rows counted from the top, made each

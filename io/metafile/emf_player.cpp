@@ -378,7 +378,9 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         O.Brush.Colour = 0;
         const uint32_t InfoAt = R.U32(16), InfoBytes = R.U32(20), BitsAt = R.U32(24), BitsBytes = R.U32(28);
         auto Def = std::make_shared<TEmfPaintDef>();
-        if (R.Has(InfoAt, InfoBytes) && R.Has(BitsAt, BitsBytes) &&
+        // A pattern of palette indexes is not drawn; a monochrome one takes
+        // its two colours from its header.
+        if ((R.U32(12) == 0 || R.Type == 93) && R.Has(InfoAt, InfoBytes) && R.Has(BitsAt, BitsBytes) &&
             EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Def->Pixels) &&
             int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
             O.Brush.Pattern = std::move(Def);
@@ -417,7 +419,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
 void TEmfPlayer::SetClip(TEmfClip&& Clip)
 {
     Clip.Id = -1;
-    FDc.Clip = std::make_shared<const TEmfClip>(std::move(Clip));
+    FDc.Clip = std::make_shared<TEmfClip>(std::move(Clip));
 }
 
 TEmfRegion TEmfPlayer::RegionOfLogicalRect(double L, double T, double R, double B) const
@@ -466,13 +468,43 @@ void TEmfPlayer::CombineClip(const TEmfRegion& Region, TEmfRegionOp Op)
     SetClip(std::move(New));
 }
 
+void TEmfPlayer::CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op)
+{
+    if (Op != TEmfRegionOp::And && Op != TEmfRegionOp::Diff) {
+        CombineClip(TEmfRegion::Rect(L, T, R, B), Op);
+        return;
+    }
+    TEmfClip& Old = *FDc.Clip;
+    if (!Old.All && Old.Id < 0 && FDc.Clip.use_count() == 1) {
+        Old.Region.CombineRect(L, T, R, B, Op);
+        return;
+    }
+    TEmfClip New;
+    New.All = false;
+    New.Paths = Old.Paths;
+    if (Old.All && Op == TEmfRegionOp::And) {
+        New.Region = TEmfRegion::Rect(L, T, R, B);
+    } else {
+        New.Region = Old.All ? FEverywhere : Old.Region;
+        New.Region.CombineRect(L, T, R, B, Op);
+    }
+    SetClip(std::move(New));
+}
+
 void TEmfPlayer::ClipRecord(const TEmfRecord& R)
 {
     switch (R.Type) {
     case 29:
     case 30: {  // ExcludeClipRect, IntersectClipRect
-        const TEmfRegion Rect = RegionOfLogicalRect(R.I32(8), R.I32(12), R.I32(16), R.I32(20));
-        CombineClip(Rect, R.Type == 29 ? TEmfRegionOp::Diff : TEmfRegionOp::And);
+        const auto Op = R.Type == 29 ? TEmfRegionOp::Diff : TEmfRegionOp::And;
+        const TEmfMatrix M = Full();
+        if (M.AxisAligned()) {
+            const TEmfPoint A = M.Apply(R.I32(8), R.I32(12)), C = M.Apply(R.I32(16), R.I32(20));
+            CombineClipRect(int32_t(std::lround(Clamped(A.X))), int32_t(std::lround(Clamped(A.Y))),
+                            int32_t(std::lround(Clamped(C.X))), int32_t(std::lround(Clamped(C.Y))), Op);
+        } else {
+            CombineClip(RegionOfLogicalRect(R.I32(8), R.I32(12), R.I32(16), R.I32(20)), Op);
+        }
         break;
     }
     case 26: {  // OffsetClipRgn, in logical units
@@ -498,11 +530,14 @@ void TEmfPlayer::ClipRecord(const TEmfRecord& R)
         const uint32_t Count = R.U32(24);
         if (!R.Has(16, 32) || Count > (R.Size - 48) / 16)
             break;
+        if (Count == 1) {
+            CombineClipRect(R.I32(48), R.I32(52), R.I32(56), R.I32(60), Op);
+            break;
+        }
         TEmfRegion Region;
         for (uint32_t I = 0; I < Count; ++I) {
             const size_t At = 48 + size_t(I) * 16;
-            Region = Region.Combined(TEmfRegion::Rect(R.I32(At), R.I32(At + 4), R.I32(At + 8), R.I32(At + 12)),
-                                     TEmfRegionOp::Or);
+            Region.CombineRect(R.I32(At), R.I32(At + 4), R.I32(At + 8), R.I32(At + 12), TEmfRegionOp::Or);
         }
         CombineClip(Region, Op);
         break;

@@ -23,7 +23,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         return;
     double X = R.I32(24), Y = R.I32(28), W = 0, H = 0;
     int32_t SrcX = 0, SrcY = 0, SrcW = 0, SrcH = 0;
-    uint32_t Rop = SrcCopy, InfoAt = 0, InfoBytes = 0, BitsAt = 0, BitsBytes = 0;
+    uint32_t Rop = SrcCopy, InfoAt = 0, InfoBytes = 0, BitsAt = 0, BitsBytes = 0, Usage = 0;
     bool FromBottom = false;
     switch (R.Type) {
     case 81:  // StretchDIBits
@@ -36,6 +36,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         InfoBytes = R.U32(52);
         BitsAt = R.U32(56);
         BitsBytes = R.U32(60);
+        Usage = R.U32(64);
         Rop = R.Type == 81 ? R.U32(68) : SrcCopy;
         W = R.Type == 81 ? R.I32(72) : SrcW;
         H = R.Type == 81 ? R.I32(76) : SrcH;
@@ -48,6 +49,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         Rop = R.U32(40);
         SrcX = R.I32(44);
         SrcY = R.I32(48);
+        Usage = R.U32(80);
         InfoAt = R.U32(84);
         InfoBytes = R.U32(88);
         BitsAt = R.U32(92);
@@ -81,7 +83,9 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         FDc.Pen = SavedPen;
         return;
     }
-    if (Rop != SrcCopy || !R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
+    // Colours as indexes into a palette the metafile realized are not
+    // drawn.
+    if (Rop != SrcCopy || Usage != 0 || !R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
         return;
     TEmfPixels Source;
     if (!EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Source))

@@ -67,6 +67,8 @@ private:
     // Clip.
     void SetClip(TEmfClip&& Clip);
     void CombineClip(const TEmfRegion& Region, TEmfRegionOp Op);
+    // The clip combined with a rectangle of device pixels.
+    void CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
     TEmfRegion RegionOfLogicalRect(double L, double T, double R, double B) const;
     TEmfRegion ClipAsRegion(const TEmfClip& Clip) const;
     void UseClip();

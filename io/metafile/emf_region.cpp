@@ -130,6 +130,53 @@ TEmfRegion TEmfRegion::Combined(const TEmfRegion& B, TEmfRegionOp Op) const
     return Out;
 }
 
+void TEmfRegion::CombineRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op)
+{
+    if (L > R)
+        std::swap(L, R);
+    if (T > B)
+        std::swap(T, B);
+    if (Op == TEmfRegionOp::Copy || Op == TEmfRegionOp::And) {
+        *this = Combined(Rect(L, T, R, B), Op);
+        return;
+    }
+    if (L >= R || T >= B)
+        return;
+    const std::vector<int32_t> Runs{L, R};
+    const bool FillGaps = Op != TEmfRegionOp::Diff;
+    // The bands from the first that ends below T to the last that starts
+    // above B, rebuilt.
+    const auto First = std::partition_point(FBands.begin(), FBands.end(), [T](const TBand& Band) {
+        return Band.Bottom <= T;
+    });
+    const auto Last = std::partition_point(First, FBands.end(), [B](const TBand& Band) { return Band.Top < B; });
+    TEmfRegion Mid;
+    if (First != FBands.begin())
+        Mid.FBands.push_back(*(First - 1));
+    int32_t Y = T;
+    for (auto It = First; It != Last; ++It) {
+        if (It->Top < T)
+            Mid.Push(It->Top, T, std::vector<int32_t>(It->Runs));
+        const int32_t Top = std::max(It->Top, T), Bottom = std::min(It->Bottom, B);
+        if (FillGaps && Y < Top)
+            Mid.Push(Y, Top, std::vector<int32_t>(Runs));
+        Mid.Push(Top, Bottom, CombineRuns(It->Runs, Runs, Op));
+        if (It->Bottom > B)
+            Mid.Push(B, It->Bottom, std::vector<int32_t>(It->Runs));
+        Y = Bottom;
+    }
+    if (FillGaps && Y < B)
+        Mid.Push(Y, B, std::vector<int32_t>(Runs));
+    if (Last != FBands.end())
+        Mid.Push(Last->Top, Last->Bottom, std::vector<int32_t>(Last->Runs));
+    const auto From = First != FBands.begin() ? First - 1 : First;
+    const auto To = Last != FBands.end() ? Last + 1 : Last;
+    const size_t At = size_t(From - FBands.begin());
+    FBands.erase(From, To);
+    FBands.insert(FBands.begin() + int64_t(At), std::make_move_iterator(Mid.FBands.begin()),
+                  std::make_move_iterator(Mid.FBands.end()));
+}
+
 void TEmfRegion::Offset(int32_t DX, int32_t DY)
 {
     for (TBand& Band : FBands) {

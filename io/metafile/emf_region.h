@@ -27,6 +27,9 @@ public:
     const std::vector<TBand>& Bands() const { return FBands; }
     // This region combined with B by Op (Copy takes B).
     TEmfRegion Combined(const TEmfRegion& B, TEmfRegionOp Op) const;
+    // This region combined with the rectangle (L, T)-(R, B) by Op, in
+    // place: the bands the rectangle's rows cross are all that change.
+    void CombineRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
     void Offset(int32_t DX, int32_t DY);
 
 private:

@@ -55,7 +55,10 @@ struct TEmfClip {
     bool All = true;
     TEmfRegion Region;
     std::vector<std::shared_ptr<const TEmfClipPath>> Paths;
-    mutable int Id = -1;
+    // Its definitions once written: one a path, then the region's. Each
+    // clips a group of its own, nested, for the renderer takes no clip of
+    // a clip path.
+    std::vector<int> Ids;
 };
 
 enum class TEmfObjectKind { None, Pen, Brush, Font };

@@ -78,7 +78,7 @@ bool TEmfPlayer::Play(std::string& Svg)
             return false;
         At += Bytes;
     }
-    if (FGroupOpen)
+    for (; FGroupsOpen > 0; --FGroupsOpen)
         FOut += "</g>\n";
     FOut += "</g>\n</svg>\n";
     if (OverRoom())
@@ -418,7 +418,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
 
 void TEmfPlayer::SetClip(TEmfClip&& Clip)
 {
-    Clip.Id = -1;
+    Clip.Ids.clear();
     FDc.Clip = std::make_shared<TEmfClip>(std::move(Clip));
 }
 
@@ -475,7 +475,7 @@ void TEmfPlayer::CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEm
         return;
     }
     TEmfClip& Old = *FDc.Clip;
-    if (!Old.All && Old.Id < 0 && FDc.Clip.use_count() == 1) {
+    if (!Old.All && Old.Ids.empty() && FDc.Clip.use_count() == 1) {
         Old.Region.CombineRect(L, T, R, B, Op);
         return;
     }
@@ -568,16 +568,12 @@ void TEmfPlayer::ClipRecord(const TEmfRecord& R)
     }
 }
 
-void TEmfPlayer::WriteClipDef(const TEmfClip& Clip)
+void TEmfPlayer::WriteClipDef(TEmfClip& Clip)
 {
-    int Previous = -1;
+    std::vector<int> Ids;
     auto Start = [&] {
-        const int Id = FNextId++;
-        FOut += "<defs><clipPath id=\"c" + std::to_string(Id) + '"';
-        if (Previous >= 0)
-            FOut += " clip-path=\"url(#c" + std::to_string(Previous) + ")\"";
-        FOut += "><path d=\"";
-        Previous = Id;
+        Ids.push_back(FNextId++);
+        FOut += "<defs><clipPath id=\"c" + std::to_string(Ids.back()) + "\"><path d=\"";
     };
     for (const auto& P : Clip.Paths) {
         Start();
@@ -605,26 +601,25 @@ void TEmfPlayer::WriteClipDef(const TEmfClip& Clip)
             }
         FOut += "\"/></clipPath></defs>\n";
     }
-    Clip.Id = Previous;
+    Clip.Ids = std::move(Ids);
 }
 
-// The group of the clip in force open around what is drawn next.
+// The groups of the clip in force open around what is drawn next.
 void TEmfPlayer::UseClip()
 {
-    if (FGroupOpen && FOpenClip == FDc.Clip)
+    if (FGroupsOpen > 0 && FOpenClip == FDc.Clip)
         return;
-    if (!FGroupOpen && IsAll(*FDc.Clip))
+    if (FGroupsOpen == 0 && IsAll(*FDc.Clip))
         return;
-    if (FGroupOpen) {
+    for (; FGroupsOpen > 0; --FGroupsOpen)
         FOut += "</g>\n";
-        FGroupOpen = false;
-        FOpenClip.reset();
-    }
+    FOpenClip.reset();
     if (IsAll(*FDc.Clip))
         return;
-    if (FDc.Clip->Id < 0)
+    if (FDc.Clip->Ids.empty())
         WriteClipDef(*FDc.Clip);
-    FOut += "<g clip-path=\"url(#c" + std::to_string(FDc.Clip->Id) + ")\">\n";
-    FGroupOpen = true;
+    for (const int Id : FDc.Clip->Ids)
+        FOut += "<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
+    FGroupsOpen = FDc.Clip->Ids.size();
     FOpenClip = FDc.Clip;
 }

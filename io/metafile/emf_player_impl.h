@@ -72,7 +72,7 @@ private:
     TEmfRegion RegionOfLogicalRect(double L, double T, double R, double B) const;
     TEmfRegion ClipAsRegion(const TEmfClip& Clip) const;
     void UseClip();
-    void WriteClipDef(const TEmfClip& Clip);
+    void WriteClipDef(TEmfClip& Clip);
 
     // Drawing. Paths are in device space, as a fill would cover them; a
     // stroke is moved onto the pixels GDI's pen covers.
@@ -113,7 +113,7 @@ private:
     bool FInPath = false, FFigureOpen = false;
     TEmfPath FPath;
     // The clip group open in the SVG, and the next definition's number.
-    bool FGroupOpen = false;
+    size_t FGroupsOpen = 0;
     std::shared_ptr<const TEmfClip> FOpenClip;
     int FNextId = 0;
     std::map<uint64_t, int> FHatchIds;

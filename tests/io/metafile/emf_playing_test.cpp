@@ -45,6 +45,9 @@ enum : uint32_t {
     EmrCreatePen = 38,
     EmrCreateBrush = 39,
     EmrLineTo = 54,
+    EmrBeginPath = 59,
+    EmrEndPath = 60,
+    EmrSelectClipPath = 67,
     EmrExtSelectClipRgn = 75,
     EmrStretchDiBits = 81,
     EmrExtCreateFont = 82,
@@ -216,6 +219,22 @@ TEST(EmfPlaying, ClipRegionsCombineAsTheirOperationsSay)
              E.Rectangle(0, 0, 301, 301);
          },
          {{50, 50, true, Blue}, {150, 50, false, 0}, {250, 50, true, Blue}, {50, 200, false, 0}}},
+        {"SelectClipPath within an IntersectClipRect, then a hole cut",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 150, 300});
+             E.Record(EmrBeginPath, {}).Ellipse(0, 0, 300, 300).Record(EmrEndPath, {});
+             E.Record(EmrSelectClipPath, {1}).Record(EmrExcludeClipRect, {90, 140, 110, 160});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{60, 150, true, Blue}, {140, 20, true, Blue}, {200, 150, false, 0}, {20, 20, false, 0},
+          {100, 150, false, 0}, {20, 280, false, 0}}},
+        {"SelectClipPath replacing the clip",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 150, 300});
+             E.Record(EmrBeginPath, {}).Ellipse(0, 0, 300, 300).Record(EmrEndPath, {});
+             E.Record(EmrSelectClipPath, {5}).Rectangle(0, 0, 301, 301);
+         },
+         {{60, 150, true, Blue}, {200, 150, true, Blue}, {20, 20, false, 0}, {280, 280, false, 0}}},
         {"RGN_XOR",
          [](TEmf& E) {
              E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 200, 200});

@@ -160,13 +160,13 @@ bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size
     return true;
 }
 
-bool EmfCutAndScale(const TEmfPixels& Source, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t ScaleX,
+bool EmfCutAndScale(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int64_t H, int32_t ScaleX,
                     int32_t ScaleY, bool MirrorX, bool MirrorY, TEmfPixels& Out)
 {
     // The part within the picture.
     const int64_t L = std::max<int64_t>(X, 0), T = std::max<int64_t>(Y, 0);
-    const int64_t R = std::min<int64_t>(int64_t(X) + W, Source.Width);
-    const int64_t B = std::min<int64_t>(int64_t(Y) + H, Source.Height);
+    const int64_t R = std::min<int64_t>(X + W, Source.Width);
+    const int64_t B = std::min<int64_t>(Y + H, Source.Height);
     if (L >= R || T >= B || ScaleX < 1 || ScaleY < 1)
         return false;
     Out.Width = int32_t((R - L) * ScaleX);

@@ -25,7 +25,7 @@ bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size
 // The part (X, Y, W, H) of Source, rows counted from the top, made each
 // pixel ScaleX x ScaleY pixels, mirrored when asked. False when the part
 // lies outside the picture.
-bool EmfCutAndScale(const TEmfPixels& Source, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t ScaleX,
+bool EmfCutAndScale(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int64_t H, int32_t ScaleX,
                     int32_t ScaleY, bool MirrorX, bool MirrorY, TEmfPixels& Out);
 
 // "data:image/png;base64,..." of the pixels, appended to Out.

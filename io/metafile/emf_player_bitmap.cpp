@@ -22,7 +22,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     if (FInPath)
         return;
     double X = R.I32(24), Y = R.I32(28), W = 0, H = 0;
-    int32_t SrcX = 0, SrcY = 0, SrcW = 0, SrcH = 0;
+    int64_t SrcX = 0, SrcY = 0, SrcW = 0, SrcH = 0;
     uint32_t Rop = SrcCopy, InfoAt = 0, InfoBytes = 0, BitsAt = 0, BitsBytes = 0, Usage = 0;
     bool FromBottom = false;
     switch (R.Type) {
@@ -54,8 +54,8 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         InfoBytes = R.U32(88);
         BitsAt = R.U32(92);
         BitsBytes = R.U32(96);
-        SrcW = R.Type == 77 ? R.I32(100) : int32_t(W);
-        SrcH = R.Type == 77 ? R.I32(104) : int32_t(H);
+        SrcW = R.Type == 77 ? R.I32(100) : int64_t(W);
+        SrcH = R.Type == 77 ? R.I32(104) : int64_t(H);
         break;
     default:
         return;
@@ -123,7 +123,9 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     if (FDc.StretchMode != Halftone && SrcW > 0 && SrcH > 0) {
         ScaleX = std::max<int64_t>(1, int64_t(std::ceil(std::min(DeviceW / SrcW, 1e6) - 1e-9)));
         ScaleY = std::max<int64_t>(1, int64_t(std::ceil(std::min(DeviceH / SrcH, 1e6) - 1e-9)));
-        while (ScaleX * ScaleY * SrcW * SrcH > MaxStretched && (ScaleX > 1 || ScaleY > 1)) {
+        const double Pixels =
+            double(std::min<int64_t>(SrcW, Source.Width)) * double(std::min<int64_t>(SrcH, Source.Height));
+        while (double(ScaleX) * double(ScaleY) * Pixels > double(MaxStretched) && (ScaleX > 1 || ScaleY > 1)) {
             ScaleX = std::max<int64_t>(1, ScaleX / 2);
             ScaleY = std::max<int64_t>(1, ScaleY / 2);
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -430,6 +431,30 @@ TEST(EmfPlaying, AStretchedBitmapTakesTheNearestPixel)
          {60, 149, true, Red}, {60, 150, true, Green}, {149, 240, true, Green}, {150, 240, true, White},
          {249, 249, true, White}, {250, 100, false, 0}, {49, 100, false, 0}}};
     ExpectEarlyAndLate(Case);
+}
+
+// Source rectangles at the ends of the number range: the bitmap is left
+// out, what comes after it drawn.
+TEST(EmfPlaying, ABitmapOfOutlandishNumbersIsLeftOutAndTheRestDrawn)
+{
+    TEmf E;
+    for (const int64_t Source : {int64_t(INT32_MIN), int64_t(INT32_MAX)}) {
+        Bytes Body;
+        for (const int64_t V : {int64_t(0), int64_t(0), int64_t(300), int64_t(300), int64_t(50), int64_t(50),
+                                Source, Source, Source, Source, int64_t(80), int64_t(40), int64_t(120), int64_t(16),
+                                int64_t(0), int64_t(0xCC0020), Source, Source})
+            Put32(Body, V);
+        for (const int64_t V : {40, 2, 2})
+            Put32(Body, V);
+        Put16(Body, 1);
+        Put16(Body, 24);
+        for (const int64_t V : {0, 16, 0, 0, 0, 0})
+            Put32(Body, V);
+        Body.insert(Body.end(), 16, 0x80);
+        E.Raw(EmrStretchDiBits, Body);
+    }
+    E.Brush(Blue).Rectangle(10, 10, 21, 21);
+    ExpectPixels(E.File(300, 300), 300, 300, {{15, 15, true, Blue}, {100, 100, false, 0}});
 }
 
 // Text whose characters are placed by the record's advances: the second

@@ -50,6 +50,7 @@ enum : uint32_t {
     EmrEndPath = 60,
     EmrSelectClipPath = 67,
     EmrExtSelectClipRgn = 75,
+    EmrExtCreatePen = 95,
     EmrStretchDiBits = 81,
     EmrExtCreateFont = 82,
     EmrExtTextOutW = 84,
@@ -290,6 +291,14 @@ TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
          },
          {{150, 97, false, 0}, {150, 98, true, Red}, {150, 101, true, Red}, {150, 102, false, 0},
           {150, 194, false, 0}, {150, 195, true, Blue}, {150, 204, true, Blue}, {150, 205, false, 0}}},
+        {"ExtCreatePen, geometric, 6 wide with flat ends",
+         [](TEmf& E) {
+             const int32_t Pen = E.NextObject();
+             E.Record(EmrExtCreatePen, {Pen, 0, 0, 0, 0, 0x10200, 6, 0, Green, 0, 0}).Record(EmrSelectObject, {Pen});
+             E.Record(EmrMoveTo, {20, 150}).Record(EmrLineTo, {280, 150});
+         },
+         {{150, 146, false, 0}, {150, 147, true, Green}, {150, 152, true, Green}, {150, 153, false, 0},
+          {19, 150, false, 0}, {20, 150, true, Green}, {279, 150, true, Green}, {280, 150, false, 0}}},
         {"PS_DOT over a transparent background",
          [](TEmf& E) {
              E.Record(EmrSetBkMode, {Transparent});

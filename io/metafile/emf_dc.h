@@ -59,6 +59,9 @@ struct TEmfClip {
     // clips a group of its own, nested, for the renderer takes no clip of
     // a clip path.
     std::vector<int> Ids;
+    // The region's runs, counted when it is first used.
+    size_t Runs = 0;
+    bool Counted = false;
 };
 
 enum class TEmfObjectKind { None, Pen, Brush, Font };

@@ -419,6 +419,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
 void TEmfPlayer::SetClip(TEmfClip&& Clip)
 {
     Clip.Ids.clear();
+    Clip.Counted = false;
     FDc.Clip = std::make_shared<TEmfClip>(std::move(Clip));
 }
 
@@ -477,6 +478,7 @@ void TEmfPlayer::CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEm
     TEmfClip& Old = *FDc.Clip;
     if (!Old.All && Old.Ids.empty() && FDc.Clip.use_count() == 1) {
         Old.Region.CombineRect(L, T, R, B, Op);
+        Old.Counted = false;
         return;
     }
     TEmfClip New;
@@ -568,7 +570,7 @@ void TEmfPlayer::ClipRecord(const TEmfRecord& R)
     }
 }
 
-void TEmfPlayer::WriteClipDef(TEmfClip& Clip)
+void TEmfPlayer::WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region)
 {
     std::vector<int> Ids;
     auto Start = [&] {
@@ -582,10 +584,12 @@ void TEmfPlayer::WriteClipDef(TEmfClip& Clip)
                            : "\" clip-rule=\"evenodd\"/></clipPath></defs>\n";
     }
     if (!Clip.All) {
+        if (Region == nullptr)
+            Region = &Clip.Region;
         Start();
-        if (Clip.Region.Empty())
+        if (Region->Empty())
             FOut += "M0,0";
-        for (const TEmfRegion::TBand& Band : Clip.Region.Bands())
+        for (const TEmfRegion::TBand& Band : Region->Bands())
             for (size_t I = 0; I + 1 < Band.Runs.size(); I += 2) {
                 FOut += 'M';
                 Num(Band.Runs[I]);
@@ -604,22 +608,55 @@ void TEmfPlayer::WriteClipDef(TEmfClip& Clip)
     Clip.Ids = std::move(Ids);
 }
 
-// The groups of the clip in force open around what is drawn next.
-void TEmfPlayer::UseClip()
+void TEmfPlayer::UseClip(const TEmfPath* Drawn, double Margin)
 {
+    TEmfClip& Clip = *FDc.Clip;
+    if (!Clip.All && !Clip.Counted) {
+        Clip.Runs = Clip.Region.Runs();
+        Clip.Counted = true;
+    }
+    // A region of many runs written whole for each small shape drawn under
+    // it, its holes cut one by one between the shapes, would take the
+    // square of its records: such a shape is clipped by the part of the
+    // region its box crosses, written for it alone.
+    constexpr size_t ManyRuns = 256;
+    if (Drawn != nullptr && !Clip.All && Clip.Paths.empty() && Clip.Runs > ManyRuns && !Drawn->Empty()) {
+        double L = 1e300, T = 1e300, R = -1e300, B = -1e300;
+        for (const TEmfPoint& P : Drawn->Points()) {
+            L = std::min(L, P.X);
+            T = std::min(T, P.Y);
+            R = std::max(R, P.X);
+            B = std::max(B, P.Y);
+        }
+        auto Edge = [](double V) { return int32_t(std::clamp(V, -1e9, 1e9)); };
+        const TEmfRegion Part = Clip.Region.Cropped(Edge(std::floor(L - Margin) - 1), Edge(std::floor(T - Margin) - 1),
+                                                    Edge(std::ceil(R + Margin) + 1), Edge(std::ceil(B + Margin) + 1));
+        if (Part.Runs() * 4 < Clip.Runs) {
+            for (; FGroupsOpen > 0; --FGroupsOpen)
+                FOut += "</g>\n";
+            FOpenClip.reset();
+            TEmfClip Alone;
+            Alone.All = false;
+            WriteClipDef(Alone, &Part);
+            for (const int Id : Alone.Ids)
+                FOut += "<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
+            FGroupsOpen = Alone.Ids.size();
+            return;
+        }
+    }
     if (FGroupsOpen > 0 && FOpenClip == FDc.Clip)
         return;
-    if (FGroupsOpen == 0 && IsAll(*FDc.Clip))
+    if (FGroupsOpen == 0 && IsAll(Clip))
         return;
     for (; FGroupsOpen > 0; --FGroupsOpen)
         FOut += "</g>\n";
     FOpenClip.reset();
-    if (IsAll(*FDc.Clip))
+    if (IsAll(Clip))
         return;
-    if (FDc.Clip->Ids.empty())
-        WriteClipDef(*FDc.Clip);
-    for (const int Id : FDc.Clip->Ids)
+    if (Clip.Ids.empty())
+        WriteClipDef(Clip);
+    for (const int Id : Clip.Ids)
         FOut += "<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
-    FGroupsOpen = FDc.Clip->Ids.size();
+    FGroupsOpen = Clip.Ids.size();
     FOpenClip = FDc.Clip;
 }

@@ -177,9 +177,10 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
     if ((!DoFill && !DoStroke) || Path.Empty())
         return;
-    UseClip();
-    const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
     const double Width = DoStroke ? PenWidth() : 0;
+    // Mitred corners reach out up to five widths.
+    UseClip(&Path, Width * 5 + 1);
+    const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
     // A pen of an odd number of pixels is centred on pixels, not on their
     // edges: across the line, and for a closed figure both ways.
     double SX = 0, SY = 0;

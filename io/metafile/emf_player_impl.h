@@ -71,8 +71,10 @@ private:
     void CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
     TEmfRegion RegionOfLogicalRect(double L, double T, double R, double B) const;
     TEmfRegion ClipAsRegion(const TEmfClip& Clip) const;
-    void UseClip();
-    void WriteClipDef(TEmfClip& Clip);
+    // The clip's groups open around what is drawn next; with the device
+    // box of what is drawn, a region of many runs is cut to that box.
+    void UseClip(const TEmfPath* Drawn = nullptr, double Margin = 0);
+    void WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region = nullptr);
 
     // Drawing. Paths are in device space, as a fill would cover them; a
     // stroke is moved onto the pixels GDI's pen covers.

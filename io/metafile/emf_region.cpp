@@ -177,6 +177,24 @@ void TEmfRegion::CombineRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfReg
                   std::make_move_iterator(Mid.FBands.end()));
 }
 
+TEmfRegion TEmfRegion::Cropped(int32_t L, int32_t T, int32_t R, int32_t B) const
+{
+    TEmfRegion Out;
+    const std::vector<int32_t> Window{L, R};
+    auto It = std::partition_point(FBands.begin(), FBands.end(), [T](const TBand& Band) { return Band.Bottom <= T; });
+    for (; It != FBands.end() && It->Top < B; ++It)
+        Out.Push(std::max(It->Top, T), std::min(It->Bottom, B), CombineRuns(It->Runs, Window, TEmfRegionOp::And));
+    return Out;
+}
+
+size_t TEmfRegion::Runs() const
+{
+    size_t Count = 0;
+    for (const TBand& Band : FBands)
+        Count += Band.Runs.size() / 2;
+    return Count;
+}
+
 void TEmfRegion::Offset(int32_t DX, int32_t DY)
 {
     for (TBand& Band : FBands) {

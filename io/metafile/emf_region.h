@@ -5,6 +5,7 @@
 // operations. Coordinates are pixel edges: the rectangle (0, 0)-(2, 2)
 // holds four pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     // place: the bands the rectangle's rows cross are all that change.
     void CombineRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
     void Offset(int32_t DX, int32_t DY);
+    // The part of the region within the rectangle (L, T)-(R, B), found
+    // by the rows it crosses.
+    TEmfRegion Cropped(int32_t L, int32_t T, int32_t R, int32_t B) const;
+    // The number of runs of all bands.
+    size_t Runs() const;
 
 private:
     void Push(int32_t Top, int32_t Bottom, std::vector<int32_t>&& Runs);

@@ -249,6 +249,32 @@ TEST(EmfPlaying, ClipRegionsCombineAsTheirOperationsSay)
         ExpectEarlyAndLate(C);
 }
 
+// Holes cut one at a time, each followed by a small square drawn around
+// it: hundreds of holes, each square missing its own pixel only. Written
+// whole before each square, the region would take the square of the
+// records and pass the room the file's size allows.
+TEST(EmfPlaying, HolesCutBetweenSmallShapesEachClipTheirShape)
+{
+    TCase Case{"900 holes, a square after each",
+               [](TEmf& E) {
+                   E.Brush(Blue);
+                   for (int I = 0; I < 900; ++I) {
+                       const int X = 10 + 6 * (I % 45), Y = 10 + 6 * (I / 45);
+                       E.Record(EmrExcludeClipRect, {X, Y, X + 1, Y + 1}).Rectangle(X - 2, Y - 2, X + 4, Y + 4);
+                   }
+               },
+               {}};
+    for (const int I : {0, 1, 44, 45, 450, 899}) {
+        const int X = 10 + 6 * (I % 45), Y = 10 + 6 * (I / 45);
+        Case.Pixels.push_back({X, Y, false, 0});
+        Case.Pixels.push_back({X + 1, Y, true, Blue});
+        Case.Pixels.push_back({X - 2, Y + 2, true, Blue});
+        Case.Pixels.push_back({X, Y - 2, true, Blue});
+    }
+    Case.Pixels.push_back({150, 200, false, 0});
+    ExpectEarlyAndLate(Case);
+}
+
 // Nested saves: the inner clip is the outer one cut again, and each
 // restore brings back the clip saved, up to none at all.
 TEST(EmfPlaying, NestedSavesAndRestoresKeepTheirClips)

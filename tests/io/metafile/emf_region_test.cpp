@@ -1,6 +1,6 @@
 // Clip regions of the EMF player against a plain grid of pixels: random
 // rectangles combined by every operation, by whole regions and in place,
-// and polygons filled pixel by pixel.
+// parts cut out by windows, and polygons filled pixel by pixel.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,14 @@ TEST(EmfRegion, RectanglesCombineAsAGridOfPixelsDoes)
             InPlace.CombineRect(L, T, R, B, Op);
             ASSERT_EQ(GridOf(Whole), Expected) << "round " << Round << ", step " << Step;
             ASSERT_EQ(GridOf(InPlace), Expected) << "round " << Round << ", step " << Step;
+            // A part cut out by a window: the pixels in both.
+            const int32_t WL = Coord(Random), WT = Coord(Random), WR = Coord(Random), WB = Coord(Random);
+            TGrid InWindow{};
+            for (int Y = std::min(WT, WB); Y < std::max(WT, WB); ++Y)
+                for (int X = std::min(WL, WR); X < std::max(WL, WR); ++X)
+                    InWindow[size_t(Y * Side + X)] = Expected[size_t(Y * Side + X)];
+            ASSERT_EQ(GridOf(Whole.Cropped(std::min(WL, WR), std::min(WT, WB), std::max(WL, WR), std::max(WT, WB))),
+                      InWindow);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "codecs/common/isolated_decode.h"
+#include "io/metafile/emf_player.h"
 #include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
 #include "io/metafile/wmf_svg_device.h"
@@ -184,10 +185,19 @@ bool PaintsByName(const char* Text, size_t Length, std::string& Out)
     return Any;
 }
 
-// libemf2svg: its SVG is in the reference device's pixels, moved so that
-// the bounds' corner is at 0.
+// The EMF's records played by our own player (emf_player.h); a file of
+// EMF+ records, which GDI+ draws instead of the records beside them, by
+// libemf2svg. Either SVG is in the reference device's pixels, moved so
+// that the bounds' corner is at 0.
 bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
 {
+    bool PlusRecords = false;
+    if (emf2svg_is_emfplus(reinterpret_cast<char*>(Data.data()), Data.size(), &PlusRecords) == 0 || !PlusRecords) {
+        std::string Played;
+        return EmfPlayToSvg(Data.data(), Data.size(), Room, Played) && !Played.empty() &&
+               PutResult(Out, Room, Played.data(), Played.size(), 0, 0, double(std::max<int64_t>(BoundsW, 1)),
+                         double(std::max<int64_t>(BoundsH, 1)));
+    }
     generatorOptions Options;
     std::memset(&Options, 0, sizeof Options);
     char NoNameSpace[] = "";

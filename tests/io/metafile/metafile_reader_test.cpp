@@ -405,25 +405,27 @@ TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)
     }
 }
 
-TEST_F(MetafileLoad, EmfDrawnAsLibemf2svgsOwnToolDrawsIt)
+// The shapes as the platform draws them with no pen: a rectangle or an
+// ellipse leaves out its box's right column and bottom row.
+TEST_F(MetafileLoad, EmfDrawnAsThePlatformDrawsIt)
 {
-    REQUIRE_PEER_TOOL("emf2svg-conv", "convert");
     const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
-    ASSERT_TRUE(peer::RunQuiet("emf2svg-conv -i '" + File + "' -o '" + (Dir / "peer.svg") + "'"));
-    // The tool's SVG is as large as the bounds' span, 199 x 99.
-    const Bytes Peer = peer::RunCaptureBytes("convert -background white '" + (Dir / "peer.svg") +
-                                             "' -flatten -depth 8 rgb:-");
     TVevuzIzIO IO(nullptr);
     IO.SetBackground(0xFFFFFF);
-    IO.LoadMetafile(File, 199, 99, false);
+    IO.LoadMetafile(File, 200, 100, false);
     ASSERT_FALSE(IO.Aborting);
     EXPECT_EQ(IO.Params->FileType, 10);
-    ASSERT_EQ(IO.IEBitmap->GetWidth(), 199);
-    ASSERT_EQ(IO.IEBitmap->GetHeight(), 99);
-    peer::WritePnm(*IO.IEBitmap, Dir / "ours.ppm");
-    EXPECT_LT(ShareDiffering(Rgb24(*IO.IEBitmap), Peer, 199), 0.02);
-    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(40, 20), (TRGB{0, 0, 255}));
-    EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(150, 75), (TRGB{0, 255, 0}));
+    ASSERT_EQ(IO.IEBitmap->GetWidth(), 200);
+    ASSERT_EQ(IO.IEBitmap->GetHeight(), 100);
+    const TRGB Red{0, 0, 255}, Green{0, 255, 0}, Blue{255, 0, 0}, White{255, 255, 255};
+    const struct {
+        int32_t X, Y;
+        TRGB Colour;
+    } Pixels[] = {{0, 0, Red},      {98, 48, Red},    {99, 20, White},  {50, 49, White},  {102, 74, Green},
+                  {149, 51, Green}, {196, 74, Green}, {198, 74, White}, {149, 98, White}, {50, 90, Blue},
+                  {50, 58, White},  {3, 97, Blue}};
+    for (const auto& P : Pixels)
+        EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(P.X, P.Y), P.Colour) << P.X << ", " << P.Y;
 }
 
 TEST_F(MetafileLoad, AlphaIsWhatTheDrawingCovers)

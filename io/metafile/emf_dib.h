@@ -1,0 +1,32 @@
+#pragma once
+
+// Device-independent bitmaps of EMF records as pictures an SVG can hold:
+// the DIB's pixels read (1, 4, 8, 16, 24 and 32 bits, bit fields, a
+// palette), a part of it cut, stretched by the nearest pixel when asked,
+// and written as a PNG in a data address.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Opaque RGB pixels, rows from the top.
+struct TEmfPixels {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+};
+
+// The DIB whose header is the Info bytes and whose bits are the Bits
+// bytes; false when they do not hold a bitmap this reads (compressed ones
+// and those of more than 16 million pixels among them). Palette indexes
+// beyond the palette read as black.
+bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size_t BitsBytes, TEmfPixels& Out);
+
+// The part (X, Y, W, H) of Source, rows counted from the top, made each
+// pixel ScaleX x ScaleY pixels, mirrored when asked. False when the part
+// lies outside the picture.
+bool EmfCutAndScale(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int64_t H, int32_t ScaleX,
+                    int32_t ScaleY, bool MirrorX, bool MirrorY, TEmfPixels& Out);
+
+// "data:image/png;base64,..." of the pixels, appended to Out.
+bool EmfAppendPngAddress(const TEmfPixels& Pixels, std::string& Out);

@@ -1,0 +1,353 @@
+// The EMF player's shapes, lines, paths and regions.
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/metafile/emf_player_impl.h"
+
+void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
+{
+    const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
+    if ((!DoFill && !DoStroke) || Path.Empty())
+        return;
+    const double Width = DoStroke ? PenWidth() : 0;
+    // Mitred corners reach out up to five widths.
+    UseClip(&Path, Width * 5 + 1);
+    const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
+    // A pen of an odd number of pixels is centred on pixels, not on their
+    // edges: across the line, and for a closed figure both ways.
+    double SX = 0, SY = 0;
+    if (DoStroke && std::lround(Width) % 2 == 1) {
+        SX = SY = 0.5;
+        if (!Closed) {
+            bool Level = true, Upright = true;
+            const auto& Points = Path.Points();
+            for (size_t I = 1; I < Points.size(); ++I) {
+                Level = Level && Points[I].Y == Points[0].Y;
+                Upright = Upright && Points[I].X == Points[0].X;
+            }
+            if (Level && !Upright)
+                SX = 0;
+            else if (Upright && !Level)
+                SY = 0;
+        }
+    }
+    const TEmfPath& Drawn = SX != 0 || SY != 0 ? Path.Shifted(SX, SY) : Path;
+    const uint32_t Style = FDc.Pen.Style & 0xF;
+    // Styled pens: only cosmetic ones and geometric ones draw dashes; in
+    // the opaque background mode the gaps take the background colour.
+    const bool Dashed = DoStroke && Style >= 1 && Style <= 8 && Style != 5 && Style != 6 &&
+                        (FDc.Pen.Geometric ? (FDc.Pen.Style & 0x10000) != 0 : true);
+    std::string Data;
+    EmfAppendPathData(Data, Drawn);
+    if (Dashed && FDc.BkMode == 2) {
+        FOut += "<path d=\"" + Data + "\" fill=\"none\"";
+        AppendStroke(Width, FDc.BkColour, false);
+        FOut += "/>\n";
+    }
+    FOut += "<path d=\"";
+    FOut += Data;
+    FOut += "\" fill=\"" + Paint + '"';
+    if (DoFill && FDc.FillMode != 2)
+        FOut += " fill-rule=\"evenodd\"";
+    if (DoStroke)
+        AppendStroke(Width, FDc.Pen.Colour, Dashed);
+    FOut += "/>\n";
+}
+
+// Kind 0 rectangle, 1 ellipse, 2 rounded rectangle: GDI leaves out the
+// box's right column and bottom row.
+void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH)
+{
+    TEmfMatrix M = Full();
+    TEmfPath Path;
+    if (!FInPath && M.AxisAligned()) {
+        const TEmfPoint A = M.Apply(L, T), C = M.Apply(R, B);
+        L = std::min(A.X, C.X);
+        T = std::min(A.Y, C.Y);
+        R = std::max(L, std::max(A.X, C.X) - 1);
+        B = std::max(T, std::max(A.Y, C.Y) - 1);
+        CornerW *= std::abs(M.M11);
+        CornerH *= std::abs(M.M22);
+        // An inside-frame pen keeps within the box.
+        if ((FDc.Pen.Style & 0xF) == 6 && !FDc.Pen.Null && FDc.Pen.Geometric) {
+            const double Inset = std::min({(PenWidth() - 1) / 2, (R - L) / 2, (B - T) / 2});
+            L += Inset;
+            T += Inset;
+            R -= Inset;
+            B -= Inset;
+        }
+        M = TEmfMatrix{};
+    }
+    if (Kind == 1) {
+        AddEllipse(Path, M, L, T, R, B);
+    } else if (Kind == 2) {
+        AddRoundRect(Path, M, L, T, R, B, CornerW, CornerH);
+    } else {
+        Path.MoveTo(M.Apply(L, T));
+        Path.LineTo(M.Apply(R, T));
+        Path.LineTo(M.Apply(R, B));
+        Path.LineTo(M.Apply(L, B));
+        Path.Close();
+    }
+    if (FInPath) {
+        FPath.Append(Path);
+        FFigureOpen = false;
+        return;
+    }
+    Draw(Path, true, true, true);
+}
+
+void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
+{
+    const TEmfMatrix M = Full();
+    const double L = R.I32(8), T = R.I32(12), Rt = R.I32(16), B = R.I32(20);
+    switch (R.Type) {
+    case 15: {  // SetPixelV
+        if (FInPath)
+            break;
+        const TEmfPoint P = M.Apply(L, T);
+        const double X = std::floor(P.X), Y = std::floor(P.Y);
+        TEmfPath Pixel;
+        Pixel.MoveTo({X, Y});
+        Pixel.LineTo({X + 1, Y});
+        Pixel.LineTo({X + 1, Y + 1});
+        Pixel.LineTo({X, Y + 1});
+        Pixel.Close();
+        UseClip();
+        FOut += "<path d=\"";
+        EmfAppendPathData(FOut, Pixel);
+        FOut += "\" fill=\"";
+        EmfAppendColour(FOut, R.U32(16) & 0xFFFFFF);
+        FOut += "\"/>\n";
+        break;
+    }
+    case 42:
+        DrawBox(1, L, T, Rt, B, 0, 0);
+        break;
+    case 43:
+        DrawBox(0, L, T, Rt, B, 0, 0);
+        break;
+    case 44:
+        DrawBox(2, L, T, Rt, B, R.I32(24), R.I32(28));
+        break;
+    case 45:
+    case 46:
+    case 47:
+    case 55: {  // Arc, Chord, Pie, ArcTo
+        const TEmfPoint Start{double(R.I32(24)), double(R.I32(28))}, End{double(R.I32(32)), double(R.I32(36))};
+        TEmfPath Path;
+        TEmfPath& Into = FInPath ? FPath : Path;
+        if (R.Type == 47) {
+            const TEmfPoint C = M.Apply((L + Rt) / 2, (T + B) / 2);
+            Into.MoveTo(C);
+        } else if (R.Type == 55 && !(FInPath && FFigureOpen)) {
+            Into.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+        }
+        const TEmfPoint Last = AddArc(Into, M, L, T, Rt, B, Start, End, FDc.Clockwise, R.Type == 47 || R.Type == 55);
+        if (R.Type == 46 || R.Type == 47)
+            Into.Close();
+        if (R.Type == 55)
+            FDc.Current = Last;
+        if (FInPath) {
+            FFigureOpen = R.Type == 45 || R.Type == 55;
+            break;
+        }
+        Draw(Path, R.Type == 46 || R.Type == 47, true, R.Type == 46 || R.Type == 47);
+        break;
+    }
+    case 41: {  // AngleArc: a line from the current position, then the arc
+        TEmfPath Path;
+        TEmfPath& Into = FInPath ? FPath : Path;
+        if (!(FInPath && FFigureOpen))
+            Into.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+        const double Radius = R.U32(16), Start = R.F32(20), Sweep = R.F32(24);
+        AddAngleArc(Into, M, L, T, Radius, Start, Sweep, true);
+        if (std::isfinite(Start) && std::isfinite(Sweep)) {
+            const double A = (Start + Sweep) * M_PI / 180;
+            FDc.Current = {L + Radius * std::cos(A), T - Radius * std::sin(A)};
+        }
+        if (FInPath)
+            FFigureOpen = true;
+        else
+            Draw(Path, false, true, false);
+        break;
+    }
+    case 54: {  // LineTo
+        const TEmfPoint To = M.Apply(L, T);
+        if (FInPath) {
+            if (!FFigureOpen)
+                FPath.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+            FPath.LineTo(To);
+            FFigureOpen = true;
+        } else {
+            TEmfPath Path;
+            Path.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+            Path.LineTo(To);
+            Draw(Path, false, true, false);
+        }
+        FDc.Current = {L, T};
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TEmfPlayer::ReadPoints(const TEmfRecord& R, size_t At, uint32_t Count, bool Short,
+                            std::vector<TEmfPoint>& Out) const
+{
+    const size_t Each = Short ? 4 : 8;
+    if (At > R.Size || Count > (R.Size - At) / Each)
+        return false;
+    Out.resize(Count);
+    for (uint32_t I = 0; I < Count; ++I) {
+        const size_t P = At + I * Each;
+        Out[I] = Short ? TEmfPoint{double(R.I16(P)), double(R.I16(P + 2))}
+                       : TEmfPoint{double(R.I32(P)), double(R.I32(P + 4))};
+    }
+    return true;
+}
+
+void TEmfPlayer::AddFigure(TEmfPath& Path, const std::vector<TEmfPoint>& Points, size_t From, size_t Count,
+                           bool Bezier, bool Close, bool Continue)
+{
+    const TEmfMatrix M = Full();
+    size_t I = From;
+    if (Continue) {
+        if (!(FInPath && FFigureOpen))
+            Path.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+    } else {
+        if (Count == 0)
+            return;
+        Path.MoveTo(M.Apply(Points[I].X, Points[I].Y));
+        ++I;
+    }
+    const size_t End = From + Count;
+    if (Bezier) {
+        for (; I + 3 <= End; I += 3)
+            Path.CubicTo(M.Apply(Points[I].X, Points[I].Y), M.Apply(Points[I + 1].X, Points[I + 1].Y),
+                         M.Apply(Points[I + 2].X, Points[I + 2].Y));
+    } else {
+        for (; I < End; ++I)
+            Path.LineTo(M.Apply(Points[I].X, Points[I].Y));
+    }
+    if (Close)
+        Path.Close();
+}
+
+void TEmfPlayer::PolyRecord(const TEmfRecord& R)
+{
+    const bool Short = R.Type >= 85;
+    const uint32_t Kind = Short ? R.Type - 83 : R.Type;  // the 32-bit record's number
+    std::vector<TEmfPoint> Points;
+    TEmfPath Path;
+    TEmfPath& Into = FInPath ? FPath : Path;
+    if (Kind == 7 || Kind == 8) {
+        const uint32_t Polys = R.U32(24), Count = R.U32(28);
+        if (Polys > (R.Size - std::min<size_t>(R.Size, 32)) / 4 ||
+            !ReadPoints(R, 32 + size_t(Polys) * 4, Count, Short, Points))
+            return;
+        size_t From = 0;
+        for (uint32_t I = 0; I < Polys; ++I) {
+            const uint32_t N = R.U32(32 + size_t(I) * 4);
+            if (N > Points.size() - From)
+                break;
+            AddFigure(Into, Points, From, N, false, Kind == 8, false);
+            From += N;
+        }
+        FFigureOpen = FInPath && Kind == 7;
+        if (!FInPath)
+            Draw(Path, Kind == 8, true, Kind == 8);
+        return;
+    }
+    if (!ReadPoints(R, 28, R.U32(24), Short, Points))
+        return;
+    const bool To = Kind == 5 || Kind == 6, Bezier = Kind == 2 || Kind == 5;
+    if (Points.empty())
+        return;
+    AddFigure(Into, Points, 0, Points.size(), Bezier, Kind == 3, To);
+    if (To)
+        FDc.Current = Points.back();
+    if (FInPath) {
+        FFigureOpen = Kind != 3;
+        return;
+    }
+    Draw(Path, Kind == 3, true, Kind == 3);
+}
+
+void TEmfPlayer::PathRecord(const TEmfRecord& R)
+{
+    switch (R.Type) {
+    case 59:
+        FInPath = true;
+        FPath.Clear();
+        FFigureOpen = false;
+        break;
+    case 60:
+        FInPath = false;
+        break;
+    case 61:
+        if (FInPath) {
+            FPath.Close();
+            FFigureOpen = false;
+        }
+        break;
+    case 62:
+    case 63:
+    case 64:
+        if (FInPath)
+            break;
+        Draw(FPath, R.Type != 64, R.Type != 62, R.Type == 63);
+        FPath.Clear();
+        break;
+    case 68:
+        FInPath = false;
+        FPath.Clear();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TEmfPlayer::RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) const
+{
+    const uint32_t Count = R.U32(At + 8);
+    if (!R.Has(At, 32) || Count > (R.Size - At - 32) / 16)
+        return false;
+    const TEmfMatrix M = Full();
+    for (uint32_t I = 0; I < Count; ++I) {
+        const size_t P = At + 32 + size_t(I) * 16;
+        const double L = R.I32(P), T = R.I32(P + 4), Rt = R.I32(P + 8), B = R.I32(P + 12);
+        Path.MoveTo(M.Apply(L, T));
+        Path.LineTo(M.Apply(Rt, T));
+        Path.LineTo(M.Apply(Rt, B));
+        Path.LineTo(M.Apply(L, B));
+        Path.Close();
+    }
+    return true;
+}
+
+void TEmfPlayer::RegionRecord(const TEmfRecord& R)
+{
+    TEmfPath Path;
+    if (FInPath)
+        return;
+    if (R.Type == 71) {  // FillRgn, with the brush it names
+        const TEmfBrush* Brush = BrushAt(R.U32(28));
+        if (Brush == nullptr || !RegionPath(R, 32, Path))
+            return;
+        const TEmfBrush Saved = FDc.Brush;
+        const int32_t Mode = FDc.FillMode;
+        FDc.Brush = *Brush;
+        FDc.FillMode = 2;
+        Draw(Path, true, false, true);
+        FDc.Brush = Saved;
+        FDc.FillMode = Mode;
+    } else if (RegionPath(R, 28, Path)) {  // PaintRgn, with the brush in force
+        const int32_t Mode = FDc.FillMode;
+        FDc.FillMode = 2;
+        Draw(Path, true, false, true);
+        FDc.FillMode = Mode;
+    }
+}

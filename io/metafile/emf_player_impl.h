@@ -1,0 +1,122 @@
+#pragma once
+
+// The EMF player's parts, shared by its files: the record reader, the
+// device context and its stack, the path bracket, and the SVG written.
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "io/metafile/emf_dc.h"
+#include "io/metafile/emf_svg_text.h"
+
+// A record's bytes, read as little-endian values; what lies past its end
+// reads as zero.
+struct TEmfRecord {
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+    uint32_t Type = 0;
+
+    bool Has(size_t At, size_t Bytes) const { return At <= Size && Bytes <= Size - At; }
+    int32_t I32(size_t At) const
+    {
+        if (!Has(At, 4))
+            return 0;
+        uint32_t V;
+        std::memcpy(&V, Data + At, 4);
+        return int32_t(V);
+    }
+    uint32_t U32(size_t At) const { return uint32_t(I32(At)); }
+    int16_t I16(size_t At) const { return Has(At, 2) ? int16_t(Data[At] | Data[At + 1] << 8) : 0; }
+    float F32(size_t At) const
+    {
+        const uint32_t V = U32(At);
+        float F;
+        std::memcpy(&F, &V, 4);
+        return F;
+    }
+};
+
+class TEmfPlayer {
+public:
+    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room) : FData(Data), FSize(Size), FRoom(Room) {}
+    bool Play(std::string& Svg);
+
+private:
+    // Records.
+    void Record(const TEmfRecord& R);
+    void StateRecord(const TEmfRecord& R);
+    void ObjectRecord(const TEmfRecord& R);
+    void ClipRecord(const TEmfRecord& R);
+    void ShapeRecord(const TEmfRecord& R);
+    void PolyRecord(const TEmfRecord& R);
+    void PathRecord(const TEmfRecord& R);
+    void RegionRecord(const TEmfRecord& R);
+    void TextRecord(const TEmfRecord& R);
+    void BitmapRecord(const TEmfRecord& R);
+
+    // Transforms: logical to device, and the page's part.
+    TEmfMatrix Full() const;
+    TEmfMatrix Page() const;
+    void FixedMapMode();
+    // The pen's width in device pixels.
+    double PenWidth() const;
+
+    // Clip.
+    void SetClip(TEmfClip&& Clip);
+    void CombineClip(const TEmfRegion& Region, TEmfRegionOp Op);
+    // The clip combined with a rectangle of device pixels.
+    void CombineClipRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
+    TEmfRegion RegionOfLogicalRect(double L, double T, double R, double B) const;
+    TEmfRegion ClipAsRegion(const TEmfClip& Clip) const;
+    // The clip's groups open around what is drawn next; with the device
+    // box of what is drawn, a region of many runs is cut to that box.
+    void UseClip(const TEmfPath* Drawn = nullptr, double Margin = 0);
+    void WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region = nullptr);
+
+    // Drawing. Paths are in device space, as a fill would cover them; a
+    // stroke is moved onto the pixels GDI's pen covers.
+    void Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed);
+    void DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH);
+    // The paint of Brush as an attribute's value; a definition it needs is
+    // written first.
+    std::string FillPaint(const TEmfBrush& Brush);
+    void AppendStroke(double Width, uint32_t Colour, bool Dashed);
+    const TEmfBrush* BrushAt(uint32_t Index) const;
+    // Points of a poly record, logical.
+    bool ReadPoints(const TEmfRecord& R, size_t At, uint32_t Count, bool Short, std::vector<TEmfPoint>& Out) const;
+    // The figure of Count points from From, through the transform, into
+    // Path; joined to the open figure when Continue.
+    void AddFigure(TEmfPath& Path, const std::vector<TEmfPoint>& Points, size_t From, size_t Count, bool Bezier,
+                   bool Close, bool Continue);
+    // A region of logical rectangles (a region record's data at At) as a
+    // device-space path.
+    bool RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) const;
+
+    // Output.
+    void Num(double V) { EmfAppendNumber(FOut, V); }
+    // Name="V", with a space before.
+    void Attr(const char* Name, double V);
+    bool OverRoom() const { return FOut.size() > FRoom; }
+
+    const uint8_t* FData;
+    size_t FSize, FRoom;
+    std::string FOut;
+    TEmfDc FDc;
+    std::vector<TEmfDc> FSaved;
+    std::vector<TEmfObject> FObjects;
+    // The reference device: pixels per millimetre.
+    double FPixelsPerMmX = 96 / 25.4, FPixelsPerMmY = 96 / 25.4;
+    int32_t FBoundsL = 0, FBoundsT = 0;
+    TEmfRegion FEverywhere;
+    // The path bracket: figures in device space.
+    bool FInPath = false, FFigureOpen = false;
+    TEmfPath FPath;
+    // The clip group open in the SVG, and the next definition's number.
+    size_t FGroupsOpen = 0;
+    std::shared_ptr<const TEmfClip> FOpenClip;
+    int FNextId = 0;
+    std::map<uint64_t, int> FHatchIds;
+};

@@ -1,0 +1,174 @@
+// The paints and pens the EMF player writes its shapes with: solid
+// colours, GDI's hatches and pattern brushes as SVG patterns, pens at their
+// widths, ends, joins and dashes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/metafile/emf_player_impl.h"
+
+namespace {
+
+constexpr uint32_t StockObject = 0x80000000;
+
+// GDI's hatches: eight rows of eight pixels, the high bit leftmost.
+constexpr uint8_t Hatches[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // top left to bottom right
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // bottom left to top right
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+};
+
+// The dashes of a cosmetic pen's styles, in pixels.
+const std::vector<double>& CosmeticDashes(uint32_t Style)
+{
+    static const std::vector<double> Table[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+    static const std::vector<double> Alternate{1, 1};
+    return Style == 8 ? Alternate : Table[Style < 5 ? Style : 0];
+}
+
+// The dashes of a geometric pen's styles, in widths of the pen.
+const std::vector<double>& GeometricDashes(uint32_t Style)
+{
+    static const std::vector<double> Table[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+    return Table[Style < 5 ? Style : 0];
+}
+
+}  // namespace
+
+void TEmfPlayer::Attr(const char* Name, double V)
+{
+    FOut += ' ';
+    FOut += Name;
+    FOut += "=\"";
+    Num(V);
+    FOut += '"';
+}
+
+double TEmfPlayer::PenWidth() const
+{
+    if (!FDc.Pen.Geometric || !(FDc.Pen.Width > 0))
+        return 1;
+    const TEmfPoint V = Full().ApplyVector(FDc.Pen.Width, 0);
+    const double W = std::hypot(V.X, V.Y);
+    return std::isfinite(W) ? std::clamp(W, 1.0, 1e7) : 1;
+}
+
+const TEmfBrush* TEmfPlayer::BrushAt(uint32_t Index) const
+{
+    static const TEmfBrush Stock[] = {{0, 0xFFFFFF, 0, nullptr}, {0, 0xC0C0C0, 0, nullptr},
+                                      {0, 0x808080, 0, nullptr}, {0, 0x404040, 0, nullptr},
+                                      {0, 0, 0, nullptr},        {1, 0, 0, nullptr}};
+    if (Index & StockObject)
+        return (Index & ~StockObject) <= 5 ? &Stock[Index & ~StockObject] : nullptr;
+    if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Brush)
+        return &FObjects[Index].Brush;
+    return nullptr;
+}
+
+std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
+{
+    std::string Paint;
+    if (Brush.Style == 1)
+        return "none";
+    if (Brush.Style == 2) {
+        // One pattern a hatch, colour, background and origin.
+        const bool Opaque = FDc.BkMode == 2;
+        const int32_t OX = int32_t(std::lround(FDc.BrushOrg.X)) & 7, OY = int32_t(std::lround(FDc.BrushOrg.Y)) & 7;
+        const uint64_t Key = uint64_t(Brush.Hatch) | uint64_t(Brush.Colour) << 3 |
+                             uint64_t(Opaque ? FDc.BkColour | 0x1000000 : 0) << 27 | uint64_t(OX) << 52 |
+                             uint64_t(OY) << 55;
+        auto Found = FHatchIds.find(Key);
+        int Id;
+        if (Found != FHatchIds.end()) {
+            Id = Found->second;
+        } else {
+            Id = FNextId++;
+            FHatchIds.emplace(Key, Id);
+            FOut += "<defs><pattern id=\"p" + std::to_string(Id) +
+                    "\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\"";
+            Attr("x", OX);
+            Attr("y", OY);
+            FOut += '>';
+            if (Opaque) {
+                FOut += "<rect width=\"8\" height=\"8\" fill=\"";
+                EmfAppendColour(FOut, FDc.BkColour);
+                FOut += "\"/>";
+            }
+            FOut += "<path d=\"";
+            for (int Y = 0; Y < 8; ++Y)
+                for (int X = 0; X < 8; ++X)
+                    if (Hatches[Brush.Hatch][Y] & (0x80 >> X))
+                        FOut += 'M' + std::to_string(X) + ',' + std::to_string(Y) + "h1v1h-1z";
+            FOut += "\" fill=\"";
+            EmfAppendColour(FOut, Brush.Colour);
+            FOut += "\"/></pattern></defs>\n";
+        }
+        return "url(#p" + std::to_string(Id) + ')';
+    }
+    if (Brush.Style == 3 && Brush.Pattern) {
+        TEmfPaintDef& Def = *Brush.Pattern;
+        if (Def.Id < 0) {
+            Def.Id = FNextId++;
+            const TEmfPixels& P = Def.Pixels;
+            FOut += "<defs><pattern id=\"p" + std::to_string(Def.Id) + "\" patternUnits=\"userSpaceOnUse\"";
+            Attr("x", FDc.BrushOrg.X);
+            Attr("y", FDc.BrushOrg.Y);
+            Attr("width", P.Width);
+            Attr("height", P.Height);
+            FOut += "><image";
+            Attr("width", P.Width);
+            Attr("height", P.Height);
+            FOut += " xlink:href=\"";
+            EmfAppendPngAddress(P, FOut);
+            FOut += "\"/></pattern></defs>\n";
+        }
+        return "url(#p" + std::to_string(Def.Id) + ')';
+    }
+    EmfAppendColour(Paint, Brush.Colour);
+    return Paint;
+}
+
+void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
+{
+    const TEmfPen& Pen = FDc.Pen;
+    FOut += " stroke=\"";
+    EmfAppendColour(FOut, Colour);
+    FOut += '"';
+    if (Width != 1)
+        Attr("stroke-width", Width);
+    const uint32_t Style = Pen.Style & 0xF;
+    if (Pen.Geometric) {
+        // CreatePen's wide pens are round at their ends and joins.
+        const uint32_t Cap = Pen.Style & 0xF00, Join = Pen.Style & 0xF000;
+        FOut += Cap == 0x100 ? " stroke-linecap=\"square\"" : Cap == 0x200 ? "" : " stroke-linecap=\"round\"";
+        FOut += Join == 0x1000 ? " stroke-linejoin=\"bevel\"" : Join == 0x2000 ? "" : " stroke-linejoin=\"round\"";
+        if (Join == 0x2000)
+            Attr("stroke-miterlimit", FDc.MiterLimit);
+    }
+    if (!Dashed)
+        return;
+    std::vector<double> Dashes;
+    if (Style == 7) {
+        Dashes = Pen.UserDashes;
+        if (Pen.Geometric)
+            for (double& D : Dashes)
+                D = D * Width / std::max(Pen.Width, 1.0);
+    } else if (Pen.Geometric) {
+        for (const double D : GeometricDashes(Style))
+            Dashes.push_back(D * Width);
+    } else {
+        Dashes = CosmeticDashes(Style);
+    }
+    if (Dashes.empty())
+        return;
+    FOut += " stroke-dasharray=\"";
+    for (size_t I = 0; I < Dashes.size(); ++I) {
+        if (I > 0)
+            FOut += ' ';
+        Num(std::max(Dashes[I], 0.001));
+    }
+    FOut += '"';
+}

@@ -1,0 +1,149 @@
+// The EMF player's text: ExtTextOutW and ExtTextOutA at their reference
+// point, aligned as the text alignment says, each character at its own
+// advance when the record gives them.
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/metafile/emf_player_impl.h"
+
+namespace {
+
+constexpr uint32_t EtoOpaque = 0x2, EtoGlyphIndex = 0x10, EtoPdy = 0x2000;
+constexpr uint32_t TaUpdateCp = 1, TaHorizontal = 6, TaRight = 2, TaCenter = 6, TaVertical = 24, TaBottom = 8,
+                   TaBaseline = 24;
+// The ascent and descent of common faces, in ems: where the top and the
+// bottom of a text lie from its baseline.
+constexpr double Ascent = 0.9, Descent = 0.2;
+// A positive font height is the cell's, about this many ems.
+constexpr double CellEms = 1.15;
+
+// ANSI text read as Windows-1252.
+char16_t FromAnsi(uint8_t C)
+{
+    static const char16_t High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    return C >= 0x80 && C < 0xA0 ? High[C - 0x80] : char16_t(C);
+}
+
+}  // namespace
+
+void TEmfPlayer::TextRecord(const TEmfRecord& R)
+{
+    if (FInPath)
+        return;
+    const bool Wide = R.Type == 84;
+    TEmfPoint Ref{double(R.I32(36)), double(R.I32(40))};
+    const uint32_t Count = R.U32(44), StringAt = R.U32(48), Options = R.U32(52), DxAt = R.U32(72);
+    const TEmfMatrix M = Full();
+    if (Options & EtoOpaque) {
+        // The rectangle is filled with the background colour first.
+        const double L = R.I32(56), T = R.I32(60), Rt = R.I32(64), B = R.I32(68);
+        TEmfPath Box;
+        Box.MoveTo(M.Apply(L, T));
+        Box.LineTo(M.Apply(Rt, T));
+        Box.LineTo(M.Apply(Rt, B));
+        Box.LineTo(M.Apply(L, B));
+        Box.Close();
+        const TEmfBrush Saved = FDc.Brush;
+        const TEmfPen SavedPen = FDc.Pen;
+        FDc.Brush = TEmfBrush{0, FDc.BkColour, 0, nullptr};
+        FDc.Pen.Null = true;
+        Draw(Box, true, false, true);
+        FDc.Brush = Saved;
+        FDc.Pen = SavedPen;
+    }
+    if (Count == 0 || (Options & EtoGlyphIndex) || !R.Has(StringAt, size_t(Count) * (Wide ? 2 : 1)))
+        return;
+    std::u16string Text(Count, u'\0');
+    for (uint32_t I = 0; I < Count; ++I)
+        Text[I] = Wide ? char16_t(uint16_t(R.I16(StringAt + size_t(I) * 2))) : FromAnsi(R.Data[StringAt + I]);
+    const size_t DxEach = (Options & EtoPdy) ? 8 : 4;
+    const bool HasDx = DxAt != 0 && R.Has(DxAt, size_t(Count) * DxEach);
+    if (FDc.TextAlign & TaUpdateCp)
+        Ref = FDc.Current;
+
+    const TEmfPoint At = M.Apply(Ref.X, Ref.Y);
+    const TEmfPoint Along = M.ApplyVector(1, 0), Across = M.ApplyVector(0, 1);
+    const double ScaleX = std::hypot(Along.X, Along.Y), ScaleY = std::hypot(Across.X, Across.Y);
+    if (!(ScaleX > 0) || !(ScaleY > 0) || !std::isfinite(At.X) || !std::isfinite(At.Y))
+        return;
+    const double Height = FDc.Font.Height;
+    const double Em = (Height < 0 ? -Height : Height > 0 ? Height / CellEms : 12) * ScaleY;
+    // The baseline turns with the world transform and the escapement
+    // (tenths of a degree, counter-clockwise on the screen).
+    const double Angle = std::atan2(Along.Y, Along.X) * 180 / M_PI - FDc.Font.Escapement / 10.0;
+    const uint32_t Vertical = FDc.TextAlign & TaVertical, Horizontal = FDc.TextAlign & TaHorizontal;
+    const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent * Em : Ascent * Em;
+
+    UseClip();
+    FOut += "<g transform=\"translate(";
+    Num(At.X);
+    FOut += ' ';
+    Num(At.Y);
+    FOut += ')';
+    if (std::abs(Angle) > 1e-9) {
+        FOut += " rotate(";
+        Num(Angle);
+        FOut += ')';
+    }
+    FOut += '"';
+    if (!FDc.Font.Family.empty())
+        FOut += " font-family=\"" + FDc.Font.Family + '"';
+    Attr("font-size", Em);
+    if (FDc.Font.Weight != 400)
+        Attr("font-weight", std::clamp(FDc.Font.Weight, 100, 900));
+    if (FDc.Font.Italic)
+        FOut += " font-style=\"italic\"";
+    if (FDc.Font.Underline || FDc.Font.StrikeOut)
+        FOut += FDc.Font.Underline ? " text-decoration=\"underline\"" : " text-decoration=\"line-through\"";
+    FOut += " fill=\"";
+    EmfAppendColour(FOut, FDc.TextColour);
+    FOut += "\">\n";
+    if (!HasDx) {
+        FOut += "<text xml:space=\"preserve\"";
+        Attr("y", Y);
+        if (Horizontal == TaRight)
+            FOut += " text-anchor=\"end\"";
+        else if (Horizontal == TaCenter)
+            FOut += " text-anchor=\"middle\"";
+        FOut += '>';
+        EmfAppendUtf16(FOut, Text.data(), Text.size());
+        FOut += "</text>\n</g>\n";
+        return;
+    }
+    // Each character at the sum of the advances before it, as given.
+    double Total = 0;
+    for (uint32_t I = 0; I < Count; ++I)
+        Total += R.I32(DxAt + I * DxEach);
+    const double Start = Horizontal == TaRight ? -Total : Horizontal == TaCenter ? -Total / 2 : 0;
+    double X = 0, Down = 0;
+    for (uint32_t I = 0; I < Count; ++I) {
+        uint32_t Code = Text[I];
+        double Advance = R.I32(DxAt + I * DxEach);
+        double Rise = DxEach == 8 ? R.I32(DxAt + I * DxEach + 4) : 0;
+        if (Code >= 0xD800 && Code < 0xDC00 && I + 1 < Count && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+            Code = 0x10000 + ((Code - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00);
+            ++I;
+            Advance += R.I32(DxAt + I * DxEach);
+            Rise += DxEach == 8 ? R.I32(DxAt + I * DxEach + 4) : 0;
+        }
+        if (Code != ' ' && Code != 0xA0 && Code != '\t') {
+            FOut += "<text";
+            Attr("x", (Start + X) * ScaleX);
+            Attr("y", Y + Down * ScaleY);
+            FOut += '>';
+            EmfAppendCodePoint(FOut, Code);
+            FOut += "</text>\n";
+            if (OverRoom())
+                return;
+        }
+        X += Advance;
+        Down -= Rise;
+    }
+    FOut += "</g>\n";
+    if (FDc.TextAlign & TaUpdateCp)
+        FDc.Current = {Ref.X + Total, Ref.Y};
+}

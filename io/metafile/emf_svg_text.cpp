@@ -1,0 +1,127 @@
+// Numbers, colours, text and path data in the EMF player's SVG.
+
+#include "io/metafile/emf_svg_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+void EmfAppendNumber(std::string& Out, double V)
+{
+    if (!std::isfinite(V) || std::abs(V) > 1e15) {
+        Out += '0';
+        return;
+    }
+    long long Thousandths = std::llround(V * 1000);
+    if (Thousandths < 0) {
+        Out += '-';
+        Thousandths = -Thousandths;
+    }
+    char Buffer[32];
+    auto Done = std::to_chars(Buffer, Buffer + sizeof Buffer, Thousandths / 1000);
+    Out.append(Buffer, Done.ptr);
+    int Fraction = int(Thousandths % 1000);
+    if (Fraction == 0)
+        return;
+    char Digits[4] = {char('0' + Fraction / 100), char('0' + Fraction / 10 % 10), char('0' + Fraction % 10), 0};
+    int Length = 3;
+    while (Digits[Length - 1] == '0')
+        --Length;
+    Out += '.';
+    Out.append(Digits, size_t(Length));
+}
+
+void EmfAppendColour(std::string& Out, uint32_t ColorRef)
+{
+    static const char Hex[] = "0123456789abcdef";
+    Out += '#';
+    for (const int Shift : {0, 8, 16}) {
+        const uint8_t C = uint8_t(ColorRef >> Shift);
+        Out += Hex[C >> 4];
+        Out += Hex[C & 15];
+    }
+}
+
+void EmfAppendCodePoint(std::string& Out, uint32_t C)
+{
+    if ((C < 0x20 && C != '\t') || (C >= 0xD800 && C < 0xE000) || C == 0xFFFE || C == 0xFFFF || C > 0x10FFFF)
+        return;
+    switch (C) {
+    case '&':
+        Out += "&amp;";
+        return;
+    case '<':
+        Out += "&lt;";
+        return;
+    case '>':
+        Out += "&gt;";
+        return;
+    case '"':
+        Out += "&quot;";
+        return;
+    default:
+        break;
+    }
+    if (C < 0x80) {
+        Out += char(C);
+    } else if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6));
+        Out += char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18));
+        Out += char(0x80 | ((C >> 12) & 0x3F));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    }
+}
+
+void EmfAppendUtf16(std::string& Out, const char16_t* Text, size_t Length)
+{
+    for (size_t I = 0; I < Length; ++I) {
+        uint32_t C = Text[I];
+        if (C >= 0xD800 && C < 0xDC00 && I + 1 < Length && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+            C = 0x10000 + ((C - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00);
+            ++I;
+        }
+        EmfAppendCodePoint(Out, C);
+    }
+}
+
+void EmfAppendPathData(std::string& Out, const TEmfPath& Path)
+{
+    const auto& Points = Path.Points();
+    size_t At = 0;
+    auto Point = [&](const TEmfPoint& P) {
+        EmfAppendNumber(Out, P.X);
+        Out += ',';
+        EmfAppendNumber(Out, P.Y);
+    };
+    for (const TEmfPath::TOp Op : Path.Ops()) {
+        switch (Op) {
+        case TEmfPath::TOp::Move:
+            Out += 'M';
+            Point(Points[At++]);
+            break;
+        case TEmfPath::TOp::Line:
+            Out += 'L';
+            Point(Points[At++]);
+            break;
+        case TEmfPath::TOp::Cubic:
+            Out += 'C';
+            Point(Points[At]);
+            Out += ' ';
+            Point(Points[At + 1]);
+            Out += ' ';
+            Point(Points[At + 2]);
+            At += 3;
+            break;
+        case TEmfPath::TOp::Close:
+            Out += 'Z';
+            break;
+        }
+    }
+}

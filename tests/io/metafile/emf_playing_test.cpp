@@ -1,0 +1,550 @@
+// EMFs played as the platform plays them, against pictures known by how
+// the test wrote the file, each early in a small file and late in a large
+// one (after thousands of records that save, clip, transform and restore,
+// so that the SVG is cut into many pieces between the states set and the
+// drawing they govern).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "platform/system/streams.h"
+#include "tests/io/metafile/metafile_fixtures.h"
+
+namespace emf_playing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using metafile_fixture::Put16;
+using metafile_fixture::Put32;
+using metafile_fixture::Rgb;
+using metafile_fixture::TEmf;
+
+enum : uint32_t {
+    EmrSetWindowExt = 9,
+    EmrSetWindowOrg = 10,
+    EmrSetViewportExt = 11,
+    EmrSetViewportOrg = 12,
+    EmrSetMapMode = 17,
+    EmrSetBkMode = 18,
+    EmrSetTextColor = 24,
+    EmrSetBkColor = 25,
+    EmrMoveTo = 27,
+    EmrExcludeClipRect = 29,
+    EmrIntersectClipRect = 30,
+    EmrSaveDc = 33,
+    EmrRestoreDc = 34,
+    EmrSetWorldTransform = 35,
+    EmrModifyWorldTransform = 36,
+    EmrSelectObject = 37,
+    EmrCreatePen = 38,
+    EmrCreateBrush = 39,
+    EmrLineTo = 54,
+    EmrBeginPath = 59,
+    EmrEndPath = 60,
+    EmrSelectClipPath = 67,
+    EmrExtSelectClipRgn = 75,
+    EmrExtCreatePen = 95,
+    EmrStretchDiBits = 81,
+    EmrExtCreateFont = 82,
+    EmrExtTextOutW = 84,
+};
+constexpr int64_t NullPen = 0x80000008;
+constexpr int32_t Transparent = 1, Opaque = 2;
+
+int64_t FloatBits(float F)
+{
+    uint32_t V;
+    std::memcpy(&V, &F, 4);
+    return V;
+}
+
+// A pen made and selected.
+void Pen(TEmf& E, uint32_t Style, int32_t Width, uint32_t Colour)
+{
+    const int32_t Pen = E.NextObject();
+    E.Record(EmrCreatePen, {Pen, Style, Width, 0, Colour}).Record(EmrSelectObject, {Pen});
+}
+
+void Transform(TEmf& E, uint32_t Type, float M11, float M12, float M21, float M22, float Dx, float Dy,
+               int64_t Mode = -1)
+{
+    if (Mode < 0)
+        E.Record(Type, {FloatBits(M11), FloatBits(M12), FloatBits(M21), FloatBits(M22), FloatBits(Dx), FloatBits(Dy)});
+    else
+        E.Record(Type, {FloatBits(M11), FloatBits(M12), FloatBits(M21), FloatBits(M22), FloatBits(Dx), FloatBits(Dy),
+                        Mode});
+}
+
+// ExtSelectClipRgn of the rectangles (device pixels) by Mode.
+void SelectRegion(TEmf& E, uint32_t Mode, std::initializer_list<std::array<int32_t, 4>> Rects)
+{
+    Bytes Region;
+    for (const int64_t V : {int64_t(32), int64_t(1), int64_t(Rects.size()), int64_t(Rects.size() * 16)})
+        Put32(Region, V);
+    for (const int64_t V : {0, 0, 1000, 1000})
+        Put32(Region, V);
+    for (const auto& R : Rects)
+        for (const int32_t V : R)
+            Put32(Region, V);
+    Bytes Body;
+    Put32(Body, int64_t(Region.size()));
+    Put32(Body, Mode);
+    Body.insert(Body.end(), Region.begin(), Region.end());
+    E.Raw(EmrExtSelectClipRgn, Body);
+}
+
+// Thousands of records that leave the state as they found it: saves,
+// clips, transforms, pens and brushes, and small shapes in the picture's
+// bottom right corner (beyond 290, 290), which no check looks at.
+TEmf LargeFilePrefix()
+{
+    TEmf E;
+    for (int I = 0; I < 1500; ++I) {
+        E.Record(EmrSaveDc, {});
+        Transform(E, EmrSetWorldTransform, 1, 0, 0, 1, float(I % 5), 0);
+        E.Record(EmrIntersectClipRect, {290, 290, 300, 300});
+        E.Record(EmrExcludeClipRect, {295, 295, 296, 296});
+        E.Brush(Rgb(uint8_t(I), 200, 0));
+        Pen(E, 0, 3, Rgb(0, 0, uint8_t(I)));
+        E.Rectangle(290, 290, 298, 298);
+        E.Record(EmrRestoreDc, {-1});
+    }
+    return E;
+}
+
+// A pixel expected: its colour, or transparent.
+struct TPixel {
+    int32_t X, Y;
+    bool Drawn;
+    uint32_t Colour;  // COLORREF, when drawn
+};
+
+TRGB AsRgb(uint32_t C)
+{
+    return TRGB{uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)};
+}
+
+// Loads the file through the library at its own size, with coverage as
+// alpha, and checks each pixel.
+void ExpectPixels(const Bytes& File, int32_t W, int32_t H, const std::vector<TPixel>& Pixels)
+{
+    TVevuzIzIO IO(nullptr);
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), int64_t(File.size()));
+    S.SetPosition(0);
+    IO.LoadMetafileFromStream(&S, -1, -1, true);
+    ASSERT_FALSE(IO.Aborting);
+    TIEBitmap& B = *IO.IEBitmap;
+    ASSERT_EQ(B.GetWidth(), W);
+    ASSERT_EQ(B.GetHeight(), H);
+    for (const TPixel& P : Pixels) {
+        if (!P.Drawn) {
+            EXPECT_EQ(B.GetAlpha(P.X, P.Y), 0) << P.X << ", " << P.Y;
+            continue;
+        }
+        EXPECT_EQ(B.GetAlpha(P.X, P.Y), 255) << P.X << ", " << P.Y;
+        EXPECT_EQ(B.GetPixelAsRGB(P.X, P.Y), AsRgb(P.Colour)) << P.X << ", " << P.Y;
+    }
+}
+
+// Each case's records written after Prefix, as a 300 x 300 picture.
+struct TCase {
+    const char* Name;
+    void (*Write)(TEmf& E);
+    std::vector<TPixel> Pixels;
+};
+
+void ExpectEarlyAndLate(const TCase& C)
+{
+    SCOPED_TRACE(C.Name);
+    TEmf Early;
+    C.Write(Early);
+    {
+        SCOPED_TRACE("early");
+        ExpectPixels(Early.File(300, 300), 300, 300, C.Pixels);
+    }
+    TEmf Late = LargeFilePrefix();
+    C.Write(Late);
+    {
+        SCOPED_TRACE("late, in a large file");
+        ExpectPixels(Late.File(300, 300), 300, 300, C.Pixels);
+    }
+}
+
+const uint32_t Blue = Rgb(0, 0, 255), Red = Rgb(255, 0, 0), Green = Rgb(0, 160, 0), White = Rgb(255, 255, 255);
+
+TEST(EmfPlaying, ClipRegionsCombineAsTheirOperationsSay)
+{
+    const TCase Cases[] = {
+        {"ExcludeClipRect cuts a hole",
+         [](TEmf& E) { E.Brush(Blue).Record(EmrExcludeClipRect, {100, 100, 200, 200}).Rectangle(0, 0, 301, 301); },
+         {{50, 50, true, Blue}, {150, 150, false, 0}, {199, 150, false, 0}, {200, 150, true, Blue}, {250, 250, true, Blue}}},
+        {"IntersectClipRect then ExcludeClipRect",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 150, 300}).Record(EmrExcludeClipRect, {50, 50, 100, 100});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{20, 20, true, Blue}, {75, 75, false, 0}, {120, 200, true, Blue}, {200, 200, false, 0}}},
+        {"RGN_COPY replaces the clip",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 100, 100});
+             SelectRegion(E, 5, {{200, 200, 300, 300}});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{50, 50, false, 0}, {250, 250, true, Blue}, {150, 150, false, 0}}},
+        {"RGN_COPY without a region takes the clip away",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 100, 100});
+             E.Raw(EmrExtSelectClipRgn, {0, 0, 0, 0, 5, 0, 0, 0});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{50, 50, true, Blue}, {250, 250, true, Blue}}},
+        {"RGN_OR keeps every rectangle",
+         [](TEmf& E) {
+             E.Brush(Blue);
+             SelectRegion(E, 5, {{0, 0, 50, 50}});
+             SelectRegion(E, 2, {{100, 100, 150, 150}, {200, 0, 250, 50}});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{25, 25, true, Blue}, {125, 125, true, Blue}, {225, 25, true, Blue}, {75, 75, false, 0}, {225, 125, false, 0}}},
+        {"RGN_DIFF cuts a hole",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 300, 150});
+             SelectRegion(E, 4, {{100, 0, 200, 300}});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{50, 50, true, Blue}, {150, 50, false, 0}, {250, 50, true, Blue}, {50, 200, false, 0}}},
+        {"SelectClipPath within an IntersectClipRect, then a hole cut",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 150, 300});
+             E.Record(EmrBeginPath, {}).Ellipse(0, 0, 300, 300).Record(EmrEndPath, {});
+             E.Record(EmrSelectClipPath, {1}).Record(EmrExcludeClipRect, {90, 140, 110, 160});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{60, 150, true, Blue}, {140, 20, true, Blue}, {200, 150, false, 0}, {20, 20, false, 0},
+          {100, 150, false, 0}, {20, 280, false, 0}}},
+        {"SelectClipPath replacing the clip",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 150, 300});
+             E.Record(EmrBeginPath, {}).Ellipse(0, 0, 300, 300).Record(EmrEndPath, {});
+             E.Record(EmrSelectClipPath, {5}).Rectangle(0, 0, 301, 301);
+         },
+         {{60, 150, true, Blue}, {200, 150, true, Blue}, {20, 20, false, 0}, {280, 280, false, 0}}},
+        {"RGN_XOR",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrIntersectClipRect, {0, 0, 200, 200});
+             SelectRegion(E, 3, {{100, 100, 300, 300}});
+             E.Rectangle(0, 0, 301, 301);
+         },
+         {{50, 50, true, Blue}, {150, 150, false, 0}, {250, 250, true, Blue}, {250, 50, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// Holes cut one at a time, each followed by a small square drawn around
+// it: hundreds of holes, each square missing its own pixel only. Written
+// whole before each square, the region would take the square of the
+// records and pass the room the file's size allows.
+TEST(EmfPlaying, HolesCutBetweenSmallShapesEachClipTheirShape)
+{
+    TCase Case{"900 holes, a square after each",
+               [](TEmf& E) {
+                   E.Brush(Blue);
+                   for (int I = 0; I < 900; ++I) {
+                       const int X = 10 + 6 * (I % 45), Y = 10 + 6 * (I / 45);
+                       E.Record(EmrExcludeClipRect, {X, Y, X + 1, Y + 1}).Rectangle(X - 2, Y - 2, X + 4, Y + 4);
+                   }
+               },
+               {}};
+    for (const int I : {0, 1, 44, 45, 450, 899}) {
+        const int X = 10 + 6 * (I % 45), Y = 10 + 6 * (I / 45);
+        Case.Pixels.push_back({X, Y, false, 0});
+        Case.Pixels.push_back({X + 1, Y, true, Blue});
+        Case.Pixels.push_back({X - 2, Y + 2, true, Blue});
+        Case.Pixels.push_back({X, Y - 2, true, Blue});
+    }
+    Case.Pixels.push_back({150, 200, false, 0});
+    ExpectEarlyAndLate(Case);
+}
+
+// Nested saves: the inner clip is the outer one cut again, and each
+// restore brings back the clip saved, up to none at all.
+TEST(EmfPlaying, NestedSavesAndRestoresKeepTheirClips)
+{
+    const TCase Cases[] = {
+        {"nested",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {0, 0, 200, 300});
+             E.Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {100, 0, 300, 300}).Rectangle(0, 0, 301, 100);
+             E.Record(EmrRestoreDc, {-1}).Brush(Red).Rectangle(0, 100, 301, 200);
+             E.Record(EmrRestoreDc, {-1}).Brush(Green).Rectangle(0, 200, 301, 301);
+         },
+         {{50, 50, false, 0}, {150, 50, true, Blue}, {250, 50, false, 0},
+          {50, 150, true, Red}, {150, 150, true, Red}, {250, 150, false, 0},
+          {50, 250, true, Green}, {150, 250, true, Green}, {250, 250, true, Green}}},
+        {"restored two levels at once",
+         [](TEmf& E) {
+             E.Brush(Blue).Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {0, 0, 100, 300});
+             E.Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {0, 0, 50, 300});
+             E.Record(EmrRestoreDc, {-2}).Rectangle(0, 0, 301, 301);
+         },
+         {{25, 25, true, Blue}, {250, 250, true, Blue}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// Pens at their widths (in logical units, a width of 0 one pixel), their
+// cosmetic dots of three pixels on and three off with the gaps in the
+// background colour when it is opaque, and a null pen drawing nothing.
+TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
+{
+    const TCase Cases[] = {
+        {"CreatePen of 4 and 10",
+         [](TEmf& E) {
+             Pen(E, 0, 4, Red);
+             E.Record(EmrMoveTo, {20, 100}).Record(EmrLineTo, {280, 100});
+             Pen(E, 0, 10, Blue);
+             E.Record(EmrMoveTo, {20, 200}).Record(EmrLineTo, {280, 200});
+         },
+         {{150, 97, false, 0}, {150, 98, true, Red}, {150, 101, true, Red}, {150, 102, false, 0},
+          {150, 194, false, 0}, {150, 195, true, Blue}, {150, 204, true, Blue}, {150, 205, false, 0}}},
+        {"ExtCreatePen, geometric, 6 wide with flat ends",
+         [](TEmf& E) {
+             const int32_t Pen = E.NextObject();
+             E.Record(EmrExtCreatePen, {Pen, 0, 0, 0, 0, 0x10200, 6, 0, Green, 0, 0}).Record(EmrSelectObject, {Pen});
+             E.Record(EmrMoveTo, {20, 150}).Record(EmrLineTo, {280, 150});
+         },
+         {{150, 146, false, 0}, {150, 147, true, Green}, {150, 152, true, Green}, {150, 153, false, 0},
+          {19, 150, false, 0}, {20, 150, true, Green}, {279, 150, true, Green}, {280, 150, false, 0}}},
+        {"PS_DOT over a transparent background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Transparent});
+             Pen(E, 2, 0, Blue);
+             E.Record(EmrMoveTo, {30, 50}).Record(EmrLineTo, {270, 50});
+         },
+         {{30, 50, true, Blue}, {32, 50, true, Blue}, {33, 50, false, 0}, {35, 50, false, 0}, {36, 50, true, Blue},
+          {38, 50, true, Blue}, {39, 50, false, 0}, {31, 49, false, 0}, {31, 51, false, 0}}},
+        {"PS_DOT over an opaque background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Opaque}).Record(EmrSetBkColor, {Green});
+             Pen(E, 2, 1, Blue);
+             E.Record(EmrMoveTo, {30, 50}).Record(EmrLineTo, {270, 50});
+         },
+         {{30, 50, true, Blue}, {32, 50, true, Blue}, {33, 50, true, Green}, {35, 50, true, Green},
+          {36, 50, true, Blue}, {31, 49, false, 0}, {31, 51, false, 0}}},
+        {"a null pen: a box of 3 fills 2 x 2",
+         [](TEmf& E) { E.Brush(Blue).Rectangle(10, 10, 13, 13); },
+         {{10, 10, true, Blue}, {11, 11, true, Blue}, {12, 11, false, 0}, {11, 12, false, 0}, {9, 10, false, 0},
+          {10, 9, false, 0}}},
+        {"a one-pixel pen: a box of 3 is 3 x 3, its outline in the pen's colour",
+         [](TEmf& E) {
+             E.Brush(Blue);
+             Pen(E, 0, 1, Red);
+             E.Rectangle(10, 10, 13, 13);
+         },
+         {{10, 10, true, Red}, {12, 12, true, Red}, {11, 11, true, Blue}, {13, 11, false, 0}, {11, 13, false, 0},
+          {9, 11, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// The world transform set, changed and restored, and the page's mapping
+// by each map mode.
+TEST(EmfPlaying, TransformsAndMapModesPlaceTheDrawing)
+{
+    const TCase Cases[] = {
+        {"RestoreDC brings back the world transform",
+         [](TEmf& E) {
+             E.Record(EmrSaveDc, {});
+             Transform(E, EmrSetWorldTransform, 3, 0, 0, 3, 0, 0);
+             E.Record(EmrRestoreDc, {-1}).Brush(Blue).Rectangle(10, 10, 41, 41);
+         },
+         {{10, 10, true, Blue}, {39, 39, true, Blue}, {40, 20, false, 0}, {60, 60, false, 0}}},
+        {"SetWorldTransform scales and moves",
+         [](TEmf& E) {
+             Transform(E, EmrSetWorldTransform, 2, 0, 0, 2, 10, 20);
+             E.Brush(Blue).Rectangle(0, 0, 51, 51);
+         },
+         {{10, 20, true, Blue}, {110, 120, true, Blue}, {9, 60, false, 0}, {111, 60, false, 0}, {60, 121, false, 0}}},
+        {"ModifyWorldTransform turns, then scales (left multiply)",
+         [](TEmf& E) {
+             Transform(E, EmrModifyWorldTransform, 2, 0, 0, 2, 0, 0, 4);
+             Transform(E, EmrModifyWorldTransform, 0, 1, -1, 0, 140, 10, 2);
+             E.Brush(Blue).Rectangle(0, 0, 50, 30);
+         },
+         {{250, 70, true, Blue}, {210, 70, false, 0}, {250, 10, false, 0}, {250, 130, false, 0},
+          {110, 70, false, 0}}},
+        {"ModifyWorldTransform scales, then turns (right multiply)",
+         [](TEmf& E) {
+             Transform(E, EmrModifyWorldTransform, 2, 0, 0, 2, 0, 0, 4);
+             Transform(E, EmrModifyWorldTransform, 0, 1, -1, 0, 140, 10, 3);
+             E.Brush(Blue).Rectangle(0, 0, 50, 30);
+         },
+         {{110, 60, true, Blue}, {70, 60, false, 0}, {150, 60, false, 0}, {110, 115, false, 0},
+          {250, 70, false, 0}}},
+        {"MM_LOENGLISH runs y up from the viewport's origin",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {4}).Record(EmrSetViewportOrg, {0, 300});
+             E.Brush(Blue).Rectangle(0, 100, 100, 0);
+         },
+         {{48, 250, true, Blue}, {2, 290, true, Blue}, {48, 190, false, 0}, {110, 250, false, 0}}},
+        {"MM_ANISOTROPIC stretches each way by its own extents",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {8}).Record(EmrSetWindowExt, {100, 100}).Record(EmrSetViewportExt, {300, 150});
+             E.Record(EmrSetWindowOrg, {-10, 0}).Brush(Blue).Rectangle(0, 0, 50, 50);
+         },
+         {{35, 40, true, Blue}, {25, 40, false, 0}, {175, 70, true, Blue}, {185, 40, false, 0}, {100, 80, false, 0}}},
+        {"MM_ISOTROPIC keeps the smaller scale both ways",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {7}).Record(EmrSetWindowExt, {100, 100}).Record(EmrSetViewportExt, {300, 150});
+             E.Brush(Blue).Rectangle(0, 0, 100, 100);
+         },
+         {{140, 140, true, Blue}, {160, 40, false, 0}, {40, 160, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A hatched brush: one line of pixels in eight, from the brush's origin,
+// over the background colour when the background is opaque.
+TEST(EmfPlaying, HatchBrushesDrawTheirLines)
+{
+    const TCase Cases[] = {
+        {"HS_CROSS over an opaque background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkColor, {Green}).Record(EmrSelectObject, {NullPen});
+             const int32_t Brush = E.NextObject();
+             E.Record(EmrCreateBrush, {Brush, 2, Red, 4}).Record(EmrSelectObject, {Brush}).Rectangle(0, 0, 301, 301);
+         },
+         {{4, 1, true, Red}, {1, 3, true, Red}, {12, 5, true, Red}, {9, 11, true, Red}, {1, 1, true, Green},
+          {10, 10, true, Green}, {5, 5, true, Green}}},
+        {"HS_BDIAGONAL over a transparent background",
+         [](TEmf& E) {
+             E.Record(EmrSetBkMode, {Transparent}).Record(EmrSelectObject, {NullPen});
+             const int32_t Brush = E.NextObject();
+             E.Record(EmrCreateBrush, {Brush, 2, Red, 3}).Record(EmrSelectObject, {Brush}).Rectangle(0, 0, 301, 301);
+         },
+         {{7, 0, true, Red}, {6, 1, true, Red}, {4, 3, true, Red}, {0, 7, true, Red}, {15, 0, true, Red},
+          {0, 0, false, 0}, {3, 3, false, 0}, {5, 3, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A bitmap of 2 x 2 pixels stretched over 200 x 200: each pixel becomes a
+// square of 100 x 100 of its own colour, edges sharp.
+TEST(EmfPlaying, AStretchedBitmapTakesTheNearestPixel)
+{
+    const TCase Case{
+        "StretchDIBits",
+        [](TEmf& E) {
+            Bytes Body;
+            for (const int64_t V : {0, 0, 300, 300, 50, 50, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 200, 200})
+                Put32(Body, V);
+            for (const int64_t V : {40, 2, 2})
+                Put32(Body, V);
+            Put16(Body, 1);
+            Put16(Body, 24);
+            for (const int64_t V : {0, 16, 0, 0, 0, 0})
+                Put32(Body, V);
+            // Rows from the bottom, blue green red: green, white; red, blue.
+            for (const uint8_t V : {0, 160, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0})
+                Body.push_back(V);
+            E.Raw(EmrStretchDiBits, Body);
+        },
+        {{51, 51, true, Red}, {149, 60, true, Red}, {150, 60, true, Blue}, {248, 60, true, Blue},
+         {60, 149, true, Red}, {60, 150, true, Green}, {149, 240, true, Green}, {150, 240, true, White},
+         {249, 249, true, White}, {250, 100, false, 0}, {49, 100, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
+// Source rectangles at the ends of the number range: the bitmap is left
+// out, what comes after it drawn.
+TEST(EmfPlaying, ABitmapOfOutlandishNumbersIsLeftOutAndTheRestDrawn)
+{
+    TEmf E;
+    for (const int64_t Source : {int64_t(INT32_MIN), int64_t(INT32_MAX)}) {
+        Bytes Body;
+        for (const int64_t V : {int64_t(0), int64_t(0), int64_t(300), int64_t(300), int64_t(50), int64_t(50),
+                                Source, Source, Source, Source, int64_t(80), int64_t(40), int64_t(120), int64_t(16),
+                                int64_t(0), int64_t(0xCC0020), Source, Source})
+            Put32(Body, V);
+        for (const int64_t V : {40, 2, 2})
+            Put32(Body, V);
+        Put16(Body, 1);
+        Put16(Body, 24);
+        for (const int64_t V : {0, 16, 0, 0, 0, 0})
+            Put32(Body, V);
+        Body.insert(Body.end(), 16, 0x80);
+        E.Raw(EmrStretchDiBits, Body);
+    }
+    E.Brush(Blue).Rectangle(10, 10, 21, 21);
+    ExpectPixels(E.File(300, 300), 300, 300, {{15, 15, true, Blue}, {100, 100, false, 0}});
+}
+
+// Text whose characters are placed by the record's advances: the second
+// of two letters a hundred pixels after the first, not where the font's
+// own advance would put it.
+TEST(EmfPlaying, TextTakesTheAdvancesItIsGiven)
+{
+    for (const bool Large : {false, true}) {
+        SCOPED_TRACE(Large ? "late, in a large file" : "early");
+        TEmf E = Large ? LargeFilePrefix() : TEmf();
+        const int32_t Font = E.NextObject();
+        Bytes Body;
+        Put32(Body, Font);
+        for (const int64_t V : {-40, 0, 0, 0, 400})
+            Put32(Body, V);
+        Body.insert(Body.end(), 8, 0);
+        const std::u16string Face = u"Liberation Sans";
+        for (int I = 0; I < 32; ++I)
+            Put16(Body, I < int(Face.size()) ? Face[size_t(I)] : 0);
+        E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0});
+        E.Record(EmrSetBkMode, {Transparent});
+        Bytes Out;
+        for (const int64_t V : {0, 0, 300, 60, 1, 0x3F800000, 0x3F800000})  // bounds, mode, scales
+            Put32(Out, V);
+        const int64_t StringAt = 8 + int64_t(Out.size()) + 40;
+        for (const int64_t V : {int64_t(10), int64_t(10), int64_t(2), StringAt, int64_t(0), int64_t(0), int64_t(0),
+                                int64_t(0), int64_t(0), StringAt + 4})
+            Put32(Out, V);
+        Put16(Out, 'H');
+        Put16(Out, 'H');
+        Put32(Out, 100);
+        Put32(Out, 22);
+        E.Raw(EmrExtTextOutW, Out);
+
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes File = E.File(300, 300);
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, -1, -1, true);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        // Ink in columns From to To of the text's rows.
+        auto Ink = [&](int32_t From, int32_t To) {
+            int Count = 0;
+            for (int32_t Y = 10; Y < 60; ++Y)
+                for (int32_t X = From; X < To; ++X)
+                    Count += B.GetAlpha(X, Y) > 128 ? 1 : 0;
+            return Count;
+        };
+        EXPECT_GT(Ink(5, 45), 100);
+        EXPECT_EQ(Ink(45, 105), 0);
+        EXPECT_GT(Ink(105, 150), 100);
+    }
+}
+
+}  // namespace
+}  // namespace emf_playing

@@ -312,13 +312,13 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     return true;
 }
 
-int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height)
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int64_t BandBytes)
 {
-    // Each band of at most 32 MB of pixels is drawn with every record
-    // (svg_raster.h): about 10 us a record and band in librsvg, and 25 us
-    // to parse it. Four times that, so that a slow machine never refuses a
-    // true picture.
-    const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + (int64_t(32) << 20) - 1) >> 25);
+    // Each band of pixels is drawn with every record (svg_raster.h): about
+    // 10 us a record and band in librsvg, and 25 us to parse it. Four times
+    // that, so that a slow machine never refuses a true picture.
+    const int64_t Band = std::max<int64_t>(BandBytes, 1);
+    const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + Band - 1) / Band);
     return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
 }
 
@@ -423,9 +423,10 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     // Its memory too: the SVG, the bitmap, the bands and the pieces parsed
     // share one budget.
     bool PastLimit = false;
+    const TMetafileDrawRoom Room = MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH);
+    const int64_t Records = MetafileRecordCount(Data.data(), Data.size(), Header);
     if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
-                        MetafileDrawLimitMs(MetafileRecordCount(Data.data(), Data.size(), Header), DrawW, DrawH),
-                        &PastLimit, MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH))) {
+                        MetafileDrawLimitMs(Records, DrawW, DrawH, Room.BandBytes), &PastLimit, Room)) {
         Params.DrawingLimitReached = PastLimit;
         return TIEMetafileRead::Failed;
     }

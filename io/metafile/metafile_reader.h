@@ -123,8 +123,9 @@ int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileH
 // drawing of a metafile of Records records at Width x Height may take: a
 // few seconds, and more for each record and each band of rows every record
 // is drawn on, far beyond what records drawn once each take; a file whose
-// records draw over the whole picture again and again reaches it.
-int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height);
+// records draw over the whole picture again and again reaches it. Bands of
+// BandBytes (MetafileDrawRoom's) are counted.
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int64_t BandBytes = int64_t(32) << 20);
 
 // Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
 // False too once Cancel (when given) is set: it is looked at while the SVG

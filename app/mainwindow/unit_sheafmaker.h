@@ -212,6 +212,9 @@ private:
     int32_t busy_ = 0;
     bool closeRequested_ = false;
     std::vector<std::string> skipped_;
+    // Beside each of them, the reason it is told with when the file is not
+    // simply unreadable (a drawing past its limit); else empty.
+    std::vector<std::string> skippedReasons_;
 };
 
 extern TFrmSheafmaker* FrmSheafmaker;

@@ -7,6 +7,7 @@
 #include "app/mainwindow/unit_sheafmaker.h"
 #include "app/texts/failure_texts.h"
 #include "app/texts/interface_texts.h"
+#include "app/texts/reason_texts.h"
 #include "controls/combo/RzCmboBx.h"
 #include "controls/edits/RzEdit.h"
 #include "controls/edits/RzSpnEdt.h"
@@ -98,6 +99,7 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         return;
     const int32_t n = VevuzIzMView->GetImageCount();
     skipped_.clear();
+    skippedReasons_.clear();
     std::exception_ptr failure;
     TVevuzIzIO& io = *EngineView->GetIO();
     // The list as it stands now is converted; the grid stays usable
@@ -159,6 +161,9 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                     // cannot be read.
                 case TPdfPictureOutcome::Unreadable:
                     skipped_.push_back(picture.FileName);
+                    skippedReasons_.push_back(picture.DrawingLimit
+                                                  ? PictureReasonText(TPictureReason::DrawingLimit)
+                                                  : std::string());
                     break;
                 case TPdfPictureOutcome::Failed:
                     std::rethrow_exception(picture.Failure ? picture.Failure
@@ -203,8 +208,11 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
         ShowMessageBox(text, MessageTexts[Ms_Error], MB_OK | MB_ICONERROR);
     } else if (!skipped_.empty()) {
         std::string text = MessageTexts[MS_Skipped];
-        for (const std::string& path : skipped_)
-            text += "\r\n" + path;
+        for (size_t i = 0; i < skipped_.size(); ++i) {
+            text += "\r\n" + skipped_[i];
+            if (!skippedReasons_[i].empty())
+                text += "\r\n" + FillIn(MessageTexts[MS_SaveReason], skippedReasons_[i]);
+        }
         ShowMessageBox(text, MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);
     }
     FinishDeferredClose();

@@ -238,6 +238,8 @@ void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Setting
             File.Taken = true;
         else if (File.Load.IO->Params->PixelFormatUnsupported)
             File.Refused = PictureReasonText(TPictureReason::UnsupportedPixelFormat);
+        else if (File.Load.IO->Params->DrawingLimitReached)
+            File.Refused = PictureReasonText(TPictureReason::DrawingLimit);
         else
             File.Refused = UnreadableReason(File.Path);
     } catch (...) {

@@ -57,6 +57,10 @@ IEP_FIELD(PRIV, int32_t, ImageCount, 0, KEEP, PLAIN, 0)
 // The last read found a picture of its kind whose pixel format no bitmap is
 // made of: a reason to name, not a damaged file.
 IEP_FIELD(PUB, bool, PixelFormatUnsupported, false, INFO, PLAIN, 0)
+// The last read found a valid picture whose drawing passed the library's
+// limit (a metafile whose records would take too long or too much memory
+// to draw): a reason to name, not a damaged file.
+IEP_FIELD(PUB, bool, DrawingLimitReached, false, INFO, PLAIN, 0)
 IEP_FIELD(PUB, bool, HdpUseEmbeddedThumbnail, false, KEEP, PLAIN, 0)
 IEP_FIELD(PUB, bool, IsResource, false, KEEP, PLAIN, 0)
 IEP_FIELD(PUB, bool, HdpApplyExifOrientation, false, KEEP, PLAIN, 0)

@@ -258,6 +258,7 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
     }
     if (!Opened || Bitmap->IsEmpty()) {
         Picture.Outcome = TPdfPictureOutcome::Unreadable;
+        Picture.DrawingLimit = IO.Params->DrawingLimitReached;
         return;
     }
     IO.Params->PdfCompression = FCompression;

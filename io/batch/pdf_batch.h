@@ -48,6 +48,9 @@ struct TPdfBatchPicture {
     size_t Index = 0;
     std::string FileName;
     TPdfPictureOutcome Outcome = TPdfPictureOutcome::Absent;
+    // Unreadable: a valid picture whose drawing would pass the library's
+    // limit, a reason to name rather than a damaged file.
+    bool DrawingLimit = false;
     TIEPdfCodedPage Page;
     std::exception_ptr Failure;
 };

@@ -33,6 +33,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/bitmap/iebitmap.h"
@@ -637,6 +638,12 @@ private:
     std::atomic<bool> FAbortRequest{false};
     // RequestStop's flag, for work on any thread.
     std::atomic<bool> FStopRequest{false};
+    // Either request, for work on this component's own I/O threads: what a
+    // reader that watches a flag itself (a decode in a child process, a
+    // metafile's drawing) is given there, so that WaitIOThreads(True) ends
+    // it as a RequestStop does. Written under FStopLock with the other two.
+    std::atomic<bool> FIOThreadStop{false};
+    std::mutex FStopLock;
     TIEIOThreadList IOThreads{Aborting};
     // The canvas of the last GIF animation composed, to go on from when the
     // next frame is asked (vevuzizio_gif_compose.cpp).

@@ -42,7 +42,9 @@ TIEProgressRecord TVevuzIzIO::MakeProgressRecord()
     Progress.OnProgress = ProgressDispatch;
     Progress.Sender = this;
     Progress.Aborting = &Aborting;
-    Progress.Cancel = &FStopRequest;
+    // A reader that watches the flag itself hears WaitIOThreads(True) too
+    // when it runs on one of this component's threads.
+    Progress.Cancel = IsInIOThread() ? &FIOThreadStop : &FStopRequest;
     return Progress;
 }
 

@@ -2,6 +2,7 @@
 // thread, recognising one, and waiting for all of them.
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "io/component/vevuzizio.h"
@@ -60,22 +61,31 @@ void TVevuzIzIO::WaitIOThreads(bool Abort)
     // The stop request is not written into Aborting while work runs: the
     // codecs read that flag without a lock. Each worker copies the request
     // into the flag itself at its next progress report (DoProgress).
-    if (Abort)
+    if (Abort) {
+        const std::lock_guard<std::mutex> Stops(FStopLock);
         FAbortRequest.store(true, std::memory_order_release);
+        FIOThreadStop.store(true, std::memory_order_release);
+    }
     IOThreads.WaitIOThreads(false);
     if (Abort) {
         const TCriticalSectionGuard Guard(IOThreads.IOThreadsLock);
         Aborting = true;
+        const std::lock_guard<std::mutex> Stops(FStopLock);
         FAbortRequest.store(false, std::memory_order_release);
+        FIOThreadStop.store(FStopRequest.load(std::memory_order_acquire), std::memory_order_release);
     }
 }
 
 void TVevuzIzIO::RequestStop()
 {
+    const std::lock_guard<std::mutex> Stops(FStopLock);
     FStopRequest.store(true, std::memory_order_release);
+    FIOThreadStop.store(true, std::memory_order_release);
 }
 
 void TVevuzIzIO::ClearStopRequest()
 {
+    const std::lock_guard<std::mutex> Stops(FStopLock);
     FStopRequest.store(false, std::memory_order_release);
+    FIOThreadStop.store(FAbortRequest.load(std::memory_order_acquire), std::memory_order_release);
 }

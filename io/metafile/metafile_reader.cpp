@@ -225,7 +225,7 @@ bool AttachFileAlpha(TIEBitmap* Bitmap, int32_t Width, int32_t Height)
 }  // namespace
 
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const TMetafileDraw& Draw, int64_t DataBytes)
+                         const TMetafileDraw& Draw, int64_t DataBytes, bool InFile)
 {
     bool NoRoom = false;
     TIEProgressRecord Quiet;
@@ -234,7 +234,7 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     // A drawing far beyond its file (IEBitmapFarBeyondData) is written into
     // a temporary file a row at a time; a metafile whose records really
     // fill such a picture is drawn there just the same.
-    const bool ToFile = IEBitmapFarBeyondData(Bytes, DataBytes);
+    const bool ToFile = InFile || IEBitmapFarBeyondData(Bytes, DataBytes);
     const int64_t MinFileSize = Bitmap->MinFileSize;
     if (ToFile)
         Bitmap->MinFileSize = 0;
@@ -312,30 +312,57 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     return true;
 }
 
-int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height)
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int64_t BandBytes)
 {
-    // Each band of at most 32 MB of pixels is drawn with every record
-    // (svg_raster.h): about 10 us a record and band in librsvg, and 25 us
-    // to parse it. Four times that, so that a slow machine never refuses a
-    // true picture.
-    const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + (int64_t(32) << 20) - 1) >> 25);
+    // Each band of pixels is drawn with every record (svg_raster.h): about
+    // 10 us a record and band in librsvg, and 25 us to parse it. Four times
+    // that, so that a slow machine never refuses a true picture.
+    const int64_t Band = std::max<int64_t>(BandBytes, 1);
+    const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + Band - 1) / Band);
     return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
 }
 
-bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes, int64_t CpuLimitMs)
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height)
 {
-    return MetafileComposeInto(
+    // What the renderer keeps besides (its fonts and caches, the pieces'
+    // texts and the cut's table of names), and the least band and pass
+    // worth drawing with.
+    constexpr int64_t RendererBytes = int64_t(32) << 20;
+    constexpr int64_t LeastBand = int64_t(4) << 20, MostBand = int64_t(32) << 20;
+    constexpr int64_t LeastPass = int64_t(16) << 20, MostPass = int64_t(80) << 20;
+    const int64_t Bitmap = int64_t(std::max(Width, 1)) * std::max(Height, 1) * 4;
+    int64_t Room = MetafileReadBudget - RendererBytes - int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 2)));
+    TMetafileDrawRoom Out;
+    Out.BitmapToFile = Room - Bitmap < LeastBand * 2 + LeastPass * 2;
+    if (!Out.BitmapToFile)
+        Room -= Bitmap;
+    Out.BandBytes = std::clamp(Room / 3, LeastBand, MostBand);
+    Out.PassBytes = std::clamp(Room - Out.BandBytes, LeastPass, MostPass);
+    return Out;
+}
+
+bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
+                    TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes, int64_t CpuLimitMs,
+                    bool* PastLimit, const TMetafileDrawRoom& Room)
+{
+    TSvgDrawn Drawn = TSvgDrawn::Failed;
+    const bool Done = MetafileComposeInto(
         Bitmap, Width, Height, Background, WithAlpha,
         [&](const TMetafileRowsSink& Sink, const TMetafileRowsReload& Reload) {
             TSvgDrawOptions Options;
             Options.Stop = Cancel;
             Options.Reload = Reload;
             Options.CpuLimitMs = CpuLimitMs;
-            return RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
-                                  Height, Sink, Options) == TSvgDrawn::Drawn;
+            Options.BandBytes = Room.BandBytes;
+            Options.PassBytes = Room.PassBytes;
+            Drawn = RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
+                                   Height, Sink, Options);
+            return Drawn == TSvgDrawn::Drawn;
         },
-        DataBytes);
+        DataBytes, Room.BitmapToFile);
+    if (PastLimit != nullptr)
+        *PastLimit = Drawn == TSvgDrawn::OverLimit;
+    return Done;
 }
 
 namespace {
@@ -353,6 +380,7 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Failed;
     if (!ParamsOnly && (Width == 0 || Height == 0))
         return TIEMetafileRead::Nothing;
+    Params.DrawingLimitReached = false;
     // A file cut short is refused here rather than by a job that would fail
     // on it.
     if ((!ParamsOnly || !Header.SizeFromHeader) && MetafileCutShort(Data.data(), Data.size(), Header))
@@ -392,9 +420,16 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Failed;
     // The drawing is bounded as the conversion is: a file whose records
     // draw over the whole picture again and again is refused at its limit.
+    // Its memory too: the SVG, the bitmap, the bands and the pieces parsed
+    // share one budget.
+    bool PastLimit = false;
+    const TMetafileDrawRoom Room = MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH);
+    const int64_t Records = MetafileRecordCount(Data.data(), Data.size(), Header);
     if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
-                        MetafileDrawLimitMs(MetafileRecordCount(Data.data(), Data.size(), Header), DrawW, DrawH)))
+                        MetafileDrawLimitMs(Records, DrawW, DrawH, Room.BandBytes), &PastLimit, Room)) {
+        Params.DrawingLimitReached = PastLimit;
         return TIEMetafileRead::Failed;
+    }
     return TIEMetafileRead::Done;
 }
 

@@ -93,9 +93,27 @@ using TMetafileDraw = std::function<bool(const TMetafileRowsSink&, const TMetafi
 // coverage as they came, and given back from there. False when the bitmap
 // cannot be had or Draw fails. DataBytes, the size of the file drawn (-1
 // unknown): a bitmap far larger than it goes to a temporary file, alpha
-// channel included, and is written row by row.
+// channel included, and is written row by row; so is one when ToFile.
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const TMetafileDraw& Draw, int64_t DataBytes = -1);
+                         const TMetafileDraw& Draw, int64_t DataBytes = -1, bool ToFile = false);
+
+// The memory a metafile's whole read may take beyond its file, the
+// decoding program's job included: the SVG, the bitmap, the bands, the
+// pieces held parsed and what the renderer keeps besides all fit in it.
+constexpr int64_t MetafileReadBudget = int64_t(256) << 20;
+
+// How the drawing shares out what the budget leaves beside its SVG: the
+// bitmap in memory or in the temporary file, the bytes of a band and of
+// the pieces held parsed at once (TSvgDrawOptions).
+struct TMetafileDrawRoom {
+    bool BitmapToFile = false;
+    int64_t BandBytes = 0;
+    int64_t PassBytes = 0;
+};
+
+// The room of a drawing of SvgBytes of SVG at Width x Height: the bitmap
+// stays in memory while bands and passes of a useful size fit beside it.
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height);
 
 // The records of the metafile in Data (its header read) up to its end
 // record, or up to where the walk of MetafileCutShort stops.
@@ -105,16 +123,19 @@ int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileH
 // drawing of a metafile of Records records at Width x Height may take: a
 // few seconds, and more for each record and each band of rows every record
 // is drawn on, far beyond what records drawn once each take; a file whose
-// records draw over the whole picture again and again reaches it.
-int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height);
+// records draw over the whole picture again and again reaches it. Bands of
+// BandBytes (MetafileDrawRoom's) are counted.
+int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int64_t BandBytes = int64_t(32) << 20);
 
 // Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
 // False too once Cancel (when given) is set: it is looked at while the SVG
 // is parsed and drawn (RenderSvgBands); and once the drawing has taken
-// CpuLimitMs of this thread's processor time (0: no limit).
+// CpuLimitMs of this thread's processor time (0: no limit) or when a piece
+// would take more than the room's pass, which sets *PastLimit (when given).
+// Room: how its memory is shared out (the renderer's defaults when empty).
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
                     TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr, int64_t DataBytes = -1,
-                    int64_t CpuLimitMs = 0);
+                    int64_t CpuLimitMs = 0, bool* PastLimit = nullptr, const TMetafileDrawRoom& Room = {});
 
 // Reads the metafile from the stream's position to its end. False when the
 // stream holds too much to be a metafile the library draws, or no header.
@@ -130,8 +151,10 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
 // WithAlpha. Width or Height 0 asks for nothing: Nothing is answered and
 // nothing changes. Failed: no metafile, a natural size of 0, a file the
 // library refuses, no room for the bitmap, a drawing past
-// MetafileDrawLimitMs, or a stop (Cancel set: seen in the conversion, the
-// parse and the drawing alike). A WMF whose header
+// MetafileDrawLimitMs or a piece past the room MetafileDrawRoom gives
+// (Params.DrawingLimitReached set: the file is valid),
+// or a stop (Cancel set: seen in the conversion, the parse and the drawing
+// alike). A WMF whose header
 // tells no size is measured for ParamsOnly (MetafileDrawnSize), not drawn.
 // What a large read took is handed back to the system as it ends.
 enum class TIEMetafileRead { Done, Nothing, Failed };

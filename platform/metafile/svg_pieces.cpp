@@ -334,8 +334,19 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
         }
         return Out;
     };
-    // The piece up to Cut, the groups open there closed.
-    auto Emit = [&](size_t Cut) {
+    // The piece up to Cut, the groups open there closed. A piece of
+    // definitions alone draws nothing and is passed by: what a later piece
+    // names of it reaches that piece as a definition. The last piece is
+    // handed over when no other was, so that a document that draws nothing
+    // is still one piece.
+    bool AnyTaken = false;
+    auto Emit = [&](size_t Cut, bool Last = false) {
+        if (Elements == 0 && !(Last && !AnyTaken)) {
+            BodyBegin = Cut;
+            PrefixNow();
+            return true;
+        }
+        AnyTaken = true;
         const std::string_view Body = S.Text(BodyBegin, Cut);
         std::string Piece = Head;
         Piece += Shared;
@@ -394,14 +405,14 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
             }
             if (InGroups) {
                 ItemStart = M;
-                if (!IsDefinition(M.Name)) {
-                    // A piece ends before the element that would take it
-                    // past its measure.
-                    const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes;
-                    if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
-                        return false;
+                // A piece ends before the element that would take it past
+                // its measure, a definition too: a run of definitions is
+                // no more held parsed at once than a run of shapes.
+                const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes;
+                if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
+                    return false;
+                if (!IsDefinition(M.Name))
                     ++Elements;
-                }
                 if (M.Empty) {
                     Completed(M, M.End);
                     continue;
@@ -431,7 +442,54 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
     }
     if (!RootEnded)
         return false;
-    return Emit(RootEndAt);
+    return Emit(RootEndAt, true);
+}
+
+void SvgPieceContent(const std::string& Piece, size_t& CharacterBytes, size_t& DataBytes)
+{
+    const std::string_view Text(Piece);
+    size_t Count = 0;
+    DataBytes = 0;
+    for (size_t At = 0; At < Text.size();) {
+        if (Text[At] != '<') {
+            Count += IsSpace(Text[At]) ? 0 : 1;
+            ++At;
+            continue;
+        }
+        const std::string_view Rest = Text.substr(At);
+        std::string_view Until = ">";
+        if (Rest.starts_with("<![CDATA[")) {
+            const size_t End = Text.find("]]>", At + 9);
+            const size_t Stop = End == std::string_view::npos ? Text.size() : End;
+            for (size_t I = At + 9; I < Stop; ++I)
+                Count += IsSpace(Text[I]) ? 0 : 1;
+            At = End == std::string_view::npos ? Text.size() : End + 3;
+            continue;
+        }
+        if (Rest.starts_with("<!--"))
+            Until = "-->";
+        else if (Rest.starts_with("<?"))
+            Until = "?>";
+        // To the end of the markup, past quoted attribute values.
+        size_t I = At + 1;
+        if (Until == ">") {
+            while (I < Text.size() && Text[I] != '>') {
+                if (Text[I] == '"' || Text[I] == '\'') {
+                    const size_t Close = Text.find(Text[I], I + 1);
+                    const size_t End = Close == std::string_view::npos ? Text.size() : Close;
+                    if (Text.substr(I + 1, 5) == "data:")
+                        DataBytes += End - I - 1;
+                    I = End;
+                }
+                ++I;
+            }
+            At = I + 1;
+        } else {
+            const size_t End = Text.find(Until, I);
+            At = End == std::string_view::npos ? Text.size() : End + Until.size();
+        }
+    }
+    CharacterBytes = Count;
 }
 
 bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root)

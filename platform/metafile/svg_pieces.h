@@ -23,7 +23,9 @@
 #include <vector>
 
 // Pieces hold at most this many elements drawn, or about this many bytes
-// of text, whichever comes first (one element larger stays whole).
+// of text, definitions included, whichever comes first (one element larger
+// stays whole). A piece of definitions alone, which draws nothing, is not
+// handed over: what a later piece names of it is repeated there.
 constexpr int SvgPieceElements = 64;
 constexpr size_t SvgPieceBytes = size_t(64) << 10;
 
@@ -35,6 +37,12 @@ constexpr size_t SvgPieceBytes = size_t(64) << 10;
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
                       const std::function<bool(const std::string& Piece)>& Take,
                       const std::string* RootTag = nullptr);
+
+// What the piece is made of besides markup: CharacterBytes of character
+// data (text and CDATA sections, white space left out), which a renderer
+// lays out as glyphs, and DataBytes of attribute values that are data
+// addresses (data:...), pictures held in the text.
+void SvgPieceContent(const std::string& Piece, size_t& CharacterBytes, size_t& DataBytes);
 
 // The document's root alone: its start tag, closed at once. False when the
 // text has no svg root element.

@@ -19,10 +19,9 @@ namespace {
 
 // A band holds at most this many bytes of pixels: every band is drawn with
 // every piece, so fewer bands cost less time, and this is their memory.
-constexpr int64_t BandBytes = int64_t(32) << 20;
-// The text of the pieces held parsed at once: librsvg's tree takes about
-// twenty times its text, so a pass holds some 80 MB.
-constexpr size_t PassTextBytes = size_t(4) << 20;
+constexpr int64_t DefaultBandBytes = int64_t(32) << 20;
+// The pieces held parsed at once: some 4 MB of their text.
+constexpr int64_t DefaultPassBytes = int64_t(80) << 20;
 
 struct THandleFree {
     void operator()(RsvgHandle* H) const { g_object_unref(H); }
@@ -84,6 +83,7 @@ public:
         : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options)
     {
         const int64_t Stride = int64_t(Width) * 4;
+        const int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
         FBandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
         FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, FBandRows));
         FStartMs = ThreadCpuMs();
@@ -169,6 +169,18 @@ private:
 
 }  // namespace
 
+int64_t SvgParsedBytes(const std::string& Piece)
+{
+    size_t Characters = 0, Data = 0;
+    SvgPieceContent(Piece, Characters, Data);
+    // librsvg's tree takes about twenty times the text of small shapes; a
+    // picture's data is kept with its pixels; a glyph laid out (its item,
+    // cluster and position in the text's layout, its path on the way to
+    // the surface) takes some hundreds of bytes.
+    const int64_t Markup = int64_t(Piece.size() - Data - std::min(Characters, Piece.size() - Data));
+    return Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512;
+}
+
 TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
                          int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options)
 {
@@ -187,7 +199,8 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     // The pieces parsed one by one; a pass is drawn whenever those held
     // reach their measure, when the caller can give the bands back.
     std::vector<THandle> Held;
-    size_t HeldText = 0;
+    const int64_t PassBytes = Options.PassBytes > 0 ? Options.PassBytes : DefaultPassBytes;
+    int64_t HeldBytes = 0;
     bool Any = false;
     TSvgDrawn Ended = TSvgDrawn::Drawn;
     const bool Parsed = SplitSvgDocument(
@@ -195,6 +208,22 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         [&](const std::string& Piece) {
             if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
                 return false;
+            // A piece the renderer would hold beyond the room of a whole
+            // pass (a text of hundreds of thousands of glyphs, a path of
+            // as many points) is refused before it takes it.
+            const int64_t Cost = SvgParsedBytes(Piece);
+            if (Cost > PassBytes) {
+                Ended = TSvgDrawn::OverLimit;
+                return false;
+            }
+            // The pieces held are drawn first when this one would take them
+            // past the pass's room.
+            if (Options.Reload && !Held.empty() && HeldBytes + Cost > PassBytes) {
+                if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
+                    return false;
+                Held.clear();
+                HeldBytes = 0;
+            }
             // A piece that does not parse is passed by, as a renderer
             // passes by an element it cannot draw: the rest of the
             // document is drawn.
@@ -203,13 +232,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
                 return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
             Held.push_back(std::move(Handle));
             Any = true;
-            HeldText += Piece.size();
-            if (Options.Reload && HeldText >= PassTextBytes) {
-                if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
-                    return false;
-                Held.clear();
-                HeldText = 0;
-            }
+            HeldBytes += Cost;
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
         },
         &Root);

@@ -38,7 +38,18 @@ struct TSvgDrawOptions {
     // The processor time this thread may spend on the drawing, in
     // milliseconds (0: no limit): past it the drawing ends as OverLimit.
     int64_t CpuLimitMs = 0;
+    // The memory the renderer may hold for the pieces parsed at once
+    // (SvgParsedBytes each), and a band's pixels; 0: the defaults, 80 MB
+    // and 32 MB. A piece that alone would take more than PassBytes is not
+    // drawn: the drawing ends as OverLimit.
+    int64_t PassBytes = 0;
+    int64_t BandBytes = 0;
 };
+
+// What the renderer holds for a piece once parsed and laid out: some
+// twenty times its markup, a few times a picture's data, and far more for
+// each glyph of a text.
+int64_t SvgParsedBytes(const std::string& Piece);
 
 enum class TSvgDrawn {
     Drawn,
@@ -47,6 +58,7 @@ enum class TSvgDrawn {
     // does not parse among others that do is passed by.
     Failed,
     Stopped,
+    // Past the processor time, or a piece past the memory, allowed.
     OverLimit,
 };
 

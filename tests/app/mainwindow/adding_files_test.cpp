@@ -21,6 +21,8 @@
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
+#include "tests/io/metafile/heavy_metafiles.h"
+#include "tests/io/metafile/metafile_fixtures.h"
 
 namespace mainwindow {
 namespace {
@@ -272,6 +274,41 @@ TEST_F(AddingFilesTest, APixelFormatNotReadIsNamedAsSuch)
     EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, NotAdded({{odd, PictureReasonText(TPictureReason::UnsupportedPixelFormat)}}));
+}
+
+// A valid metafile whose drawing would pass the program's limit (one text
+// of 510,000 characters, whatever size it is drawn at) is named with that
+// reason when it is added and when a conversion meets it, not as a file
+// that cannot be read.
+TEST_F(AddingFilesTest, AMetafilePastItsDrawingLimitIsNamedAsSuch)
+{
+    const std::string reason = PictureReasonText(TPictureReason::DrawingLimit);
+    ASSERT_NE(reason, PictureReasonText(TPictureReason::Unreadable));
+    const std::string good = Picture("good.png", 30, 20), heavy = Path("heavy.emf");
+    ASSERT_TRUE(peer::WriteFileBytes(heavy, heavy_metafiles::LongText()));
+    Add({good, heavy});
+    EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, NotAdded({{heavy, reason}}));
+
+    // Listed while it was small, heavy by the conversion.
+    const std::string later = Path("later.emf");
+    ASSERT_TRUE(peer::WriteFileBytes(later, metafile_fixture::TEmf()
+                                                .Brush(metafile_fixture::Rgb(0, 0, 255))
+                                                .Rectangle(0, 0, 30, 20)
+                                                .File(40, 30)));
+    Boxes.clear();
+    Add({good, later});
+    ASSERT_EQ(ListedPaths(), (std::vector<std::string>{good, later}));
+    ASSERT_TRUE(peer::WriteFileBytes(later, heavy_metafiles::LongText()));
+    SaveAnswer = Path("out.pdf");
+    Boxes.clear();
+    Form->BtnConvertClick(nullptr);
+    EXPECT_EQ(Form->SkippedFiles(), std::vector<std::string>{later});
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + later + "\r\n" +
+                                 ReplaceAll(MessageTexts[MS_SaveReason], "%1", reason));
+    EXPECT_TRUE(FileExists(SaveAnswer));
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ double ThreadCpuSeconds()
 
 // A small EMF of 3,000 ellipses that each cover an 8000 x 8000 picture:
 // drawn whole it would take tens of minutes. It is refused once its
-// drawing has taken the processor time its records allow.
+// drawing has taken the processor time its records allow, and told as a
+// valid picture past that limit, not a damaged file.
 TEST(MetafileDrawing, ADrawingPastItsLimitIsRefused)
 {
     TEmf E;
@@ -250,7 +251,7 @@ TEST(MetafileDrawing, ADrawingPastItsLimitIsRefused)
         std::mutex Lock;
         std::condition_variable Done;
         bool Finished = false;
-        bool Aborting = false, Empty = false;
+        bool Aborting = false, Empty = false, LimitTold = false;
         double Cpu = 0;
     };
     auto State = std::make_shared<TState>();
@@ -263,6 +264,7 @@ TEST(MetafileDrawing, ADrawingPastItsLimitIsRefused)
         State->Finished = true;
         State->Aborting = IO->Aborting;
         State->Empty = IO->IEBitmap->IsEmpty();
+        State->LimitTold = IO->Params->DrawingLimitReached;
         State->Cpu = Cpu;
         State->Done.notify_all();
     });
@@ -279,6 +281,7 @@ TEST(MetafileDrawing, ADrawingPastItsLimitIsRefused)
     Reader.join();
     EXPECT_TRUE(State->Aborting);
     EXPECT_TRUE(State->Empty);
+    EXPECT_TRUE(State->LimitTold);
     // The limit its records allow, and what lies outside the drawing (the
     // header, the conversion's wait, the bitmap's rows) with a piece's
     // drawing past the limit, under the sanitizers.

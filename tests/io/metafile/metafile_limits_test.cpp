@@ -169,6 +169,8 @@ TEST(MetafileCost, AStopEndsTheReadOfAHugeMetafileInEveryPhase)
         Stopper.join();
         EXPECT_TRUE(IO.Aborting);
         EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+        // Stopped, not refused for its drawing.
+        EXPECT_FALSE(IO.Params->DrawingLimitReached);
         // The drawing would take the ten seconds its limit allows; a
         // piece of a few dozen ellipses on one band, with the sanitizers.
         EXPECT_LT(CpuAtReturn - CpuAtStop.load(), 3000);

@@ -243,7 +243,8 @@ const std::vector<FieldGroup>& DefaultGroups()
          {{"BitsPerSample", "8"}, {"FileName", "\"\""}, {"SamplesPerPixel", "3"}, {"Width", "0"}, {"Height", "0"},
           {"DpiX", "0"}, {"DpiY", "0"}, {"FileType", "0"}, {"ImageIndex", "0"}, {"ImageCount", "0"},
           {"HdpUseEmbeddedThumbnail", "false"}, {"IsResource", "false"}, {"HdpApplyExifOrientation", "false"},
-          {"OriginalWidth", "0"}, {"OriginalHeight", "0"}, {"PixelFormatUnsupported", "false"}}},
+          {"OriginalWidth", "0"}, {"OriginalHeight", "0"}, {"PixelFormatUnsupported", "false"},
+          {"DrawingLimitReached", "false"}}},
         {"Tiff",
          {{"TiffCompression", "0"}, {"TiffImageIndex", "0"}, {"TiffSubIndex", "-1"}, {"TiffPhotometric", "2"},
           {"TiffPlanarConfig", "1"}, {"TiffXPos", "0"}, {"TiffYPos", "0"}, {"TiffTileIndex", "-1"},
@@ -338,7 +339,8 @@ bool IsExifField(const std::string& Name)
 
 // The per-image facts every load forgets first.
 const std::set<std::string> InfoFields = {"TiffDocumentName", "TiffImageDescription", "TiffPageName", "TgaImageId",
-                                          "TgaAuthor",        "TgaJobName",           "XmpInfo",      "PixelFormatUnsupported"};
+                                          "TgaAuthor",        "TgaJobName",           "XmpInfo",      "PixelFormatUnsupported",
+                                          "DrawingLimitReached"};
 
 const std::set<std::string> ImageIndexFields = {"ImageIndex",    "TiffImageIndex", "DcxImageIndex",
                                                 "GifImageIndex", "IcoImageIndex",  "CurImageIndex"};

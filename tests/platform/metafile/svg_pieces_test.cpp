@@ -137,6 +137,37 @@ TEST(SvgPieces, PiecesDrawWhatTheWholeDraws)
     EXPECT_EQ(Drawn, std::vector<uint8_t>(48, 0));
 }
 
+// A long run of definitions, as libemf2svg writes a clip path for every
+// clip record, is cut like a run of shapes, and the pieces of definitions
+// alone are never handed over: the shapes' pieces carry what they name, so
+// that what they draw is what the whole draws.
+TEST(SvgPieces, ARunOfDefinitionsIsCutAndNotHandedOverAlone)
+{
+    const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)";
+    std::string Body;
+    char Line[256];
+    for (int I = 0; I < 6000; ++I) {
+        std::snprintf(Line, sizeof Line,
+                      "<defs><clipPath id=\"c%d\"><path d=\"M %d,%d L %d,%d L %d,%d Z\"/></clipPath></defs>\n", I,
+                      I % 350, I % 250, I % 350 + 50, I % 250, I % 350, I % 250 + 50);
+        Body += Line;
+    }
+    Body += R"svg(<rect width="400" height="300" fill="#ff0000" clip-path="url(#c5999)"/>)svg";
+    Body += R"svg(<rect width="400" height="300" fill="#0000ff" fill-opacity="0.5" clip-path="url(#c17)"/>)svg";
+    const std::string Svg = Root + Body + "</svg>";
+    ASSERT_GT(Svg.size(), size_t(500) << 10);
+    bool Ok = false;
+    const std::vector<std::string> Parts = Pieces(Svg, Ok);
+    ASSERT_TRUE(Ok);
+    ASSERT_EQ(Parts.size(), 1u);
+    EXPECT_LT(Parts[0].size(), SvgPieceBytes * 2);
+    std::vector<uint8_t> Drawn, Reference;
+    ASSERT_TRUE(PieceDrawing(Svg, 0, 0, 400, 300, 400, 300, Drawn));
+    ASSERT_TRUE(PieceDrawing(Root + "<switch><g>" + Body + "</g></switch></svg>", 0, 0, 400, 300, 400, 300, Reference));
+    EXPECT_TRUE(Drawn == Reference);
+    EXPECT_NE(Drawn, std::vector<uint8_t>(Drawn.size(), 0));
+}
+
 TEST(SvgPieces, WhatIsNotWellFormedIsRefused)
 {
     const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30">)";

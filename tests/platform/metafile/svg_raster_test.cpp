@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/metafile/svg_pieces.h"
@@ -145,6 +146,49 @@ TEST(SvgRaster, ADrawingPastItsLimitEndsThere)
     const double Spent = double(After.tv_sec - Before.tv_sec) + double(After.tv_nsec - Before.tv_nsec) / 1e9;
     // The limit and a piece of a few dozen shapes, with the sanitizers.
     EXPECT_LT(Spent, 0.5 + 3.0);
+}
+
+// A piece the renderer would hold beyond the room of a whole pass (a text
+// of hundreds of thousands of glyphs, a path of as many points) is refused
+// as over the limit before it is parsed or laid out: in moments, with
+// nothing drawn.
+TEST(SvgRaster, APieceBeyondAPassIsRefusedBeforeItIsParsed)
+{
+    const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)";
+    std::string Text = Root + R"(<rect width="10" height="10"/><text x="10" y="100" font-size="12"><![CDATA[)";
+    for (int I = 0; I < 300000; ++I)
+        Text += char('A' + I % 26);
+    Text += "]]></text></svg>";
+    std::string Path = Root + R"(<rect width="10" height="10"/><path fill="#00ff00" d="M0,0)";
+    for (int I = 0; I < 500000; ++I)
+        Path += " L" + std::to_string(I % 4000) + "," + std::to_string(I % 2 ? 2999 : 0);
+    Path += R"(Z"/></svg>)";
+    for (const auto& [Name, Svg] : {std::pair<const char*, const std::string&>{"a text", Text}, {"a path", Path}}) {
+        SCOPED_TRACE(Name);
+        timespec Before{}, After{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Before);
+        int Bands = 0;
+        TSvgDrawOptions Options;
+        Options.Reload = [](int32_t, int32_t, uint8_t*, int64_t) {};
+        EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 400, 300, 400, 300,
+                                 [&](int32_t, int32_t, const uint8_t*, int64_t, bool) { ++Bands; }, Options),
+                  TSvgDrawn::OverLimit);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &After);
+        EXPECT_EQ(Bands, 0);
+        EXPECT_LT(double(After.tv_sec - Before.tv_sec) + double(After.tv_nsec - Before.tv_nsec) / 1e9, 3.0);
+    }
+    // A text of a line's length is drawn as ever.
+    std::string Line = Root + R"(<text x="10" y="100" font-size="12" fill="#000000">)";
+    for (int I = 0; I < 2000; ++I)
+        Line += char('A' + I % 26);
+    Line += "</text></svg>";
+    TPicture P;
+    ASSERT_TRUE(Render(Line, 0, 0, 400, 300, 400, 300, P));
+    int Covered = 0;
+    for (int32_t Y = 85; Y < 102; ++Y)
+        for (int32_t X = 10; X < 60; ++X)
+            Covered += P.At(X, Y)[3] > 0 ? 1 : 0;
+    EXPECT_GT(Covered, 50);
 }
 
 TEST(SvgRaster, WhatDoesNotDrawIsRefused)

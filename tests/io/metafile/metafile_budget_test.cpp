@@ -1,0 +1,107 @@
+// What the whole read of a heavy metafile costs: valid EMFs of about a
+// megabyte whose records make much SVG or much work for the renderer are
+// read, or refused for their drawing's limit, within 256 MB beyond their
+// file, the decoding program included.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "platform/system/streams.h"
+#include "tests/helper_process.h"
+#include "tests/io/claims/claim_probe.h"
+#include "tests/io/metafile/heavy_metafiles.h"
+#include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/io/pdf/pdf_test_support.h"
+#include "tests/peer_tools.h"
+
+namespace {
+
+using metafile_fixture::Bytes;
+using metafile_fixture::Rgb;
+using metafile_fixture::TEmf;
+using namespace heavy_metafiles;
+
+}  // namespace
+
+// Helper: reads QUIRE_BUDGET_FILE as the component does, measuring its own
+// resident growth and that of the decoding programs it starts (the sum of
+// their peaks: more than the tree ever held at once).
+TEST(MetafileBudget, DISABLED_Helper)
+{
+    const char* File = std::getenv("QUIRE_BUDGET_FILE");
+    const char* ReportFile = std::getenv("QUIRE_BUDGET_REPORT");
+    ASSERT_TRUE(File && ReportFile);
+    const Bytes Data = peer::ReadFileBytes(File);
+    // A small read first: what any read sets up for good is not counted.
+    {
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes Small = TEmf().Brush(Rgb(1, 2, 3)).Rectangle(0, 0, 10, 10).File(40, 30);
+        S.WriteBuffer(Small.data(), int64_t(Small.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, -1, -1, true);
+    }
+    TMemoryStream S;
+    S.WriteBuffer(Data.data(), int64_t(Data.size()));
+    S.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    claim_probe::ResetPeak();
+    const int64_t Base = claim_probe::StatusKb("self", "VmRSS");
+    claim_probe::TChildSampler Children;
+    IO.LoadMetafileFromStream(&S, -1, -1, true);
+    Children.Stop();
+    const int64_t Self = claim_probe::StatusKb("self", "VmHWM") - Base;
+    std::ofstream Out(ReportFile);
+    Out << Self << ' ' << Children.GrowthKb() << ' ' << (IO.Aborting ? 1 : 0) << ' '
+        << (IO.Params->DrawingLimitReached ? 1 : 0) << ' ' << IO.IEBitmap->GetWidth() << ' '
+        << IO.IEBitmap->GetHeight() << '\n';
+}
+
+TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
+{
+    pdftest::ScratchDir Dir;
+    const std::pair<const char*, Bytes> Cases[] = {
+        {"40,000 ExcludeClipRects", ExcludedHoles()},
+        {"one ExtTextOutW of 510,000 characters", LongText()},
+        {"28,000 nested SaveDC with clips", NestedClips()},
+    };
+    for (const auto& [Name, Heavy] : Cases) {
+        SCOPED_TRACE(Name);
+        ASSERT_LT(Heavy.size(), size_t(1100) << 10);
+        const std::string File = Dir / "heavy.emf", Report = Dir / "report.txt";
+        ASSERT_TRUE(peer::WriteFileBytes(File, Heavy));
+        // The sanitizer holds freed blocks back (256 MB of them by default),
+        // which would count as the read's own memory.
+        const char* Asan = std::getenv("ASAN_OPTIONS");
+        const std::string AsanOptions =
+            std::string("ASAN_OPTIONS=") + (Asan && *Asan ? std::string(Asan) + ":" : "") + "quarantine_size_mb=8";
+        ASSERT_EQ(helper_process::Run("MetafileBudget.DISABLED_Helper",
+                                      {"QUIRE_BUDGET_FILE=" + File, "QUIRE_BUDGET_REPORT=" + Report, AsanOptions}),
+                  0);
+        int64_t SelfKb = -1, ChildrenKb = -1;
+        int Aborting = 1, Limit = 0;
+        int32_t Width = 0, Height = 0;
+        std::ifstream In(Report);
+        ASSERT_TRUE(In >> SelfKb >> ChildrenKb >> Aborting >> Limit >> Width >> Height);
+        std::printf("%s (%zu bytes): %s; this process grew by %lld kB, the decoding program by %lld kB\n", Name,
+                    Heavy.size(), Aborting ? "refused" : "drawn", (long long)SelfKb, (long long)ChildrenKb);
+        EXPECT_LT(SelfKb + ChildrenKb, int64_t(Heavy.size() / 1024) + (256 << 10));
+        // Drawn whole, or refused as a valid picture whose drawing would
+        // pass the limit, never as a damaged file.
+        if (Aborting) {
+            EXPECT_TRUE(Limit);
+        } else {
+            EXPECT_EQ(Width, 4000);
+            EXPECT_EQ(Height, 3000);
+        }
+    }
+}

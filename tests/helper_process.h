@@ -6,6 +6,7 @@
 // that tell it what to do (and QUIRE_TEST_HELPER, which tells it that it is
 // one).
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,23 @@ inline int Run(const std::string& Name, const std::vector<std::string>& Environm
     if (Pid < 0 || waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status))
         return -1;
     return WEXITSTATUS(Status);
+}
+
+// Waits for the helper Pid at most Ms milliseconds (a hang detector, not a
+// measure of speed); false, with the helper killed, when it did not end.
+inline bool EndsWithin(pid_t Pid, int Ms, int& Status)
+{
+    for (int Waited = 0; Waited < Ms; Waited += 50) {
+        const pid_t Ended = waitpid(Pid, &Status, WNOHANG);
+        if (Ended == Pid)
+            return true;
+        if (Ended < 0)
+            return false;
+        usleep(50000);
+    }
+    kill(Pid, SIGKILL);
+    waitpid(Pid, &Status, 0);
+    return false;
 }
 
 }  // namespace helper_process

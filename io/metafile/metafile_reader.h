@@ -93,13 +93,14 @@ using TMetafileDraw = std::function<bool(const TMetafileRowsSink&, const TMetafi
 // coverage as they came, and given back from there. False when the bitmap
 // cannot be had or Draw fails. DataBytes, the size of the file drawn (-1
 // unknown): a bitmap far larger than it goes to a temporary file, alpha
-// channel included, and is written row by row; so is one when ToFile.
+// channel included, and is written row by row; so is one when InFile.
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
-                         const TMetafileDraw& Draw, int64_t DataBytes = -1, bool ToFile = false);
+                         const TMetafileDraw& Draw, int64_t DataBytes = -1, bool InFile = false);
 
-// The memory a metafile's whole read may take beyond its file, the
-// decoding program's job included: the SVG, the bitmap, the bands, the
-// pieces held parsed and what the renderer keeps besides all fit in it.
+// The memory a metafile's drawing may take beyond its file: the SVG, the
+// bitmap, the bands, the pieces held parsed and what the renderer keeps
+// besides all fit in it. The decoding program's job has ended by then; its
+// own room is bounded by the file's size (metafile_isolated.h).
 constexpr int64_t MetafileReadBudget = int64_t(256) << 20;
 
 // How the drawing shares out what the budget leaves beside its SVG: the

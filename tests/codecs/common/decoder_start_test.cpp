@@ -69,17 +69,8 @@ TEST(DecoderStart, AProcessLimitIsNotAMissingProgram)
     const pid_t Helper = helper_process::Start("DecoderStart.DISABLED_UnderAProcessLimit", {});
     ASSERT_GT(Helper, 0);
     int Status = 0;
-    pid_t Ended = 0;
-    for (int Waited = 0; Waited < 120000 && Ended == 0; Waited += 50) {
-        Ended = waitpid(Helper, &Status, WNOHANG);
-        if (Ended == 0)
-            usleep(50000);
-    }
-    if (Ended == 0) {
-        kill(Helper, SIGKILL);
-        waitpid(Helper, &Status, 0);
+    if (!helper_process::EndsWithin(Helper, 120000, Status))
         FAIL() << "the helper did not end";
-    }
     ASSERT_TRUE(WIFEXITED(Status)) << "the helper died by signal " << WTERMSIG(Status);
     ASSERT_NE(WEXITSTATUS(Status), NoSetup) << "the helper could not be kept from starting processes";
     EXPECT_NE(WEXITSTATUS(Status), TakenForMissing) << "told as a missing program";

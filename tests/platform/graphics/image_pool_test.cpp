@@ -60,17 +60,8 @@ TEST(ImagePool, QtsImageWorkEndsWhenNoThreadCanStart)
     const pid_t Helper = helper_process::Start("ImagePool.DISABLED_WorkWithoutNewThreads", {});
     ASSERT_GT(Helper, 0);
     int Status = 0;
-    pid_t Ended = 0;
-    for (int Waited = 0; Waited < 60000 && Ended == 0; Waited += 50) {
-        Ended = waitpid(Helper, &Status, WNOHANG);
-        if (Ended == 0)
-            usleep(50000);
-    }
-    if (Ended == 0) {
-        kill(Helper, SIGKILL);
-        waitpid(Helper, &Status, 0);
+    if (!helper_process::EndsWithin(Helper, 60000, Status))
         FAIL() << "Qt's image work waited for a thread the pool could not start";
-    }
     ASSERT_TRUE(WIFEXITED(Status)) << "the helper died by signal " << WTERMSIG(Status);
     ASSERT_NE(WEXITSTATUS(Status), NoThreadLimit) << "the helper could not be kept from starting threads";
     EXPECT_EQ(WEXITSTATUS(Status), 0) << "the work ended with the wrong pixels";

@@ -52,17 +52,18 @@ constexpr unsigned MaxSavedMarker = 65535;
 constexpr int MaxScans = 500;
 
 // Pixels a scan may yield without condition once its coded data met a
-// marker. Meeting one early is legal in arithmetic coding (the encoder
-// leaves out the zero bytes a plain tail codes to, so a page whose lower
-// half is blank ends its data halfway down, and a flat page of any size
-// codes to a few bytes) and Huffman's read-ahead meets the EOI a few rows
-// early; what follows is decoded from zero data. A file whose frame header
-// claims far more than its data hold (a real picture's size raised, data
-// cut and given an EOI) meets its marker early too, so the rows made from
-// nothing are not taken on the header's word: an A4 page at 400 dpi of them
-// (each costs about as much as a row with data) covers the blocks between
-// the data's last bytes and a plain tail, and beyond it only rows that
-// continue the picture are taken (see ContinuesThePicture).
+// marker (a multi-scan picture, once the data of every scan did). Meeting
+// one early is legal in arithmetic coding (the encoder leaves out the zero
+// bytes a plain tail codes to, so a page whose lower half is blank ends its
+// data halfway down, and a flat page of any size codes to a few bytes) and
+// Huffman's read-ahead meets the EOI a few rows early; what follows is
+// decoded from zero data. A file whose frame header claims far more than
+// its data hold (a real picture's size raised, data cut and given an EOI)
+// meets its marker early too, so the rows made from nothing are not taken
+// on the header's word: an A4 page at 400 dpi of them (each costs about as
+// much as a row with data) covers the blocks between the data's last bytes
+// and a plain tail, and beyond it only rows that continue the picture are
+// taken (see ContinuesThePicture).
 constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
 
 // The library's whole-picture buffers (the coefficients of a multi-scan
@@ -99,6 +100,11 @@ struct ScanWatch {
     // Per component, the number of the first scan that held it; 0 until one
     // did.
     int FirstScan[MAX_COMPONENTS] = {};
+    // The number of the last scan whose data were seen to end, and the most
+    // iMCU rows the data of any scan so far reached.
+    int EndedScan = 0;
+    JDIMENSION ImcuRowsWithData = 0;
+    bool LossNoted = false;
 };
 static_assert(std::is_standard_layout_v<ScanWatch> && offsetof(ScanWatch, Manager) == 0);
 
@@ -119,14 +125,43 @@ bool EveryComponentHadAWholeScan(j_decompress_ptr Info, const ScanWatch& Watch)
     return true;
 }
 
+// Notes where the data of the scan being taken in ended, once they did: at
+// the iMCU row in which they met a marker (the next scan's, or the EOI a cut
+// file is given) or were lost, or at its last row. What the library makes
+// below it is made from nothing for that scan.
+void NoteScanDataEnd(j_decompress_ptr Info, ScanWatch& Watch)
+{
+    // The error record keeps the first loss only: it is this scan's when
+    // first seen here (the hook runs before every iMCU row and once more
+    // after the scan's last).
+    const bool LostHere = Watch.Error && Watch.Error->ScanDataLost && !Watch.LossNoted;
+    Watch.LossNoted = Watch.LossNoted || LostHere;
+    if (Watch.EndedScan == Info->input_scan_number)
+        return;
+    JDIMENSION Reached = Info->input_iMCU_row;
+    if (LostHere)
+        Reached = std::min<JDIMENSION>(Reached, Watch.Error->LostImcuRow + 1);
+    else if (Reached < Info->total_iMCU_rows && !ScanMetMarker(Info))
+        return;  // still reading its data
+    Watch.EndedScan = Info->input_scan_number;
+    Watch.ImcuRowsWithData = std::max(Watch.ImcuRowsWithData, std::min(Reached, Info->total_iMCU_rows));
+}
+
 // The library's progress hook. It stops a picture of endless scans, and a
 // multi-scan picture whose data ran out before every component had one whole
-// scan: all the library could still make of it is filler, at the cost of a
-// pass over every block the frame header claims, however few bytes the file
-// holds. Once each component had a whole scan, every row has real data and
-// finishing the scan being taken in costs no more than that earlier pass
-// already did, so the library is left to finish (the source has set the
-// abort flag all the same).
+// scan: some colour channel of every row, or every row below the cut, would
+// be missing. Once each component had a whole scan, the library is left to
+// finish the scan being taken in (the source has set the abort flag all the
+// same). Scans whose data meet a marker early are taken in whole, as the
+// coding asks: every scan of a plain page's progressive coding ends its data
+// where its own part of the page goes plain, and so does every scan of a
+// small picture whose frame header was raised, so nothing tells them apart
+// before the rows are made. The hook only notes how far the data of each
+// scan reached; the rows made from nothing below them all are judged as
+// they are delivered, like those of a single scan (see ContinuesThePicture).
+// Taking in a scan costs a pass over every block the header claims, however
+// few bytes the scan holds: what bounds it is the memory the library may
+// take for the file's data (LibraryBytesFloor) and MaxScans.
 void WatchScans(j_common_ptr Info)
 {
     if (!Info->is_decompressor)
@@ -143,14 +178,16 @@ void WatchScans(j_common_ptr Info)
             Watch.FirstScan[Component->component_index] == 0)
             Watch.FirstScan[Component->component_index] = Decompress->input_scan_number;
     }
+    NoteScanDataEnd(Decompress, Watch);
     const bool DataLost = (Watch.Source && Watch.Source->ServedFakeEoi) || (Watch.Error && Watch.Error->ScanDataLost);
     if (DataLost && !EveryComponentHadAWholeScan(Decompress, Watch))
         JpegFailFromHook(Info, "Premature end of JPEG file");
-    // The scan met a marker with more of the picture left than may be made
-    // from nothing: unless every component already had a whole scan, the
-    // rest would be filler bought with a pass over every block claimed.
-    if (ScanMetMarker(Decompress) && Decompress->input_iMCU_row < Decompress->total_iMCU_rows &&
-        !EveryComponentHadAWholeScan(Decompress, Watch)) {
+    // A Huffman scan that needed bits past its marker was cut (an EOI
+    // written after the cut): the rows left below it, if more than may be
+    // made from nothing, have lost their data as a cut file's have, whatever
+    // the library fills them with.
+    if (Watch.Error && Watch.Error->ScanDataEndedEarly && ScanMetMarker(Decompress) &&
+        Decompress->input_iMCU_row < Decompress->total_iMCU_rows && !EveryComponentHadAWholeScan(Decompress, Watch)) {
         const int64_t RowsLeft = int64_t(Decompress->total_iMCU_rows - Decompress->input_iMCU_row) *
                                  Decompress->max_v_samp_factor * DCTSIZE;
         if (RowsLeft * int64_t(Decompress->image_width) > PixelsFromNothing)
@@ -199,6 +236,7 @@ private:
     int32_t RowsPerImcuRow() const;
     int32_t RowsWithData() const;
     void NoteMarkerMet();
+    void NoteRowsFromNothing(JDIMENSION ImcuRowsWithData);
     bool ContinuesThePicture(const uint8_t* Row);
     void DecodeRows();
     void FinishRow(uint8_t* Row);
@@ -227,8 +265,9 @@ private:
     // The library takes in all scans of the picture in jpeg_start_decompress.
     bool FMultiScan = false;
     // Output rows up to the end of the iMCU row in which a single scan's
-    // data met a marker, and those the rest may still yield; -1 while the
-    // data have not met one.
+    // data met a marker (of a multi-scan picture, the furthest any scan's
+    // data reached), and those the rest may still yield; -1 while the data
+    // have not met one.
     int32_t FMarkerRow = -1;
     int32_t FRowsFromNothing = 0;
     // A copy of the last row that allowance takes: what the rows made from
@@ -516,6 +555,10 @@ bool JpegReader::Start()
         Abort();
         return false;
     }
+    // Every row below the data of the scan that reached furthest was made
+    // from nothing in every scan.
+    if (FMultiScan && FWatch.ImcuRowsWithData < FInfo.total_iMCU_rows)
+        NoteRowsFromNothing(FWatch.ImcuRowsWithData);
     FParams.Width = int32_t(FInfo.output_width);
     FParams.Height = int32_t(FInfo.output_height);
     FRowBuffer.assign(size_t(FInfo.output_width) * 4, 0);
@@ -577,7 +620,8 @@ int32_t JpegReader::RowsPerImcuRow() const
 // writes, a restart marker missing) end the rows the same way. A scan whose
 // data met a marker, which may be legal, is judged row by row
 // (ContinuesThePicture). A multi-scan picture was taken in whole by
-// jpeg_start_decompress, or refused there.
+// jpeg_start_decompress, or refused there; its rows made from nothing are
+// judged the same way.
 int32_t JpegReader::RowsWithData() const
 {
     const int32_t Height = int32_t(FInfo.output_height);
@@ -595,15 +639,21 @@ int32_t JpegReader::RowsWithData() const
 }
 
 // Notes, after rows were read, where the scan's data met a marker: the iMCU
-// rows decoded so far had data (the last one at least in part). What the
-// rest may cost is counted in the picture's own pixels, which a reduced
-// decode still takes in whole.
+// rows decoded so far had data (the last one at least in part).
 void JpegReader::NoteMarkerMet()
 {
     if (FMarkerRow >= 0 || FMultiScan || !ScanMetMarker(&FInfo))
         return;
+    NoteRowsFromNothing(FInfo.input_iMCU_row);
+}
+
+// The rows below the first ImcuRowsWithData iMCU rows are made from
+// nothing. What they may cost is counted in the picture's own pixels, which
+// a reduced decode still takes in whole.
+void JpegReader::NoteRowsFromNothing(JDIMENSION ImcuRowsWithData)
+{
     const int64_t Height = int64_t(FInfo.output_height);
-    const int64_t Rows = int64_t(FInfo.input_iMCU_row) * RowsPerImcuRow();
+    const int64_t Rows = int64_t(ImcuRowsWithData) * RowsPerImcuRow();
     FMarkerRow = int32_t(std::min(Rows, Height));
     const int64_t PixelsPerImcuRow =
         std::max<int64_t>(1, int64_t(FInfo.image_width) * FInfo.max_v_samp_factor * DCTSIZE);
@@ -613,8 +663,10 @@ void JpegReader::NoteMarkerMet()
 
 // Whether Row, just decoded as the picture's row FRows, belongs to the
 // picture. Only rows made from nothing are in question: those past the
-// iMCU row in which a single scan's data met a marker, beyond the
-// PixelsFromNothing that are taken without condition. They are kept while
+// iMCU row in which a single scan's data met a marker (of a multi-scan
+// picture, the data of the scan that reached furthest: below it, every
+// scan made its part from nothing), beyond the PixelsFromNothing that are
+// taken without condition. They are kept while
 // they equal the last row of that allowance.
 //
 // Why that tells a picture from a claim. Zero data make the arithmetic

@@ -125,6 +125,8 @@ struct TPlainRest {
     int32_t PlainFrom;   // the first row of the plain rest
     std::function<const uint8_t*(int32_t)> Rows;
     bool Native;  // an ie8g bitmap
+    bool Progressive = false;
+    int Quality = 95;
 };
 
 // Codes C's picture by arithmetic coding into File and reads it: whole,
@@ -132,7 +134,8 @@ struct TPlainRest {
 void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& File)
 {
     const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-    const Bytes Data = JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true);
+    const Bytes Data =
+        JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, C.Progressive, {}, 0, C.Quality);
     // More is made from nothing than the reader takes without condition
     // once the data met their EOI (16 Mpixel).
     ASSERT_GT(int64_t(C.H - C.PlainFrom) * C.W, int64_t(16) << 20);
@@ -196,6 +199,32 @@ TEST(JpegRowsFromNothing, APageRuledAboveAPlainRestReadsWholeAsDjpegDecodesIt)
         {"grey, down to row 5000", 8192, 8192, 1, 5000, Ruled(1, 0, 5000), true},
         {"grey, from row 2000 to row 4000", 8192, 8192, 1, 4000, Ruled(1, 2000, 4000), true},
         {"colour, down to row 1000", 8192, 8192, 3, 1000, Ruled(3, 0, 1000), false},
+    };
+    for (const TPlainRest& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
+    }
+}
+
+// The same pages coded progressively. Each scan's data end where its own
+// part of the page goes plain, and what follows is made from nothing pass
+// by pass, into the coefficients of the whole page, before any row is
+// delivered. At quality 95 every scan ends early; at cjpeg's default of 75
+// the refinement of the page's DC carries a bit per block to the last row.
+TEST(JpegRowsFromNothing, AProgressivePageRuledAboveAPlainRestReadsWholeAsDjpegDecodesIt)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    const auto Ruled = [](int32_t Components, int32_t End) {
+        return TBarPage{8192, Components, 0, End, {255, 128, 128}, {0, 90, 200}};
+    };
+    const TPlainRest Cases[] = {
+        {"grey, down to row 100", 8192, 8192, 1, 100, Ruled(1, 100), true, true},
+        {"grey, down to row 1000", 8192, 8192, 1, 1000, Ruled(1, 1000), true, true},
+        {"grey, down to row 5000", 8192, 8192, 1, 5000, Ruled(1, 5000), true, true},
+        {"grey, down to row 1000, quality 75", 8192, 8192, 1, 1000, Ruled(1, 1000), true, true, 75},
+        {"colour, down to row 1000", 8192, 8192, 3, 1000, Ruled(3, 1000), false, true},
+        {"colour, down to row 3000, quality 75", 8192, 8192, 3, 3000, Ruled(3, 3000), false, true, 75},
     };
     for (const TPlainRest& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -188,11 +188,12 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
 // no more than a row in memory. For layouts our writer does not make: CMYK
 // with plain ink values and no Adobe marker, two-component pictures,
 // arithmetic coding, scan scripts of our own (Script, when not empty, wins
-// over Progressive), restart intervals of RestartRows MCU rows.
+// over Progressive), restart intervals of RestartRows MCU rows, a quality of
+// our own.
 template <class TRowOf>
 Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker, TRowOf&& RowOf,
                    bool Arithmetic = false, bool Progressive = false, const std::vector<jpeg_scan_info>& Script = {},
-                   int RestartRows = 0)
+                   int RestartRows = 0, int Quality = 95)
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -208,7 +209,7 @@ Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space
     jpeg_set_defaults(&Info);
     jpeg_set_colorspace(&Info, Space);
     Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&Info, 95, TRUE);
+    jpeg_set_quality(&Info, Quality, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
     Info.restart_in_rows = RestartRows;
     if (!Script.empty()) {

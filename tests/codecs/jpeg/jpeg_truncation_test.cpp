@@ -195,15 +195,48 @@ TEST(JpegTruncation, AMultiScanPictureNeedsAWholeScanOfEveryComponent)
         }
 }
 
+// A Huffman scan that needs bits past a marker has lost its data there: an
+// EOI written after a cut in the first scan of a large progressive picture
+// leaves the rows below without a whole scan, and the picture is refused as
+// a cut one is, whatever the library fills the rest with.
+TEST(JpegTruncation, AHuffmanFirstScanCutAndClosedByAnEoiGivesNoRow)
+{
+    constexpr int32_t W = 8192, H = 8192;
+    // Blocks of random greys: the DC scan holds most of the data.
+    std::mt19937 Random(3);
+    Bytes Row(W);
+    const Bytes Whole = JpegFromRows(
+        W, H, 1, JCS_GRAYSCALE, false,
+        [&](int32_t Y) {
+            if (Y % 8 == 0)
+                for (int32_t X = 0; X < W; ++X)
+                    Row[size_t(X)] = X % 8 == 0 ? uint8_t(Random()) : Row[size_t(X) - 1];
+            return Row.data();
+        },
+        false, true);
+    const auto [FirstStart, FirstEnd] = ScanData(Whole).front();
+    // Cut with 40% of the rows left, far more than a page's worth.
+    Bytes Closed = Cut(Whole, FirstStart + (FirstEnd - FirstStart) * 6 / 10);
+    Closed.push_back(0xFF);
+    Closed.push_back(0xD9);
+    ASSERT_GE(int64_t(Closed.size()) * 8, int64_t(W / 8) * (H / 8))
+        << "the file no longer passes the bit-per-block guard";
+    const Decoded D = Decode(Closed);
+    EXPECT_TRUE(D.Aborting);
+    EXPECT_EQ(D.Rows, 0);
+    EXPECT_TRUE(D.Bitmap->IsEmpty());
+}
+
 // A small file whose frame header claims a huge picture, its data cut short
 // or whole up to its EOI. Once the data run out the read stops, so that a
 // few kilobytes cannot cost gigabytes and minutes: few rows, a bitmap far
 // beyond the file's data cut to them (one that is not keeps its size, the
 // rows below as allocated), a multi-scan picture cut in its first scan
-// refused outright. Data that meet their EOI early may still yield rows from
-// nothing (a blank page's tail codes to nothing in arithmetic coding), but a
-// page's worth, not what the header claims: a textured picture does not go
-// on as a plain one.
+// refused outright, and so is one whose coefficients pass what the library
+// may hold for so few bytes. Data that meet their EOI early may still yield
+// rows from nothing (a blank page's tail codes to nothing in arithmetic
+// coding), but a page's worth, not what the header claims: a textured
+// picture does not go on as a plain one, in one scan or in many.
 TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
 {
     struct Case {
@@ -213,6 +246,7 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         uint16_t Claimed;
         bool InFile;  // the bitmap in a temporary file
         bool Whole = false;  // up to its EOI
+        bool Refused = false;  // no row at all
     };
     // Only the Huffman claim is within what its data can describe.
     constexpr uint16_t HuffmanClaim = 4500;
@@ -224,11 +258,11 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         {"arithmetic, 30000 x 30000 in a temporary file", true, false, 30000, true},
         {"arithmetic, 65500 x 65500 in a temporary file", true, false, 65500, true},
         {"Huffman, 4500 x 4500", false, false, HuffmanClaim, false},
-        {"arithmetic progressive, 8000 x 8000, cut in its first scan", true, true, 8000, false},
+        {"arithmetic progressive, 8000 x 8000, cut in its first scan", true, true, 8000, false, false, true},
         {"arithmetic, 30000 x 30000, whole", true, false, 30000, true, true},
         {"arithmetic, 65500 x 65500, whole", true, false, 65500, true, true},
         {"arithmetic progressive, 8000 x 8000, whole", true, true, 8000, false, true},
-        {"arithmetic progressive, 30000 x 30000, whole", true, true, 30000, true, true},
+        {"arithmetic progressive, 30000 x 30000, whole", true, true, 30000, true, true, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -251,13 +285,15 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
             O.MinFileSize = 0;
         Decoded D = Decode(Huge, O);
         EXPECT_TRUE(D.Aborting);
-        if (C.Progressive) {
+        if (C.Refused) {
             EXPECT_EQ(D.Rows, 0);
             EXPECT_TRUE(D.Bitmap->IsEmpty());
             continue;
         }
         EXPECT_GT(D.Rows, 0);
-        ASSERT_LT(D.Rows, 2000);
+        // At most a page's worth of rows from nothing (16 Mpixel) below the
+        // few iMCU rows (of 16) the data reached.
+        ASSERT_LE(int64_t(D.Rows) * C.Claimed, (int64_t(16) << 20) + int64_t(4) * 16 * C.Claimed);
         EXPECT_EQ(D.Bitmap->GetWidth(), C.Claimed);
         EXPECT_EQ(D.Params->Height, D.Bitmap->GetHeight());
         if (C.Claimed != HuffmanClaim) {

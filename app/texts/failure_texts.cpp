@@ -15,6 +15,8 @@ std::string ProgramFailureText(const std::exception_ptr& Failure)
         std::rethrow_exception(Failure);
     } catch (const EDecoderUnavailable&) {
         return MessageTexts[MS_NoDecoder];
+    } catch (const EDecodeBeyondMemory&) {
+        return MessageTexts[MS_TooLarge];
     } catch (const std::bad_alloc&) {
         return MessageTexts[MS_NoMemory];
     } catch (...) {

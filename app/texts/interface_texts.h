@@ -42,8 +42,9 @@ enum TMessageTextId : uint8_t {
     // Reasons that are the program's own, not the file's.
     MS_NoDecoder,   // the decoding program is missing or cannot be started
     MS_NoMemory,    // memory ran out
+    MS_TooLarge,    // a picture needs more memory to decode than a decode may use
 };
-constexpr int32_t MessageTextCount = 27;
+constexpr int32_t MessageTextCount = 28;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

@@ -1,5 +1,6 @@
 // A good picture the program itself cannot read (its decoding program
-// missing or not executable, memory run out while the picture is read) is
+// missing or not executable, memory run out while the picture is read, a
+// JPEG 2000 tile whose decode needs more memory than a decode may use) is
 // never named unreadable: the conversion fails with the reason, keeping the
 // file at the chosen name byte for byte (a new name gets no file), and an
 // adding names the file with the reason instead of listing a placeholder.
@@ -20,6 +21,7 @@
 #include "platform/system/system_reasons.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
 #include "tests/io/claims/huge_pictures.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
@@ -102,6 +104,14 @@ protected:
                                                 .File(96, 200, 100);
         WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
         WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
+        // One grey tile of 12000 x 12000 in code blocks of 16 x 16: the
+        // library's state for them alone passes what a decode may use.
+        j2ktest::MadeCodestream blocks;
+        blocks.Width = blocks.Height = 12000;
+        blocks.BlockSize = 4;
+        blocks.Every = 100;
+        const std::vector<uint8_t> j2k = j2ktest::MakeCodestream(blocks);
+        WriteFileBytes(Path("small-blocks.j2k"), std::string(j2k.begin(), j2k.end()));
     }
     void TearDown() override
     {
@@ -125,6 +135,8 @@ protected:
             {"WMF, the decoding program missing", Path("nowhere/quirebind-decode"), Path("drawing.wmf"),
              MS_NoDecoder},
             {"memory runs out while the picture is read", "", Path("starving.pic"), MS_NoMemory},
+            {"JPEG 2000 whose decode needs more memory than a decode may use", "", Path("small-blocks.j2k"),
+             MS_TooLarge},
         };
     }
 

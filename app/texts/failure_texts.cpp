@@ -15,6 +15,8 @@ std::string ProgramFailureText(const std::exception_ptr& Failure)
         std::rethrow_exception(Failure);
     } catch (const EDecoderUnavailable& e) {
         return MessageTexts[e.Missing() ? MS_NoDecoder : MS_DecoderNoRoom];
+    } catch (const EDecodeBeyondMemory&) {
+        return MessageTexts[MS_TooLarge];
     } catch (const std::bad_alloc&) {
         return MessageTexts[MS_NoMemory];
     } catch (...) {

@@ -39,6 +39,7 @@ const std::array<std::string, MessageTextCount> BuiltInMessages = {
     "解码程序 quirebind-decode 缺失或无法启动，请重新安装本程序",
     "内存不足，请关闭其他程序后重试",
     "系统资源不足，解码程序 quirebind-decode 无法启动，请关闭其他程序后重试",
+    "图片过大，解码所需内存超出本程序的限制",
 };
 
 const std::array<std::string, PropertyTextCount> BuiltInProperties = {

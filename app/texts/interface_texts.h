@@ -43,8 +43,9 @@ enum TMessageTextId : uint8_t {
     MS_NoDecoder,   // the decoding program is missing or may not be run
     MS_NoMemory,    // memory ran out
     MS_DecoderNoRoom,  // the system had no room to start the decoding program
+    MS_TooLarge,    // a picture needs more memory to decode than a decode may use
 };
-constexpr int32_t MessageTextCount = 28;
+constexpr int32_t MessageTextCount = 29;
 
 // The row labels of the picture properties dialog: MS_Pro_1 .. MS_Pro_18.
 enum TPropertyTextId : uint8_t {

@@ -12,6 +12,18 @@
 // were before the read), "self_MB" and "decoder_MB" (each side's own
 // peak above its start), "s" (the road's time on the clock).
 //
+// And the time a sample of sparse grey JPEG 2000 pictures in one tile,
+// made here (flat grey, a code block in six carrying a little data, as
+// tests/codecs/jpeg2000/jpeg2000_made_codestream.h makes them): 8192 x
+// 8192 (67 M samples) and 32768 x 32768 (1.07 G samples), each read whole
+// (LoadFromFileAuto into a bitmap in the temporary folder). The library
+// builds its state for every code block of the tile, whatever area it
+// decodes: "ns_per_sample" (the read's time on the clock over the
+// samples) and "cpu_ns_per_sample" (the processor time of this process and
+// of the decoding programs over the samples, steadier on a busy machine)
+// show whether a larger tile costs more a sample, beside the memory
+// counters above.
+//
 // Peer: OpenJPEG's opj_decompress and JxrDecApp on the same file, which
 // hold the whole picture's planes (`/usr/bin/time -v` shows their peak).
 
@@ -33,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/common/decode_launch.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/params/ioparams.h"
 #include "core/storage/tempfile_storage.h"
@@ -40,6 +53,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
 #include "platform/system/files.h"
+#include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
 
 namespace {
 
@@ -91,8 +105,30 @@ int64_t MemoryFileKb()
     return Bytes / 1024;
 }
 
+// The processor time (user and system, seconds) a process has spent.
+double CpuSeconds(const std::string& Pid)
+{
+    std::ifstream In("/proc/" + Pid + "/stat");
+    std::string Stat((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: state is the
+    // third of the line, utime and stime the fourteenth and fifteenth.
+    const size_t Close = Stat.rfind(')');
+    if (Close == std::string::npos)
+        return 0;
+    std::istringstream Fields(Stat.substr(Close + 2));
+    std::string Field;
+    double Ticks = 0;
+    for (int I = 3; Fields >> Field && I <= 15; ++I)
+        if (I >= 14)
+            Ticks += std::stod(Field);
+    return Ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 struct TPeaks {
     int64_t Total = 0, Self = 0, Decoder = 0;
+    // Processor time over the sampling, this process's and the decoding
+    // programs'.
+    double SelfCpu = 0, DecoderCpu = 0;
 };
 
 class TSampler {
@@ -100,8 +136,11 @@ public:
     TSampler()
     {
         FSelfStart = StatusKb("self", "VmRSS");
-        for (const std::string& Pid : Children())
+        FSelfCpuStart = CpuSeconds("self");
+        for (const std::string& Pid : Children()) {
             FStart[Pid] = StatusKb(Pid, "VmRSS");
+            FCpuStart[Pid] = FCpu[Pid] = CpuSeconds(Pid);
+        }
         FThread = std::thread([this] {
             while (!FStop) {
                 Sample();
@@ -113,6 +152,10 @@ public:
     {
         FStop = true;
         FThread.join();
+        Sample();
+        FPeaks.SelfCpu = CpuSeconds("self") - FSelfCpuStart;
+        for (const auto& [Pid, Cpu] : FCpu)
+            FPeaks.DecoderCpu += Cpu - (FCpuStart.count(Pid) ? FCpuStart[Pid] : 0);
         return FPeaks;
     }
 
@@ -124,13 +167,16 @@ private:
         for (const std::string& Pid : Children()) {
             const auto It = FStart.find(Pid);
             Decoder += std::max<int64_t>(StatusKb(Pid, "VmRSS") - (It == FStart.end() ? 0 : It->second), 0);
+            FCpu[Pid] = std::max(FCpu[Pid], CpuSeconds(Pid));
         }
         FPeaks.Self = std::max(FPeaks.Self, Self);
         FPeaks.Decoder = std::max(FPeaks.Decoder, Decoder);
         FPeaks.Total = std::max(FPeaks.Total, Self + Decoder);
     }
     int64_t FSelfStart = 0;
+    double FSelfCpuStart = 0;
     std::map<std::string, int64_t> FStart;
+    std::map<std::string, double> FCpuStart, FCpu;
     TPeaks FPeaks;
     std::atomic<bool> FStop{false};
     std::thread FThread;
@@ -165,6 +211,67 @@ void BM_HugePicturePage(benchmark::State& State, const std::string& File)
     std::remove(Pdf.c_str());
 }
 
+// A sparse grey picture of Side x Side in one tile, written into the
+// temporary folder; its name.
+std::string SparsePicture(uint32_t Side)
+{
+    j2ktest::MadeCodestream M;
+    M.Width = M.Height = Side;
+    M.Every = 6;
+    M.BlockBytes = 16;
+    const std::vector<uint8_t> Bytes = j2ktest::MakeCodestream(M);
+    const std::string Name =
+        TemporaryDirectory() + "bench-sparse-" + std::to_string(Side) + "-" + std::to_string(getpid()) + ".j2k";
+    std::FILE* F = std::fopen(Name.c_str(), "wb");
+    if (F == nullptr || std::fwrite(Bytes.data(), 1, Bytes.size(), F) != Bytes.size() || std::fclose(F) != 0)
+        return std::string();
+    return Name;
+}
+
+void BM_SparseOneTileRead(benchmark::State& State, uint32_t Side)
+{
+    EnsureStaticInit();
+    const std::string File = SparsePicture(Side), Small = SparsePicture(256);
+    if (File.empty() || Small.empty()) {
+        State.SkipWithError("the picture could not be written");
+        return;
+    }
+    {
+        // The decoding programs kept waiting by an earlier read ended (their
+        // heaps may still hold what it took, which would hide this read's
+        // growth), then started again and their heaps made: the read's
+        // counters are the decode's alone.
+        SetDecoderIdleLimitMs(0);
+        for (int I = 0; I < 3000 && (!IdleDecoderPids().empty() || DecoderStartsPending()); ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SetDecoderIdleLimitMs(15000);
+        TIEBitmap Warm;
+        TVevuzIzIO::CreateForBitmap(&Warm)->LoadFromFileAuto(Small);
+        for (int I = 0; I < 3000 && DecoderStartsPending(); ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (auto _ : State) {
+        TIEBitmap Bitmap;
+        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+        const auto Start = std::chrono::steady_clock::now();
+        TSampler Sampler;
+        IO->LoadFromFileAuto(File);
+        const TPeaks Peaks = Sampler.Stop();
+        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        if (IO->Aborting || uint32_t(Bitmap.GetWidth()) != Side || uint32_t(Bitmap.GetHeight()) != Side)
+            State.SkipWithError("the picture was not read");
+        State.counters["samples_M"] = double(Side) * Side / 1e6;
+        State.counters["ns_per_sample"] = Seconds * 1e9 / (double(Side) * Side);
+        State.counters["cpu_ns_per_sample"] = (Peaks.SelfCpu + Peaks.DecoderCpu) * 1e9 / (double(Side) * Side);
+        State.counters["peak_MB"] = double(Peaks.Total) / 1024;
+        State.counters["self_MB"] = double(Peaks.Self) / 1024;
+        State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
+        State.counters["s"] = Seconds;
+    }
+    std::remove(File.c_str());
+    std::remove(Small.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,9 +286,11 @@ int main(int argc, char** argv)
                                              BM_HugePicturePage, File)
                     ->Iterations(1)
                     ->Unit(benchmark::kSecond);
-    } else {
-        std::fprintf(stderr, "QUIRE_BENCH_HUGE names no file: nothing to measure\n");
     }
+    for (const uint32_t Side : {8192u, 32768u})
+        benchmark::RegisterBenchmark(("SparseOneTileRead/" + std::to_string(Side)).c_str(), BM_SparseOneTileRead, Side)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -401,6 +401,11 @@ bool EDecoderUnavailable::Missing() const
     return MissingProgram(ErrorCode);
 }
 
+EDecodeBeyondMemory::EDecodeBeyondMemory()
+    : EProgramFailure("The picture needs more memory to decode than a decode may use")
+{
+}
+
 std::string DecodeProgramPath()
 {
     // Read at each call: a program named there that is not (or no longer)

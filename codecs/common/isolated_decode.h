@@ -227,6 +227,15 @@ public:
     int ErrorCode;
 };
 
+// What a reader raises, before any decode, for a picture whose decode
+// needs more memory than a decode may use however the picture is read
+// (the library's own state for it alone): the program's bound, not a
+// fault of the file.
+class EDecodeBeyondMemory : public EProgramFailure {
+public:
+    EDecodeBeyondMemory();
+};
+
 // One run of the decoding program.
 // Reads Bytes bytes of a job's input from Offset into To; false when it
 // could not.

@@ -195,6 +195,40 @@ public:
     {
     }
 
+    bool LargestTile(TJ2kTileCounts& Counts)
+    {
+        Counts = TJ2kTileCounts{};
+        if (!FC.SizFound || !MainHeader())
+            return false;
+        const TJ2kSiz& Siz = FC.Siz;
+        const uint64_t Across = (Siz.X - Siz.TileX0 + Siz.TileWidth - 1) / Siz.TileWidth;
+        const uint64_t Down = (Siz.Y - Siz.TileY0 + Siz.TileHeight - 1) / Siz.TileHeight;
+        const auto Count = [&](const TJ2kCodingStyle& Style, uint64_t Tile) {
+            TJ2kTile Geometry;
+            if (Tile >= Across * Down || Tile > UINT32_MAX || !J2kTileGeometry(Siz, Style, uint32_t(Tile), Geometry))
+                return;
+            const TJ2kTileCounts C = J2kCountTile(Geometry);
+            Counts.Blocks = std::max(Counts.Blocks, C.Blocks);
+            Counts.Precincts = std::max(Counts.Precincts, C.Precincts);
+        };
+        // The first tile may be cut by the picture's offset; its neighbours
+        // across and down are whole on that side.
+        for (const uint64_t Tile : {uint64_t(1), Across, Across + 1})
+            Count(FStyle, Tile);
+        TTilePart Part;
+        int64_t Next = 0;
+        if (ReadTilePart(FHere, Part, Next)) {
+            TJ2kCodingStyle First = FStyle;
+            bool Sound = true;
+            for (const TSegment& S : Part.Styles)
+                Sound = Sound && ApplyStyle(S, First);
+            Count(Sound ? First : FStyle, Part.Tile);
+        } else {
+            Count(FStyle, 0);
+        }
+        return Counts.Blocks > 0;
+    }
+
     TJ2kCarried Run()
     {
         if (!FC.SizFound || !MainHeader())
@@ -456,4 +490,10 @@ TJ2kCarried J2kCarriedBytes(TStream* Stream, const TJ2kCodestream& Codestream, i
 {
     TWalk Walk(Stream, Codestream, Enough);
     return Walk.Run();
+}
+
+bool J2kLargestTile(TStream* Stream, const TJ2kCodestream& Codestream, TJ2kTileCounts& Counts)
+{
+    TWalk Walk(Stream, Codestream, 0);
+    return Walk.LargestTile(Counts);
 }

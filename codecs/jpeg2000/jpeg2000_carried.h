@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
+#include "codecs/jpeg2000/jpeg2000_geometry.h"
 #include "platform/system/streams.h"
 
 struct TJ2kCarried {
@@ -30,3 +31,9 @@ struct TJ2kCarried {
 
 // The code stream's carried bytes, the stream's position restored.
 TJ2kCarried J2kCarriedBytes(TStream* Stream, const TJ2kCodestream& Codestream, int64_t Enough);
+
+// The precincts and code blocks of the code stream's largest tile: the
+// first tile with its first tile-part's coding style, and its neighbours
+// with the main header's; false when the headers do not tell them. The
+// stream's position is restored.
+bool J2kLargestTile(TStream* Stream, const TJ2kCodestream& Codestream, TJ2kTileCounts& Counts);

@@ -342,16 +342,6 @@ bool ChangesComponents(const uint8_t* Data, size_t Size)
     return false;
 }
 
-// The bands of a one-tile picture whose planes take more than the
-// budget's WindowsFrom, where it cannot be read by windows: at most
-// OneTileBandBytes of planes each (see DecodeBands).
-constexpr int64_t OneTileBandBytes = int64_t(8) << 20;
-// A window's height in the picture's rows. For the same planes, a window
-// of 512 rows took half the time of one of 256 rows or of 1024 rows
-// (the library decodes more of the coarser code blocks around a flatter
-// or a narrower area).
-constexpr int64_t WindowRows = 512;
-
 int64_t CeilDiv(int64_t A, int64_t B)
 {
     return (A + B - 1) / B;
@@ -406,22 +396,21 @@ int64_t GridAlign(const opj_image_t& Header, int32_t Factor, int Axis)
     return Align <= (int64_t(1) << 30) ? Align : 0;
 }
 
-// The picture by bands of rows, each the library's decode of one area (see
+// The picture by areas, each the library's decode of one area (see
 // TJpeg2000PlaneBudget); the answer is made from the first area's
 // components.
-// - A tiled picture gets a decoder per band, which skips the tiles above
-//   it by their lengths.
-// - A one-tile picture has its bands decoded one after another by one
-//   decoder, which reads the tile again from the start every few bands
-//   (BandsPerRead).
-// - A one-tile picture past WindowsFrom is decoded by windows, each by a
-//   fresh decoder. Beside its work for the area (several times the area's
-//   planes), the library holds state for every code block of the tile
-//   (about a byte for nine samples), and a decoder that goes on keeps what
-//   it decoded of each area. A 20000 x 20000 RGB picture held 370 MB by
-//   bands of 64 rows and a new decoder every 8 bands, 200 MB by windows of
-//   512 x 2048, for about a third more time: each decoder parses the tile's
-//   packets again.
+// - A tiled picture gets a decoder per band of rows, which skips the tiles
+//   above it by their lengths.
+// - A one-tile picture has its areas (bands of whole rows, or windows
+//   where a band would be thin: the library decodes more of the coarser
+//   code blocks around a flat area) decoded one after another by one
+//   decoder, made again every few areas, as Jpeg2000AreaPlan has them.
+//   Every area costs besides its samples a time that grows with the tile
+//   (a call parses the whole tile's packets, a new decoder builds its
+//   state): 18 and 35 ms in a 1 G-sample tile, where a sample costs 24 ns.
+//   The areas are as large as the room beside the tile's state allows.
+// - A one-tile JP2 picture whose palette or channel definitions change the
+//   components gets a decoder per band.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
                  TJpeg2000Answer& A, TDecodeOutput& Output, bool& Cut)
 {
@@ -456,15 +445,28 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     if (Whole.OneBit && AlignX > 0)
         AlignX = CeilDiv(Header.x0, Whole.StepX) % 8 == 0 ? Lcm(AlignX, 8 * Whole.StepX) : 0;
     const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);
-    const bool Huge = Reuse && Planes > Request.Budget.WindowsFrom;
-    const bool Windows = Huge && AlignX > 0 && AlignX <= (int64_t(1) << 30);
-    int64_t Rows = (Huge && !Windows ? std::min(Request.Budget.Band, OneTileBandBytes) : Request.Budget.Band) / PerRow;
+    TJpeg2000AreaPlan Plan{Request.Budget.Band, 1};
+    if (Reuse) {
+        Plan = Jpeg2000AreaPlan(Request.TileBlocks, Request.TilePrecincts, Planes, PerRow * Whole.StepY,
+                                Request.Budget);
+        if (Plan.AreaPlanes < 1)
+            return false;
+    }
+    int64_t Rows = Plan.AreaPlanes / PerRow;
     int64_t Columns = GridColumns;
+    const int64_t WindowRows = std::max<int64_t>(Request.Budget.WindowRows, 1) * Whole.StepY;
+    const bool Windows = Reuse && Rows < WindowRows && Rows < GridRows && AlignX > 0 && AlignX <= (int64_t(1) << 30);
     if (Windows) {
-        Rows = WindowRows * Whole.StepY;
+        Rows = WindowRows;
         const double PerColumn = double(Planes) / double(GridColumns) * double(Rows) / double(GridRows);
-        const double Window = double(std::max<int64_t>(Request.Budget.Window, 1));
-        Columns = int64_t(std::min(double(GridColumns), Window / PerColumn));
+        Columns = int64_t(std::min(double(GridColumns), double(Plan.AreaPlanes) / PerColumn));
+    } else if (Reuse && Rows < GridRows) {
+        // Bands of a power of two of rows split fewer of the coarser code
+        // blocks, which every band they reach into decodes again.
+        int64_t Even = Align;
+        while (Even * 2 <= Rows)
+            Even *= 2;
+        Rows = Even;
     }
     TRowsOut Out(Output, A);
     TJ2kLayout First;
@@ -478,10 +480,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             const int64_t Right = Windows ? AlignedEnd(Left, Header.x1, Columns, AlignX) : Header.x1;
             std::unique_ptr<TDecoder> Own;
             TDecoder* Band = &D;
-            if (Windows) {
-                if (Areas > 0 && !D.Reopen(Factor))
-                    return false;
-            } else if (Reuse && ++ByOneTileDecoder > std::max(Request.Budget.BandsPerRead, 1)) {
+            if (Reuse && ++ByOneTileDecoder > Plan.AreasPerDecoder) {
                 if (!D.Reopen(Factor))
                     return false;
                 ByOneTileDecoder = 1;
@@ -618,48 +617,85 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
 namespace {
 std::atomic<int64_t> WholeBudget{TJpeg2000PlaneBudget{}.Whole};
 std::atomic<int64_t> BandBudget{TJpeg2000PlaneBudget{}.Band};
-std::atomic<int32_t> BandsPerRead{TJpeg2000PlaneBudget{}.BandsPerRead};
-std::atomic<int64_t> WindowsFrom{TJpeg2000PlaneBudget{}.WindowsFrom};
-std::atomic<int64_t> WindowBudget{TJpeg2000PlaneBudget{}.Window};
+std::atomic<int64_t> RoomBudget{TJpeg2000PlaneBudget{}.Room};
+std::atomic<int64_t> WindowRowsBudget{TJpeg2000PlaneBudget{}.WindowRows};
 }  // namespace
 
 TJpeg2000PlaneBudget Jpeg2000PlaneBudget()
 {
-    return {WholeBudget.load(), BandBudget.load(), BandsPerRead.load(), WindowsFrom.load(), WindowBudget.load()};
+    return {WholeBudget.load(), BandBudget.load(), RoomBudget.load(), WindowRowsBudget.load()};
 }
 
 void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
 {
     WholeBudget = std::max<int64_t>(Budget.Whole, 0);
     BandBudget = std::max<int64_t>(Budget.Band, 1);
-    BandsPerRead = std::max<int32_t>(Budget.BandsPerRead, 1);
-    WindowsFrom = std::max<int64_t>(Budget.WindowsFrom, 0);
-    WindowBudget = std::max<int64_t>(Budget.Window, 1);
+    RoomBudget = std::max<int64_t>(Budget.Room, 0);
+    WindowRowsBudget = std::max<int64_t>(Budget.WindowRows, 1);
+}
+
+TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
+                                   const TJpeg2000PlaneBudget& Budget)
+{
+    // The least area worth a decode: a megasample (a sixteenth of a small
+    // room), or a band, or the picture.
+    const int64_t Least =
+        std::min({int64_t(4) << 20, Budget.Room / 16, Budget.Band, std::max<int64_t>(Planes, 1)});
+    const int64_t Left = Budget.Room - Jpeg2000TileStateBytes(Blocks, Precincts);
+    TJpeg2000AreaPlan Best;
+    double BestCost = 0;
+    for (int32_t Areas = 1; Areas <= 16; Areas *= 2) {
+        const int64_t Kept = Areas > 1 ? Blocks * (64 + 48 * int64_t(Areas)) : 0;
+        // A band of whole rows takes seven times its planes, a window ten.
+        int64_t Area = (Left - Kept) / 7;
+        if (RowPlanes < 1 || Area / RowPlanes < Budget.WindowRows)
+            Area = (Left - Kept) / 10;
+        Area = std::min({Area, Budget.Band, std::max<int64_t>(Planes, 1)});
+        if (Area < Least)
+            continue;
+        // What each call costs beside its area's samples (the parse of the
+        // tile's packets), and as much again for each new decoder.
+        const double Cost = double(Planes) / double(Area) * (1.0 + 1.0 / Areas);
+        if (Best.AreaPlanes == 0 || Cost < BestCost) {
+            Best = {Area, Areas};
+            BestCost = Cost;
+        }
+    }
+    return Best;
 }
 
 std::vector<std::string> Jpeg2000JobArgs(const TJpeg2000Request& Request)
 {
-    return {"jpeg2000", Request.Decode ? "1" : "0", std::to_string(Request.Scale),
-            std::to_string(Request.AskedWidth), std::to_string(Request.AskedHeight),
-            std::to_string(Request.MaxBytes), std::to_string(Request.Budget.Whole),
-            std::to_string(Request.Budget.Band), std::to_string(Request.Budget.BandsPerRead),
-            std::to_string(Request.Budget.WindowsFrom), std::to_string(Request.Budget.Window)};
+    return {"jpeg2000",
+            Request.Decode ? "1" : "0",
+            std::to_string(Request.Scale),
+            std::to_string(Request.AskedWidth),
+            std::to_string(Request.AskedHeight),
+            std::to_string(Request.MaxBytes),
+            std::to_string(Request.Budget.Whole),
+            std::to_string(Request.Budget.Band),
+            std::to_string(Request.Budget.Room),
+            std::to_string(Request.Budget.WindowRows),
+            std::to_string(Request.TileBlocks),
+            std::to_string(Request.TilePrecincts)};
 }
 
 bool Jpeg2000JobRequest(int Count, char** Args, TJpeg2000Request& Request)
 {
-    if (Count != 10)
+    if (Count != 11)
         return false;
-    Request.Budget.WindowsFrom = std::max<int64_t>(std::strtoll(Args[8], nullptr, 10), 0);
-    Request.Budget.Window = std::max<int64_t>(std::strtoll(Args[9], nullptr, 10), 1);
-    Request.Budget.BandsPerRead = int32_t(std::clamp<long>(std::strtol(Args[7], nullptr, 10), 1, INT32_MAX));
-    Request.Budget.Whole = std::strtoll(Args[5], nullptr, 10);
-    Request.Budget.Band = std::max<int64_t>(std::strtoll(Args[6], nullptr, 10), 1);
+    const auto Number = [&](int I) { return std::strtoll(Args[I], nullptr, 10); };
     Request.Decode = Args[0][0] == '1';
     Request.Scale = int32_t(std::strtol(Args[1], nullptr, 10));
     Request.AskedWidth = int32_t(std::strtol(Args[2], nullptr, 10));
     Request.AskedHeight = int32_t(std::strtol(Args[3], nullptr, 10));
-    Request.MaxBytes = std::strtoll(Args[4], nullptr, 10);
+    Request.MaxBytes = Number(4);
+    Request.Budget.Whole = Number(5);
+    Request.Budget.Band = std::max<int64_t>(Number(6), 1);
+    Request.Budget.Room = std::max<int64_t>(Number(7), 0);
+    Request.Budget.WindowRows = std::max<int64_t>(Number(8), 1);
+    Request.TileBlocks = std::max<int64_t>(Number(9), 0);
+    Request.TilePrecincts = std::max<int64_t>(Number(10), 0);
     return Request.MaxBytes > 0;
 }
 

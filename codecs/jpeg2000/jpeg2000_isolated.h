@@ -21,23 +21,23 @@
 
 // A picture whose planes (one 32-bit sample per component sample, at the
 // resolution decoded) take at most Whole bytes is decoded in one call of
-// the library, the fastest road; a larger one by bands of rows, the
-// library asked for one area after another, so that its planes take about
-// Band bytes (a tiled picture: whole rows of tiles where they fit in that).
-// A one-tile picture of more than WindowsFrom bytes of planes is decoded
-// by windows instead: 512 rows high, as wide as Window bytes of planes
-// allow, each by a decoder of its own (see DecodeBands).
+// the library, the fastest road; a larger one by areas, the library asked
+// for one area after another, so that its planes take about Band bytes: a
+// tiled picture by bands of rows (whole rows of tiles where they fit in
+// that), a decoder for each band; a one-tile picture by areas that one
+// decoder decodes one after another, made again every few areas, all
+// within Room (see Jpeg2000AreaPlan and DecodeBands).
 struct TJpeg2000PlaneBudget {
     int64_t Whole = int64_t(160) << 20;
     int64_t Band = int64_t(32) << 20;
-    // The bands one decoder of a one-tile picture decodes before it reads
-    // the tile again from the start: the library keeps something of every
-    // area it decoded (about a fifth of the area's planes) until the
-    // decoder is closed, and a new read costs the parse of the tile's
-    // packets, a small part of a band's decode.
-    int32_t BandsPerRead = 8;
-    int64_t WindowsFrom = int64_t(1) << 30;
-    int64_t Window = int64_t(12) << 20;
+    // What the library may hold for a one-tile picture decoded by areas:
+    // its state of the tile, an area's work, and what a decoder keeps from
+    // one area to the next. The decoding program's own needs and this
+    // process's stay within the rest of 256 MB.
+    int64_t Room = int64_t(216) << 20;
+    // An area of a one-tile picture is a band of whole rows when it has at
+    // least this many rows, else a window this many rows high.
+    int64_t WindowRows = 512;
 };
 
 // The budget the reader's decodes get; the tests lower it, to send small
@@ -45,12 +45,44 @@ struct TJpeg2000PlaneBudget {
 TJpeg2000PlaneBudget Jpeg2000PlaneBudget();
 void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget);
 
-// What the library's planes hold at once for a picture whose planes take
-// Planes bytes.
+// What a picture decoded by bands or areas holds of the library's planes
+// at once, for a picture whose planes take Planes bytes.
 inline int64_t Jpeg2000HeldPlaneBytes(int64_t Planes, const TJpeg2000PlaneBudget& Budget)
 {
     return Planes <= Budget.Whole ? Planes : std::min(Planes, Budget.Band);
 }
+
+// What OpenJPEG (2.5) holds for a tile whatever area of it is decoded,
+// built when a decoder first reads the tile: its state of each code block
+// and precinct, about 475 and 400 bytes (measured: 113 MB for the 262,144
+// code blocks of a 32768 x 32768 grey tile), whatever the data.
+inline int64_t Jpeg2000TileStateBytes(int64_t Blocks, int64_t Precincts)
+{
+    return Blocks * 475 + Precincts * 400;
+}
+
+// How a one-tile picture whose planes take Planes bytes, its tile of
+// Blocks code blocks and Precincts precincts, is decoded within Budget:
+// the planes of an area, and the areas one decoder decodes before it is
+// made again. Measured with OpenJPEG 2.5 on tiles of up to 32768 x 32768
+// grey samples in the decoding program, whose heap stays made between
+// decodes: each call on a decoder that goes on parses the whole tile's
+// packets again (18 ms in that tile) and keeps more (some 40 to 140 bytes a
+// code block a call, the first the most); a new decoder costs as much
+// again, building the tile's state; a window's work takes up to ten times
+// its planes (26 bytes a sample where few code blocks hold data, 38 where
+// all do), a band of whole rows seven. The plan is the one of least time
+// whose state, area and what the decoder keeps fit in Budget.Room;
+// AreaPlanes 0 when none does (the tile's state alone leaves no room for
+// an area of a megasample, or of a band's planes if that is less).
+// RowPlanes: the planes of a row of the picture (0: not known, windows
+// assumed).
+struct TJpeg2000AreaPlan {
+    int64_t AreaPlanes = 0;
+    int32_t AreasPerDecoder = 1;
+};
+TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
+                                   const TJpeg2000PlaneBudget& Budget);
 
 struct TJpeg2000Request {
     // False: the answer alone, nothing decoded.
@@ -64,6 +96,9 @@ struct TJpeg2000Request {
     // The largest block of rows, and of the library's planes, allowed.
     int64_t MaxBytes = 0;
     TJpeg2000PlaneBudget Budget;
+    // The code blocks and precincts of the largest tile (0: not known).
+    int64_t TileBlocks = 0;
+    int64_t TilePrecincts = 0;
 };
 
 // The program's answer, in the head's values; Answered says it is there.

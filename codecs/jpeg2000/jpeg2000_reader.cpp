@@ -250,6 +250,15 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     const TJ2kSiz& Siz = Codestream.Siz;
     TJpeg2000Request Request;
     Request.Decode = !ParamsOnly && Bitmap != nullptr;
+    TJ2kTileCounts Tile;
+    try {
+        if (Codestream.SizFound && J2kLargestTile(Stream, Codestream, Tile)) {
+            Request.TileBlocks = Tile.Blocks;
+            Request.TilePrecincts = Tile.Precincts;
+        }
+    } catch (...) {
+        return TIsolatedEnd::Failed;
+    }
     Request.Scale = Params.JpegScale;
     Request.AskedWidth = Params.Width;
     Request.AskedHeight = Params.Height;
@@ -267,6 +276,13 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         // moment; a picture that would push the machine into swapping is
         // refused here.
         const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes, Request.Budget);
+        // The library builds its state for every code block of a tile it
+        // reads, whatever area of it is decoded and at any resolution: a
+        // tile whose state leaves no room to decode an area within the
+        // budget cannot be decoded within it however it is read.
+        if (Request.Decode &&
+            Jpeg2000AreaPlan(Tile.Blocks, Tile.Precincts, Demand.Planes, 0, Request.Budget).AreaPlanes < 1)
+            throw EDecodeBeyondMemory();
         const int64_t InMemory = Demand.Bitmap <= IEEffectiveMinFileSize(Bitmap != nullptr ? Bitmap->MinFileSize : 0)
                                      ? Demand.Bitmap
                                      : 0;
@@ -277,10 +293,10 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
             BitmapBytes = Demand.Bitmap;
         // Room for the planes twice over (the library's tile buffers beside
         // the picture's) and for four more of the largest, which a palette
-        // makes of one component; for a picture decoded by bands, also the
-        // code stream and the library's structures of every code block of a
-        // tile, which it keeps from band to band (up to a byte a sample).
-        const int64_t Banded = Held < Demand.Planes ? Codestream.Length + int64_t(ClaimedSamples(Siz)) : 0;
+        // makes of one component; for a picture decoded by areas, also the
+        // code stream and what the library holds of a tile beside an area's
+        // planes (its state, an area's work, what a decoder keeps).
+        const int64_t Banded = Held < Demand.Planes ? Codestream.Length + Request.Budget.Room : 0;
         const int64_t Work = std::min(IEMaxBitmapBytes, Held * 2 + std::min(Demand.Largest, Held) * 4 + Banded);
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(Work);
         Job.LimitMs = IsolatedDecodeLimitMs(H > 0 && W > uint64_t(INT64_MAX) / H ? INT64_MAX : int64_t(W * H));

@@ -1,6 +1,7 @@
 // A good picture the program itself cannot read (its decoding program
 // missing or not executable, or not started for want of the system's room,
-// memory run out while the picture is read) is
+// memory run out while the picture is read, a JPEG 2000 tile whose decode
+// needs more memory than a decode may use) is
 // never named unreadable: the conversion fails with the reason, keeping the
 // file at the chosen name byte for byte (a new name gets no file), and an
 // adding names the file with the reason instead of listing a placeholder.
@@ -22,6 +23,7 @@
 #include "platform/system/system_reasons.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
 #include "tests/io/claims/huge_pictures.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
@@ -104,6 +106,14 @@ protected:
                                                 .File(96, 200, 100);
         WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
         WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
+        // One grey tile of 12000 x 12000 in code blocks of 16 x 16: the
+        // library's state for them alone passes what a decode may use.
+        j2ktest::MadeCodestream blocks;
+        blocks.Width = blocks.Height = 12000;
+        blocks.BlockSize = 4;
+        blocks.Every = 100;
+        const std::vector<uint8_t> j2k = j2ktest::MakeCodestream(blocks);
+        WriteFileBytes(Path("small-blocks.j2k"), std::string(j2k.begin(), j2k.end()));
     }
     void TearDown() override
     {
@@ -145,6 +155,8 @@ protected:
             {"HD Photo, no process left to start the decoding program", "", hdPhoto, MS_DecoderNoRoom, EAGAIN},
             {"WMF, no memory left to start the decoding program", "", Path("drawing.wmf"), MS_DecoderNoRoom,
              ENOMEM},
+            {"JPEG 2000 whose decode needs more memory than a decode may use", "", Path("small-blocks.j2k"),
+             MS_TooLarge},
         };
     }
 

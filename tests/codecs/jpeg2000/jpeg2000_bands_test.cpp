@@ -1,10 +1,9 @@
 // A JPEG 2000 picture whose planes would pass the decoding program's
 // budget is decoded by bands of rows, the library asked for one area after
 // another: the pixels are those of the decode in one call, for one tile
-// (whose decoder reads the tile again every few bands, or which a huge
-// picture has decoded by windows, each by a decoder of its own) and for
-// many, one-bit grey, subsampled components, alpha, a reduced resolution
-// and a JP2 file; and
+// (by bands or by windows, one decoder going from area to area and made
+// again every few) and for many, one-bit grey, subsampled components,
+// alpha, a reduced resolution and a JP2 file; and
 // the library's planes (the decoding program's memory) stay within a
 // band's budget for a large picture of one tile and a tiled one; a huge
 // picture of one tile in a small file is read within 256 MB beyond its
@@ -43,11 +42,12 @@ private:
 };
 
 // Every picture decoded by bands of a few kilobytes of planes, a decoder
-// of one tile reading its tile again after every second band.
-constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10, 2};
-// Every one-tile picture decoded by windows of its rows (512 a window)
-// about 64 columns wide for RGB, each window by a decoder of its own.
-constexpr TJpeg2000PlaneBudget TinyWindows{0, 48 << 10, 2, 0, 400 << 10};
+// of one tile made again every few bands (its room a few times its
+// tile's state).
+constexpr TJpeg2000PlaneBudget Tiny{0, 48 << 10, 1 << 20, 4};
+// Every one-tile picture decoded by windows of 64 rows about 64 columns
+// wide for RGB, a decoder made again every few windows.
+constexpr TJpeg2000PlaneBudget TinyWindows{0, 48 << 10, 1 << 20, 64};
 // Every picture decoded in one call.
 constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
 
@@ -190,7 +190,7 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
             ASSERT_EQ(Whole.Bitmap.GetPixelFormat(), ie1g);
         }
         const std::pair<const char*, TJpeg2000PlaneBudget> Ways[] = {
-            {"by bands", {0, C.Band, Tiny.BandsPerRead}}, {"by windows", TinyWindows}};
+            {"by bands", {0, C.Band, Tiny.Room, Tiny.WindowRows}}, {"by windows", TinyWindows}};
         for (const auto& [Way, Plan] : Ways) {
             for (const bool InFile : {false, true}) {
                 SCOPED_TRACE(std::string(Way) + (InFile ? ", into a temporary file" : ", in memory"));
@@ -309,10 +309,10 @@ TEST(Jpeg2000Bands, AHugeOneTilePictureIsReadWithin256MBBeyondItsFile)
     ASSERT_EQ(R.Bitmap.GetHeight(), Side);
     std::printf("a %d x %d picture of one tile in %zu bytes: the decoding program grew by %lld kB\n", Side, Side,
                 File.size(), (long long)GrowthKb);
-    // With bands of a full budget, the library's work for an area and the
-    // state it keeps of the tile's code blocks took 270 MB (400 MB under
-    // the sanitizers, whose red zones and shadow come with each of the
-    // library's many small blocks; 150 and 215 MB by windows).
+    // The library's state of the tile's code blocks and its work for areas
+    // as large as the room beside that state allows take up to that room
+    // (some 300 MB under the sanitizers, whose red zones and shadow come
+    // with each of the library's many small blocks).
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int64_t SanitizersKb = 64 << 10;
 #else

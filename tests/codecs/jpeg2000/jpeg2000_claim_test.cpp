@@ -4,7 +4,9 @@
 // structures for the whole claimed area, at a reduced resolution too),
 // whatever the file pads its code stream with or puts before it, while
 // real pictures, large and highly compressed, are still read; and reading
-// the header alone costs a header's time, whatever size it claims.
+// the header alone costs a header's time, whatever size it claims. A tile
+// whose decode needs more memory than a decode may use is the program's
+// failure.
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,9 @@ struct TRead {
     bool Aborting = false;
     // The decoding program could not be run (EDecoderUnavailable).
     bool Unavailable = false;
+    // The picture needs more memory than a decode may use
+    // (EDecodeBeyondMemory, the program's own failure).
+    bool BeyondMemory = false;
     TIsolatedEnd End = TIsolatedEnd::NotRun;
     int32_t Width = 0, Height = 0;
 };
@@ -182,6 +187,8 @@ void ReadAlong(const Bytes& File, TRoad Road, TRead& R, const std::atomic<bool>*
         R.End = Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, Road == TRoad::Parameters);
     } catch (const EDecoderUnavailable&) {
         R.Unavailable = true;
+    } catch (const EDecodeBeyondMemory&) {
+        R.BeyondMemory = IsProgramFailure(std::current_exception());
     }
     R.Width = Params.Width;
     R.Height = Params.Height;
@@ -334,6 +341,39 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
             EXPECT_TRUE(R.Aborting);
             EXPECT_TRUE(R.Bitmap.IsEmpty());
         }
+    }
+}
+
+// The library builds its state for every code block of a tile whatever
+// area it decodes: a tile of 12000 x 12000 grey samples in code blocks of
+// 16 x 16 (562,500 of them, some 270 MB of state) is refused at once on
+// the roads that decode, as the program's own failure, and its size is
+// still told; in code blocks of 64 x 64 (35,000) the same picture goes on
+// to its decode.
+TEST(Jpeg2000Claim, ATileWhoseLibraryStateLeavesNoRoomIsTheProgramsFailure)
+{
+    ScratchDir Dir;
+    ASSERT_FALSE(Dir.Path().empty());
+    MadeCodestream M;
+    M.Width = M.Height = 12000;
+    M.BlockSize = 4;
+    M.Every = 100;
+    const Bytes Small = MakeCodestream(M);
+    M.BlockSize = 6;
+    M.Every = 4;
+    const Bytes Large = MakeCodestream(M);
+    TDecodeProgram None(Dir / "nowhere/quirebind-decode");
+    for (const auto& [Road, RoadName] : Roads) {
+        SCOPED_TRACE(RoadName);
+        TRead R;
+        ReadAlong(Small, Road, R);
+        EXPECT_EQ(R.BeyondMemory, Road != TRoad::Parameters);
+        EXPECT_EQ(R.Unavailable, Road == TRoad::Parameters);
+        EXPECT_TRUE(R.Bitmap.IsEmpty());
+        TRead Blocks64;
+        ReadAlong(Large, Road, Blocks64);
+        EXPECT_FALSE(Blocks64.BeyondMemory);
+        EXPECT_TRUE(Blocks64.Unavailable);
     }
 }
 

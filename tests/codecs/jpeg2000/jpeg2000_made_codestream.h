@@ -2,7 +2,8 @@
 
 // JPEG 2000 code streams made byte by byte, for pictures no encoder makes
 // cheaply: one tile of any size, one layer in LRCP order, 5/3 lossless,
-// 64 x 64 code blocks in default precincts, 8-bit components. Every
+// code blocks of 64 x 64 (or another size) in default precincts (or
+// others), 8-bit components. Every
 // Every-th code block (counted across the tile) carries BlockBytes of
 // pseudo-random data as one cleanup pass on the lowest bit plane, which the
 // library decodes to samples within a few levels of 128 (a flat grey
@@ -23,6 +24,10 @@ struct MadeCodestream {
     uint32_t Width = 0, Height = 0;
     int32_t Components = 1;
     int32_t Levels = 5;
+    // The code blocks' side, and the precincts' (15: the default, one
+    // precinct for most resolutions), as exponents of two.
+    int32_t BlockSize = 6;
+    int32_t PrecinctSize = 15;
     int64_t Every = 1;
     size_t BlockBytes = 16;
     bool Empty = false;
@@ -151,7 +156,15 @@ inline std::vector<uint8_t> MakeCodestream(const MadeCodestream& M)
         B.insert(B.end(), {7, 1, 1});
     // COD: LRCP, one layer, no colour transform, the levels, 64 x 64
     // blocks, 5/3.
-    B.insert(B.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, uint8_t(M.Levels), 4, 4, 0, 1});
+    const uint8_t BlockCode = uint8_t(M.BlockSize - 2);
+    const bool Precincts = M.PrecinctSize != 15;
+    std::vector<uint8_t> Cod = {Precincts ? uint8_t(1) : uint8_t(0), 0, 0, 1, 0, uint8_t(M.Levels),
+                                BlockCode, BlockCode, 0, 1};
+    if (Precincts)
+        Cod.insert(Cod.end(), size_t(M.Levels) + 1, uint8_t(M.PrecinctSize << 4 | M.PrecinctSize));
+    B.insert(B.end(), {0xFF, 0x52});
+    Be(B, 2 + Cod.size(), 2);
+    B.insert(B.end(), Cod.begin(), Cod.end());
     // QCD: no quantization, two guard bits, exponent 8 for every band.
     B.insert(B.end(), {0xFF, 0x5C});
     Be(B, 3 + 3 * uint64_t(M.Levels) + 1, 2);
@@ -169,8 +182,7 @@ inline std::vector<uint8_t> MakeCodestream(const MadeCodestream& M)
     Siz.Dx.assign(size_t(M.Components), 1);
     Siz.Dy.assign(size_t(M.Components), 1);
     TJ2kCodingStyle Style = J2kEmptyStyle(size_t(M.Components));
-    const uint8_t Cod[] = {0, 0, 0, 1, 0, uint8_t(M.Levels), 4, 4, 0, 1};
-    J2kApplyCod(Cod, sizeof Cod, Style);
+    J2kApplyCod(Cod.data(), Cod.size(), Style);
     TJ2kTile Tile;
     J2kTileGeometry(Siz, Style, 0, Tile);
     uint32_t Random = 12345;

@@ -265,6 +265,27 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY)
     return Work;
 }
 
+// The characters of the text whose start tag ends at End, up to its end
+// tag: those of its spans included, their tags left out.
+double TextCharacters(std::string_view Text, size_t End)
+{
+    if (End >= Text.size() || Text[End - 1] == '/')
+        return 0;
+    const size_t Close = Text.find("</text", End);
+    const std::string_view Body = Text.substr(End + 1, Close == std::string_view::npos ? Close : Close - End - 1);
+    double Count = 0;
+    bool InTag = false;
+    for (const char C : Body) {
+        if (C == '<')
+            InTag = true;
+        else if (C == '>')
+            InTag = false;
+        else if (!InTag && !IsSpace(C) && (static_cast<unsigned char>(C) & 0xC0) != 0x80)
+            Count += 1;
+    }
+    return Count;
+}
+
 }  // namespace
 
 int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
@@ -301,7 +322,12 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
                 break;
             }
         }
-        Work += ElementWork(Text.substr(At, End - At), Sx, Sy);
+        const std::string_view Tag = Text.substr(At, End - At);
+        Work += ElementWork(Tag, Sx, Sy);
+        if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || IsSpace(Tag[5]) || Tag[5] == '/')) {
+            const double Characters = TextCharacters(Text, End);
+            Work += Characters * Characters * 5 / 4;
+        }
         At = End;
     }
     return Work < 9e18 ? int64_t(Work) : INT64_MAX;

@@ -14,6 +14,8 @@
 // (d="...", points="..."), the rows each of its edges crosses (a path
 // all of whose edges are level or upright, a set of boxes, counts an edge
 // each), twice over with a stroke's width when it is stroked, and the
-// dashes its stroke is cut into. Other shapes, texts and pictures cost what
-// their pixels cost, bounded by the band, and count nothing here.
+// dashes its stroke is cut into; for each text, the square of its
+// characters, as its layout slows with its length. Other shapes and
+// pictures cost what their pixels cost, bounded by the band, and count
+// nothing here.
 int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY);

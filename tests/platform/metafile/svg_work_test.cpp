@@ -82,13 +82,19 @@ TEST(SvgWork, TheWorkFollowsTheRowsCrossedAndTheDashes)
     EXPECT_NEAR(double(Work(Line + R"( stroke-dasharray="0.05 0.05"/>)")), 40000, 200);
     EXPECT_LT(Work(Line + "/>"), 20);
     // What is no path costs nothing here: its pixels are bounded by the band.
-    EXPECT_EQ(Work(R"(<rect width="4000" height="3000"/><text x="0" y="10">path d="M0,0 L1,3000"</text>)"), 0);
+    EXPECT_EQ(Work(R"(<rect width="4000" height="3000"/>)"), 0);
+    // A text's layout slows with its length: the square of its characters,
+    // those of its spans included, its tags and spaces left out.
+    EXPECT_EQ(Work(R"(<text x="0" y="10">Hello world</text>)"), 10 * 10 * 5 / 4);
+    EXPECT_EQ(Work(R"(<text x="0" y="10">ab <tspan fill="#f00">cd</tspan></text><text/>)"), 20);
+    EXPECT_GT(Work("<text>" + std::string(10000, 'A') + "</text>"), 100000000);
 }
 
 // A stop set while a single piece is slow to draw ends the drawing within
 // a second of the drawing thread's processor time: the piece was refused
 // as over the limit before it was drawn. Before, a stroke of 2,000 long
-// segments in fine dashes took some five seconds on its own.
+// segments in fine dashes took some ten seconds on its own, a text of
+// 10,000 characters five.
 TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
 {
     std::string Dashed = "<path fill=\"none\" stroke=\"#1464c8\" stroke-dasharray=\"0.06 0.06\" d=\"M0,0";
@@ -99,6 +105,7 @@ TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
         {"a stroke of fine dashes", Dashed},
         {"a fill of edges across the whole height", "<path fill=\"#1464c8\" d=\"" + Comb(40000) + "\"/>"},
         {"a thin stroke of the same", "<path fill=\"none\" stroke=\"#1464c8\" d=\"" + Comb(20000) + "\"/>"},
+        {"a text of 12,000 characters", "<text x=\"0\" y=\"1500\" font-size=\"12\">" + std::string(12000, 'W') + "</text>"},
     };
     for (const auto& [Name, Element] : Cases) {
         SCOPED_TRACE(Name);

@@ -73,10 +73,11 @@ TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
         {"40,000 ExcludeClipRects", ExcludedHoles()},
         {"one ExtTextOutW of 510,000 characters", LongText()},
         {"28,000 nested SaveDC with clips", NestedClips()},
+        {"3,000 polylines of 1,000 points", ManyLines(3000)},
     };
     for (const auto& [Name, Heavy] : Cases) {
         SCOPED_TRACE(Name);
-        ASSERT_LT(Heavy.size(), size_t(1100) << 10);
+        ASSERT_LT(Heavy.size(), size_t(13) << 20);
         const std::string File = Dir / "heavy.emf", Report = Dir / "report.txt";
         ASSERT_TRUE(peer::WriteFileBytes(File, Heavy));
         // The sanitizer holds freed blocks back (256 MB of them by default),

@@ -52,7 +52,7 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
         return false;
     // A job that could not tell what it took is counted at the most it
     // could: its limit and its SVG's pages.
-    if (Result.JobBytes < 0 || Result.JobBytes > Job.MemoryBytes + int64_t(Room) + int64_t(Data.size()) * 2)
+    if (Result.JobBytes < 0)
         Result.JobBytes = Job.MemoryBytes + int64_t(Result.Length);
     return SizeOnly || Result.Length > 0;
 }

@@ -18,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) bool QuireDecodeMetafile(int C
     bool SizeOnly = false;
     if (Out == nullptr || !MetafileJobHeader(Count, Args, Header, SizeOnly) || Data == nullptr)
         return false;
+    MetafileJobStarts();
     // The libraries may write into their input: a copy of their own.
     std::vector<uint8_t> Bytes(Data, Data + Size);
     return MetafileConvertJob(Header, Bytes, *Out, SizeOnly);

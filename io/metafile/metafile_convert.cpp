@@ -47,8 +47,54 @@ void QuietChild()
     std::setlocale(LC_ALL, "C");
 }
 
+// A field of /proc/self/status in kilobytes; -1 when it cannot be read.
+int64_t StatusKb(const char* Field)
+{
+    std::FILE* Status = std::fopen("/proc/self/status", "re");
+    if (Status == nullptr)
+        return -1;
+    const size_t Length = std::strlen(Field);
+    char Line[256];
+    long long Kb = -1;
+    while (std::fgets(Line, sizeof Line, Status) != nullptr)
+        if (std::strncmp(Line, Field, Length) == 0 && Line[Length] == ':') {
+            Kb = std::strtoll(Line + Length + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(Status);
+    return Kb;
+}
+
+// The resident memory the process held as the job began (kB), its peak
+// taken back to it then; -1 when the peak could not be reset.
+int64_t JobStartKb = -1;
+
+}  // namespace
+
+void MetafileJobStarts()
+{
+    JobStartKb = -1;
+    const int Refs = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (Refs < 0)
+        return;
+    const bool Reset = write(Refs, "5", 1) == 1;
+    close(Refs);
+    if (Reset)
+        JobStartKb = StatusKb("VmRSS");
+}
+
+namespace {
+
+// What the job grew by so far (bytes), or -1.
+int64_t JobGrowth()
+{
+    const int64_t Peak = JobStartKb >= 0 ? StatusKb("VmHWM") : -1;
+    return Peak >= 0 ? std::max<int64_t>(Peak - JobStartKb, 0) * 1024 : -1;
+}
+
 // The answer: the view and Length bytes of SVG (none when only measuring),
-// the result file made just long enough for them.
+// the result file made just long enough for them, and what the job took,
+// told once the SVG lies in the result.
 bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, double X, double Y, double W,
                double H)
 {
@@ -57,10 +103,10 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
     uint8_t* Buffer = Out.Reserve(ResultBytes + Length, true);
     if (Buffer == nullptr)
         return false;
-    const TConvertResult Result{Length, X, Y, W, H};
-    std::memcpy(Buffer, &Result, ResultBytes);
     if (Length > 0)
         std::memcpy(Buffer + ResultBytes, Svg, Length);
+    const TConvertResult Result{Length, X, Y, W, H, JobGrowth()};
+    std::memcpy(Buffer, &Result, ResultBytes);
     return true;
 }
 

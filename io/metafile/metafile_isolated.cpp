@@ -37,8 +37,10 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
     // A job that only measures a WMF's records (libwmf's scan, no drawing)
     // reads each once: a header's limit, whatever the file claims.
     Job.LimitMs = SizeOnly ? IsolatedHeaderLimitMs() : 5000 + int64_t(Data.size() / 256);
+    // Never more than the read's whole budget: what the job takes, the
+    // drawing has not (MetafileDrawRoom).
     const int64_t Work = int64_t(Data.size()) * 4 + (SizeOnly ? 0 : int64_t(Room) * 3);
-    Job.MemoryBytes = std::min(IsolatedDecodeMemoryBytes(Work), Work + LibraryBytes);
+    Job.MemoryBytes = std::min({IsolatedDecodeMemoryBytes(Work), Work + LibraryBytes, MetafileReadBudget});
     const TIsolatedEnd End = RunDecodeJob(Job);
     // No fault of the file: the caller is told, not handed a failed read.
     if (End == TIsolatedEnd::NotRun)
@@ -48,6 +50,10 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
     if (!Output.ReadAt(DecodeHeadBytes, &Result, ResultBytes) || Result.Length > Room ||
         Output.Size() < DecodeHeadBytes + ResultBytes + Result.Length)
         return false;
+    // A job that could not tell what it took is counted at the most it
+    // could: its limit and its SVG's pages.
+    if (Result.JobBytes < 0)
+        Result.JobBytes = Job.MemoryBytes + int64_t(Result.Length);
     return SizeOnly || Result.Length > 0;
 }
 
@@ -82,6 +88,7 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
     Out.ViewY = Result.ViewY;
     Out.ViewW = Result.ViewW;
     Out.ViewH = Result.ViewH;
+    Out.JobBytes = Result.JobBytes;
     // An EMF without bounds: the document's own box.
     int64_t BoundsW = 0, BoundsH = 0;
     MetafileEmfBounds(Header, Data, BoundsW, BoundsH);

@@ -19,6 +19,10 @@ class TDecodeOutput;
 struct TConvertResult {
     uint64_t Length;
     double ViewX, ViewY, ViewW, ViewH;
+    // What the job's process grew by: its peak resident memory over what
+    // it held as the job began, the SVG's pages in the result file
+    // included. -1 when it could not tell.
+    int64_t JobBytes;
 };
 constexpr size_t ResultBytes = sizeof(TConvertResult);
 // The largest SVG taken: text grows with the records, and images become
@@ -40,6 +44,11 @@ bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& 
 // a WMF or an EMF too short to tell.
 void MetafileEmfBounds(const TIEMetafileHeader& Header, const std::vector<uint8_t>& Data, int64_t& Width,
                        int64_t& Height);
+
+// Runs in the decoding program as the job begins, before it copies its
+// input: what the process holds then is where the growth the job tells
+// (TConvertResult::JobBytes) is counted from.
+void MetafileJobStarts();
 
 // Runs in the decoding program: Data (the libraries may write into it)
 // converted to SVG, written into Out after its head as a TConvertResult and

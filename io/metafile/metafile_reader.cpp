@@ -322,7 +322,7 @@ int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int6
     return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
 }
 
-TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height)
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes)
 {
     // What the renderer keeps besides (its fonts and caches, the pieces'
     // texts and the cut's table of names), and the least band and pass
@@ -331,8 +331,10 @@ TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Heigh
     constexpr int64_t LeastBand = int64_t(4) << 20, MostBand = int64_t(32) << 20;
     constexpr int64_t LeastPass = int64_t(16) << 20, MostPass = int64_t(80) << 20;
     const int64_t Bitmap = int64_t(std::max(Width, 1)) * std::max(Height, 1) * 4;
-    int64_t Room = MetafileReadBudget - RendererBytes - int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 2)));
+    int64_t Room = MetafileReadBudget - RendererBytes - int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 4))) -
+                   std::clamp<int64_t>(JobBytes, 0, INT64_MAX / 4);
     TMetafileDrawRoom Out;
+    Out.Fits = Room >= LeastBand + LeastPass;
     Out.BitmapToFile = Room - Bitmap < LeastBand * 2 + LeastPass * 2;
     if (!Out.BitmapToFile)
         Room -= Bitmap;
@@ -423,7 +425,14 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     // Its memory too: the SVG, the bitmap, the bands and the pieces parsed
     // share one budget.
     bool PastLimit = false;
-    const TMetafileDrawRoom Room = MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH);
+    // The job's share: its growth, and the copy of the file handed to it in
+    // shared memory, counted on each side that maps it.
+    const TMetafileDrawRoom Room =
+        MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH, Svg.JobBytes + int64_t(Data.size()) * 2);
+    if (!Room.Fits) {
+        Params.DrawingLimitReached = true;
+        return TIEMetafileRead::Failed;
+    }
     const int64_t Records = MetafileRecordCount(Data.data(), Data.size(), Header);
     if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
                         MetafileDrawLimitMs(Records, DrawW, DrawH, Room.BandBytes), &PastLimit, Room)) {

@@ -58,6 +58,10 @@ bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Wi
 struct TIEMetafileSvg {
     std::string Svg;
     double ViewX = 0, ViewY = 0, ViewW = 0, ViewH = 0;
+    // What the decoding program grew by while it made the SVG (its peak,
+    // the SVG's pages in the shared result included), counted against the
+    // read's budget (MetafileDrawRoom).
+    int64_t JobBytes = 0;
 };
 
 // Converts the metafile Data (its header already read into Header) to SVG in
@@ -97,24 +101,33 @@ using TMetafileDraw = std::function<bool(const TMetafileRowsSink&, const TMetafi
 bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
                          const TMetafileDraw& Draw, int64_t DataBytes = -1, bool InFile = false);
 
-// The memory a metafile's drawing may take beyond its file: the SVG, the
-// bitmap, the bands, the pieces held parsed and what the renderer keeps
-// besides all fit in it. The decoding program's job has ended by then; its
-// own room is bounded by the file's size (metafile_isolated.h).
+// The memory a metafile's whole read may take beyond its file, summed over
+// this process and the decoding program: what the decoding program's job
+// grew by (its peak, told by the job, and the copy of the file handed to
+// it, on both sides), then the SVG, the bitmap, the bands, the pieces held parsed and
+// what the renderer keeps besides. The job runs first and its limit is at
+// most this budget; the drawing is given what the job left
+// (MetafileDrawRoom), so that the two peaks together stay within it even
+// where the job's memory outlives it (a program kept waiting for the next
+// job keeps its heap a while).
 constexpr int64_t MetafileReadBudget = int64_t(256) << 20;
 
-// How the drawing shares out what the budget leaves beside its SVG: the
-// bitmap in memory or in the temporary file, the bytes of a band and of
-// the pieces held parsed at once (TSvgDrawOptions).
+// How the drawing shares out what the budget leaves beside the job and its
+// SVG: the bitmap in memory or in the temporary file, the bytes of a band
+// and of the pieces held parsed at once (TSvgDrawOptions). Fits: false
+// when not even the least band and pass are left, and the drawing is
+// refused as over its limit.
 struct TMetafileDrawRoom {
+    bool Fits = true;
     bool BitmapToFile = false;
     int64_t BandBytes = 0;
     int64_t PassBytes = 0;
 };
 
-// The room of a drawing of SvgBytes of SVG at Width x Height: the bitmap
-// stays in memory while bands and passes of a useful size fit beside it.
-TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height);
+// The room of a drawing of SvgBytes of SVG at Width x Height after a job
+// that took JobBytes: the bitmap stays in memory while bands and passes of
+// a useful size fit beside it.
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes = 0);
 
 // The records of the metafile in Data (its header read) up to its end
 // record, or up to where the walk of MetafileCutShort stops.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/metafile/svg_pieces.h"
+#include "platform/metafile/svg_work.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ namespace {
 constexpr int64_t DefaultBandBytes = int64_t(32) << 20;
 // The pieces held parsed at once: some 4 MB of their text.
 constexpr int64_t DefaultPassBytes = int64_t(80) << 20;
+// The most work (SvgDrawWork) one piece may take: a few tenths of a second
+// of the renderer. A stop or the time limit is seen between pieces, never
+// inside one, so this bounds how long either waits.
+constexpr int64_t MostPieceWork = 6000000;
 
 struct THandleFree {
     void operator()(RsvgHandle* H) const { g_object_unref(H); }
@@ -199,6 +204,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     // The pieces parsed one by one; a pass is drawn whenever those held
     // reach their measure, when the caller can give the bands back.
     std::vector<THandle> Held;
+    const double ScaleX = double(Width) / ViewW, ScaleY = double(Height) / ViewH;
     const int64_t PassBytes = Options.PassBytes > 0 ? Options.PassBytes : DefaultPassBytes;
     int64_t HeldBytes = 0;
     bool Any = false;
@@ -213,6 +219,13 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
             // as many points) is refused before it takes it.
             const int64_t Cost = SvgParsedBytes(Piece);
             if (Cost > PassBytes) {
+                Ended = TSvgDrawn::OverLimit;
+                return false;
+            }
+            // So is one whose drawing alone would keep a stop waiting for
+            // seconds: edges that each cross the whole picture by the
+            // thousand, a stroke of millions of dashes.
+            if (SvgDrawWork(Piece, ScaleX, ScaleY) > MostPieceWork) {
                 Ended = TSvgDrawn::OverLimit;
                 return false;
             }

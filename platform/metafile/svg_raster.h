@@ -58,7 +58,9 @@ enum class TSvgDrawn {
     // does not parse among others that do is passed by.
     Failed,
     Stopped,
-    // Past the processor time, or a piece past the memory, allowed.
+    // Past the processor time, or a piece past the memory, allowed; or a
+    // piece whose drawing alone would take too long to wait for a stop
+    // (svg_work.h).
     OverLimit,
 };
 

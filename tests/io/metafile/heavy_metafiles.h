@@ -3,6 +3,7 @@
 // Valid EMFs of about a megabyte whose records are heavy to draw: much SVG
 // held parsed, or one text of very many glyphs.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tests/io/metafile/metafile_fixtures.h"
@@ -64,6 +65,31 @@ inline metafile_fixture::Bytes NestedClips()
         E.Record(30, {I / 20, I / 30, 3999 - I / 20, 2999 - I / 30});
     }
     E.Rectangle(0, 0, 3999, 2999);
+    return E.File(4000, 3000);
+}
+
+// A large drawing of many lines: Lines polylines of 1,000 points each,
+// short steps that wander over the picture, some 4 KB of records a line
+// and three times that of SVG.
+inline metafile_fixture::Bytes ManyLines(int Lines)
+{
+    metafile_fixture::TEmf E;
+    metafile_fixture::Bytes Body;
+    for (int L = 0; L < Lines; ++L) {
+        Body.clear();
+        for (const int64_t V : {0, 0, 3999, 2999, 1000})  // bounds, points
+            PutLE32(Body, V);
+        int X = (L * 811) % 3800 + 100, Y = (L * 457) % 2800 + 100;
+        for (int I = 0; I < 1000; ++I) {
+            X = std::clamp(X + int((I * 7 + L) % 23) - 11, 0, 3999);
+            Y = std::clamp(Y + int((I * 13 + L * 3) % 19) - 9, 0, 2999);
+            for (const int V : {X, Y}) {
+                Body.push_back(uint8_t(V));
+                Body.push_back(uint8_t(V >> 8));
+            }
+        }
+        E.Raw(87, Body);
+    }
     return E.File(4000, 3000);
 }
 

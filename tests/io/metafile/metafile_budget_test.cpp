@@ -15,6 +15,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
+#include "io/metafile/metafile_reader.h"
 #include "platform/system/streams.h"
 #include "tests/helper_process.h"
 #include "tests/io/claims/claim_probe.h"
@@ -73,10 +74,11 @@ TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
         {"40,000 ExcludeClipRects", ExcludedHoles()},
         {"one ExtTextOutW of 510,000 characters", LongText()},
         {"28,000 nested SaveDC with clips", NestedClips()},
+        {"3,000 polylines of 1,000 points", ManyLines(3000)},
     };
     for (const auto& [Name, Heavy] : Cases) {
         SCOPED_TRACE(Name);
-        ASSERT_LT(Heavy.size(), size_t(1100) << 10);
+        ASSERT_LT(Heavy.size(), size_t(13) << 20);
         const std::string File = Dir / "heavy.emf", Report = Dir / "report.txt";
         ASSERT_TRUE(peer::WriteFileBytes(File, Heavy));
         // The sanitizer holds freed blocks back (256 MB of them by default),
@@ -103,5 +105,41 @@ TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
             EXPECT_EQ(Width, 4000);
             EXPECT_EQ(Height, 3000);
         }
+    }
+}
+
+// The decoding program's job tells what its process grew by, the SVG it
+// wrote into the shared result among it; the drawing is given what the job
+// left of the budget, and is refused as over its limit when that is not
+// even its least band and pass.
+TEST(MetafileBudget, TheDrawingIsGivenWhatTheJobLeft)
+{
+    const Bytes File = ManyLines(300);
+    TIEMetafileHeader Header;
+    ASSERT_TRUE(MetafileReadHeader(File.data(), File.size(), Header));
+    TIEMetafileSvg Svg;
+    ASSERT_TRUE(MetafileToSvg(File, Header, Svg));
+    EXPECT_GT(Svg.Svg.size(), size_t(2) << 20);
+    EXPECT_GE(Svg.JobBytes, int64_t(Svg.Svg.size()));
+    EXPECT_LT(Svg.JobBytes, MetafileReadBudget);
+
+    constexpr int64_t MB = int64_t(1) << 20;
+    const int64_t Bitmap = int64_t(4000) * 3000 * 4;
+    struct Case {
+        int64_t JobBytes;
+        bool Fits, ToFile;
+    };
+    for (const Case& C : {Case{0, true, false}, Case{60 * MB, true, false}, Case{150 * MB, true, true},
+                          Case{200 * MB, false, true}}) {
+        SCOPED_TRACE(C.JobBytes / MB);
+        const TMetafileDrawRoom Room = MetafileDrawRoom(size_t(10 * MB), 4000, 3000, C.JobBytes);
+        EXPECT_EQ(Room.Fits, C.Fits);
+        if (!C.Fits)
+            continue;
+        EXPECT_EQ(Room.BitmapToFile, C.ToFile);
+        // The job, the SVG, what the renderer keeps, the bitmap when in
+        // memory, a band and a pass: within the budget.
+        EXPECT_LE(C.JobBytes + 10 * MB + 32 * MB + (Room.BitmapToFile ? 0 : Bitmap) + Room.BandBytes + Room.PassBytes,
+                  MetafileReadBudget);
     }
 }

@@ -1,0 +1,169 @@
+// The work a piece of SVG costs the renderer, told from its markup, and a
+// stop that is never kept waiting by one piece slow to draw: such a piece
+// is refused before it is drawn, while pieces of many short edges are drawn
+// as ever.
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/metafile/svg_raster.h"
+#include "platform/metafile/svg_work.h"
+
+namespace svg_work_test {
+
+int64_t CpuMs(clockid_t Clock)
+{
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
+const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000">)";
+
+// A path of N points, from the left edge to the right and back, each edge
+// Rise units down or up.
+std::string ZigZag(int N, int Rise)
+{
+    std::string D = "M0,0";
+    for (int I = 1; I < N; ++I)
+        D += " L" + std::to_string(I % 2 ? 3999 : 0) + "," + std::to_string(I % 2 ? Rise : 0);
+    return D + " Z";
+}
+
+// The same, upright: each edge crosses the whole height.
+std::string Comb(int N)
+{
+    std::string D = "M0,0";
+    for (int I = 1; I < N; ++I)
+        D += " L" + std::to_string(I * 4000 / N) + "," + std::to_string(I % 2 ? 2999 : 0);
+    return D + " Z";
+}
+
+}  // namespace svg_work_test
+
+using svg_work_test::Comb;
+using svg_work_test::Root;
+using svg_work_test::ZigZag;
+
+TEST(SvgWork, TheWorkFollowsTheRowsCrossedAndTheDashes)
+{
+    const auto Work = [](const std::string& Element, double Sx = 1, double Sy = 1) {
+        return SvgDrawWork(Root + Element + "</svg>", Sx, Sy);
+    };
+    // Boxes are an edge each, however tall; the same shape leaning crosses
+    // its rows.
+    EXPECT_LE(Work(R"(<path d="M0,0 H4000 V3000 H0 Z" fill="#000"/>)"), 8);
+    EXPECT_NEAR(double(Work(R"(<path d="M0,0 L1,3000 L0,3000 Z" fill="#000"/>)")), 6000, 10);
+    // Relative commands, and a list of points, walk the same edges.
+    EXPECT_EQ(Work(R"(<path d="M0,0 L1,3000 L0,3000 Z"/>)"), Work(R"(<path d="m0,0 l1,3000 l-1,0 z"/>)"));
+    EXPECT_EQ(Work(R"(<polygon points="0,0 1,3000 0,3000"/>)"), Work(R"(<path d="M0,0 L1,3000 L0,3000 Z"/>)"));
+    // Upright edges scale with the picture's height.
+    const std::string Tall = R"(<path d="M0,0 L1,3000 L0,3000 Z" fill="#000"/>)";
+    EXPECT_NEAR(double(Work(Tall, 1, 2)), 2.0 * double(Work(Tall)), 10);
+    // A comb of 20,000 teeth across the picture is tens of millions of
+    // steps; the zigzag of as many level-ish edges, a few hundred thousand.
+    EXPECT_GT(Work("<path d=\"" + Comb(20000) + "\"/>"), 50000000);
+    EXPECT_LT(Work("<path d=\"" + ZigZag(20000, 7) + "\"/>"), 400000);
+    // Not filled, not stroked: nothing to draw.
+    EXPECT_EQ(Work("<path fill=\"none\" d=\"" + Comb(200) + "\"/>"), 0);
+    // A line of 4000 pixels in dashes of a tenth of a pixel: forty thousand
+    // of them; solid, a few dozen steps.
+    const std::string Line = R"(<path d="M0,10 L4000,10" fill="none" stroke="#000" stroke-width="1")";
+    EXPECT_NEAR(double(Work(Line + R"( stroke-dasharray="0.05 0.05"/>)")), 40000, 200);
+    EXPECT_LT(Work(Line + "/>"), 20);
+    // What is no path costs nothing here: its pixels are bounded by the band.
+    EXPECT_EQ(Work(R"(<rect width="4000" height="3000"/>)"), 0);
+    // A text's layout slows with its length: the square of its characters,
+    // those of its spans included, its tags and spaces left out.
+    EXPECT_EQ(Work(R"(<text x="0" y="10">Hello world</text>)"), 10 * 10 * 5 / 4);
+    EXPECT_EQ(Work(R"(<text x="0" y="10">ab <tspan fill="#f00">cd</tspan></text><text/>)"), 20);
+    EXPECT_GT(Work("<text>" + std::string(10000, 'A') + "</text>"), 100000000);
+}
+
+// A stop set while a single piece is slow to draw ends the drawing within
+// a second of the drawing thread's processor time: the piece was refused
+// as over the limit before it was drawn. Before, a stroke of 2,000 long
+// segments in fine dashes took some ten seconds on its own, a text of
+// 10,000 characters five.
+TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
+{
+    std::string Dashed = "<path fill=\"none\" stroke=\"#1464c8\" stroke-dasharray=\"0.06 0.06\" d=\"M0,0";
+    for (int I = 1; I < 2000; ++I)
+        Dashed += " L" + std::to_string(I % 2 ? 3999 : 0) + "," + std::to_string((I * 7) % 3000);
+    Dashed += "\"/>";
+    const std::pair<const char*, std::string> Cases[] = {
+        {"a stroke of fine dashes", Dashed},
+        {"a fill of edges across the whole height", "<path fill=\"#1464c8\" d=\"" + Comb(40000) + "\"/>"},
+        {"a thin stroke of the same", "<path fill=\"none\" stroke=\"#1464c8\" d=\"" + Comb(20000) + "\"/>"},
+        {"a text of 12,000 characters", "<text x=\"0\" y=\"1500\" font-size=\"12\">" + std::string(12000, 'W') + "</text>"},
+    };
+    for (const auto& [Name, Element] : Cases) {
+        SCOPED_TRACE(Name);
+        const std::string Svg = Root + "<rect width=\"10\" height=\"10\"/>" + Element + "</svg>";
+        clockid_t Drawing{};
+        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &Drawing), 0);
+        const int64_t CpuAtStart = svg_work_test::CpuMs(Drawing);
+        std::atomic<bool> Stop{false}, Done{false};
+        std::atomic<int64_t> CpuAtStop{-1};
+        std::atomic<int> BandsAfterStop{0};
+        // The stop comes once the drawing thread has worked more than a
+        // second: past the cut and the parse, inside the slow piece had it
+        // been drawn (each takes seconds on a band).
+        std::thread Stopper([&] {
+            while (!Done.load()) {
+                if (const int64_t Now = svg_work_test::CpuMs(Drawing); Now - CpuAtStart >= 1200) {
+                    CpuAtStop = Now;
+                    Stop = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        TSvgDrawOptions Options;
+        Options.Stop = &Stop;
+        const TSvgDrawn Drawn = RenderSvgBands(
+            Svg.data(), Svg.size(), 0, 0, 4000, 3000, 4000, 3000,
+            [&](int32_t, int32_t, const uint8_t*, int64_t, bool) { BandsAfterStop += Stop.load() ? 1 : 0; },
+            Options);
+        const int64_t CpuAtReturn = svg_work_test::CpuMs(Drawing);
+        Done = true;
+        Stopper.join();
+        EXPECT_TRUE(Drawn == TSvgDrawn::OverLimit || Drawn == TSvgDrawn::Stopped);
+        EXPECT_EQ(BandsAfterStop.load(), 0);
+        const int64_t From = CpuAtStop.load() >= 0 ? CpuAtStop.load() : CpuAtStart;
+        EXPECT_LT(CpuAtReturn - From, 1000);
+    }
+}
+
+// A polygon of 20,000 points whose edges are short, as a coastline's are,
+// and a stroke in dashes of a few pixels round the picture, are drawn.
+TEST(SvgWork, PiecesOfManyShortEdgesAreDrawn)
+{
+    std::string Coast = "<path fill=\"#1464c8\" d=\"M2000,200";
+    for (int I = 1; I < 20000; ++I) {
+        const double A = 6.283185307 * I / 20000;
+        const double R = 1200 + 60 * ((I * 7919) % 13) / 13.0;
+        Coast += " L" + std::to_string(int(2000 + R * std::sin(A))) + "," + std::to_string(int(1500 - R * std::cos(A)));
+    }
+    Coast += " Z\"/>";
+    const std::string Border =
+        R"(<path d="M1,1 H3999 V2999 H1 Z" fill="none" stroke="#000" stroke-width="2" stroke-dasharray="3 2"/>)";
+    for (const std::string& Element : {Coast, Border}) {
+        const std::string Svg = Root + Element + "</svg>";
+        int Bands = 0;
+        EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 4000, 3000, 4000, 3000,
+                                 [&](int32_t, int32_t, const uint8_t*, int64_t, bool) { ++Bands; }),
+                  TSvgDrawn::Drawn);
+        EXPECT_GT(Bands, 0);
+    }
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,14 @@ OPJ_BOOL SeekBytes(OPJ_OFF_T To, void* User)
 
 void Quiet(const char*, void*) {}
 
+// The library's errors: memory it could not have is told to the output,
+// which knows whether the system or the job's own limit refused it.
+void Refusals(const char* Message, void* User)
+{
+    if (Message != nullptr && std::strstr(Message, "memory") != nullptr)
+        static_cast<TDecodeOutput*>(User)->MemoryRefused(0);
+}
+
 // Owns what one pass over the bytes holds of the library.
 struct TDecoder {
     TMemory Bytes;
@@ -135,7 +144,7 @@ struct TDecoder {
         opj_stream_set_seek_function(Stream, SeekBytes);
         opj_set_info_handler(Codec, Quiet, nullptr);
         opj_set_warning_handler(Codec, Quiet, nullptr);
-        opj_set_error_handler(Codec, Quiet, nullptr);
+        opj_set_error_handler(Codec, Refusals, Bytes.Output);
         opj_dparameters_t Parameters;
         opj_set_default_decoder_parameters(&Parameters);
         return opj_setup_decoder(Codec, &Parameters) && opj_read_header(Stream, Codec, &Image) && Image != nullptr;

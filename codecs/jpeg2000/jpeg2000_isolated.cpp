@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,10 +84,15 @@ OPJ_BOOL SeekBytes(OPJ_OFF_T To, void* User)
 void Quiet(const char*, void*) {}
 
 // The library's errors: memory it could not have is told to the output,
-// which knows whether the system or the job's own limit refused it.
+// which knows whether the system or the job's own limit refused it. The
+// library says so in words of its own ("memory", "system limits") or not
+// at all; an allocation refused leaves ENOMEM in errno, which the job
+// clears when it starts.
 void Refusals(const char* Message, void* User)
 {
-    if (Message != nullptr && std::strstr(Message, "memory") != nullptr)
+    const int Error = errno;
+    if (Error == ENOMEM ||
+        (Message != nullptr && (std::strstr(Message, "memory") != nullptr || std::strstr(Message, "system limits") != nullptr)))
         static_cast<TDecodeOutput*>(User)->MemoryRefused(0);
 }
 
@@ -703,6 +709,7 @@ bool Jpeg2000DecodeJob(const uint8_t* Data, size_t Size, const TJpeg2000Request&
 {
     if (Data == nullptr || Size == 0)
         return false;
+    errno = 0;
     bool Retry = false;
     if (Pass(Data, Size, Request, -1, Output, Retry))
         return true;

@@ -24,8 +24,9 @@ DRIVER = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 del sys.argv[1:]
 
 TOOLS = ["xvfb-run", "Xvfb", "setpriv", "prlimit", "opj_compress", "convert"]
-# A user ID no account has: nothing else of it runs.
-USER_ID = 64111
+# A user ID no account has, one of many, so that two runs at once meet
+# neither each other nor anything else.
+USER_ID = 60000 + os.getpid() % 5000
 # The program, Qt's threads and the decoding programs need more: the
 # limit bites while the window is made, at a thread that depends on the
 # limit and on the order the threads start in.

@@ -69,7 +69,8 @@ int64_t SharedMemoryKb()
 // "echo" copies the input to the result; "crash" writes half of it and
 // dies by a signal; "abort", "fail", "exit0" (status 0 before finishing),
 // "hang" (asleep until killed), "spin" (busy until killed),
-// "allocate N" (N bytes taken and touched: finished only when it got them)
+// "allocate N" (N bytes taken and touched: finished only when it got them),
+// "refused N" (N bytes asked for and refused by the system)
 // and "tamper" (tries to write, map for writing, shrink and grow the input
 // file: the rows word tells which of the four worked, a bit each); "copy"
 // copies the input as a library takes it (ReadInput, 64 kB at a time)
@@ -119,6 +120,12 @@ bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultF
             raise(SIGSEGV);
         return true;
     }
+    // As "allocate N" when the system refuses the N bytes (as an
+    // address-space limit does), whatever the job's limit allows.
+    if (Mode == "refused" && Count > 1) {
+        Out.MemoryRefused(size_t(std::strtoull(Args[1], nullptr, 10)));
+        return false;
+    }
     if (Mode == "abort")
         std::abort();
     if (Mode == "exit0")
@@ -134,8 +141,10 @@ bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultF
     if (Mode == "allocate" && Count > 1) {
         const size_t Bytes = size_t(std::strtoull(Args[1], nullptr, 10));
         auto* Block = static_cast<volatile uint8_t*>(std::malloc(Bytes));
-        if (Block == nullptr)
+        if (Block == nullptr) {
+            Out.MemoryRefused(Bytes);
             return false;
+        }
         for (size_t I = 0; I < Bytes; I += 4096)
             Block[I] = 1;
         std::free(const_cast<uint8_t*>(Block));
@@ -155,6 +164,8 @@ bool RunJob(const std::string& Job, int64_t Memory, size_t AreaBytes, std::vecto
     const TInputBytes In(AreaBytes);
     if (In.Shared())
         Out.ShareInput(In.Data(), In.Size());
+    if (In.Refused())
+        Out.SystemRefusedMemory();
     std::vector<char*> Args;
     for (std::string& Word : Words)
         Args.push_back(Word.data());

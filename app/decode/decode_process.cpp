@@ -22,20 +22,52 @@
 
 namespace {
 
-// The data segment's size now (VmData of /proc/self/status), in bytes;
-// 0 when it cannot be read.
+// A figure of /proc/self/status ("VmData", "VmSize"), in bytes; 0 when it
+// cannot be read. Read without the heap: it is asked for when an
+// allocation was just refused.
+int64_t StatusBytes(const char* Name)
+{
+    const int Fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return 0;
+    char Text[4096];
+    size_t Got = 0;
+    for (ssize_t Read; Got < sizeof Text - 1 && (Read = read(Fd, Text + Got, sizeof Text - 1 - Got)) != 0;) {
+        if (Read < 0 && errno == EINTR)
+            continue;
+        if (Read < 0)
+            break;
+        Got += size_t(Read);
+    }
+    close(Fd);
+    Text[Got] = 0;
+    const size_t Length = std::strlen(Name);
+    for (const char* Line = Text; *Line != 0;) {
+        if (std::strncmp(Line, Name, Length) == 0 && Line[Length] == ':')
+            return int64_t(std::strtoll(Line + Length + 1, nullptr, 10)) * 1024;
+        const char* End = std::strchr(Line, '\n');
+        if (End == nullptr)
+            break;
+        Line = End + 1;
+    }
+    return 0;
+}
+
+// The data segment's size now (VmData), in bytes; 0 when it cannot be read.
 int64_t DataBytesNow()
 {
-    FILE* Status = std::fopen("/proc/self/status", "re");
-    if (Status == nullptr)
-        return 0;
-    char Line[256];
-    long long Kilobytes = 0;
-    while (std::fgets(Line, sizeof Line, Status) != nullptr)
-        if (std::sscanf(Line, "VmData: %lld kB", &Kilobytes) == 1)
-            break;
-    std::fclose(Status);
-    return int64_t(Kilobytes) * 1024;
+    return StatusBytes("VmData");
+}
+
+// The room below a soft limit of Resource for a figure of Used bytes;
+// INT64_MAX without a limit.
+int64_t RoomBelow(int Resource, int64_t Used)
+{
+    rlimit Limit{};
+    if (getrlimit(Resource, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+        return INT64_MAX;
+    const int64_t Soft = int64_t(std::min<rlim_t>(Limit.rlim_cur, INT64_MAX));
+    return Soft > Used ? Soft - Used : 0;
 }
 
 // The heap a resident makes present before its first job: the libraries'
@@ -293,6 +325,8 @@ TInputBytes::TInputBytes(size_t AreaBytes)
         if (AreaBytes <= Size && MapArea(S)) {
             FData = Area.Map;
             FSize = AreaBytes;
+        } else {
+            FRefused = errno == ENOMEM;
         }
         return;
     }
@@ -318,8 +352,10 @@ TInputBytes::TInputBytes(size_t AreaBytes)
         std::free(Copy);
     }
     void* Map = mmap(nullptr, Size, PROT_READ, MAP_SHARED | MAP_POPULATE, DecodeInputFd, 0);
-    if (Map == MAP_FAILED)
+    if (Map == MAP_FAILED) {
+        FRefused = errno == ENOMEM;
         return;
+    }
     FData = static_cast<uint8_t*>(Map);
     FSize = Size;
     FMapped = true;
@@ -365,8 +401,13 @@ uint8_t* TResultFile::Reserve(size_t Bytes, bool Whole)
     if (Total > FBytes && ftruncate(DecodeOutputFd, off_t(Total)) != 0)
         return nullptr;
     void* Map = mremap(FMap, FBytes, Total, MREMAP_MAYMOVE);
-    if (Map == MAP_FAILED)
+    if (Map == MAP_FAILED) {
+        // The room the caller sized for the picture, which no limit of the
+        // job counts, refused by the system.
+        if (errno == ENOMEM)
+            SystemRefusedMemory();
         return nullptr;
+    }
     FMap = static_cast<uint8_t*>(Map);
     FBytes = Total;
     // A small room's pages (a previous job's mapped, the rest made) at
@@ -407,6 +448,24 @@ bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
         Bytes -= size_t(Done);
     }
     return true;
+}
+
+void TResultFile::MemoryRefused(size_t Bytes)
+{
+    // Against the job's own limit (its data segment) and the system's room
+    // below an address-space limit, as they stand just after the refusal:
+    // a block the job's limit had room for was refused by the system; one
+    // of a size not known, by the system when its room was the smaller.
+    const int64_t DataRoom = RoomBelow(RLIMIT_DATA, DataBytesNow());
+    if (Bytes > 0 ? int64_t(std::min<size_t>(Bytes, INT64_MAX)) <= DataRoom
+                  : RoomBelow(RLIMIT_AS, StatusBytes("VmSize")) < DataRoom)
+        SystemRefusedMemory();
+}
+
+void TResultFile::SystemRefusedMemory()
+{
+    if (FMap != nullptr && Head().WriteError == 0)
+        Head().WriteError = ENOMEM;
 }
 
 void TResultFile::ReadInput(void* To, const uint8_t* From, size_t Bytes)

@@ -63,11 +63,15 @@ public:
     size_t Size() const { return FSize; }
     // The bytes are the input file mapped, not a copy of the program's.
     bool Shared() const;
+    // The system refused the memory for the bytes (ENOMEM): the program's
+    // want, not the file's.
+    bool Refused() const { return FRefused; }
 
 private:
     uint8_t* FData = nullptr;
     size_t FSize = 0;
     bool FMapped = false;
+    bool FRefused = false;
 };
 
 // The result file: the head the parent made, grown on demand.
@@ -83,6 +87,10 @@ public:
     bool Write(size_t Offset, const void* Data, size_t Bytes) override;
     void ReadInput(void* To, const uint8_t* From, size_t Bytes) override;
     void DropInput(const uint8_t* From, size_t Bytes) override;
+    void MemoryRefused(size_t Bytes) override;
+    // The system refused the job memory outside its own limit (a mapping
+    // of a shared file): told in the head as for MemoryRefused.
+    void SystemRefusedMemory();
     // The job's input is the shared input file mapped at Data.
     void ShareInput(const uint8_t* Data, size_t Size)
     {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -354,8 +355,11 @@ std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize
 void RaiseIfResultUnwritable(const TSharedFile& Output)
 {
     TDecodeHead Head{};
-    if (Output.ReadAt(0, &Head, sizeof Head) && Head.WriteError > 0 && Head.WriteError < 4096)
-        RaiseNoRoom(int(Head.WriteError));
+    if (!Output.ReadAt(0, &Head, sizeof Head) || Head.WriteError <= 0 || Head.WriteError >= 4096)
+        return;
+    if (Head.WriteError == ENOMEM)
+        throw std::bad_alloc();
+    RaiseNoRoom(int(Head.WriteError));
 }
 
 namespace {
@@ -488,9 +492,10 @@ TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
 {
     const TIsolatedEnd End = RunJobOnce(Job);
-    // A job that could not write its result into the temporary folder
-    // failed for want of room, not because of its file.
-    if (End == TIsolatedEnd::Failed && Job.Output != nullptr && Job.Output->OnDisk())
+    // A job that could not write its result into the temporary folder, or
+    // that the system refused memory, failed for want of room, not because
+    // of its file (a library may end the program on memory it was refused).
+    if ((End == TIsolatedEnd::Failed || End == TIsolatedEnd::Crashed) && Job.Output != nullptr)
         RaiseIfResultUnwritable(*Job.Output);
     return End;
 }

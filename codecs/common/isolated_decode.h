@@ -37,9 +37,11 @@ struct TDecodeHead {
     // temporary folder and the job writes its result in bands through
     // TDecodeOutput::Write, never mapping it whole.
     uint64_t InBands;
-    // The system's error number of a write to that file that failed (a
-    // full temporary folder, a limit on file sizes): the program's own
-    // failure, not the file's. 0 when none failed.
+    // The system's error number of a failure of the program's own, not the
+    // file's: a write to that file that failed (a full temporary folder, a
+    // limit on file sizes), or ENOMEM for memory the system refused the
+    // job below the job's own limit (an address-space limit, a machine
+    // without free memory). 0 when none failed.
     int64_t WriteError;
     // The job's own answers (sizes, formats), by its own layout.
     int64_t Values[12];
@@ -91,6 +93,11 @@ public:
         (void)From;
         (void)Bytes;
     }
+    // An allocation of Bytes (0: of a size not known, as a library tells
+    // it) was refused. Where the system refused it and the job's own limit
+    // would have let it be, the head says so (WriteError ENOMEM): the
+    // caller then fails for want of memory instead of blaming the file.
+    virtual void MemoryRefused(size_t Bytes) { (void)Bytes; }
 };
 
 // The largest result whose pages are made at once (a thumbnail, a small
@@ -199,8 +206,9 @@ std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize
 int64_t DecodeResultOnDiskBytes();
 void SetDecodeResultOnDiskBytes(int64_t Bytes);
 
-// Raises the program's own failure when the job's result file could not
-// take the result (the head's WriteError); nothing otherwise.
+// Raises the program's own failure the job's head tells (WriteError): the
+// result file could not take the result (EProgramFailure), the system
+// refused the job memory (std::bad_alloc); nothing otherwise.
 void RaiseIfResultUnwritable(const TSharedFile& Output);
 
 enum class TIsolatedEnd {
@@ -273,8 +281,10 @@ struct TDecodeJob {
 // program sets at the end, so that a program a sanitizer ended with status
 // 0 still counts as failed. Raises EProgramFailure when the job failed
 // because its result file in the temporary folder could not take the
-// result (RaiseIfResultUnwritable), EDecoderUnavailable with the system's
-// reason when the program could not be started or its files not made.
+// result, std::bad_alloc when it failed because the system refused it
+// memory its own limit allowed (RaiseIfResultUnwritable),
+// EDecoderUnavailable with the system's reason when the program could not
+// be started or its files not made.
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job);
 
 // The decoding program: QUIRE_DECODE_PROGRAM when set (and then no other:

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,19 @@ OPJ_BOOL SeekBytes(OPJ_OFF_T To, void* User)
 
 void Quiet(const char*, void*) {}
 
+// The library's errors: memory it could not have is told to the output,
+// which knows whether the system or the job's own limit refused it. The
+// library says so in words of its own ("memory", "system limits") or not
+// at all; an allocation refused leaves ENOMEM in errno, which the job
+// clears when it starts.
+void Refusals(const char* Message, void* User)
+{
+    const int Error = errno;
+    if (Error == ENOMEM ||
+        (Message != nullptr && (std::strstr(Message, "memory") != nullptr || std::strstr(Message, "system limits") != nullptr)))
+        static_cast<TDecodeOutput*>(User)->MemoryRefused(0);
+}
+
 // Owns what one pass over the bytes holds of the library.
 struct TDecoder {
     TMemory Bytes;
@@ -135,7 +150,7 @@ struct TDecoder {
         opj_stream_set_seek_function(Stream, SeekBytes);
         opj_set_info_handler(Codec, Quiet, nullptr);
         opj_set_warning_handler(Codec, Quiet, nullptr);
-        opj_set_error_handler(Codec, Quiet, nullptr);
+        opj_set_error_handler(Codec, Refusals, Bytes.Output);
         opj_dparameters_t Parameters;
         opj_set_default_decoder_parameters(&Parameters);
         return opj_setup_decoder(Codec, &Parameters) && opj_read_header(Stream, Codec, &Image) && Image != nullptr;
@@ -730,6 +745,7 @@ bool Jpeg2000DecodeJob(const uint8_t* Data, size_t Size, const TJpeg2000Request&
 {
     if (Data == nullptr || Size == 0)
         return false;
+    errno = 0;
     bool Retry = false;
     if (Pass(Data, Size, Request, -1, Output, Retry))
         return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -22,6 +23,8 @@
 #include "core/storage/tempfile_storage.h"
 #include "core/util/untrusted_input.h"
 #include "core/defaults/view_defaults.h"
+#include "platform/system/resource_limits.h"
+#include "platform/system/sysinfo.h"
 
 namespace {
 
@@ -153,11 +156,23 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
     };
 }
 
+// The memory the machine has free now, held to the control group's limit;
+// 0 when it cannot be read. Not this process's room below an address-space
+// limit: the decoding program has a room of its own.
+int64_t MachineMemoryAvailable()
+{
+    const uint64_t Free = AvailablePhysicalMemoryBytes();
+    const int64_t Group = CgroupMemoryLimit();
+    const uint64_t Bytes = Group > 0 && (Free == 0 || uint64_t(Group) < Free) ? uint64_t(Group) : Free;
+    return int64_t(std::min<uint64_t>(Bytes, INT64_MAX));
+}
+
 // The rows the program wrote into Bitmap: the result file itself when the
 // bitmap can take it over (a mapping of the memory file; the file in the
 // temporary folder, which holds the rows as the bitmap's own temporary
 // file would), else a copy read from the file in bands. The alpha rows are
-// copied into the alpha channel.
+// copied into the alpha channel. Raises the program's own failure when the
+// bitmap's storage cannot be had.
 bool TakeRows(TSharedFile& Output, const TJpeg2000Answer& A, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel)
 {
     const auto Format = TIEPixelFormat(A.Format);
@@ -274,7 +289,10 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         // The planes the library holds at once (a band's, for a large
         // picture) and a bitmap kept in memory live side by side for a
         // moment; a picture that would push the machine into swapping is
-        // refused here.
+        // refused here, for want of memory: the file's claims were found
+        // to fit its data. The planes lie in the decoding program, whose
+        // address space is its own: what it shares with this process is
+        // the machine's memory.
         const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes, Request.Budget);
         // The library builds its state for every code block of a tile it
         // reads, whatever area of it is decoded and at any resolution: a
@@ -286,9 +304,9 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         const int64_t InMemory = Demand.Bitmap <= IEEffectiveMinFileSize(Bitmap != nullptr ? Bitmap->MinFileSize : 0)
                                      ? Demand.Bitmap
                                      : 0;
-        const int64_t Available = PhysicalMemorySize(true);
+        const int64_t Available = MachineMemoryAvailable();
         if (Request.Decode && Available > 0 && Held > Available - InMemory)
-            return TIsolatedEnd::Failed;
+            throw std::bad_alloc();
         if (Request.Decode)
             BitmapBytes = Demand.Bitmap;
         // Room for the planes twice over (the library's tile buffers beside

@@ -108,6 +108,10 @@ public:
     // sends it to a temporary file that cannot be had (the bitmap is left
     // empty then): memory is no place for it.
     bool Allocate(int32_t Width, int32_t Height, TIEPixelFormat PixelFormat) override;
+    // The last Allocate failed for want of storage (no memory, no temporary
+    // file, no platform bitmap to be had), not for the size or format it was
+    // asked for.
+    bool StorageRefused() const { return FStorageRefused; }
     // Releases palette, mapped rows, file, memory, TBitmap, row table and
     // segments (and the alpha channel when FreeAlpha). PixelFormat and
     // Location stay.
@@ -425,6 +429,8 @@ private:
     uint8_t RawBlockKind = ieakSmallOrGlobalAlloc;
     // Set by DiscardPixels until the next Allocate.
     bool PixelsVoid = false;
+    // See StorageRefused.
+    bool FStorageRefused = false;
     // Zeroes memory storage in place; false for storage that must be
     // replaced instead.
     bool ClearMemoryInPlace();

@@ -186,10 +186,13 @@ void TIEBitmap::FreeSingleBlock()
 bool TIEBitmap::AllocateImage()
 {
     PixelsVoid = false;
+    FStorageRefused = false;
     if (Width < 1 || Height < 1 || PixelFormat == ieEmptyFormat || unsigned(PixelFormat) >= unsigned(IEPixelFormatCount))
         return false;
-    if (PixelFormat == ie8p && !AllocatePalette())
+    if (PixelFormat == ie8p && !AllocatePalette()) {
+        FStorageRefused = true;
         return false;
+    }
 
     if (Location == ieTBitmap)
         RowAlignment = 32;  // the platform's rows
@@ -225,11 +228,13 @@ bool TIEBitmap::AllocateImage()
         if (!AlignedBlock) {
             AllocateSegments();
             if (SegmentCount == 0) {
+                FStorageRefused = true;
                 if (!TempFileFallback)
                     return false;
                 Location = ieFile;
                 if (!FileBuffer->AllocateFile(ImageFilePrefix, true, Size))
                     return false;
+                FStorageRefused = false;
             }
         }
     }

@@ -115,8 +115,10 @@ bool VclBitmapCanHold(TIEPixelFormat Format)
 
 bool TIEBitmap::AllocateVclBitmap(int64_t Size)
 {
-    if (PhysicalMemorySize(true) < Size)
+    if (PhysicalMemorySize(true) < Size) {
+        FStorageRefused = true;
         return false;
+    }
     try {
         if (!VclBitmapNotOwned) {
             delete VclBitmap;
@@ -139,6 +141,8 @@ bool TIEBitmap::AllocateVclBitmap(int64_t Size)
         BuildRowTable();
         UpdateVclPalette();
     } catch (...) {
+        // Its memory refused, as against a format it cannot hold.
+        FStorageRefused = IsProgramFailure(std::current_exception());
         return false;
     }
     return true;

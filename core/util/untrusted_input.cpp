@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
@@ -35,27 +36,47 @@ int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel,
     return RowBytes * Height;
 }
 
+namespace {
+
+// Whether a picture of that size fits the bitmaps' own bounds: sides and
+// rows that 32-bit counts hold, and at most Cap bytes.
+bool StorableSize(int64_t Width, int64_t Height, int64_t BitsPerPixel, int64_t Cap)
+{
+    return Width <= INT32_MAX && Height <= INT32_MAX && IECheckedImageBytes(Width, Height, BitsPerPixel, Cap) >= 0 &&
+           (Width * BitsPerPixel + 31) / 32 * 4 <= INT32_MAX;
+}
+
+}  // namespace
+
 bool IEAllocateChecked(TIEBitmap* Bitmap, int64_t Width, int64_t Height, TIEPixelFormat PixelFormat,
                        TIEProgressRecord& Progress, int64_t Cap)
 {
-    const bool SizeOk = Width <= INT32_MAX && Height <= INT32_MAX &&
-                        IECheckedImageBytes(Width, Height, BitCountOf(PixelFormat), Cap) >= 0;
+    // A size any bitmap may have: its storage refused is the program's want
+    // of memory, not the file's fault.
+    const bool SizeOk = StorableSize(Width, Height, BitCountOf(PixelFormat), std::min(Cap, IEMaxBitmapBytes));
     if (SizeOk && Bitmap->Allocate(int32_t(Width), int32_t(Height), PixelFormat))
         return true;
     Bitmap->FreeImage(true);
     IEProgressAbort(Progress);
+    if (SizeOk && Bitmap->StorageRefused())
+        throw std::bad_alloc();
     return false;
 }
 
 bool IEAllocateMaskChecked(TIEMask* Mask, int64_t Width, int64_t Height, int32_t BitsPerPixel,
                            TIEProgressRecord& Progress, int64_t Cap)
 {
-    if (Width <= INT32_MAX && Height <= INT32_MAX && IECheckedImageBytes(Width, Height, BitsPerPixel, Cap) >= 0) {
+    if (StorableSize(Width, Height, BitsPerPixel, Cap)) {
         try {
             Mask->Allocate(int32_t(Width), int32_t(Height), BitsPerPixel);
             return true;
         } catch (const std::exception&) {
-            // no memory for the mask: reported below like a refused size
+            // No memory for the mask: the program's own failure goes on.
+            Mask->FreeBits();
+            IEProgressAbort(Progress);
+            if (IsProgramFailure(std::current_exception()))
+                throw;
+            return false;
         }
     }
     Mask->FreeBits();

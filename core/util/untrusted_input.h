@@ -3,9 +3,9 @@
 // Helpers every picture reader calls before it trusts a number from a file.
 //
 // Checked image size: a width, height and depth from a header become a byte
-// count only in 64 bits and only below a cap; allocating a bitmap or mask
-// from them never raises, and a failure is the progress record's abort flag
-// with an empty bitmap.
+// count only in 64 bits and only below a cap; a size out of range is the
+// progress record's abort flag with an empty bitmap, and memory refused for
+// a size in range the program's own failure, raised.
 //
 // Bounded reads: a count or length from a file is compared with what the
 // stream still holds before anything is allocated or read, and a block read
@@ -31,8 +31,11 @@ int64_t IECheckedImageBytes(int64_t Width, int64_t Height, int64_t BitsPerPixel,
                             int64_t Cap = IEMaxBitmapBytes);
 
 // Allocates Bitmap at Width x Height in PixelFormat. A size out of range
-// (see IECheckedImageBytes) or storage that cannot be had leaves the bitmap
-// empty, sets the abort flag and returns false.
+// (see IECheckedImageBytes) leaves the bitmap empty, sets the abort flag and
+// returns false, and so does a format the bitmap's place cannot hold;
+// storage that cannot be had for a size in range (memory, a temporary file,
+// a platform bitmap) leaves it empty, sets the flag and raises the
+// program's own failure (std::bad_alloc, or the storage's EProgramFailure).
 bool IEAllocateChecked(TIEBitmap* Bitmap, int64_t Width, int64_t Height, TIEPixelFormat PixelFormat,
                        TIEProgressRecord& Progress, int64_t Cap = IEMaxBitmapBytes);
 
@@ -50,7 +53,8 @@ void IEAbortUnlessProgramFailure(TIEProgressRecord& Progress);
 // DataBytes below 0: not known, never far beyond.
 bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes);
 
-// The same for a mask of 1 or 8 bits per pixel (zero-filled).
+// The same for a mask of 1 or 8 bits per pixel (zero-filled); memory
+// refused for a size in range is raised as std::bad_alloc.
 bool IEAllocateMaskChecked(TIEMask* Mask, int64_t Width, int64_t Height, int32_t BitsPerPixel,
                            TIEProgressRecord& Progress, int64_t Cap = IEMaxBitmapBytes);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -313,6 +314,10 @@ int32_t TVevuzIzIO::LoadGifFromStream(TStream* Stream)
                         Frame.MoveStorageTo(IEBitmap);
                     else
                         IEBitmap->Assign(Result);
+                    // A copy that came out empty had no storage to go to:
+                    // the program's want of memory, not the file's fault.
+                    if (IEBitmap->IsEmpty())
+                        throw std::bad_alloc();
                     if (IEBitmap->GetPixelFormat() != Format && Format != ieEmptyFormat)
                         IEBitmap->SetPixelFormat(Format);
                 }

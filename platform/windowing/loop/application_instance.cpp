@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/graphics/image_pool.h"
+#include "platform/windowing/loop/dbus_thread.h"
 
 namespace {
 // Qt keeps a reference to argc for the life of the application object.
@@ -94,8 +95,17 @@ void CreateApplicationInstance(int& argc, char** argv)
     static QApplication* app = new TGuardedApplication(storedArgc, argv);
     (void)app;
     qInstallMessageHandler(previousHandler);
-    // Now, while the system still gives threads: Qt's painting waits on its
-    // pool's threads, which must never need starting later.
+    // Now, while the system still gives threads: the window system's first
+    // change of a window waits on Qt's message-bus thread, and Qt's painting
+    // on its pool's threads, which must never need starting later. Without
+    // the bus's thread the program would hang at its first window: it ends
+    // with the reason instead.
+    if (!StartMessageBusThread()) {
+        std::fprintf(stderr, "%s: the system gives no thread to start with; close other programs and try again\n",
+                     programName);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     KeepImagePoolThreads();
 }
 

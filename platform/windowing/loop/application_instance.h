@@ -6,8 +6,10 @@
 // font or painter is used; the test programs and the program's main() call it
 // first thing.
 // When the window system refuses the connection, one line saying so goes
-// to the standard error and the process ends with status 1. Qt's image
-// pool gets its threads then, for good (image_pool.h).
+// to the standard error and the process ends with status 1. Qt's
+// message-bus thread (dbus_thread.h) and its image pool's threads
+// (image_pool.h) are started then, for good; a system that gives no thread
+// for the bus ends the process the same way.
 void CreateApplicationInstance(int& argc, char** argv);
 
 // True once CreateApplicationInstance has run.

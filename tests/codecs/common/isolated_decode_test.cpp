@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -270,6 +271,21 @@ TEST(IsolatedDecode, MemoryIsBounded)
     const TIsolatedEnd Greedy = RunCheck({"allocate", TooMuch}, Input, Output, Limit, Given);
     EXPECT_TRUE(Greedy == TIsolatedEnd::Failed || Greedy == TIsolatedEnd::Crashed) << int(Greedy);
     EXPECT_EQ(RunCheck({"allocate", std::to_string(16 << 20)}, Input, Output, Limit, Given), TIsolatedEnd::Finished);
+}
+
+// Memory the system refuses a job (an address-space limit, a machine with
+// none free) where the job's own limit had room for it is the program's
+// want of memory, raised as such; memory beyond the job's limit is the
+// file's, a failed decode.
+TEST(IsolatedDecode, MemoryTheSystemRefusesIsTheProgramsWant)
+{
+    TSharedFile Input, Output;
+    const int64_t Given = int64_t(64) << 20;
+    EXPECT_THROW(RunCheck({"refused", std::to_string(16 << 20)}, Input, Output, Limit, Given), std::bad_alloc);
+    EXPECT_EQ(RunCheck({"refused", std::to_string(int64_t(3) << 30)}, Input, Output, Limit, Given),
+              TIsolatedEnd::Failed);
+    // The next job's head says nothing of the last one's.
+    EXPECT_EQ(RunCheck({"echo"}, Input, Output, Limit, Given), TIsolatedEnd::Finished);
 }
 
 // Started for a parent that is already gone, the program does nothing.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,9 @@
 
 #include <time.h>
 
+#include "codecs/jpeg2000/jpeg2000_isolated.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/sysinfo.h"
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
 #include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
@@ -387,6 +391,34 @@ Bytes GreyCodestream(uint32_t Width, uint32_t Height)
     M.Every = 4;
     M.BlockBytes = 16;
     return MakeCodestream(M);
+}
+
+// A picture whose claim its data bear out but whose planes the machine
+// has no free memory for is refused before any decode, for want of
+// memory: the program's failure, not a broken file.
+TEST(Jpeg2000Claim, PlanesTheMachineCannotHoldAreThePictureRefusedForWantOfMemory)
+{
+    // 150000 x 100000 in grey: 60 GB of planes, a bitmap within the
+    // largest picture's bound, borne out by the 15 MB its packets carry.
+    const int64_t Planes = int64_t(150000) * 100000 * 4;
+    if (AvailablePhysicalMemoryBytes() >= uint64_t(Planes))
+        GTEST_SKIP() << "this machine has more memory free than the planes of the picture";
+    const Bytes File = GreyCodestream(150000, 100000);
+    // All the planes held at once, as a whole decode holds them.
+    const TJpeg2000PlaneBudget Saved = Jpeg2000PlaneBudget();
+    TJpeg2000PlaneBudget Whole = Saved;
+    Whole.Whole = IEMaxBitmapBytes;
+    SetJpeg2000PlaneBudget(Whole);
+    TRead Read;
+    std::exception_ptr Raised;
+    try {
+        ReadAlong(File, TRoad::Full, Read);
+    } catch (...) {
+        Raised = std::current_exception();
+    }
+    SetJpeg2000PlaneBudget(Saved);
+    EXPECT_TRUE(IsProgramFailure(Raised)) << "taken for a broken file";
+    EXPECT_TRUE(Read.Bitmap.IsEmpty());
 }
 
 TEST(Jpeg2000Claim, TheHeaderAloneIsGivenAHeadersTimeWhateverItClaims)

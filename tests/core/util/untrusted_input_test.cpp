@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
+#include "core/defaults/library_defaults.h"
 #include "core/mask/iemask.h"
+#include "core/storage/tempfile_storage.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/progress_record.h"
 #include "platform/system/streams.h"
+#include "tests/core/bitmap/iebitmap_test_support.h"
 
 namespace {
 
@@ -103,6 +107,44 @@ TEST(UntrustedInput, AllocationFailureIsTheAbortFlagAndAnEmptyBitmap)
     // Without an abort flag the answer alone tells.
     TIEProgressRecord NoFlag;
     EXPECT_FALSE(IEAllocateChecked(&B, 0, 1, ie24RGB, NoFlag));
+}
+
+// Storage refused for a picture of a size in range (no memory block, no
+// segments, no temporary file; a platform bitmap the machine has no memory
+// for) is the program's want, raised; a size out of range, or a format the
+// platform bitmap cannot hold, stays the file's, the abort flag alone.
+TEST(UntrustedInput, StorageRefusedForASizeInRangeIsTheProgramsFailure)
+{
+    const bool Segmented = SegmentedAllocation, Fallback = TempFileFallback;
+    SegmentedAllocation = TempFileFallback = false;
+    bool Aborted = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Aborted;
+    TIEBitmap B;
+    B.MinFileSize = INT64_MAX;
+    B.AllocatorKind = NoBlockAllocator;
+    EXPECT_THROW(IEAllocateChecked(&B, 40, 30, ie24RGB, Progress), std::bad_alloc);
+    EXPECT_TRUE(Aborted);
+    EXPECT_TRUE(B.IsEmpty());
+    Aborted = false;
+    EXPECT_FALSE(IEAllocateChecked(&B, 3000000000LL, 2, ie24RGB, Progress));
+    EXPECT_TRUE(Aborted);
+    SegmentedAllocation = Segmented;
+    TempFileFallback = Fallback;
+
+    TIEBitmap Platform;
+    Platform.SetLocation(ieTBitmap);
+    Aborted = false;
+    EXPECT_FALSE(IEAllocateChecked(&Platform, 40, 30, ieRGB48, Progress));
+    EXPECT_TRUE(Aborted);
+    // 60 GB, within the largest picture's bound.
+    const int64_t Huge = int64_t(200000) * 100000 * 3;
+    if (PhysicalMemorySize(true) < Huge) {
+        Aborted = false;
+        EXPECT_THROW(IEAllocateChecked(&Platform, 200000, 100000, ie24RGB, Progress), std::bad_alloc);
+        EXPECT_TRUE(Aborted);
+        EXPECT_TRUE(Platform.IsEmpty());
+    }
 }
 
 TEST(UntrustedInput, CountsAreCheckedAgainstWhatTheStreamHolds)

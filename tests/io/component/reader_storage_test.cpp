@@ -14,6 +14,7 @@
 
 #include "core/bitmap/bounded_storage.h"
 #include "core/bitmap/iebitmap.h"
+#include "core/defaults/library_defaults.h"
 #include "io/batch/pdf_batch.h"
 #include "io/component/vevuzizio.h"
 #include "io/pdf/pdf_page_image.h"
@@ -116,17 +117,22 @@ void ExpectSamePicture(TIEBitmap& A, TIEBitmap& B)
                   B.GetPaletteEntry(I).r + 256 * B.GetPaletteEntry(I).g);
 }
 
-// A file-backed bitmap keeps only its last row: a reader that holds two
-// rows of one bitmap at once, or walks from one row into the next, loses
-// or spoils pixels there and nowhere else.
-TEST(ReaderStorage, EveryReaderGivesTheSamePixelsWithItsBitmapsInTemporaryFiles)
+// A file of every reader, made in Dir: its name and path.
+struct TReaderFile {
+    std::string Name;
+    std::string Path;
+};
+
+std::vector<TReaderFile> FilesOfEveryReader(const ScratchDir& Dir)
 {
-    REQUIRE_PEER_TOOL("convert");
-    ScratchDir Dir;
-    ASSERT_TRUE(peer::RunQuiet("cd '" + Dir.Path() +
-                               "' && convert -seed 3 -size 61x47 gradient:orange-navy -attenuate 0.6 +noise Gaussian "
-                               "base.png && convert base.png \\( -size 61x47 gradient:white-none \\) "
-                               "-compose CopyOpacity -composite alpha.png"));
+    std::vector<TReaderFile> Made;
+    if (!peer::RunQuiet("cd '" + Dir.Path() +
+                        "' && convert -seed 3 -size 61x47 gradient:orange-navy -attenuate 0.6 +noise Gaussian "
+                        "base.png && convert base.png \\( -size 61x47 gradient:white-none \\) "
+                        "-compose CopyOpacity -composite alpha.png")) {
+        ADD_FAILURE() << "convert made no pictures";
+        return Made;
+    }
     struct TFile {
         const char* Name;
         std::string Options;  // convert's, or empty for a file made here
@@ -158,6 +164,9 @@ TEST(ReaderStorage, EveryReaderGivesTheSamePixelsWithItsBitmapsInTemporaryFiles)
         {"WBMP", "base.png -monochrome wbmp:x", "x.wbmp", {}},
         {"PSD", "alpha.png -compress None psd:x", "x.psd", {}},
         {"PSD run-length", "base.png -compress RLE psd:x", "x.psd", {}},
+        {"JPEG", "base.png jpg:x", "x.jpg", {}},
+        {"PNG with alpha", "alpha.png png:x", "x.png", {}},
+        {"GIF", "base.png gif:x", "x.gif", {}},
     };
     {
         rawtest::TDngSpec Spec;
@@ -172,18 +181,34 @@ TEST(ReaderStorage, EveryReaderGivesTheSamePixelsWithItsBitmapsInTemporaryFiles)
     }
     for (size_t I = 0; I < Files.size(); ++I) {
         const TFile& F = Files[I];
-        SCOPED_TRACE(F.Name);
         const std::string File = Dir / (std::to_string(I) + "-" + F.Leaf);
+        bool Written = false;
         if (F.Options.empty()) {
-            ASSERT_TRUE(peer::WriteFileBytes(File, F.Made));
+            Written = peer::WriteFileBytes(File, F.Made);
         } else {
             std::string Command = F.Options;
             Command.replace(Command.rfind(":x"), 2, ":'" + File + "'");
-            ASSERT_TRUE(peer::RunQuiet("cd '" + Dir.Path() + "' && convert " + Command));
+            Written = peer::RunQuiet("cd '" + Dir.Path() + "' && convert " + Command);
         }
+        EXPECT_TRUE(Written) << F.Name;
+        if (Written)
+            Made.push_back({F.Name, File});
+    }
+    return Made;
+}
+
+// A file-backed bitmap keeps only its last row: a reader that holds two
+// rows of one bitmap at once, or walks from one row into the next, loses
+// or spoils pixels there and nowhere else.
+TEST(ReaderStorage, EveryReaderGivesTheSamePixelsWithItsBitmapsInTemporaryFiles)
+{
+    REQUIRE_PEER_TOOL("convert");
+    ScratchDir Dir;
+    for (const TReaderFile& F : FilesOfEveryReader(Dir)) {
+        SCOPED_TRACE(F.Name);
         TIEBitmap InMemory, InFiles;
         auto MemoryIO = TVevuzIzIO::CreateForBitmap(&InMemory);
-        MemoryIO->LoadFromFileAuto(File);
+        MemoryIO->LoadFromFileAuto(F.Path);
         ASSERT_FALSE(MemoryIO->Aborting);
         ASSERT_GT(InMemory.GetWidth(), 0);
         EXPECT_NE(InMemory.GetLocation(), ieFile);
@@ -192,12 +217,38 @@ TEST(ReaderStorage, EveryReaderGivesTheSamePixelsWithItsBitmapsInTemporaryFiles)
             const TMinFileSizeOverrideScope EveryBitmapInAFile(0);
             auto FileIO = TVevuzIzIO::CreateForBitmap(&InFiles);
             InFiles.MinFileSize = 0;
-            FileIO->LoadFromFileAuto(File);
+            FileIO->LoadFromFileAuto(F.Path);
             EXPECT_FALSE(FileIO->Aborting);
         }
         EXPECT_EQ(InFiles.GetLocation(), ieFile);
         ExpectSamePicture(InMemory, InFiles);
     }
+}
+
+// Storage for the picture that cannot be had (no memory block, no
+// segments, no temporary file to fall back on) is the program's want of
+// memory, whichever reader asked for it: never a bad file.
+TEST(ReaderStorage, EveryReaderTellsStorageItCouldNotHaveAsTheProgramsFailure)
+{
+    REQUIRE_PEER_TOOL("convert");
+    ScratchDir Dir;
+    const std::vector<TReaderFile> Files = FilesOfEveryReader(Dir);
+    const bool Segmented = SegmentedAllocation, Fallback = TempFileFallback;
+    SegmentedAllocation = TempFileFallback = false;
+    for (const TReaderFile& F : Files) {
+        SCOPED_TRACE(F.Name);
+        TIEBitmap Bitmap;
+        Bitmap.MinFileSize = INT64_MAX;
+        Bitmap.AllocatorKind = NoBlockAllocator;
+        auto IO = TVevuzIzIO::CreateForBitmap(&Bitmap);
+        IO->LoadFromFileAuto(F.Path);
+        EXPECT_TRUE(IO->Aborting);
+        EXPECT_TRUE(IO->ProgramFailure) << "taken for a bad file";
+        EXPECT_TRUE(IsProgramFailure(IO->ProgramFailure));
+        EXPECT_TRUE(Bitmap.IsEmpty());
+    }
+    SegmentedAllocation = Segmented;
+    TempFileFallback = Fallback;
 }
 
 class FullTemporaryFolder : public testing::Test {

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""A conversion of [JPEG, JPEG 2000, JPEG] through the window, on the X11
+platform (Xvfb), by a user held to a few processes: it ends, and no good
+file is named unreadable for it. Every thread the program or Qt starts late
+may be refused there; one that a window waits on would leave the program
+waiting for ever.
+
+The limit counts every process of the user, so the run takes a user ID of
+its own, which only root can give; run by another user the test is
+skipped with that reason.
+
+Usage: limits_conversion_test.py CONVERT_DRIVER
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+DRIVER = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+del sys.argv[1:]
+
+TOOLS = ["xvfb-run", "Xvfb", "setpriv", "prlimit", "opj_compress", "convert"]
+# A user ID no account has, one of many, so that two runs at once meet
+# neither each other nor anything else.
+USER_ID = 60000 + os.getpid() % 5000
+# The program, Qt's threads and the decoding programs need more: the
+# limit bites while the window is made, at a thread that depends on the
+# limit and on the order the threads start in.
+PROCESS_LIMITS = range(4, 9)
+
+
+def photo_ppm(path, width, height):
+    """A picture with some texture, written as binary PPM."""
+    rows = bytearray()
+    for y in range(height):
+        for x in range(width):
+            rows += bytes(((x * 7 + y * 3) % 256, (x * y // 5) % 256, (x ^ y) % 256))
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height) + rows)
+
+
+class ConversionUnderAProcessLimit(unittest.TestCase):
+    def setUp(self):
+        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+        if missing:
+            message = "missing peer tools: " + ", ".join(missing)
+            if os.environ.get("CI") == "true":
+                self.fail(message)
+            self.skipTest(message)
+        if os.geteuid() != 0:
+            self.skipTest("a process limit counts every process of the user: only root gives the run a user of its own")
+
+    def test_ends_and_names_no_good_file_unreadable(self):
+        folder = tempfile.mkdtemp(prefix="quire-limits-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        photo_ppm(os.path.join(folder, "p.ppm"), 240, 160)
+        for command in (["convert", "p.ppm", "a.jpg"], ["convert", "p.ppm", "-rotate", "90", "c.jpg"],
+                        ["opj_compress", "-i", "p.ppm", "-o", "b.jp2", "-r", "20"]):
+            subprocess.run(command, cwd=folder, check=True, capture_output=True)
+        os.chown(folder, USER_ID, USER_ID)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder,
+               "XDG_CONFIG_HOME": os.path.join(folder, "config"), "QT_QPA_PLATFORM": "xcb",
+               # The leak check at the end starts a task of its own, which
+               # the limit refuses.
+               "ASAN_OPTIONS": "detect_leaks=0"}
+        files = [os.path.join(folder, name) for name in ("a.jpg", "b.jp2", "c.jpg")]
+        for limit in PROCESS_LIMITS:
+            with self.subTest(limit=limit):
+                self.convert(folder, env, files, limit)
+
+    def convert(self, folder, env, files, limit):
+        target = os.path.join(folder, "out-%d.pdf" % limit)
+        # Xvfb without access control: the user of the run reads no
+        # authority file of root's.
+        command = ["xvfb-run", "-a", "-s", "-ac", "setpriv", "--reuid=%d" % USER_ID, "--regid=%d" % USER_ID,
+                   "--clear-groups", "--inh-caps=+dac_read_search", "--ambient-caps=+dac_read_search",
+                   "prlimit", "--nproc=%d" % limit, "--", DRIVER, target] + files
+        # A group of its own, so that a run that does not end goes with
+        # its X server.
+        run = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            output, _ = run.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            output, _ = run.communicate()
+            self.fail("the conversion did not end: %s" % output)
+        self.assertIn(run.returncode, (0, 1), output)
+        self.assertIn("document: made", output)
+        # A file left out is named with the program's own reason, never as
+        # a picture that cannot be read or is damaged.
+        self.assertNotIn("不是图片", output)
+        for box in output.split("box: ")[1:]:
+            if "无法读取" in box.splitlines()[0]:
+                self.assertIn("原因：", box)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

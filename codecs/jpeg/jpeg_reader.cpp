@@ -75,6 +75,21 @@ constexpr int64_t PixelsFromNothing = int64_t(16) << 20;
 constexpr int64_t LibraryBytesFloor = int64_t(256) << 20;
 constexpr int64_t LibraryBytesPerDataByte = 4096;
 
+// MaxScans alone still lets a few kilobytes buy hundreds of passes over the
+// largest picture the library may hold for them (2 Mi blocks): a scan whose
+// data end at once, so that all its blocks are made from nothing, or a scan
+// written again, costs some 40 ms a pass over that picture in a release
+// build, 20 s for 500. So the blocks the scans of a picture pass over (each
+// scan, every block of its components), summed up to the scan being
+// started, must be paid for by the data read before it: this many per byte,
+// and at least the floor. cjpeg's progressions (6 scans for grey, 10 for
+// colour) pass over the whole picture about six times, so the floor takes
+// them more than twice over across that largest picture, in about a second;
+// a photograph coded at a byte per block (an eighth of a bit per pixel,
+// below any usable quality) may have 32 scans over all its blocks.
+constexpr int64_t BlockPassesFloor = int64_t(32) << 20;
+constexpr int64_t BlockPassesPerDataByte = 32;
+
 // A bitmap far larger than the file's data (IEBitmapFarBeyondData; only
 // arithmetic coding gets there: Huffman data are held to a bit per block)
 // is kept in a temporary file from this size up.
@@ -105,6 +120,10 @@ struct ScanWatch {
     int EndedScan = 0;
     JDIMENSION ImcuRowsWithData = 0;
     bool LossNoted = false;
+    // The number of the last scan whose blocks were counted, and the blocks
+    // all scans up to it pass over (see BlockPassesFloor).
+    int CountedScan = 0;
+    int64_t BlockPasses = 0;
 };
 static_assert(std::is_standard_layout_v<ScanWatch> && offsetof(ScanWatch, Manager) == 0);
 
@@ -147,6 +166,21 @@ void NoteScanDataEnd(j_decompress_ptr Info, ScanWatch& Watch)
     Watch.ImcuRowsWithData = std::max(Watch.ImcuRowsWithData, std::min(Reached, Info->total_iMCU_rows));
 }
 
+// Adds the blocks of the scan being taken in, once, to those the scans
+// before it passed over; false when the data read so far do not pay for
+// them all.
+bool ScanPassIsPaidFor(j_decompress_ptr Info, ScanWatch& Watch)
+{
+    if (Watch.CountedScan == Info->input_scan_number)
+        return true;
+    Watch.CountedScan = Info->input_scan_number;
+    for (int i = 0; i < Info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* Component = Info->cur_comp_info[i])
+            Watch.BlockPasses += int64_t(Component->width_in_blocks) * int64_t(Component->height_in_blocks);
+    const int64_t BytesRead = Watch.Source ? Watch.Source->BytesServed - int64_t(Info->src->bytes_in_buffer) : 0;
+    return Watch.BlockPasses <= std::max(BlockPassesFloor, BytesRead * BlockPassesPerDataByte);
+}
+
 // The library's progress hook. It stops a picture of endless scans, and a
 // multi-scan picture whose data ran out before every component had one whole
 // scan: some colour channel of every row, or every row below the cut, would
@@ -159,9 +193,12 @@ void NoteScanDataEnd(j_decompress_ptr Info, ScanWatch& Watch)
 // before the rows are made. The hook only notes how far the data of each
 // scan reached; the rows made from nothing below them all are judged as
 // they are delivered, like those of a single scan (see ContinuesThePicture).
-// Taking in a scan costs a pass over every block the header claims, however
-// few bytes the scan holds: what bounds it is the memory the library may
-// take for the file's data (LibraryBytesFloor) and MaxScans.
+// Taking in a scan costs a pass over every block of its components the
+// header claims, however few bytes the scan holds: the blocks a picture may
+// have are bounded by the memory the library may take for the file's data
+// (LibraryBytesFloor), the passes over them by the data read
+// (BlockPassesFloor), and a picture whose scans pass that is refused before
+// the scan that would.
 void WatchScans(j_common_ptr Info)
 {
     if (!Info->is_decompressor)
@@ -178,6 +215,8 @@ void WatchScans(j_common_ptr Info)
             Watch.FirstScan[Component->component_index] == 0)
             Watch.FirstScan[Component->component_index] = Decompress->input_scan_number;
     }
+    if (!ScanPassIsPaidFor(Decompress, Watch))
+        JpegFailFromHook(Info, "Too many scans for the data");
     NoteScanDataEnd(Decompress, Watch);
     const bool DataLost = (Watch.Source && Watch.Source->ServedFakeEoi) || (Watch.Error && Watch.Error->ScanDataLost);
     if (DataLost && !EveryComponentHadAWholeScan(Decompress, Watch))

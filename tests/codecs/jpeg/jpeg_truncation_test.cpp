@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cstring>
 #include <random>
 
@@ -56,6 +58,14 @@ jpeg_scan_info ScanOf(int Component, int Ss, int Se)
     S.Ss = Ss;
     S.Se = Se;
     return S;
+}
+
+// The processor time this thread has spent, in seconds.
+double ThreadSeconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
 constexpr Coding Codings[] = {
@@ -305,6 +315,41 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
         for (int32_t Row : {D.Rows, D.Rows + 1000, C.Claimed / 2, C.Claimed - 1})
             EXPECT_TRUE(RowIsZero(*D.Bitmap, Row)) << "row " << Row << " was written";
     }
+}
+
+// Every scan costs the library a pass over all the blocks of its
+// components, however few bytes it holds. A small file claiming a huge
+// multi-scan picture, with far more scans than its data pay for (here its
+// first scan written again and again, whose data end in the claim's first
+// row, so that nearly every block is made from nothing), is refused after a
+// few such passes instead of buying one per scan: it costs no more than
+// twice the same claim with the ten scans of a usual progression, read here
+// as the measure.
+TEST(JpegTruncation, ASmallFileOfManyScansClaimingAHugePictureIsRefusedEarly)
+{
+    const Bytes Claim = ClaimingSize(TexturedJpeg(64, 64, true, true), 8000, 8000);
+    const size_t FirstScan = HeaderSegments(Claim).back().Offset;
+    const size_t FirstEnd = ScanData(Claim).front().second;
+    ASSERT_EQ(Claim[FirstScan + 1], 0xDA);
+    // 490 scans in all, within the limit on their number.
+    Bytes Many(Claim.begin(), Claim.end() - 2);
+    for (int i = 0; i < 480; ++i)
+        Many.insert(Many.end(), Claim.begin() + long(FirstScan), Claim.begin() + long(FirstEnd));
+    Many.push_back(0xFF);
+    Many.push_back(0xD9);
+    ASSERT_LT(Many.size(), size_t(64) << 10);
+
+    double Before = ThreadSeconds();
+    const Decoded Usual = Decode(Claim);
+    const double UsualSeconds = ThreadSeconds() - Before;
+    ASSERT_GT(Usual.Rows, 0);
+    Before = ThreadSeconds();
+    const Decoded D = Decode(Many);
+    const double Seconds = ThreadSeconds() - Before;
+    EXPECT_TRUE(D.Aborting);
+    EXPECT_EQ(D.Rows, 0);
+    EXPECT_TRUE(D.Bitmap->IsEmpty());
+    EXPECT_LT(Seconds, 2 * UsualSeconds) << "the usual claim took " << UsualSeconds << " s";
 }
 
 // The reader stops at the rows asked for; when their data are there it never

@@ -404,10 +404,13 @@ TEST(Jpeg2000Claim, PlanesTheMachineCannotHoldAreThePictureRefusedForWantOfMemor
     if (AvailablePhysicalMemoryBytes() >= uint64_t(Planes))
         GTEST_SKIP() << "this machine has more memory free than the planes of the picture";
     const Bytes File = GreyCodestream(150000, 100000);
-    // All the planes held at once, as a whole decode holds them.
+    // All the planes held at once, as a whole decode holds them, and room
+    // for the library's state of the tile's 3.7 million code blocks, which
+    // would otherwise refuse the picture first for a decode's bound.
     const TJpeg2000PlaneBudget Saved = Jpeg2000PlaneBudget();
     TJpeg2000PlaneBudget Whole = Saved;
     Whole.Whole = IEMaxBitmapBytes;
+    Whole.Room = int64_t(1) << 40;
     SetJpeg2000PlaneBudget(Whole);
     TRead Read;
     std::exception_ptr Raised;

@@ -1,26 +1,13 @@
 #include "platform/graphics/image_pool.h"
 
+#include "platform/graphics/thread_start_watch.h"
+
 #include <QSemaphore>
-#include <QString>
 #include <QThreadPool>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-
-// Set when Qt says it could not start a thread: it says so on the thread
-// that asked, before the pool's start returns, and runs the task never.
-std::atomic<bool> StartRefused{false};
-QtMessageHandler PreviousHandler = nullptr;
-
-void WatchingHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
-{
-    if (Message.startsWith(QLatin1String("QThread::start: Thread creation error")))
-        StartRefused = true;
-    if (PreviousHandler)
-        PreviousHandler(Type, Context, Message);
-}
 
 // How long a started thread may take to run its task before it counts as
 // not started (a warning that did not reach the handler).
@@ -42,19 +29,18 @@ int KeepImagePoolThreads(int Threads)
     const auto Gate = std::make_shared<TGate>();
     int Started = 0;
     bool Refused = false;
-    StartRefused = false;
-    PreviousHandler = qInstallMessageHandler(WatchingHandler);
+    // The pool runs a task it could not start a thread for never.
+    const TThreadStartWatch Watch;
     for (int I = 0; I < Threads && !Refused; ++I) {
         Pool->start([Gate] {
             Gate->Running.release();
             Gate->Open.acquire();
         });
-        if (!StartRefused && Gate->Running.tryAcquire(1, StartWaitMs))
+        if (!Watch.Refused() && Gate->Running.tryAcquire(1, StartWaitMs))
             ++Started;
         else
             Refused = true;
     }
-    qInstallMessageHandler(PreviousHandler);
     Gate->Open.release(Threads);
     // A thread refused stays counted among the pool's busy ones for ever:
     // the limit counts it too, so that the pool hands its work to the

@@ -43,6 +43,16 @@ def photo_ppm(path, width, height):
         out.write(b"P6\n%d %d\n255\n" % (width, height) + rows)
 
 
+def record_skip(reason):
+    """Writes the skip where scripts/test lists the skips of a run: CTest
+    shows nothing of a test that passes."""
+    folder = os.environ.get("QUIRE_SKIP_DIR")
+    if folder:
+        name = os.path.join(folder, "conversion_under_a_process_limit-%d.txt" % os.getpid())
+        with open(name, "w") as out:
+            out.write("conversion_under_a_process_limit: %s\n" % reason)
+
+
 class ConversionUnderAProcessLimit(unittest.TestCase):
     def setUp(self):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -52,7 +62,9 @@ class ConversionUnderAProcessLimit(unittest.TestCase):
                 self.fail(message)
             self.skipTest(message)
         if os.geteuid() != 0:
-            self.skipTest("a process limit counts every process of the user: only root gives the run a user of its own")
+            reason = "a process limit counts every process of the user: only root gives the run a user of its own"
+            record_skip(reason)
+            self.skipTest(reason)
 
     def test_ends_and_names_no_good_file_unreadable(self):
         folder = tempfile.mkdtemp(prefix="quire-limits-")

@@ -171,18 +171,26 @@ bool Within(const TJ2kProgression& G, int32_t C, int32_t R)
     return C >= G.ComponentStart && C < G.ComponentEnd && R >= G.ResolutionStart && R < G.ResolutionEnd;
 }
 
+// The packets of layer L and resolution R, component after component.
+bool ComponentsOf(TVisit& V, const TJ2kProgression& G, int32_t L, int32_t R)
+{
+    for (int32_t C = G.ComponentStart; C < G.ComponentEnd; ++C) {
+        if (!V.Pass())
+            return false;
+        if (V.Has(C, R))
+            for (int64_t K = 0, N = V.Precincts(C, R); K < N; ++K)
+                if (!V.Packet(L, C, R, K))
+                    return false;
+    }
+    return true;
+}
+
 bool LayerMajor(TVisit& V, const TJ2kProgression& G)
 {
     for (int32_t L = 0; L < G.LayerEnd; ++L)
         for (int32_t R = G.ResolutionStart; R < G.ResolutionEnd; ++R)
-            for (int32_t C = G.ComponentStart; C < G.ComponentEnd; ++C) {
-                if (!V.Pass())
-                    return false;
-                if (V.Has(C, R))
-                    for (int64_t K = 0, N = V.Precincts(C, R); K < N; ++K)
-                        if (!V.Packet(L, C, R, K))
-                            return false;
-            }
+            if (!ComponentsOf(V, G, L, R))
+                return false;
     return true;
 }
 
@@ -190,14 +198,8 @@ bool ResolutionMajor(TVisit& V, const TJ2kProgression& G)
 {
     for (int32_t R = G.ResolutionStart; R < G.ResolutionEnd; ++R)
         for (int32_t L = 0; L < G.LayerEnd; ++L)
-            for (int32_t C = G.ComponentStart; C < G.ComponentEnd; ++C) {
-                if (!V.Pass())
-                    return false;
-                if (V.Has(C, R))
-                    for (int64_t K = 0, N = V.Precincts(C, R); K < N; ++K)
-                        if (!V.Packet(L, C, R, K))
-                            return false;
-            }
+            if (!ComponentsOf(V, G, L, R))
+                return false;
     return true;
 }
 

@@ -49,25 +49,7 @@ TEST_F(PanoramaConversionTest, APanoramaWithJpegPagesGetsItsPageAndTheOthersStay
         Convert(target, ManyWorkers());
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
         EXPECT_TRUE(Form->SkippedFiles().empty());
-        ExpectQpdfAccepts(target);
-
-        const std::vector<ListedImage> images = ListImages(target);
-        ASSERT_EQ(images.size(), 3u);
-        for (int32_t page = 1; page <= 3; ++page)
-            EXPECT_EQ(images[size_t(page - 1)].Page, page);
-        EXPECT_EQ(images[0].Encoding, "jpeg");
-        EXPECT_EQ(images[2].Encoding, "jpeg");
-        EXPECT_EQ(images[1].Encoding, "image");
-        EXPECT_EQ(images[1].Width, c.Width);
-        EXPECT_EQ(images[1].Height, c.Height);
-
-        const auto points = TellingPoints(c.Width, c.Height);
-        const PpmPoints read = ExtractedImagePoints(target, 2, Path("page"), points);
-        ASSERT_EQ(read.Width, c.Width);
-        ASSERT_EQ(read.Height, c.Height);
-        for (size_t i = 0; i < points.size(); ++i)
-            EXPECT_EQ(read.Pixels[i], BlockColour(points[i][0], points[i][1]))
-                << "at " << points[i][0] << ", " << points[i][1];
+        ExpectPanoramaBetweenJpegPages(target, c.Width, c.Height, Path("page"));
         fs::remove(panorama);
         fs::remove(target);
     }

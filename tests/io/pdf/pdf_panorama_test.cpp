@@ -57,26 +57,7 @@ TEST(PdfPanorama, APanoramaBetweenJpegPagesIsStoredAsItIsAndReadBackWhole)
             ASSERT_FALSE(IO.Aborting) << File;
         }
         IO.ClosePdfFile();
-        ExpectQpdfAccepts(Target);
-
-        const std::vector<ListedImage> Images = ListImages(Target);
-        ASSERT_EQ(Images.size(), 3u);
-        for (int32_t Page = 1; Page <= 3; ++Page)
-            EXPECT_EQ(Images[size_t(Page - 1)].Page, Page);
-        EXPECT_EQ(Images[0].Encoding, "jpeg");
-        EXPECT_EQ(Images[2].Encoding, "jpeg");
-        EXPECT_EQ(Images[1].Encoding, "image");
-        EXPECT_EQ(Images[1].Colour, "rgb");
-        EXPECT_EQ(Images[1].Width, C.Width);
-        EXPECT_EQ(Images[1].Height, C.Height);
-
-        const auto Points = TellingPoints(C.Width, C.Height);
-        const PpmPoints Read = ExtractedImagePoints(Target, 2, Dir / "page", Points);
-        ASSERT_EQ(Read.Width, C.Width);
-        ASSERT_EQ(Read.Height, C.Height);
-        for (size_t I = 0; I < Points.size(); ++I)
-            EXPECT_EQ(Read.Pixels[I], BlockColour(Points[I][0], Points[I][1]))
-                << "at " << Points[I][0] << ", " << Points[I][1];
+        ExpectPanoramaBetweenJpegPages(Target, C.Width, C.Height, Dir / "page");
         std::filesystem::remove(Panorama);
         std::filesystem::remove(Target);
     }

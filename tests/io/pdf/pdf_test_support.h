@@ -468,4 +468,32 @@ inline PpmPoints ExtractedImagePoints(const std::string& File, int32_t N, const 
     return P;
 }
 
+// A document of three pages, JPEG pages around an uncompressed colour page
+// of a W x H BlockPicture: qpdf accepts it, and the middle page's pixels
+// read back at the TellingPoints are the picture's. OutBase: where the page
+// is extracted to.
+inline void ExpectPanoramaBetweenJpegPages(const std::string& File, int32_t W, int32_t H,
+                                           const std::string& OutBase)
+{
+    ExpectQpdfAccepts(File);
+    const std::vector<ListedImage> Images = ListImages(File);
+    ASSERT_EQ(Images.size(), 3u);
+    for (int32_t Page = 1; Page <= 3; ++Page)
+        EXPECT_EQ(Images[size_t(Page - 1)].Page, Page);
+    EXPECT_EQ(Images[0].Encoding, "jpeg");
+    EXPECT_EQ(Images[2].Encoding, "jpeg");
+    EXPECT_EQ(Images[1].Encoding, "image");
+    EXPECT_EQ(Images[1].Colour, "rgb");
+    EXPECT_EQ(Images[1].Width, W);
+    EXPECT_EQ(Images[1].Height, H);
+
+    const auto Points = TellingPoints(W, H);
+    const PpmPoints Read = ExtractedImagePoints(File, 2, OutBase, Points);
+    ASSERT_EQ(Read.Width, W);
+    ASSERT_EQ(Read.Height, H);
+    for (size_t I = 0; I < Points.size(); ++I)
+        EXPECT_EQ(Read.Pixels[I], BlockColour(Points[I][0], Points[I][1]))
+            << "at " << Points[I][0] << ", " << Points[I][1];
+}
+
 }  // namespace pdftest

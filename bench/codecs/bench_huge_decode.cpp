@@ -12,17 +12,18 @@
 // were before the read), "self_MB" and "decoder_MB" (each side's own
 // peak above its start), "s" (the road's time on the clock).
 //
-// And the time a sample of sparse grey JPEG 2000 pictures in one tile,
-// made here (flat grey, a code block in six carrying a little data, as
+// And the time a sample of grey JPEG 2000 pictures in one tile, made here
+// (flat grey, a code block in six or every one carrying a little data, as
 // tests/codecs/jpeg2000/jpeg2000_made_codestream.h makes them): 8192 x
 // 8192 (67 M samples) and 32768 x 32768 (1.07 G samples), each read whole
 // (LoadFromFileAuto into a bitmap in the temporary folder). The library
-// builds its state for every code block of the tile, whatever area it
-// decodes: "ns_per_sample" (the read's time on the clock over the
-// samples) and "cpu_ns_per_sample" (the processor time of this process and
-// of the decoding programs over the samples, steadier on a busy machine)
-// show whether a larger tile costs more a sample, beside the memory
-// counters above.
+// would build its state for every code block of the tile whatever area it
+// decodes; each area gets a code stream of its own instead:
+// "ns_per_sample" (the read's time on the clock over the samples) and
+// "cpu_ns_per_sample" (the processor time of this process and of the
+// decoding programs over the samples, steadier on a busy machine) show
+// whether a larger tile costs more a sample, beside the memory counters
+// above.
 //
 // Peer: OpenJPEG's opj_decompress and JxrDecApp on the same file, which
 // hold the whole picture's planes (`/usr/bin/time -v` shows their peak).
@@ -211,27 +212,28 @@ void BM_HugePicturePage(benchmark::State& State, const std::string& File)
     std::remove(Pdf.c_str());
 }
 
-// A sparse grey picture of Side x Side in one tile, written into the
-// temporary folder; its name.
-std::string SparsePicture(uint32_t Side)
+// A grey picture of Side x Side in one tile, one code block in Every
+// carrying data, written into the temporary folder; its name.
+std::string OneTilePicture(uint32_t Side, int64_t Every)
 {
     j2ktest::MadeCodestream M;
     M.Width = M.Height = Side;
-    M.Every = 6;
+    M.Every = Every;
     M.BlockBytes = 16;
     const std::vector<uint8_t> Bytes = j2ktest::MakeCodestream(M);
     const std::string Name =
-        TemporaryDirectory() + "bench-sparse-" + std::to_string(Side) + "-" + std::to_string(getpid()) + ".j2k";
+        TemporaryDirectory() + "bench-one-tile-" + std::to_string(Side) + "-" + std::to_string(Every) + "-" +
+        std::to_string(getpid()) + ".j2k";
     std::FILE* F = std::fopen(Name.c_str(), "wb");
     if (F == nullptr || std::fwrite(Bytes.data(), 1, Bytes.size(), F) != Bytes.size() || std::fclose(F) != 0)
         return std::string();
     return Name;
 }
 
-void BM_SparseOneTileRead(benchmark::State& State, uint32_t Side)
+void BM_OneTileRead(benchmark::State& State, uint32_t Side, int64_t Every)
 {
     EnsureStaticInit();
-    const std::string File = SparsePicture(Side), Small = SparsePicture(256);
+    const std::string File = OneTilePicture(Side, Every), Small = OneTilePicture(256, Every);
     if (File.empty() || Small.empty()) {
         State.SkipWithError("the picture could not be written");
         return;
@@ -287,10 +289,14 @@ int main(int argc, char** argv)
                     ->Iterations(1)
                     ->Unit(benchmark::kSecond);
     }
-    for (const uint32_t Side : {8192u, 32768u})
-        benchmark::RegisterBenchmark(("SparseOneTileRead/" + std::to_string(Side)).c_str(), BM_SparseOneTileRead, Side)
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
+    // The time a sample of two tile sizes, where one code block in six
+    // carries data and where all do.
+    for (const auto& [Name, Every] : {std::pair<const char*, int64_t>{"Sparse", 6}, {"Dense", 1}})
+        for (const uint32_t Side : {8192u, 32768u})
+            benchmark::RegisterBenchmark((std::string(Name) + "OneTileRead/" + std::to_string(Side)).c_str(),
+                                         BM_OneTileRead, Side, Every)
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -78,14 +78,7 @@ void ReadSiz(TAt& At, TJ2kCodestream& C)
         return;
     // Marker, Lsiz, Rsiz, then the sizes, then Csiz.
     TJ2kSiz& S = C.Siz;
-    S.X = Be32(P + 8);
-    S.Y = Be32(P + 12);
-    S.X0 = Be32(P + 16);
-    S.Y0 = Be32(P + 20);
-    S.TileWidth = Be32(P + 24);
-    S.TileHeight = Be32(P + 28);
-    S.TileX0 = Be32(P + 32);
-    S.TileY0 = Be32(P + 36);
+    J2kReadSizes(P + 8, S);
     const uint32_t Components = Be16(P + 40);
     // Sizes the library refuses itself are left to it.
     if (S.TileWidth == 0 || S.TileHeight == 0 || S.X <= S.TileX0 || S.Y <= S.TileY0 || S.X0 >= S.X ||

@@ -21,6 +21,15 @@ struct TJ2kSiz {
     std::vector<uint8_t> Dx, Dy;
 };
 
+// The image-size segment's sizes, from P at its Xsiz field: the picture's,
+// its offset, the tiles' and their offset, each four bytes big-endian.
+inline void J2kReadSizes(const uint8_t* P, TJ2kSiz& S)
+{
+    uint64_t* const Fields[8] = {&S.X, &S.Y, &S.X0, &S.Y0, &S.TileWidth, &S.TileHeight, &S.TileX0, &S.TileY0};
+    for (int I = 0; I < 8; ++I, P += 4)
+        *Fields[I] = uint64_t(P[0]) << 24 | uint64_t(P[1]) << 16 | uint64_t(P[2]) << 8 | P[3];
+}
+
 struct TJ2kCodestream {
     // The code stream's first byte (its SOC marker), counted from the
     // stream's position, and the bytes the file holds from there on: a

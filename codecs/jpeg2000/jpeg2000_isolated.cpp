@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "codecs/jpeg2000/jpeg2000_area_stream.h"
 #include "codecs/jpeg2000/jpeg2000_planes.h"
 #include "core/hyiedefs.h"
 
@@ -362,6 +364,11 @@ int64_t CeilDiv(int64_t A, int64_t B)
     return (A + B - 1) / B;
 }
 
+int64_t FloorDiv(int64_t A, int64_t B)
+{
+    return A >= 0 ? A / B : -((-A + B - 1) / B);
+}
+
 int64_t Lcm(int64_t A, int64_t B)
 {
     int64_t X = A, Y = B;
@@ -420,10 +427,15 @@ int64_t GridAlign(const opj_image_t& Header, int32_t Factor, int Axis)
 //   where a band would be thin: the library decodes more of the coarser
 //   code blocks around a flat area) decoded one after another by one
 //   decoder, made again every few areas, as Jpeg2000AreaPlan has them.
-//   Every area costs besides its samples a time that grows with the tile
-//   (a call parses the whole tile's packets, a new decoder builds its
-//   state): 18 and 35 ms in a 1 G-sample tile, where a sample costs 24 ns.
-//   The areas are as large as the room beside the tile's state allows.
+//   Each call of the library parses every packet of the code stream it
+//   decodes, and a new decoder builds its state of every code block: 18
+//   and 35 ms in a 1 G-sample tile, where a sample costs 24 ns. So where
+//   the code stream can be cut (TJ2kAreaStreams), each group of areas a
+//   decoder goes over gets a code stream of its own, the group's code
+//   blocks with a margin, and the time a sample stays that of a small
+//   tile however large the tile; else the decoder goes over the whole
+//   file, and the areas are as large as the room beside the tile's state
+//   allows.
 // - A one-tile JP2 picture whose palette or channel definitions change the
 //   components gets a decoder per band.
 bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, const TJpeg2000Request& Request,
@@ -460,30 +472,77 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     if (Whole.OneBit && AlignX > 0)
         AlignX = CeilDiv(Header.x0, Whole.StepX) % 8 == 0 ? Lcm(AlignX, 8 * Whole.StepX) : 0;
     const bool Reuse = !Tiles.Many && !ChangesComponents(Data, Size);
+    // A one-tile picture whose code stream can be cut has each area decoded
+    // from a code stream of its own, its state the area's.
+    TJ2kAreaStreams Cutter;
+    const bool Cutting = Reuse && Cutter.Read(Data, Size, Request.Budget.Room / 4);
+    const int64_t WindowRows = std::max<int64_t>(Request.Budget.WindowRows, 1) * Whole.StepY;
+    const bool CanWindow = Reuse && AlignX > 0 && AlignX <= (int64_t(1) << 30);
+    // The areas of AreaPlanes: bands of whole rows, or windows where a band
+    // would be thin (the library decodes more of the coarser code blocks
+    // around a flat area).
+    struct TShape {
+        int64_t Rows = 0, Columns = 0;
+        bool Windows = false;
+    };
+    const auto Shape = [&](int64_t AreaPlanes) {
+        TShape S{AreaPlanes / PerRow, GridColumns, false};
+        S.Windows = CanWindow && S.Rows < WindowRows && S.Rows < GridRows;
+        if (S.Windows) {
+            S.Rows = WindowRows;
+            // A group's own code stream has a margin around each window,
+            // which the library decodes too: square windows keep it least.
+            if (Cutting) {
+                const double Samples = double(AreaPlanes) / double(Planes) * double(GridRows) * double(GridColumns);
+                S.Rows = std::max(S.Rows, int64_t(std::sqrt(Samples)) / Align * Align);
+            }
+            const double PerColumn = double(Planes) / double(GridColumns) * double(S.Rows) / double(GridRows);
+            S.Columns = int64_t(std::min(double(GridColumns), double(AreaPlanes) / PerColumn));
+        } else if (Reuse && S.Rows < GridRows) {
+            // Bands of a power of two of rows split fewer of the coarser
+            // code blocks, which every band they reach into decodes again.
+            int64_t Even = Align;
+            while (Even * 2 <= S.Rows)
+                Even *= 2;
+            S.Rows = Even;
+        }
+        return S;
+    };
     TJpeg2000AreaPlan Plan{Request.Budget.Band, 1};
-    if (Reuse) {
+    if (Cutting) {
+        // A decoder goes on over a group of areas of its own code stream, as
+        // over a tile: the group's state weighed for areas of the largest
+        // shape the room allows, with their margins.
+        TJpeg2000PlaneBudget Room = Request.Budget;
+        Room.Room -= Cutter.Bytes();
+        const TShape Largest = Shape(Jpeg2000AreaPlan(0, 0, Planes, PerRow * Whole.StepY, Room).AreaPlanes);
+        const int64_t Edge = 2 * (Cutter.Margin() + Cutter.Step());
+        Plan = Jpeg2000AreaPlanFor(
+            [&](int32_t Areas) {
+                return Largest.Windows
+                           ? Cutter.CountsOf(Header.x0, Header.y0, Header.x0 + Areas * Largest.Columns + Edge,
+                                             Header.y0 + Largest.Rows + Edge)
+                           : Cutter.CountsOf(Header.x0, Header.y0, Header.x1,
+                                             Header.y0 + Areas * Largest.Rows + Edge);
+            },
+            Planes, PerRow * Whole.StepY, Room);
+        if (Plan.AreaPlanes < 1)
+            return false;
+    } else if (Reuse) {
         Plan = Jpeg2000AreaPlan(Request.TileBlocks, Request.TilePrecincts, Planes, PerRow * Whole.StepY,
                                 Request.Budget);
         if (Plan.AreaPlanes < 1)
             return false;
     }
-    int64_t Rows = Plan.AreaPlanes / PerRow;
-    int64_t Columns = GridColumns;
-    const int64_t WindowRows = std::max<int64_t>(Request.Budget.WindowRows, 1) * Whole.StepY;
-    const bool Windows = Reuse && Rows < WindowRows && Rows < GridRows && AlignX > 0 && AlignX <= (int64_t(1) << 30);
-    if (Windows) {
-        Rows = WindowRows;
-        const double PerColumn = double(Planes) / double(GridColumns) * double(Rows) / double(GridRows);
-        Columns = int64_t(std::min(double(GridColumns), double(Plan.AreaPlanes) / PerColumn));
-    } else if (Reuse && Rows < GridRows) {
-        // Bands of a power of two of rows split fewer of the coarser code
-        // blocks, which every band they reach into decodes again.
-        int64_t Even = Align;
-        while (Even * 2 <= Rows)
-            Even *= 2;
-        Rows = Even;
-    }
+    const TShape Chosen = Shape(Plan.AreaPlanes);
+    const int64_t Rows = Chosen.Rows, Columns = Chosen.Columns;
+    const bool Windows = Chosen.Windows;
     TRowsOut Out(Output, A);
+    std::vector<uint8_t> AreaStream;
+    // The code stream of a group of areas (the next few windows of a band,
+    // or bands) and its decoder.
+    std::unique_ptr<TDecoder> Group;
+    int64_t GroupBottom = 0, GroupRight = 0;
     TJ2kLayout First;
     int32_t At = 0;
     int32_t ByOneTileDecoder = 0;
@@ -495,7 +554,36 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             const int64_t Right = Windows ? AlignedEnd(Left, Header.x1, Columns, AlignX) : Header.x1;
             std::unique_ptr<TDecoder> Own;
             TDecoder* Band = &D;
-            if (Reuse && ++ByOneTileDecoder > Plan.AreasPerDecoder) {
+            if (Cutting) {
+                // A group's code stream reaches past its areas by the
+                // wavelet's margin, its edges on the code blocks' grid.
+                if (!Group || Top >= GroupBottom || Left >= GroupRight) {
+                    const int64_t Step = Cutter.Step(), Margin = Cutter.Margin();
+                    const auto Down = [&](int64_t V, int64_t Edge) {
+                        return std::max(Edge, FloorDiv(V - Margin, Step) * Step);
+                    };
+                    const auto Up = [&](int64_t V, int64_t Edge) {
+                        return std::min(Edge, CeilDiv(V + Margin, Step) * Step);
+                    };
+                    GroupBottom = End;
+                    GroupRight = Right;
+                    for (int32_t K = 1; K < Plan.AreasPerDecoder; ++K) {
+                        if (Windows && GroupRight < int64_t(Header.x1))
+                            GroupRight = AlignedEnd(GroupRight, Header.x1, Columns, AlignX);
+                        else if (!Windows && GroupBottom < int64_t(Header.y1))
+                            GroupBottom = BandEnd(Header, Tiles, GroupBottom, Rows, Align);
+                    }
+                    Group.reset();
+                    if (!Cutter.Write(Down(Left, Header.x0), Down(Top, Header.y0), Up(GroupRight, Header.x1),
+                                      Up(GroupBottom, Header.y1), AreaStream))
+                        return false;
+                    Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
+                    if (!Group->ReadHeader() ||
+                        (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
+                        return false;
+                }
+                Band = Group.get();
+            } else if (Reuse && ++ByOneTileDecoder > Plan.AreasPerDecoder) {
                 if (!D.Reopen(Factor))
                     return false;
                 ByOneTileDecoder = 1;
@@ -517,6 +605,10 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             // the end.
             if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
                 return false;
+            // An area's own code stream is bare: the colour space is the
+            // file's.
+            if (Cutting)
+                Band->Image->color_space = Header.color_space;
             TJ2kLayout Layout;
             if (!J2kChooseLayout(*Band->Image, Factor, Layout))
                 return false;
@@ -652,15 +744,23 @@ void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
 TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
                                    const TJpeg2000PlaneBudget& Budget)
 {
+    return Jpeg2000AreaPlanFor([&](int32_t) { return TJ2kTileCounts{Precincts, Blocks}; }, Planes, RowPlanes,
+                               Budget);
+}
+
+TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJ2kTileCounts(int32_t)>& StateOf, int64_t Planes,
+                                      int64_t RowPlanes, const TJpeg2000PlaneBudget& Budget)
+{
     // The least area worth a decode: a megasample (a sixteenth of a small
     // room), or a band, or the picture.
     const int64_t Least =
         std::min({int64_t(4) << 20, Budget.Room / 16, Budget.Band, std::max<int64_t>(Planes, 1)});
-    const int64_t Left = Budget.Room - Jpeg2000TileStateBytes(Blocks, Precincts);
     TJpeg2000AreaPlan Best;
     double BestCost = 0;
     for (int32_t Areas = 1; Areas <= 16; Areas *= 2) {
-        const int64_t Kept = Areas > 1 ? Blocks * (64 + 48 * int64_t(Areas)) : 0;
+        const TJ2kTileCounts State = StateOf(Areas);
+        const int64_t Left = Budget.Room - Jpeg2000TileStateBytes(State.Blocks, State.Precincts);
+        const int64_t Kept = Areas > 1 ? State.Blocks * (64 + 48 * int64_t(Areas)) : 0;
         // A band of whole rows takes seven times its planes, a window ten.
         int64_t Area = (Left - Kept) / 7;
         if (RowPlanes < 1 || Area / RowPlanes < Budget.WindowRows)
@@ -669,7 +769,7 @@ TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Pl
         if (Area < Least)
             continue;
         // What each call costs beside its area's samples (the parse of the
-        // tile's packets), and as much again for each new decoder.
+        // code stream's packets), and as much again for each new decoder.
         const double Cost = double(Planes) / double(Area) * (1.0 + 1.0 / Areas);
         if (Best.AreaPlanes == 0 || Cost < BestCost) {
             Best = {Area, Areas};

@@ -262,12 +262,14 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                     return TJ2kHeaderEnd::Cut;
                 if (Included == 0)
                     continue;
+                int32_t ZeroPlanes = -1;
                 if (First) {
                     const int Known = Band.ZeroPlanes.Below(Bits, X, Y, MostZeroPlanes + 1);
                     if (Known < 0)
                         return TJ2kHeaderEnd::Cut;
                     if (Known == 0)
                         return TJ2kHeaderEnd::Malformed;
+                    ZeroPlanes = int32_t(Band.ZeroPlanes.Value(X, Y));
                     Block.LengthBits = 3;
                     Block.SegmentRoom = SegmentRoom(Style, true, 0);
                     Block.SegmentPasses = 0;
@@ -283,6 +285,10 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                     if (++Block.LengthBits > MostLengthBits)
                         return TJ2kHeaderEnd::Malformed;
                 }
+                // A segment for each pass at most.
+                uint8_t SegmentPasses[164];
+                uint32_t SegmentBytes[164];
+                int32_t Segments = 0;
                 while (New > 0) {
                     if (Block.SegmentPasses == Block.SegmentRoom) {
                         Block.SegmentRoom = SegmentRoom(Style, false, Block.SegmentRoom);
@@ -296,9 +302,13 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                     if (!Bits.Bits(Width, Length))
                         return TJ2kHeaderEnd::Cut;
                     Body += Length;
+                    SegmentPasses[Segments] = uint8_t(Taken);
+                    SegmentBytes[Segments++] = Length;
                     Block.SegmentPasses = uint8_t(Block.SegmentPasses + Taken);
                     New -= Taken;
                 }
+                if (FSink)
+                    FSink->Block(Id, int32_t(B), X, Y, ZeroPlanes, SegmentPasses, SegmentBytes, Segments);
             }
     }
     return Bits.Align() ? TJ2kHeaderEnd::Read : TJ2kHeaderEnd::Cut;

@@ -35,6 +35,17 @@ enum class TJ2kHeaderEnd {
     OutOfWork, // Steps ran out
 };
 
+// Told each code block a packet header includes, for a walk that keeps
+// where each block's data lie: Band and X, Y within the precinct's blocks
+// of that band; ZeroPlanes at its first inclusion, else -1; its segments
+// (the passes each takes and its bytes), in the order of the packet's body.
+class TJ2kBlockSink {
+public:
+    virtual ~TJ2kBlockSink() = default;
+    virtual void Block(const TJ2kPacketId& Id, int32_t Band, int64_t X, int64_t Y, int32_t ZeroPlanes,
+                       const uint8_t* SegmentPasses, const uint32_t* SegmentBytes, int32_t Segments) = 0;
+};
+
 class TJ2kPacketHeaders {
 public:
     // The tile's precincts, numbered as J2kVisitPackets numbers them; the
@@ -49,6 +60,9 @@ public:
     // code blocks declare. A step of Steps for each code block passed.
     TJ2kHeaderEnd Read(const TJ2kPacketId& Id, TJ2kByteSource& Bytes, int64_t& Body, int64_t& Steps);
 
+    // Where the code blocks a header includes are told (none: nowhere).
+    void SetSink(TJ2kBlockSink* Sink) { FSink = Sink; }
+
 private:
     struct TPrecinct;
     TPrecinct* PrecinctOf(const TJ2kPacketId& Id);
@@ -57,4 +71,5 @@ private:
     const TJ2kCodingStyle& FStyle;
     std::vector<std::unique_ptr<TPrecinct>> FPrecincts;
     int64_t FBytesLeft;
+    TJ2kBlockSink* FSink = nullptr;
 };

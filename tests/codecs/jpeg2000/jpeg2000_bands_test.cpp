@@ -164,6 +164,10 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         // The planes of a band: a few rows' worth, or (for tiles) two rows
         // of tiles'.
         int64_t Band;
+        // The room beside the library's state: the tile's in small code
+        // blocks takes more than the tiny one (whatever areas it is cut
+        // into, the reader weighs the whole tile's).
+        int64_t Room = Tiny.Room;
     } Cases[] = {
         {"one tile, RGB", Colour(3, 8, 1), 8, "-r 8", ".j2k", 1, Tiny.Band},
         {"two rows of tiles of 128 x 96 a band", Colour(3, 8, 1), 8, "-t 128,96 -r 8", ".j2k", 1, W * 12 * 200},
@@ -174,6 +178,16 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         {"RGB and alpha", Colour(4, 8, 1), 8, "-r 10", ".j2k", 1, Tiny.Band},
         {"a quarter of each side", Colour(3, 8, 1), 8, "-n 4", ".j2k", 3, Tiny.Band},
         {"a JP2 file", Colour(3, 8, 1), 8, "-r 12", ".jp2", 1, Tiny.Band},
+        // Code blocks small enough for areas cut on their grid.
+        {"one tile cut into areas, irreversible", Colour(3, 8, 1), 8, "-n 3 -b 16,16 -I -r 10", ".j2k", 1,
+         Tiny.Band, 16 << 20},
+        {"one tile cut into areas, precincts, layers and markers", Colour(1, 12, 1), 12,
+         "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL -SOP -EPH -r 20,10,5", ".j2k", 1, Tiny.Band,
+         16 << 20},
+        {"one tile cut into areas, a JP2 file", Colour(3, 8, 1), 8, "-n 3 -b 16,16 -r 12", ".jp2", 1, Tiny.Band,
+         16 << 20},
+        {"one tile cut into areas, a quarter of each side", Colour(3, 8, 1), 8, "-n 4 -b 16,16 -r 6", ".j2k", 3,
+         Tiny.Band, 16 << 20},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -190,7 +204,8 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
             ASSERT_EQ(Whole.Bitmap.GetPixelFormat(), ie1g);
         }
         const std::pair<const char*, TJpeg2000PlaneBudget> Ways[] = {
-            {"by bands", {0, C.Band, Tiny.Room, Tiny.WindowRows}}, {"by windows", TinyWindows}};
+            {"by bands", {0, C.Band, C.Room, Tiny.WindowRows}},
+            {"by windows", {0, TinyWindows.Band, C.Room, TinyWindows.WindowRows}}};
         for (const auto& [Way, Plan] : Ways) {
             for (const bool InFile : {false, true}) {
                 SCOPED_TRACE(std::string(Way) + (InFile ? ", into a temporary file" : ", in memory"));

@@ -1,0 +1,104 @@
+#pragma once
+
+// A one-tile JPEG 2000 code stream cut into smaller code streams, one for
+// each area of the picture, without decoding anything: the tile's packets
+// are read once for where each code block's data lie, and an area's code
+// stream is its own picture on the same reference grid (the image offset
+// at the area's corner) whose packets carry the area's code blocks only,
+// their data copied as they are. The library then decodes an area at a
+// cost that follows the area, where a call on the whole tile would parse
+// every packet of the tile again and build its state of every code block.
+//
+// An area's edges lie on the code blocks' grid of every sub-band, so that
+// each code block it holds is whole and codes the same samples; a margin
+// of code blocks around the samples asked for keeps the wavelet's reach at
+// the area's edges on real coefficients, so that the samples equal those
+// of a decode of the whole tile. Only the standard library: the decoding
+// program links it.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "codecs/jpeg2000/jpeg2000_codestream.h"
+#include "codecs/jpeg2000/jpeg2000_coding.h"
+#include "codecs/jpeg2000/jpeg2000_geometry.h"
+
+class TJ2kAreaStreams {
+public:
+    // The code stream of a JP2 file or a bare one in Data. False when it
+    // is not a whole one-tile code stream of a kind cut here (packed
+    // headers, subsampled components, high-throughput code blocks, a
+    // header segment not known here, data that end before the last
+    // packet, state beyond MostBytes): the caller decodes it as it is.
+    bool Read(const uint8_t* Data, size_t Size, int64_t MostBytes);
+
+    // The step on the reference grid that area edges lie on, and the
+    // margin an area keeps around the samples asked for of it.
+    int64_t Step() const { return FStep; }
+    int64_t Margin() const { return FMargin; }
+
+    // The tile on the reference grid.
+    const TJ2kTile& Tile() const { return FTile; }
+
+    // The code stream of the area [X0, X1) x [Y0, Y1), each edge on a
+    // multiple of Step() or the tile's own, into Out. False when the area
+    // is not one.
+    bool Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const;
+
+    // The code blocks and precincts of the area [X0, X1) x [Y0, Y1) (within
+    // the tile), for the library's state an area's decode builds.
+    TJ2kTileCounts CountsOf(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
+
+    // What the index of the code blocks' data holds.
+    int64_t Bytes() const;
+
+private:
+    // A code block's data in one packet: its segments' passes and bytes
+    // (from FSegments) and where the bytes start in Data.
+    struct TContribution {
+        uint32_t Block = 0;
+        uint16_t Layer = 0;
+        uint16_t Segments = 0;
+        uint32_t FirstSegment = 0;
+        uint64_t Offset = 0;
+    };
+    struct TSegment {
+        uint32_t Bytes = 0;
+        uint32_t Passes = 0;
+    };
+    // A sub-band's code blocks: the first one's number among the tile's,
+    // and the grid of them (in code blocks, from the band's origin).
+    struct TBandBlocks {
+        uint32_t First = 0;
+        int64_t Column0 = 0, Row0 = 0;
+        int64_t Wide = 0, High = 0;
+    };
+    class TSink;
+    friend class TSink;
+
+    bool ReadHeaders(const uint8_t* Stream, size_t Size, std::vector<std::pair<size_t, size_t>>& Data);
+    bool Index(const std::vector<std::pair<size_t, size_t>>& Data, int64_t MostBytes);
+    const TBandBlocks& BandOf(size_t Component, size_t Resolution, int32_t Band) const
+    {
+        return FBands[(Component * J2kMostResolutions + Resolution) * 3 + size_t(Band)];
+    }
+
+    const uint8_t* FStream = nullptr;
+    TJ2kSiz FSiz;
+    uint16_t FRsiz = 0;
+    std::vector<uint8_t> FComponentBytes;
+    std::vector<uint8_t> FCod;
+    // The main header's segments an area's code stream keeps as they are
+    // (COC, QCD, QCC, RGN), each with its marker and length.
+    std::vector<uint8_t> FKept;
+    TJ2kCodingStyle FStyle;
+    TJ2kTile FTile;
+    std::vector<TBandBlocks> FBands;
+    std::vector<uint8_t> FZeroPlanes;
+    std::vector<uint32_t> FFirst;
+    std::vector<TContribution> FContributions;
+    std::vector<TSegment> FSegments;
+    int64_t FStep = 0, FMargin = 0;
+};

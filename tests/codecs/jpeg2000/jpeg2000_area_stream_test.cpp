@@ -1,0 +1,171 @@
+// A one-tile code stream cut into areas: each area's own code stream,
+// decoded whole by OpenJPEG's own tool, holds the samples of the whole
+// picture's decode in the window it was cut for (its margin kept around
+// it), for code streams with precincts, layers, SOP and EPH markers,
+// bypassed and terminated passes, both wavelets and one to three
+// components; code streams the cut does not take are left to the library
+// whole.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/jpeg2000/jpeg2000_area_stream.h"
+#include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
+
+namespace jpeg2000_area_stream_test {
+
+using namespace j2ktest;
+
+constexpr int32_t W = 300, H = 260;
+
+std::vector<Plane> Planes(int32_t Count, int32_t Bits)
+{
+    std::vector<Plane> Out;
+    for (int32_t C = 0; C < Count; ++C)
+        Out.push_back(MakePlane(W, H, Bits, [C](int32_t X, int32_t Y) {
+            return (X * (C + 3) + Y * (7 - C)) / 2 ^ ((X * Y + 5 * C) & 63) ^ (((X / 37 + Y / 23) & 1) << 6);
+        }));
+    return Out;
+}
+
+Bytes Compress(const ScratchDir& Dir, const std::vector<Plane>& In, int32_t Bits, const std::string& Options)
+{
+    const std::string Raw = Dir / "in.raw", Out = Dir / "out.j2k";
+    EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(In, Bits)));
+    std::string Sampling;
+    for (const Plane& P : In)
+        Sampling += (Sampling.empty() ? "" : ":") + std::to_string(P.Dx) + "x" + std::to_string(P.Dy);
+    const std::string Format = std::to_string(W) + "," + std::to_string(H) + "," + std::to_string(In.size()) + "," +
+                               std::to_string(Bits) + ",u@" + Sampling;
+    int Status = -1;
+    const std::string Said =
+        peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    return peer::ReadFileBytes(Out);
+}
+
+// OpenJPEG's tool on a code stream of Count components of Wide x High.
+std::vector<Plane> Decompress(const ScratchDir& Dir, const Bytes& Stream, int32_t Count, int32_t Wide, int32_t High,
+                              int32_t Bits)
+{
+    const std::string In = Dir / "area.j2k", Out = Dir / "area.raw";
+    EXPECT_TRUE(peer::WriteFileBytes(In, Stream));
+    int Status = -1;
+    const std::string Said = peer::RunTool("opj_decompress -i '" + In + "' -o '" + Out + "'", &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    Plane Size;
+    Size.Width = Wide;
+    Size.Height = High;
+    return ReadRawPlanes(peer::ReadFileBytes(Out), std::vector<Plane>(size_t(Count), Size), Bits);
+}
+
+int64_t Down(int64_t V, int64_t Margin, int64_t Step, int64_t Edge)
+{
+    const int64_t At = V - Margin;
+    return std::max(Edge, (At >= 0 ? At / Step : -((-At + Step - 1) / Step)) * Step);
+}
+
+int64_t Up(int64_t V, int64_t Margin, int64_t Step, int64_t Edge)
+{
+    return std::min(Edge, (V + Margin + Step - 1) / Step * Step);
+}
+
+}  // namespace jpeg2000_area_stream_test
+
+// Qualified: the folder's tests compile together, and their helpers share
+// names.
+namespace cut = jpeg2000_area_stream_test;
+
+TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
+{
+    REQUIRE_PEER_TOOL("opj_compress", "opj_decompress");
+    const ScratchDir Dir;
+    const struct {
+        const char* Name;
+        int32_t Components, Bits;
+        const char* Options;
+    } Cases[] = {
+        {"reversible, small code blocks", 3, 8, "-n 3 -b 16,16 -r 8"},
+        {"irreversible", 3, 8, "-n 3 -b 16,16 -I -r 12"},
+        {"precincts, layers, markers, RPCL", 3, 8,
+         "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL -SOP -EPH -r "
+         "20,10,5"},
+        {"bypass and terminated passes", 1, 12, "-n 3 -b 16,16 -M 5 -r 10,4"},
+        {"oblong code blocks, CPRL, one level", 1, 8, "-n 2 -b 32,8 -p CPRL -r 30,10"},
+        {"no wavelet", 1, 8, "-n 1 -b 16,16"},
+    };
+    // Windows inside, on the picture's edges, and the whole picture.
+    const struct {
+        int64_t X0, Y0, X1, Y1;
+    } Windows[] = {
+        {64, 64, 128, 128}, {37, 53, 141, 190}, {0, 0, 100, 64}, {200, 150, cut::W, cut::H}, {0, 0, cut::W, cut::H}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<j2ktest::Plane> In = cut::Planes(C.Components, C.Bits);
+        const j2ktest::Bytes File = cut::Compress(Dir, In, C.Bits, C.Options);
+        ASSERT_FALSE(File.empty());
+        const std::vector<j2ktest::Plane> Whole = cut::Decompress(Dir, File, C.Components, cut::W, cut::H, C.Bits);
+        ASSERT_EQ(Whole.size(), size_t(C.Components));
+        TJ2kAreaStreams Cut;
+        ASSERT_TRUE(Cut.Read(File.data(), File.size(), int64_t(16) << 20));
+        ASSERT_GT(Cut.Step(), 0);
+        // The cuts must fall inside the picture for the case to test them.
+        EXPECT_LE(Cut.Step() + Cut.Margin(), 128);
+        for (const auto& Window : Windows) {
+            SCOPED_TRACE("window " + std::to_string(Window.X0) + "," + std::to_string(Window.Y0));
+            const int64_t X0 = cut::Down(Window.X0, Cut.Margin(), Cut.Step(), 0);
+            const int64_t Y0 = cut::Down(Window.Y0, Cut.Margin(), Cut.Step(), 0);
+            const int64_t X1 = cut::Up(Window.X1, Cut.Margin(), Cut.Step(), cut::W);
+            const int64_t Y1 = cut::Up(Window.Y1, Cut.Margin(), Cut.Step(), cut::H);
+            std::vector<uint8_t> Area;
+            ASSERT_TRUE(Cut.Write(X0, Y0, X1, Y1, Area));
+            const std::vector<j2ktest::Plane> Got =
+                cut::Decompress(Dir, j2ktest::Bytes(Area.begin(), Area.end()), C.Components, int32_t(X1 - X0),
+                                int32_t(Y1 - Y0), C.Bits);
+            ASSERT_EQ(Got.size(), size_t(C.Components));
+            for (int32_t K = 0; K < C.Components; ++K)
+                for (int64_t Y = Window.Y0; Y < Window.Y1; ++Y)
+                    for (int64_t X = Window.X0; X < Window.X1; ++X)
+                        ASSERT_EQ(Got[size_t(K)].Samples[size_t((Y - Y0) * (X1 - X0) + (X - X0))],
+                                  Whole[size_t(K)].Samples[size_t(Y * cut::W + X)])
+                            << "component " << K << " at " << X << "," << Y;
+        }
+        // An area off the code blocks' grid is refused.
+        std::vector<uint8_t> Area;
+        EXPECT_FALSE(Cut.Write(Cut.Step() + 1, 0, cut::W, cut::H, Area));
+    }
+}
+
+TEST(Jpeg2000AreaStream, CodeStreamsTheCutDoesNotTakeAreLeftWhole)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    std::vector<j2ktest::Plane> Subsampled = cut::Planes(3, 8);
+    Subsampled[1] = j2ktest::MakePlane(
+        cut::W / 2, cut::H / 2, 8, [](int32_t X, int32_t Y) { return X ^ Y; }, 2, 2);
+    Subsampled[2] = Subsampled[1];
+    const j2ktest::Bytes Simple = cut::Compress(Dir, cut::Planes(1, 8), 8, "-n 3 -b 16,16");
+    const struct {
+        const char* Name;
+        j2ktest::Bytes File;
+        int64_t MostBytes;
+    } Cases[] = {
+        {"tiles", cut::Compress(Dir, cut::Planes(1, 8), 8, "-t 128,128"), 16 << 20},
+        {"subsampled components", cut::Compress(Dir, Subsampled, 8, "-n 3"), 16 << 20},
+        {"data that end before the last packet", j2ktest::Bytes(Simple.begin(), Simple.begin() + Simple.size() * 2 / 3),
+         16 << 20},
+        {"an index beyond its bound", Simple, 1024},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_FALSE(C.File.empty());
+        TJ2kAreaStreams Cut;
+        EXPECT_FALSE(Cut.Read(C.File.data(), C.File.size(), C.MostBytes));
+    }
+    TJ2kAreaStreams Cut;
+    EXPECT_TRUE(Cut.Read(Simple.data(), Simple.size(), 16 << 20));
+}

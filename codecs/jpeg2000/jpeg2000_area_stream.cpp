@@ -391,6 +391,9 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std
             Styles.emplace_back(S + At, Length);
             break;
         case COC:
+            // After the COD, as the area's stream has them.
+            if (FCod.empty())
+                return false;
             FKept.insert(FKept.end(), S + At, S + At + 2 + Length);
             Styles.emplace_back(S + At, Length);
             break;
@@ -479,9 +482,9 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
                     return false;
             }
     }
-    // The zero bit planes and the first contribution of each block, and
-    // the packet walk's own state.
-    const int64_t Fixed = int64_t(Blocks) * 5;
+    // The zero bit planes, the first contribution and the bytes of each
+    // block, and the packet walk's own state.
+    const int64_t Fixed = int64_t(Blocks) * 9;
     if (Fixed > MostBytes / 2)
         return false;
     FZeroPlanes.assign(size_t(Blocks), 0);
@@ -522,42 +525,25 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
     std::stable_sort(FContributions.begin(), FContributions.end(),
                      [](const TContribution& A, const TContribution& B) { return A.Block < B.Block; });
     FFirst.assign(size_t(Blocks) + 1, 0);
-    for (const TContribution& C : FContributions)
+    FBlockBytes.assign(size_t(Blocks), 0);
+    for (const TContribution& C : FContributions) {
         ++FFirst[C.Block + 1];
+        uint64_t Bytes = FBlockBytes[C.Block];
+        for (uint32_t K = 0; K < C.Segments; ++K)
+            Bytes += FSegments[C.FirstSegment + K].Bytes;
+        FBlockBytes[C.Block] = uint32_t(std::min<uint64_t>(Bytes, UINT32_MAX));
+    }
     for (size_t I = 1; I < FFirst.size(); ++I)
         FFirst[I] += FFirst[I - 1];
     return true;
 }
 
-TJ2kTileCounts TJ2kAreaStreams::CountsOf(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const
+bool TJ2kAreaStreams::AreaTile(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, const TJ2kCodingStyle& Style,
+                               TJ2kSiz& Siz, TJ2kTile& Area) const
 {
-    TJ2kSiz Siz = FSiz;
-    Siz.X0 = uint64_t(std::max(FTile.X0, X0));
-    Siz.Y0 = uint64_t(std::max(FTile.Y0, Y0));
-    Siz.X = uint64_t(std::max<int64_t>(std::min(FTile.X1, X1), int64_t(Siz.X0) + 1));
-    Siz.Y = uint64_t(std::max<int64_t>(std::min(FTile.Y1, Y1), int64_t(Siz.Y0) + 1));
-    Siz.TileX0 = Siz.X0;
-    Siz.TileY0 = Siz.Y0;
-    Siz.TileWidth = Siz.X - Siz.X0;
-    Siz.TileHeight = Siz.Y - Siz.Y0;
-    TJ2kTile Area;
-    return J2kTileGeometry(Siz, FStyle, 0, Area) ? J2kCountTile(Area) : TJ2kTileCounts{};
-}
-
-int64_t TJ2kAreaStreams::Bytes() const
-{
-    return int64_t(FContributions.capacity() * sizeof(TContribution) + FSegments.capacity() * sizeof(TSegment) +
-                   FFirst.capacity() * sizeof(uint32_t) + FZeroPlanes.capacity() +
-                   FBands.capacity() * sizeof(TBandBlocks));
-}
-
-bool TJ2kAreaStreams::Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const
-{
-    const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
-    if (X0 < FTile.X0 || Y0 < FTile.Y0 || X1 > FTile.X1 || Y1 > FTile.Y1 || X1 <= X0 || Y1 <= Y0 ||
-        !OnStep(X0, FTile.X0) || !OnStep(Y0, FTile.Y0) || !OnStep(X1, FTile.X1) || !OnStep(Y1, FTile.Y1))
+    if (X0 < FTile.X0 || Y0 < FTile.Y0 || X1 > FTile.X1 || Y1 > FTile.Y1 || X1 <= X0 || Y1 <= Y0)
         return false;
-    TJ2kSiz Siz = FSiz;
+    Siz = FSiz;
     Siz.X0 = uint64_t(X0);
     Siz.Y0 = uint64_t(Y0);
     Siz.X = uint64_t(X1);
@@ -566,16 +552,66 @@ bool TJ2kAreaStreams::Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std:
     Siz.TileY0 = Siz.Y0;
     Siz.TileWidth = Siz.X - Siz.X0;
     Siz.TileHeight = Siz.Y - Siz.Y0;
+    return J2kTileGeometry(Siz, Style, 0, Area);
+}
+
+TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const
+{
+    TWeight Out;
+    TJ2kSiz Siz;
+    TJ2kTile Area;
+    if (!AreaTile(std::max(FTile.X0, X0), std::max(FTile.Y0, Y0), std::min(FTile.X1, X1), std::min(FTile.Y1, Y1),
+                  FStyle, Siz, Area))
+        return Out;
+    Out.Counts = J2kCountTile(Area);
+    for (size_t C = 0; C < Area.Components.size(); ++C) {
+        const auto& Resolutions = Area.Components[C].Resolutions;
+        for (size_t R = 0; R < Resolutions.size(); ++R)
+            for (int32_t B = 0; Resolutions[R].PrecinctsWide > 0 && B < Resolutions[R].BandCount; ++B) {
+                const TJ2kBand& Band = Resolutions[R].Bands[B];
+                const TBandBlocks& Blocks = BandOf(C, R, B);
+                if (Band.X1 <= Band.X0 || Band.Y1 <= Band.Y0)
+                    continue;
+                const int64_t Column0 = FloorShift(Band.X0, Band.BlockX) - Blocks.Column0;
+                const int64_t Column1 = CeilShift(Band.X1, Band.BlockX) - Blocks.Column0;
+                for (int64_t Row = FloorShift(Band.Y0, Band.BlockY) - Blocks.Row0,
+                             Rows = CeilShift(Band.Y1, Band.BlockY) - Blocks.Row0;
+                     Row < Rows; ++Row)
+                    for (int64_t Column = Column0; Column < Column1; ++Column)
+                        Out.DataBytes += FBlockBytes[Blocks.First + size_t(Row * Blocks.Wide + Column)];
+            }
+    }
+    return Out;
+}
+
+int64_t TJ2kAreaStreams::Bytes() const
+{
+    return int64_t(FContributions.capacity() * sizeof(TContribution) + FSegments.capacity() * sizeof(TSegment) +
+                   (FFirst.capacity() + FBlockBytes.capacity()) * sizeof(uint32_t) + FZeroPlanes.capacity() +
+                   FBands.capacity() * sizeof(TBandBlocks));
+}
+
+bool TJ2kAreaStreams::Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const
+{
+    const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
+    if (!OnStep(X0, FTile.X0) || !OnStep(Y0, FTile.Y0) || !OnStep(X1, FTile.X1) || !OnStep(Y1, FTile.Y1))
+        return false;
     // The area's packets in the simplest order, without markers around
     // them.
     TJ2kCodingStyle Style = FStyle;
     Style.Order = J2kLRCP;
     Style.Changes.clear();
+    TJ2kSiz Siz;
     TJ2kTile Area;
-    if (!J2kTileGeometry(Siz, Style, 0, Area))
+    if (!AreaTile(X0, Y0, X1, Y1, Style, Siz, Area))
         return false;
 
+    // Room for the data and a few header bytes for each block and packet,
+    // so that the stream is seldom held twice while it grows.
+    const TWeight Weight = Weigh(X0, Y0, X1, Y1);
     Out.clear();
+    Out.reserve(size_t(Weight.DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
+                       4096 + int64_t(FKept.size())));
     Put16(Out, SOC);
     Put16(Out, SIZ);
     Put16(Out, uint32_t(38 + FComponentBytes.size()));

@@ -48,8 +48,14 @@ public:
     bool Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const;
 
     // The code blocks and precincts of the area [X0, X1) x [Y0, Y1) (within
-    // the tile), for the library's state an area's decode builds.
-    TJ2kTileCounts CountsOf(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
+    // the tile), for the library's state an area's decode builds, and the
+    // bytes of their data, which its code stream holds (and the library
+    // its own copy).
+    struct TWeight {
+        TJ2kTileCounts Counts;
+        int64_t DataBytes = 0;
+    };
+    TWeight Weigh(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
 
     // What the index of the code blocks' data holds.
     int64_t Bytes() const;
@@ -80,6 +86,10 @@ private:
 
     bool ReadHeaders(const uint8_t* Stream, size_t Size, std::vector<std::pair<size_t, size_t>>& Data);
     bool Index(const std::vector<std::pair<size_t, size_t>>& Data, int64_t MostBytes);
+    // The area's own image-size values and its tile's geometry; false when
+    // the area is none.
+    bool AreaTile(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, const TJ2kCodingStyle& Style, TJ2kSiz& Siz,
+                  TJ2kTile& Area) const;
     const TBandBlocks& BandOf(size_t Component, size_t Resolution, int32_t Band) const
     {
         return FBands[(Component * J2kMostResolutions + Resolution) * 3 + size_t(Band)];
@@ -97,6 +107,8 @@ private:
     TJ2kTile FTile;
     std::vector<TBandBlocks> FBands;
     std::vector<uint8_t> FZeroPlanes;
+    // Each block's bytes of data, all its packets'.
+    std::vector<uint32_t> FBlockBytes;
     std::vector<uint32_t> FFirst;
     std::vector<TContribution> FContributions;
     std::vector<TSegment> FSegments;

@@ -519,11 +519,12 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         const int64_t Edge = 2 * (Cutter.Margin() + Cutter.Step());
         Plan = Jpeg2000AreaPlanFor(
             [&](int32_t Areas) {
-                return Largest.Windows
-                           ? Cutter.CountsOf(Header.x0, Header.y0, Header.x0 + Areas * Largest.Columns + Edge,
-                                             Header.y0 + Largest.Rows + Edge)
-                           : Cutter.CountsOf(Header.x0, Header.y0, Header.x1,
-                                             Header.y0 + Areas * Largest.Rows + Edge);
+                const TJ2kAreaStreams::TWeight W =
+                    Largest.Windows ? Cutter.Weigh(Header.x0, Header.y0, Header.x0 + Areas * Largest.Columns + Edge,
+                                                   Header.y0 + Largest.Rows + Edge)
+                                    : Cutter.Weigh(Header.x0, Header.y0, Header.x1,
+                                                   Header.y0 + Areas * Largest.Rows + Edge);
+                return TJpeg2000StreamState{W.Counts.Blocks, W.Counts.Precincts, W.DataBytes};
             },
             Planes, PerRow * Whole.StepY, Room);
         if (Plan.AreaPlanes < 1)
@@ -577,6 +578,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                     if (!Cutter.Write(Down(Left, Header.x0), Down(Top, Header.y0), Up(GroupRight, Header.x1),
                                       Up(GroupBottom, Header.y1), AreaStream))
                         return false;
+                    // The file's pages the copy read stay in the file.
+                    Output.DropInput(Data, Size);
                     Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
                     if (!Group->ReadHeader() ||
                         (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
@@ -744,11 +747,11 @@ void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
 TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
                                    const TJpeg2000PlaneBudget& Budget)
 {
-    return Jpeg2000AreaPlanFor([&](int32_t) { return TJ2kTileCounts{Precincts, Blocks}; }, Planes, RowPlanes,
-                               Budget);
+    return Jpeg2000AreaPlanFor([&](int32_t) { return TJpeg2000StreamState{Blocks, Precincts, 0}; }, Planes,
+                               RowPlanes, Budget);
 }
 
-TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJ2kTileCounts(int32_t)>& StateOf, int64_t Planes,
+TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJpeg2000StreamState(int32_t)>& StateOf, int64_t Planes,
                                       int64_t RowPlanes, const TJpeg2000PlaneBudget& Budget)
 {
     // The least area worth a decode: a megasample (a sixteenth of a small
@@ -758,8 +761,9 @@ TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJ2kTileCounts(int32_t
     TJpeg2000AreaPlan Best;
     double BestCost = 0;
     for (int32_t Areas = 1; Areas <= 16; Areas *= 2) {
-        const TJ2kTileCounts State = StateOf(Areas);
-        const int64_t Left = Budget.Room - Jpeg2000TileStateBytes(State.Blocks, State.Precincts);
+        const TJpeg2000StreamState State = StateOf(Areas);
+        const int64_t Left =
+            Budget.Room - Jpeg2000TileStateBytes(State.Blocks, State.Precincts) - 2 * State.DataBytes;
         const int64_t Kept = Areas > 1 ? State.Blocks * (64 + 48 * int64_t(Areas)) : 0;
         // A band of whole rows takes seven times its planes, a window ten.
         int64_t Area = (Left - Kept) / 7;

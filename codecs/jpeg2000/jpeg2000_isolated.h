@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "codecs/common/isolated_decode.h"
-#include "codecs/jpeg2000/jpeg2000_geometry.h"
 
 // A picture whose planes (one 32-bit sample per component sample, at the
 // resolution decoded) take at most Whole bytes is decoded in one call of
@@ -87,8 +86,13 @@ TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Pl
                                    const TJpeg2000PlaneBudget& Budget);
 // The same where the state grows with the areas a decoder goes over (each
 // group of areas cut into a code stream of its own): StateOf(Areas), the
-// code blocks and precincts of the stream of that many areas.
-TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJ2kTileCounts(int32_t)>& StateOf, int64_t Planes,
+// code blocks and precincts of the stream of that many areas, and the
+// bytes of code-block data it holds (held twice: the stream and the
+// library's copy).
+struct TJpeg2000StreamState {
+    int64_t Blocks = 0, Precincts = 0, DataBytes = 0;
+};
+TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJpeg2000StreamState(int32_t)>& StateOf, int64_t Planes,
                                       int64_t RowPlanes, const TJpeg2000PlaneBudget& Budget);
 
 struct TJpeg2000Request {

@@ -88,15 +88,17 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         const char* Name;
         int32_t Components, Bits;
         const char* Options;
+        // The picture's offset on the reference grid.
+        int64_t Ox = 0, Oy = 0;
     } Cases[] = {
         {"reversible, small code blocks", 3, 8, "-n 3 -b 16,16 -r 8"},
         {"irreversible", 3, 8, "-n 3 -b 16,16 -I -r 12"},
         {"precincts, layers, markers, RPCL", 3, 8,
-         "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL -SOP -EPH -r "
-         "20,10,5"},
+         "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL -SOP -EPH -r 20,10,5"},
         {"bypass and terminated passes", 1, 12, "-n 3 -b 16,16 -M 5 -r 10,4"},
         {"oblong code blocks, CPRL, one level", 1, 8, "-n 2 -b 32,8 -p CPRL -r 30,10"},
         {"no wavelet", 1, 8, "-n 1 -b 16,16"},
+        {"a picture off the grid's origin", 3, 8, "-n 3 -b 16,16 -I -r 12 -d 37,21", 37, 21},
     };
     // Windows inside, on the picture's edges, and the whole picture.
     const struct {
@@ -117,12 +119,13 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         EXPECT_LE(Cut.Step() + Cut.Margin(), 128);
         for (const auto& Window : Windows) {
             SCOPED_TRACE("window " + std::to_string(Window.X0) + "," + std::to_string(Window.Y0));
-            const int64_t X0 = cut::Down(Window.X0, Cut.Margin(), Cut.Step(), 0);
-            const int64_t Y0 = cut::Down(Window.Y0, Cut.Margin(), Cut.Step(), 0);
-            const int64_t X1 = cut::Up(Window.X1, Cut.Margin(), Cut.Step(), cut::W);
-            const int64_t Y1 = cut::Up(Window.Y1, Cut.Margin(), Cut.Step(), cut::H);
+            // On the reference grid.
+            const int64_t X0 = cut::Down(Window.X0 + C.Ox, Cut.Margin(), Cut.Step(), C.Ox) - C.Ox;
+            const int64_t Y0 = cut::Down(Window.Y0 + C.Oy, Cut.Margin(), Cut.Step(), C.Oy) - C.Oy;
+            const int64_t X1 = cut::Up(Window.X1 + C.Ox, Cut.Margin(), Cut.Step(), cut::W + C.Ox) - C.Ox;
+            const int64_t Y1 = cut::Up(Window.Y1 + C.Oy, Cut.Margin(), Cut.Step(), cut::H + C.Oy) - C.Oy;
             std::vector<uint8_t> Area;
-            ASSERT_TRUE(Cut.Write(X0, Y0, X1, Y1, Area));
+            ASSERT_TRUE(Cut.Write(X0 + C.Ox, Y0 + C.Oy, X1 + C.Ox, Y1 + C.Oy, Area));
             const std::vector<j2ktest::Plane> Got =
                 cut::Decompress(Dir, j2ktest::Bytes(Area.begin(), Area.end()), C.Components, int32_t(X1 - X0),
                                 int32_t(Y1 - Y0), C.Bits);
@@ -136,7 +139,7 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         }
         // An area off the code blocks' grid is refused.
         std::vector<uint8_t> Area;
-        EXPECT_FALSE(Cut.Write(Cut.Step() + 1, 0, cut::W, cut::H, Area));
+        EXPECT_FALSE(Cut.Write(Cut.Step() + 1, C.Oy, cut::W + C.Ox, cut::H + C.Oy, Area));
     }
 }
 

@@ -475,7 +475,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     // A one-tile picture whose code stream can be cut has each area decoded
     // from a code stream of its own, its state the area's.
     TJ2kAreaStreams Cutter;
-    const bool Cutting = Reuse && Cutter.Read(Data, Size, Request.Budget.Room / 4);
+    bool Cutting = Reuse && Cutter.Read(Data, Size, Request.Budget.Room / 4);
     const int64_t WindowRows = std::max<int64_t>(Request.Budget.WindowRows, 1) * Whole.StepY;
     const bool CanWindow = Reuse && AlignX > 0 && AlignX <= (int64_t(1) << 30);
     // The areas of AreaPlanes: bands of whole rows, or windows where a band
@@ -527,9 +527,11 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 return TJpeg2000StreamState{W.Counts.Blocks, W.Counts.Precincts, W.DataBytes};
             },
             Planes, PerRow * Whole.StepY, Room);
-        if (Plan.AreaPlanes < 1)
-            return false;
-    } else if (Reuse) {
+        // Where the copies of the data leave no room, the file is decoded
+        // as it is.
+        Cutting = Plan.AreaPlanes > 0;
+    }
+    if (Reuse && !Cutting) {
         Plan = Jpeg2000AreaPlan(Request.TileBlocks, Request.TilePrecincts, Planes, PerRow * Whole.StepY,
                                 Request.Budget);
         if (Plan.AreaPlanes < 1)

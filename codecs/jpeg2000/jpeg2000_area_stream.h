@@ -39,9 +39,6 @@ public:
     int64_t Step() const { return FStep; }
     int64_t Margin() const { return FMargin; }
 
-    // The tile on the reference grid.
-    const TJ2kTile& Tile() const { return FTile; }
-
     // The code stream of the area [X0, X1) x [Y0, Y1), each edge on a
     // multiple of Step() or the tile's own, into Out. False when the area
     // is not one.

@@ -183,6 +183,15 @@ private:
     std::thread FThread;
 };
 
+// The memory counters and the read's time on the clock.
+void PutPeaks(benchmark::State& State, const TPeaks& Peaks, double Seconds)
+{
+    State.counters["peak_MB"] = double(Peaks.Total) / 1024;
+    State.counters["self_MB"] = double(Peaks.Self) / 1024;
+    State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
+    State.counters["s"] = Seconds;
+}
+
 void BM_HugePicturePage(benchmark::State& State, const std::string& File)
 {
     EnsureStaticInit();
@@ -204,10 +213,7 @@ void BM_HugePicturePage(benchmark::State& State, const std::string& File)
             State.SkipWithError("the picture was not read");
         State.counters["width"] = Bitmap.GetWidth();
         State.counters["height"] = Bitmap.GetHeight();
-        State.counters["peak_MB"] = double(Peaks.Total) / 1024;
-        State.counters["self_MB"] = double(Peaks.Self) / 1024;
-        State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
-        State.counters["s"] = Seconds;
+        PutPeaks(State, Peaks, Seconds);
     }
     std::remove(Pdf.c_str());
 }
@@ -265,10 +271,7 @@ void BM_OneTileRead(benchmark::State& State, uint32_t Side, int64_t Every)
         State.counters["samples_M"] = double(Side) * Side / 1e6;
         State.counters["ns_per_sample"] = Seconds * 1e9 / (double(Side) * Side);
         State.counters["cpu_ns_per_sample"] = (Peaks.SelfCpu + Peaks.DecoderCpu) * 1e9 / (double(Side) * Side);
-        State.counters["peak_MB"] = double(Peaks.Total) / 1024;
-        State.counters["self_MB"] = double(Peaks.Self) / 1024;
-        State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
-        State.counters["s"] = Seconds;
+        PutPeaks(State, Peaks, Seconds);
     }
     std::remove(File.c_str());
     std::remove(Small.c_str());

@@ -40,16 +40,6 @@ void Put32(std::vector<uint8_t>& Out, uint64_t V)
     Put16(Out, uint32_t(V) & 0xFFFF);
 }
 
-int64_t FloorShift(int64_t A, int32_t N)
-{
-    return A >= 0 ? A >> N : -((-A + (int64_t(1) << N) - 1) >> N);
-}
-
-int64_t CeilShift(int64_t A, int32_t N)
-{
-    return -FloorShift(-A, N);
-}
-
 // Where the code stream starts in a JP2 file (its contiguous code-stream
 // box) or a bare one; false when there is none.
 bool FindCodestream(const uint8_t* Data, size_t Size, size_t& Start, size_t& Bytes)
@@ -62,26 +52,16 @@ bool FindCodestream(const uint8_t* Data, size_t Size, size_t& Start, size_t& Byt
     }
     if (Size < 12 || std::memcmp(Data, Jp2Signature, 12) != 0)
         return false;
-    for (size_t At = 0; At + 8 <= Size;) {
-        uint64_t Length = Be32(Data + At);
-        size_t Head = 8;
-        if (Length == 1) {
-            if (At + 16 > Size)
-                return false;
-            Length = uint64_t(Be32(Data + At + 8)) << 32 | Be32(Data + At + 12);
-            Head = 16;
-        }
-        else if (Length == 0) {
-            Length = Size - At;
-        }
-        if (Length < Head || Length > Size - At)
-            return false;
-        if (Be32(Data + At + 4) == 0x6A703263) {  // 'jp2c'
+    uint64_t Length = 0;
+    uint32_t Head = 0, Type = 0;
+    for (size_t At = 0; J2kBoxHead(Data + At, Size - At, Size - At, Length, Head, Type); At += size_t(Length)) {
+        if (Type == 0x6A703263) {  // 'jp2c'
             Start = At + Head;
-            Bytes = size_t(Length) - Head;
+            Bytes = size_t(std::min<uint64_t>(Length, Size - At)) - Head;
             return Bytes >= 2 && Be16(Data + Start) == SOC;
         }
-        At += size_t(Length);
+        if (Length > Size - At)
+            return false;
     }
     return false;
 }
@@ -292,8 +272,8 @@ public:
         const TJ2kBand& B = Res.Bands[Band];
         const TBandBlocks& Blocks = FS.BandOf(size_t(Id.Component), size_t(Id.Resolution), Band);
         const int64_t Px = Id.Precinct % Res.PrecinctsWide, Py = Id.Precinct / Res.PrecinctsWide;
-        const int64_t Column = FloorShift(std::max(B.X0, B.OriginX + (Px << B.PrecinctX)), B.BlockX) + X;
-        const int64_t Row = FloorShift(std::max(B.Y0, B.OriginY + (Py << B.PrecinctY)), B.BlockY) + Y;
+        const int64_t Column = J2kFloorShift(std::max(B.X0, B.OriginX + (Px << B.PrecinctX)), B.BlockX) + X;
+        const int64_t Row = J2kFloorShift(std::max(B.Y0, B.OriginY + (Py << B.PrecinctY)), B.BlockY) + Y;
         if (Column - Blocks.Column0 >= Blocks.Wide || Row - Blocks.Row0 >= Blocks.High) {
             Failed = true;
             return;
@@ -471,11 +451,11 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
                 const TJ2kBand& Band = Resolutions[R].Bands[B];
                 TBandBlocks& Out = FBands[(C * J2kMostResolutions + R) * 3 + size_t(B)];
                 Out.First = uint32_t(Blocks);
-                Out.Column0 = FloorShift(Band.X0, Band.BlockX);
-                Out.Row0 = FloorShift(Band.Y0, Band.BlockY);
+                Out.Column0 = J2kFloorShift(Band.X0, Band.BlockX);
+                Out.Row0 = J2kFloorShift(Band.Y0, Band.BlockY);
                 if (Band.X1 > Band.X0 && Band.Y1 > Band.Y0) {
-                    Out.Wide = CeilShift(Band.X1, Band.BlockX) - Out.Column0;
-                    Out.High = CeilShift(Band.Y1, Band.BlockY) - Out.Row0;
+                    Out.Wide = J2kCeilShift(Band.X1, Band.BlockX) - Out.Column0;
+                    Out.High = J2kCeilShift(Band.Y1, Band.BlockY) - Out.Row0;
                 }
                 Blocks += uint64_t(Out.Wide * Out.High);
                 if (Blocks >= UINT32_MAX)
@@ -572,10 +552,10 @@ TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t 
                 const TBandBlocks& Blocks = BandOf(C, R, B);
                 if (Band.X1 <= Band.X0 || Band.Y1 <= Band.Y0)
                     continue;
-                const int64_t Column0 = FloorShift(Band.X0, Band.BlockX) - Blocks.Column0;
-                const int64_t Column1 = CeilShift(Band.X1, Band.BlockX) - Blocks.Column0;
-                for (int64_t Row = FloorShift(Band.Y0, Band.BlockY) - Blocks.Row0,
-                             Rows = CeilShift(Band.Y1, Band.BlockY) - Blocks.Row0;
+                const int64_t Column0 = J2kFloorShift(Band.X0, Band.BlockX) - Blocks.Column0;
+                const int64_t Column1 = J2kCeilShift(Band.X1, Band.BlockX) - Blocks.Column0;
+                for (int64_t Row = J2kFloorShift(Band.Y0, Band.BlockY) - Blocks.Row0,
+                             Rows = J2kCeilShift(Band.Y1, Band.BlockY) - Blocks.Row0;
                      Row < Rows; ++Row)
                     for (int64_t Column = Column0; Column < Column1; ++Column)
                         Out.DataBytes += FBlockBytes[Blocks.First + size_t(Row * Blocks.Wide + Column)];
@@ -591,8 +571,18 @@ int64_t TJ2kAreaStreams::Bytes() const
                    FBands.capacity() * sizeof(TBandBlocks));
 }
 
-bool TJ2kAreaStreams::Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const
+TJ2kAreaStreams::TArea TJ2kAreaStreams::Around(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const
 {
+    const int32_t Exponent = std::countr_zero(uint64_t(FStep));
+    return {std::max(FTile.X0, J2kFloorShift(X0 - FMargin, Exponent) << Exponent),
+            std::max(FTile.Y0, J2kFloorShift(Y0 - FMargin, Exponent) << Exponent),
+            std::min(FTile.X1, J2kCeilShift(X1 + FMargin, Exponent) << Exponent),
+            std::min(FTile.Y1, J2kCeilShift(Y1 + FMargin, Exponent) << Exponent)};
+}
+
+bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out) const
+{
+    const int64_t X0 = Asked.X0, Y0 = Asked.Y0, X1 = Asked.X1, Y1 = Asked.Y1;
     const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
     if (!OnStep(X0, FTile.X0) || !OnStep(Y0, FTile.Y0) || !OnStep(X1, FTile.X1) || !OnStep(Y1, FTile.Y1))
         return false;
@@ -664,8 +654,8 @@ bool TJ2kAreaStreams::Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std:
             if (Band.X1 > Band.X0 && Band.Y1 > Band.Y0)
                 J2kPrecinctBlocks(Res, Band, Id.Precinct, S.Wide, S.High);
             const TBandBlocks& Blocks = BandOf(size_t(Id.Component), size_t(Id.Resolution), B);
-            const int64_t Column = FloorShift(std::max(Band.X0, Band.OriginX + (Px << Band.PrecinctX)), Band.BlockX);
-            const int64_t Row = FloorShift(std::max(Band.Y0, Band.OriginY + (Py << Band.PrecinctY)), Band.BlockY);
+            const int64_t Column = J2kFloorShift(std::max(Band.X0, Band.OriginX + (Px << Band.PrecinctX)), Band.BlockX);
+            const int64_t Row = J2kFloorShift(std::max(Band.Y0, Band.OriginY + (Py << Band.PrecinctY)), Band.BlockY);
             std::vector<uint32_t> FirstLayers, Planes;
             for (int64_t Y = 0; Y < S.High; ++Y)
                 for (int64_t X = 0; X < S.Wide; ++X) {

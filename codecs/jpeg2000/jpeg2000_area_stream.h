@@ -39,10 +39,17 @@ public:
     int64_t Step() const { return FStep; }
     int64_t Margin() const { return FMargin; }
 
-    // The code stream of the area [X0, X1) x [Y0, Y1), each edge on a
-    // multiple of Step() or the tile's own, into Out. False when the area
-    // is not one.
-    bool Write(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, std::vector<uint8_t>& Out) const;
+    // The area whose code stream decodes the window [X0, X1) x [Y0, Y1)
+    // (within the tile) as the whole tile does: the window with the
+    // margin, its edges put out on the step, within the tile.
+    struct TArea {
+        int64_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    };
+    TArea Around(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
+
+    // The code stream of Area, each edge on a multiple of Step() or the
+    // tile's own, into Out. False when the area is not one.
+    bool Write(const TArea& Area, std::vector<uint8_t>& Out) const;
 
     // The code blocks and precincts of the area [X0, X1) x [Y0, Y1) (within
     // the tile), for the library's state an area's decode builds, and the

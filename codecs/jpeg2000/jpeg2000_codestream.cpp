@@ -16,11 +16,6 @@ uint32_t Be32(const uint8_t* P)
     return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
 }
 
-uint64_t Be64(const uint8_t* P)
-{
-    return uint64_t(Be32(P)) << 32 | Be32(P + 4);
-}
-
 constexpr uint32_t BoxType(const char (&Name)[5])
 {
     return uint32_t(uint8_t(Name[0])) << 24 | uint32_t(uint8_t(Name[1])) << 16 | uint32_t(uint8_t(Name[2])) << 8 |
@@ -42,23 +37,14 @@ bool FindCodestreamBox(TAt& At, int64_t Remaining, TJ2kCodestream& Found)
     int64_t Box = 0;
     while (Remaining - Box >= 8) {
         uint8_t Head[16];
-        if (!At.Read(Box, Head, 8))
-            return false;
-        uint64_t Length = Be32(Head);
-        int64_t HeadBytes = 8;
-        if (Length == 1) {
-            if (Remaining - Box < 16 || !At.Read(Box + 8, Head + 8, 8))
-                return false;
-            Length = Be64(Head + 8);
-            HeadBytes = 16;
-        } else if (Length == 0) {
-            // The last box: it runs to the file's end.
-            Length = uint64_t(Remaining - Box);
-        }
-        if (Length < uint64_t(HeadBytes))
+        const int64_t Available = std::min<int64_t>(Remaining - Box, sizeof Head);
+        uint64_t Length = 0;
+        uint32_t HeadBytes = 0, Type = 0;
+        if (!At.Read(Box, Head, Available) ||
+            !J2kBoxHead(Head, uint64_t(Available), uint64_t(Remaining - Box), Length, HeadBytes, Type))
             return false;
         const uint64_t Held = uint64_t(Remaining - Box);
-        if (Be32(Head + 4) == BoxType("jp2c")) {
+        if (Type == BoxType("jp2c")) {
             Found.Start = Box + HeadBytes;
             Found.Length = int64_t(std::min(Length, Held)) - HeadBytes;
             return true;

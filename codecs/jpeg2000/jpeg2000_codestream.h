@@ -30,6 +30,33 @@ inline void J2kReadSizes(const uint8_t* P, TJ2kSiz& S)
         *Fields[I] = uint64_t(P[0]) << 24 | uint64_t(P[1]) << 16 | uint64_t(P[2]) << 8 | P[3];
 }
 
+// A JP2 box's head at P, of which Available bytes are at hand, its box
+// starting Remaining bytes before the end of what holds it: its length (a
+// last box of length 0 runs to that end; a length past it is the caller's
+// to judge), the bytes the head takes and the box's type. False when the
+// head is cut or its length is shorter than itself.
+inline bool J2kBoxHead(const uint8_t* P, uint64_t Available, uint64_t Remaining, uint64_t& Length,
+                       uint32_t& HeadBytes, uint32_t& Type)
+{
+    const auto Be32 = [](const uint8_t* Q) {
+        return uint32_t(Q[0]) << 24 | uint32_t(Q[1]) << 16 | uint32_t(Q[2]) << 8 | Q[3];
+    };
+    if (Available < 8 || Remaining < 8)
+        return false;
+    Length = Be32(P);
+    Type = Be32(P + 4);
+    HeadBytes = 8;
+    if (Length == 1) {
+        if (Available < 16 || Remaining < 16)
+            return false;
+        Length = uint64_t(Be32(P + 8)) << 32 | Be32(P + 12);
+        HeadBytes = 16;
+    } else if (Length == 0) {
+        Length = Remaining;
+    }
+    return Length >= HeadBytes;
+}
+
 struct TJ2kCodestream {
     // The code stream's first byte (its SOC marker), counted from the
     // stream's position, and the bytes the file holds from there on: a

@@ -13,25 +13,10 @@ int64_t CeilDiv(int64_t A, int64_t B)
     return A >= 0 ? (A + B - 1) / B : -((-A) / B);
 }
 
-int64_t FloorDiv(int64_t A, int64_t B)
-{
-    return A >= 0 ? A / B : -((-A + B - 1) / B);
-}
-
-int64_t CeilShift(int64_t A, int32_t N)
-{
-    return CeilDiv(A, int64_t(1) << N);
-}
-
-int64_t FloorShift(int64_t A, int32_t N)
-{
-    return FloorDiv(A, int64_t(1) << N);
-}
-
 // The blocks of size 2^Exponent that cover [A, B); 0 when it is empty.
 int64_t BlocksOver(int64_t A, int64_t B, int32_t Exponent)
 {
-    return B > A ? CeilShift(B, Exponent) - FloorShift(A, Exponent) : 0;
+    return B > A ? J2kCeilShift(B, Exponent) - J2kFloorShift(A, Exponent) : 0;
 }
 
 }  // namespace
@@ -61,10 +46,10 @@ bool J2kTileGeometry(const TJ2kSiz& Siz, const TJ2kCodingStyle& Style, uint32_t 
         for (int32_t R = 0; R <= S.Levels; ++R) {
             TJ2kResolution Res;
             const int32_t D = S.Levels - R;
-            Res.X0 = CeilShift(Cx0, D);
-            Res.X1 = CeilShift(Cx1, D);
-            Res.Y0 = CeilShift(Cy0, D);
-            Res.Y1 = CeilShift(Cy1, D);
+            Res.X0 = J2kCeilShift(Cx0, D);
+            Res.X1 = J2kCeilShift(Cx1, D);
+            Res.Y0 = J2kCeilShift(Cy0, D);
+            Res.Y1 = J2kCeilShift(Cy1, D);
             Res.PrecinctX = S.PrecinctWidth[R];
             Res.PrecinctY = S.PrecinctHeight[R];
             const bool Empty = Res.X1 <= Res.X0 || Res.Y1 <= Res.Y0;
@@ -72,8 +57,8 @@ bool J2kTileGeometry(const TJ2kSiz& Siz, const TJ2kCodingStyle& Style, uint32_t 
             Res.PrecinctsHigh = Empty ? 0 : BlocksOver(Res.Y0, Res.Y1, Res.PrecinctY);
             // The precincts' grid on a sub-band is the resolution's, halved
             // past the lowest resolution.
-            const int64_t OriginX = FloorShift(Res.X0, Res.PrecinctX) << Res.PrecinctX;
-            const int64_t OriginY = FloorShift(Res.Y0, Res.PrecinctY) << Res.PrecinctY;
+            const int64_t OriginX = J2kFloorShift(Res.X0, Res.PrecinctX) << Res.PrecinctX;
+            const int64_t OriginY = J2kFloorShift(Res.Y0, Res.PrecinctY) << Res.PrecinctY;
             const int32_t Shrink = R == 0 ? 0 : 1;
             Res.BandCount = R == 0 ? 1 : 3;
             for (int32_t B = 0; B < Res.BandCount; ++B) {
@@ -82,10 +67,10 @@ bool J2kTileGeometry(const TJ2kSiz& Siz, const TJ2kCodingStyle& Style, uint32_t 
                 const int32_t Nb = R == 0 ? S.Levels : S.Levels - R + 1;
                 const int64_t Xob = R == 0 ? 0 : (B + 1) & 1, Yob = R == 0 ? 0 : (B + 1) >> 1;
                 const int64_t Half = Nb > 0 ? int64_t(1) << (Nb - 1) : 0;
-                Band.X0 = CeilShift(Cx0 - Half * Xob, Nb);
-                Band.X1 = CeilShift(Cx1 - Half * Xob, Nb);
-                Band.Y0 = CeilShift(Cy0 - Half * Yob, Nb);
-                Band.Y1 = CeilShift(Cy1 - Half * Yob, Nb);
+                Band.X0 = J2kCeilShift(Cx0 - Half * Xob, Nb);
+                Band.X1 = J2kCeilShift(Cx1 - Half * Xob, Nb);
+                Band.Y0 = J2kCeilShift(Cy0 - Half * Yob, Nb);
+                Band.Y1 = J2kCeilShift(Cy1 - Half * Yob, Nb);
                 Band.PrecinctX = Res.PrecinctX - Shrink;
                 Band.PrecinctY = Res.PrecinctY - Shrink;
                 Band.OriginX = OriginX >> Shrink;

@@ -12,6 +12,18 @@
 
 struct TJ2kSiz;
 
+// A / 2^N rounded down and up, for A of either sign (a grid's origin may
+// lie before a band's).
+inline int64_t J2kFloorShift(int64_t A, int32_t N)
+{
+    return A >= 0 ? A >> N : -((-A + (int64_t(1) << N) - 1) >> N);
+}
+
+inline int64_t J2kCeilShift(int64_t A, int32_t N)
+{
+    return -J2kFloorShift(-A, N);
+}
+
 // A sub-band of a resolution, on its own grid: its area, the precincts'
 // grid (their size exponents and the first one's start) and the code
 // blocks' size exponents.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "codecs/jpeg2000/jpeg2000_area_stream.h"
+#include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_planes.h"
 #include "core/hyiedefs.h"
 
@@ -335,23 +336,18 @@ bool SameRows(const TJ2kLayout& A, const TJ2kLayout& B)
 // of its own per area gets right.
 bool ChangesComponents(const uint8_t* Data, size_t Size)
 {
-    auto Box = [&](size_t At, size_t End, uint64_t& Length, uint32_t& Type) {
-        if (At + 8 > End)
-            return false;
-        Length = uint64_t(Data[At]) << 24 | uint64_t(Data[At + 1]) << 16 | uint64_t(Data[At + 2]) << 8 | Data[At + 3];
-        Type = uint32_t(Data[At + 4]) << 24 | uint32_t(Data[At + 5]) << 16 | uint32_t(Data[At + 6]) << 8 | Data[At + 7];
-        if (Length == 0)
-            Length = End - At;
-        return Length >= 8 && Length <= End - At;
+    // The boxes of [At, End) one after the other, each within it.
+    const auto Box = [&](size_t At, size_t End, uint64_t& Length, uint32_t& Head, uint32_t& Type) {
+        return At < End && J2kBoxHead(Data + At, End - At, End - At, Length, Head, Type) && Length <= End - At;
     };
     uint64_t Length = 0;
-    uint32_t Type = 0;
-    for (size_t At = 0; Box(At, Size, Length, Type); At += size_t(Length)) {
+    uint32_t Head = 0, Type = 0;
+    for (size_t At = 0; Box(At, Size, Length, Head, Type); At += size_t(Length)) {
         if (Type != 0x6A703268)  // 'jp2h'
             continue;
         const size_t End = At + size_t(Length);
         uint64_t Inner = 0;
-        for (size_t In = At + 8; Box(In, End, Inner, Type); In += size_t(Inner))
+        for (size_t In = At + Head; Box(In, End, Inner, Head, Type); In += size_t(Inner))
             if (Type == 0x70636C72 || Type == 0x63646566)  // 'pclr', 'cdef'
                 return true;
         return false;
@@ -362,11 +358,6 @@ bool ChangesComponents(const uint8_t* Data, size_t Size)
 int64_t CeilDiv(int64_t A, int64_t B)
 {
     return (A + B - 1) / B;
-}
-
-int64_t FloorDiv(int64_t A, int64_t B)
-{
-    return A >= 0 ? A / B : -((-A + B - 1) / B);
 }
 
 int64_t Lcm(int64_t A, int64_t B)
@@ -561,13 +552,6 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 // A group's code stream reaches past its areas by the
                 // wavelet's margin, its edges on the code blocks' grid.
                 if (!Group || Top >= GroupBottom || Left >= GroupRight) {
-                    const int64_t Step = Cutter.Step(), Margin = Cutter.Margin();
-                    const auto Down = [&](int64_t V, int64_t Edge) {
-                        return std::max(Edge, FloorDiv(V - Margin, Step) * Step);
-                    };
-                    const auto Up = [&](int64_t V, int64_t Edge) {
-                        return std::min(Edge, CeilDiv(V + Margin, Step) * Step);
-                    };
                     GroupBottom = End;
                     GroupRight = Right;
                     for (int32_t K = 1; K < Plan.AreasPerDecoder; ++K) {
@@ -577,8 +561,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                             GroupBottom = BandEnd(Header, Tiles, GroupBottom, Rows, Align);
                     }
                     Group.reset();
-                    if (!Cutter.Write(Down(Left, Header.x0), Down(Top, Header.y0), Up(GroupRight, Header.x1),
-                                      Up(GroupBottom, Header.y1), AreaStream))
+                    if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream))
                         return false;
                     // The file's pages the copy read stay in the file.
                     Output.DropInput(Data, Size);

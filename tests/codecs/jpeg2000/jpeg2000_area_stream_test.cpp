@@ -63,17 +63,6 @@ std::vector<Plane> Decompress(const ScratchDir& Dir, const Bytes& Stream, int32_
     return ReadRawPlanes(peer::ReadFileBytes(Out), std::vector<Plane>(size_t(Count), Size), Bits);
 }
 
-int64_t Down(int64_t V, int64_t Margin, int64_t Step, int64_t Edge)
-{
-    const int64_t At = V - Margin;
-    return std::max(Edge, (At >= 0 ? At / Step : -((-At + Step - 1) / Step)) * Step);
-}
-
-int64_t Up(int64_t V, int64_t Margin, int64_t Step, int64_t Edge)
-{
-    return std::min(Edge, (V + Margin + Step - 1) / Step * Step);
-}
-
 }  // namespace jpeg2000_area_stream_test
 
 // Qualified: the folder's tests compile together, and their helpers share
@@ -119,13 +108,12 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         EXPECT_LE(Cut.Step() + Cut.Margin(), 128);
         for (const auto& Window : Windows) {
             SCOPED_TRACE("window " + std::to_string(Window.X0) + "," + std::to_string(Window.Y0));
-            // On the reference grid.
-            const int64_t X0 = cut::Down(Window.X0 + C.Ox, Cut.Margin(), Cut.Step(), C.Ox) - C.Ox;
-            const int64_t Y0 = cut::Down(Window.Y0 + C.Oy, Cut.Margin(), Cut.Step(), C.Oy) - C.Oy;
-            const int64_t X1 = cut::Up(Window.X1 + C.Ox, Cut.Margin(), Cut.Step(), cut::W + C.Ox) - C.Ox;
-            const int64_t Y1 = cut::Up(Window.Y1 + C.Oy, Cut.Margin(), Cut.Step(), cut::H + C.Oy) - C.Oy;
+            // On the reference grid, then on the picture's.
+            const TJ2kAreaStreams::TArea On =
+                Cut.Around(Window.X0 + C.Ox, Window.Y0 + C.Oy, Window.X1 + C.Ox, Window.Y1 + C.Oy);
+            const int64_t X0 = On.X0 - C.Ox, Y0 = On.Y0 - C.Oy, X1 = On.X1 - C.Ox, Y1 = On.Y1 - C.Oy;
             std::vector<uint8_t> Area;
-            ASSERT_TRUE(Cut.Write(X0 + C.Ox, Y0 + C.Oy, X1 + C.Ox, Y1 + C.Oy, Area));
+            ASSERT_TRUE(Cut.Write(On, Area));
             const std::vector<j2ktest::Plane> Got =
                 cut::Decompress(Dir, j2ktest::Bytes(Area.begin(), Area.end()), C.Components, int32_t(X1 - X0),
                                 int32_t(Y1 - Y0), C.Bits);
@@ -139,7 +127,7 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         }
         // An area off the code blocks' grid is refused.
         std::vector<uint8_t> Area;
-        EXPECT_FALSE(Cut.Write(Cut.Step() + 1, C.Oy, cut::W + C.Ox, cut::H + C.Oy, Area));
+        EXPECT_FALSE(Cut.Write({Cut.Step() + 1, C.Oy, cut::W + C.Ox, cut::H + C.Oy}, Area));
     }
 }
 

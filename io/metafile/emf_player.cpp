@@ -13,15 +13,71 @@ namespace {
 
 constexpr uint32_t StockObject = 0x80000000;
 
-}  // namespace
-
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, std::string& Svg)
+// The GDI records that put pixels on the device.
+bool DrawsOnTheDevice(uint32_t Type)
 {
-    TEmfPlayer Player(Data, Size, Room);
-    return Player.Play(Svg);
+    switch (Type) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8:  // PolyBezier to PolyPolygon
+    case 15:                                                   // SetPixelV
+    case 41: case 42: case 43: case 44: case 45: case 46: case 47:  // AngleArc to Pie
+    case 53: case 54: case 55: case 56:                        // ExtFloodFill, LineTo, ArcTo, PolyDraw
+    case 62: case 63: case 64:                                 // FillPath, StrokeAndFillPath, StrokePath
+    case 71: case 72: case 73: case 74:                        // FillRgn, FrameRgn, InvertRgn, PaintRgn
+    case 76: case 77: case 78: case 79: case 80: case 81:      // BitBlt to StretchDIBits
+    case 83: case 84: case 85: case 86: case 87: case 88: case 89: case 90: case 91: case 92:
+    case 96: case 97: case 108:                                // PolyTextOut, SmallTextOut
+    case 114: case 116: case 118:                              // AlphaBlend, TransparentBlt, GradientFill
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool TEmfPlayer::Play(std::string& Svg)
+}  // namespace
+
+TEmfContent EmfContent(const uint8_t* Data, size_t Size)
+{
+    constexpr uint32_t Comment = 70, End = 14, PlusIdentifier = 0x2B464D45;  // "EMF+"
+    TEmfContent Content;
+    TEmfRecord Header{Data, Size, 1};
+    if (Data == nullptr || Size < 88 || Header.U32(0) != 1)
+        return Content;
+    size_t At = Header.U32(4);
+    if (At < 88 || At % 4 != 0)
+        return Content;
+    while (At <= Size && Size - At >= 8 && !(Content.GdiDrawing && Content.PlusRecords)) {
+        TEmfRecord R{Data + At, 8, 0};
+        R.Type = R.U32(0);
+        const uint32_t Bytes = R.U32(4);
+        if (Bytes < 8 || Bytes % 4 != 0 || Bytes > Size - At || R.Type == End)
+            break;
+        R.Size = Bytes;
+        if (R.Type == Comment)
+            Content.PlusRecords = Content.PlusRecords || (R.U32(8) >= 4 && R.U32(12) == PlusIdentifier);
+        else
+            Content.GdiDrawing = Content.GdiDrawing || DrawsOnTheDevice(R.Type);
+        At += Bytes;
+    }
+    return Content;
+}
+
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink)
+{
+    TEmfPlayer Player(Data, Size, Room, Sink);
+    return Player.Play();
+}
+
+bool TEmfPlayer::Flush()
+{
+    if (FOut.empty())
+        return true;
+    FWritten += FOut.size();
+    const bool Taken = FSink(FOut.data(), FOut.size());
+    FOut.clear();
+    return Taken;
+}
+
+bool TEmfPlayer::Play()
 {
     TEmfRecord Header{FData, FSize, 1};
     if (FData == nullptr || FSize < 88 || Header.U32(0) != 1 || Header.U32(40) != 0x464D4520)
@@ -47,7 +103,9 @@ bool TEmfPlayer::Play(std::string& Svg)
         FPixelsPerMmX = double(DevW) / MmW;
         FPixelsPerMmY = double(DevH) / MmH;
     }
-    FOut.reserve(std::min<size_t>(FRoom, FSize * 4 + 4096));
+    // The text goes to the sink a piece at a time, between records.
+    constexpr size_t PieceBytes = size_t(1) << 20;
+    FOut.reserve(std::min<size_t>(FRoom, PieceBytes + PieceBytes / 4));
     FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
     FOut += std::to_string(W) + "\" height=\"" + std::to_string(H) + "\" viewBox=\"0 0 " + std::to_string(W) + ' ' +
             std::to_string(H) + "\">\n<g transform=\"translate(" + std::to_string(-int64_t(FBoundsL)) + ' ' +
@@ -64,17 +122,14 @@ bool TEmfPlayer::Play(std::string& Svg)
             break;
         R.Size = Bytes;
         Record(R);
-        if (OverRoom())
+        if (OverRoom() || (FOut.size() >= PieceBytes && !Flush()))
             return false;
         At += Bytes;
     }
     for (; FGroupsOpen > 0; --FGroupsOpen)
         FOut += "</g>\n";
     FOut += "</g>\n</svg>\n";
-    if (OverRoom())
-        return false;
-    Svg.swap(FOut);
-    return true;
+    return !OverRoom() && Flush();
 }
 
 void TEmfPlayer::Record(const TEmfRecord& R)

@@ -9,7 +9,28 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 
-// False when Data holds no EMF header, or the SVG would pass Room bytes.
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, std::string& Svg);
+// Takes the SVG's text piece after piece, in order, as it is written (a
+// megabyte or so at a time, so that the whole text is never held here);
+// false stops the play.
+using TEmfSvgSink = std::function<bool(const char* Text, size_t Bytes)>;
+
+// False when Data holds no EMF header, the SVG would pass Room bytes or
+// Sink refused a piece; what Sink took by then is no whole document.
+// EMF+ records, which ride in comments, are skipped as GDI skips them.
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink);
+
+// What an EMF's records hold, up to its end record. GdiDrawing: a GDI
+// record that draws (a shape, a line, a filled or stroked path, a painted
+// region, text, a bitmap, a gradient, a flood fill); the header, the end,
+// comments, and the records that only set the device context up (saves
+// and restores, map modes, windows and transforms, objects made, selected
+// and deleted, clips, modes and colours, path brackets), as producers of
+// EMF+ write them around their GetDC, draw nothing. PlusRecords: a comment
+// carries EMF+ records.
+struct TEmfContent {
+    bool GdiDrawing = false;
+    bool PlusRecords = false;
+};
+TEmfContent EmfContent(const uint8_t* Data, size_t Size);

@@ -3,6 +3,7 @@
 // The EMF player's parts, shared by its files: the record reader, the
 // device context and its stack, the path bracket, and the SVG written.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "io/metafile/emf_dc.h"
+#include "io/metafile/emf_player.h"
 #include "io/metafile/emf_svg_text.h"
 
 // A record's bytes, read as little-endian values; what lies past its end
@@ -41,8 +43,11 @@ struct TEmfRecord {
 
 class TEmfPlayer {
 public:
-    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room) : FData(Data), FSize(Size), FRoom(Room) {}
-    bool Play(std::string& Svg);
+    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink)
+        : FData(Data), FSize(Size), FRoom(Room), FSink(Sink)
+    {
+    }
+    bool Play();
 
 private:
     // Records.
@@ -99,11 +104,16 @@ private:
     void Num(double V) { EmfAppendNumber(FOut, V); }
     // Name="V", with a space before.
     void Attr(const char* Name, double V);
-    bool OverRoom() const { return FOut.size() > FRoom; }
+    bool OverRoom() const { return FOut.size() > FRoom - std::min(FRoom, FWritten); }
+    // What FOut holds handed to the sink.
+    bool Flush();
 
     const uint8_t* FData;
     size_t FSize, FRoom;
+    const TEmfSvgSink& FSink;
+    // The text not yet handed to the sink, and the length of what was.
     std::string FOut;
+    size_t FWritten = 0;
     TEmfDc FDc;
     std::vector<TEmfDc> FSaved;
     std::vector<TEmfObject> FObjects;

@@ -92,22 +92,42 @@ int64_t JobGrowth()
     return Peak >= 0 ? std::max<int64_t>(Peak - JobStartKb, 0) * 1024 : -1;
 }
 
-// The answer: the view and Length bytes of SVG (none when only measuring),
-// the result file made just long enough for them, and what the job took,
-// told once the SVG lies in the result.
+// The answer, written through the result file and never mapped here: the
+// SVG's pages are the parent's to count as it reads them back, not this
+// job's growth. The text after the head, appended piece by piece up to
+// Room, then the head: the view, the length and what the job took.
+class TResultText {
+public:
+    TResultText(TDecodeOutput& Out, size_t Room) : FOut(Out), FRoom(Room) {}
+    bool Append(const char* Text, size_t Bytes)
+    {
+        if (Bytes > FRoom - FLength || !FOut.Write(ResultBytes + FLength, Text, Bytes))
+            return false;
+        FLength += Bytes;
+        return true;
+    }
+    bool Finish(double X, double Y, double W, double H)
+    {
+        if (!(W > 0) || !(H > 0))
+            return false;
+        const TConvertResult Result{FLength, X, Y, W, H, JobGrowth()};
+        return FOut.Write(0, &Result, ResultBytes);
+    }
+
+private:
+    TDecodeOutput& FOut;
+    size_t FRoom;
+    size_t FLength = 0;
+};
+
+// The answer of Length bytes of SVG at once (none when only measuring).
 bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, double X, double Y, double W,
                double H)
 {
-    if ((Svg == nullptr) != (Length == 0) || Length > Room || !(W > 0) || !(H > 0))
+    if ((Svg == nullptr) != (Length == 0))
         return false;
-    uint8_t* Buffer = Out.Reserve(ResultBytes + Length, true);
-    if (Buffer == nullptr)
-        return false;
-    if (Length > 0)
-        std::memcpy(Buffer + ResultBytes, Svg, Length);
-    const TConvertResult Result{Length, X, Y, W, H, JobGrowth()};
-    std::memcpy(Buffer, &Result, ResultBytes);
-    return true;
+    TResultText Result(Out, Room);
+    return (Length == 0 || Result.Append(Svg, Length)) && Result.Finish(X, Y, W, H);
 }
 
 // The WMF as SVG: libwmf's player with our device (wmf_svg_device.h),
@@ -231,19 +251,10 @@ bool PaintsByName(const char* Text, size_t Length, std::string& Out)
     return Any;
 }
 
-// The EMF's records played by our own player (emf_player.h); a file of
-// EMF+ records, which GDI+ draws instead of the records beside them, by
-// libemf2svg. Either SVG is in the reference device's pixels, moved so
-// that the bounds' corner is at 0.
-bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
+// An EMF's EMF+ records drawn by libemf2svg; false when it refuses them
+// or its SVG would pass Room.
+bool PlusToSvg(std::vector<uint8_t>& Data, double W, double H, TDecodeOutput& Out, size_t Room)
 {
-    bool PlusRecords = false;
-    if (emf2svg_is_emfplus(reinterpret_cast<char*>(Data.data()), Data.size(), &PlusRecords) == 0 || !PlusRecords) {
-        std::string Played;
-        return EmfPlayToSvg(Data.data(), Data.size(), Room, Played) && !Played.empty() &&
-               PutResult(Out, Room, Played.data(), Played.size(), 0, 0, double(std::max<int64_t>(BoundsW, 1)),
-                         double(std::max<int64_t>(BoundsH, 1)));
-    }
     generatorOptions Options;
     std::memset(&Options, 0, sizeof Options);
     char NoNameSpace[] = "";
@@ -254,8 +265,10 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
     char* Text = nullptr;
     size_t Length = 0;
     if (emf2svg(reinterpret_cast<char*>(Data.data()), Data.size(), &Text, &Length, &Options) == 0 ||
-        Text == nullptr)
+        Text == nullptr) {
+        std::free(Text);
         return false;
+    }
     std::string Named;
     if (PaintsByName(Text, Length, Named)) {
         std::free(Text);
@@ -263,9 +276,41 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
     }
     const char* Svg = Text != nullptr ? Text : Named.data();
     Length = Text != nullptr ? Length : Named.size();
-    // Without bounds the parent takes the document's own box.
-    return Length > 0 && PutResult(Out, Room, Svg, Length, 0, 0, double(std::max<int64_t>(BoundsW, 1)),
-                                   double(std::max<int64_t>(BoundsH, 1)));
+    const bool Put = Length > 0 && PutResult(Out, Room, Svg, Length, 0, 0, W, H);
+    std::free(Text);
+    return Put;
+}
+
+// The EMF's GDI records played by our own player (emf_player.h), its EMF+
+// comments skipped, as the platform's GDI player does: producers that
+// write EMF+ records (LibreOffice among them) write the same drawing in
+// GDI records beside them. A file whose only drawing is in EMF+ records,
+// which GDI+ alone draws, is drawn by libemf2svg as well as it can; where
+// it cannot, the picture is what the GDI records draw, never a refusal.
+// Either SVG is in the reference device's pixels, moved so that the
+// bounds' corner is at 0 (without bounds the parent takes the document's
+// own box).
+bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
+{
+    const double W = double(std::max<int64_t>(BoundsW, 1)), H = double(std::max<int64_t>(BoundsH, 1));
+    const TEmfContent Content = EmfContent(Data.data(), Data.size());
+    if (Content.GdiDrawing || !Content.PlusRecords) {
+        // Straight into the result: the job never holds the whole SVG.
+        TResultText Result(Out, Room);
+        return EmfPlayToSvg(Data.data(), Data.size(), Room,
+                            [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }) &&
+               Result.Finish(0, 0, W, H);
+    }
+    // What the GDI records draw (little: no record of theirs draws) is
+    // kept for a refusal of the EMF+ records, and played first, as
+    // libemf2svg may write into the records.
+    std::string Played;
+    if (!EmfPlayToSvg(Data.data(), Data.size(), Room, [&](const char* Text, size_t Bytes) {
+            Played.append(Text, Bytes);
+            return true;
+        }))
+        return false;
+    return PlusToSvg(Data, W, H, Out, Room) || PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H);
 }
 
 int32_t Get32s(const uint8_t* P)

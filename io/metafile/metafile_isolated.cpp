@@ -2,9 +2,12 @@
 // over as the job starts, the job run, the SVG read back and its view
 // settled.
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/metafile_isolated.h"
@@ -51,10 +54,33 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
         Output.Size() < DecodeHeadBytes + ResultBytes + Result.Length)
         return false;
     // A job that could not tell what it took is counted at the most it
-    // could: its limit and its SVG's pages.
+    // could: its limit.
     if (Result.JobBytes < 0)
-        Result.JobBytes = Job.MemoryBytes + int64_t(Result.Length);
+        Result.JobBytes = Job.MemoryBytes;
     return SizeOnly || Result.Length > 0;
+}
+
+// The job's SVG read out of its result file a piece at a time, each
+// piece's pages let go of by the file once copied, so that the text is
+// held once, not in the file and in Svg together.
+bool ReadSvg(const TSharedFile& Output, size_t Length, std::string& Svg)
+{
+    constexpr size_t PieceBytes = size_t(1) << 20;
+    std::vector<char> Piece(std::min(Length, PieceBytes));
+    Svg.clear();
+    Svg.reserve(Length);
+    for (size_t At = 0; At < Length;) {
+        const size_t Bytes = std::min(PieceBytes, Length - At);
+        const size_t Offset = DecodeHeadBytes + ResultBytes + At;
+        if (!Output.ReadAt(Offset, Piece.data(), Bytes))
+            return false;
+        Svg.append(Piece.data(), Bytes);
+        // A file that cannot let go of its pages keeps them until it is
+        // closed, soon after.
+        fallocate(Output.Fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(Offset), off_t(Bytes));
+        At += Bytes;
+    }
+    return true;
 }
 
 bool FiniteView(double W, double H)
@@ -81,8 +107,7 @@ bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, 
     TConvertResult Result;
     if (!RunMetafileJob(Data, Header, false, Cancel, Output, Result))
         return false;
-    Out.Svg.resize(size_t(Result.Length));
-    if (!Output.ReadAt(DecodeHeadBytes + ResultBytes, Out.Svg.data(), Out.Svg.size()))
+    if (!ReadSvg(Output, size_t(Result.Length), Out.Svg))
         return false;
     Out.ViewX = Result.ViewX;
     Out.ViewY = Result.ViewY;

@@ -20,8 +20,10 @@ struct TConvertResult {
     uint64_t Length;
     double ViewX, ViewY, ViewW, ViewH;
     // What the job's process grew by: its peak resident memory over what
-    // it held as the job began, the SVG's pages in the result file
-    // included. -1 when it could not tell.
+    // it held as the job began. The result file is written through its
+    // descriptor, never mapped, so that its pages (the SVG, which the
+    // reader then holds and counts) are not among it. -1 when it could
+    // not tell.
     int64_t JobBytes;
 };
 constexpr size_t ResultBytes = sizeof(TConvertResult);

@@ -58,9 +58,10 @@ bool MetafileDrawingSize(int64_t NaturalWidth, int64_t NaturalHeight, int32_t Wi
 struct TIEMetafileSvg {
     std::string Svg;
     double ViewX = 0, ViewY = 0, ViewW = 0, ViewH = 0;
-    // What the decoding program grew by while it made the SVG (its peak,
-    // the SVG's pages in the shared result included), counted against the
-    // read's budget (MetafileDrawRoom).
+    // What the decoding program grew by while it made the SVG (its peak:
+    // its copy of the records, its libraries' work; not the SVG it wrote
+    // into the shared result, which this Svg is), counted against the
+    // read's budget (MetafileDrawRoom) beside the SVG.
     int64_t JobBytes = 0;
 };
 

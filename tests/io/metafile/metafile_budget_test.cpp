@@ -108,10 +108,52 @@ TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
     }
 }
 
-// The decoding program's job tells what its process grew by, the SVG it
-// wrote into the shared result among it; the drawing is given what the job
-// left of the budget, and is refused as over its limit when that is not
-// even its least band and pass.
+// Helper: converts QUIRE_BUDGET_FILE to SVG and writes the SVG's length
+// and what the job told it took.
+TEST(MetafileBudget, DISABLED_ConversionHelper)
+{
+    const char* File = std::getenv("QUIRE_BUDGET_FILE");
+    const char* ReportFile = std::getenv("QUIRE_BUDGET_REPORT");
+    ASSERT_TRUE(File && ReportFile);
+    const Bytes Data = peer::ReadFileBytes(File);
+    TIEMetafileHeader Header;
+    ASSERT_TRUE(MetafileReadHeader(Data.data(), Data.size(), Header));
+    TIEMetafileSvg Svg;
+    ASSERT_TRUE(MetafileToSvg(Data, Header, Svg));
+    std::ofstream(ReportFile) << Svg.Svg.size() << ' ' << Svg.JobBytes << '\n';
+}
+
+// The SVG is counted once, where the reader holds it: the job writes it
+// into its result as it plays the records, keeping no copy of its own,
+// and what it tells it took leaves out the result, which the reader
+// takes over.
+TEST(MetafileBudget, TheSvgIsCountedOnce)
+{
+    pdftest::ScratchDir Dir;
+    const Bytes File = ManyLines(1500);
+    const std::string Name = Dir / "lines.emf", Report = Dir / "report.txt";
+    ASSERT_TRUE(peer::WriteFileBytes(Name, File));
+    const char* Asan = std::getenv("ASAN_OPTIONS");
+    const std::string AsanOptions =
+        std::string("ASAN_OPTIONS=") + (Asan && *Asan ? std::string(Asan) + ":" : "") + "quarantine_size_mb=8";
+    ASSERT_EQ(helper_process::Run("MetafileBudget.DISABLED_ConversionHelper",
+                                  {"QUIRE_BUDGET_FILE=" + Name, "QUIRE_BUDGET_REPORT=" + Report, AsanOptions}),
+              0);
+    int64_t SvgBytes = 0, JobBytes = -1;
+    std::ifstream In(Report);
+    ASSERT_TRUE(In >> SvgBytes >> JobBytes);
+    std::printf("%zu bytes of records, %lld of SVG; the job took %lld\n", File.size(), (long long)SvgBytes,
+                (long long)JobBytes);
+    EXPECT_GT(SvgBytes, int64_t(12) << 20);
+    EXPECT_GE(JobBytes, 0);
+    // Its copy of the records and what playing them takes; the SVG, in
+    // part or whole, would pass this.
+    EXPECT_LT(JobBytes, int64_t(File.size()) + SvgBytes / 2);
+}
+
+// The drawing is given what the job left of the budget beside the SVG,
+// and is refused as over its limit when that is not even its least band
+// and pass.
 TEST(MetafileBudget, TheDrawingIsGivenWhatTheJobLeft)
 {
     const Bytes File = ManyLines(300);
@@ -120,7 +162,6 @@ TEST(MetafileBudget, TheDrawingIsGivenWhatTheJobLeft)
     TIEMetafileSvg Svg;
     ASSERT_TRUE(MetafileToSvg(File, Header, Svg));
     EXPECT_GT(Svg.Svg.size(), size_t(2) << 20);
-    EXPECT_GE(Svg.JobBytes, int64_t(Svg.Svg.size()));
     EXPECT_LT(Svg.JobBytes, MetafileReadBudget);
 
     constexpr int64_t MB = int64_t(1) << 20;

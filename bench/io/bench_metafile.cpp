@@ -4,19 +4,23 @@
 // The input: an EMF of N small rectangles of changing colours over a
 // 2000 x 2000 picture, written here record by record.
 //
-// Beside its peer road: an EMF of 1,000,000 records (rectangles, ellipses
-// and lines of changing colours over a 2000 x 1500 picture, some 19 MB)
-// read and drawn at 8000 x 6000, and the same file through emf2svg-conv
-// then rsvg-convert at 8000 x 6000, in alternating pairs ("--pairs N",
-// default 3); the median of the pairs' ratios ours / peer is printed. The
-// file is written into $TMPDIR/quire-bench-metafile/ and removed at the
-// end.
+// Beside its peer road: EMFs of 1,000,000 records read and drawn at 8000 x
+// 6000, and the same files through emf2svg-conv then rsvg-convert at 8000
+// x 6000, in alternating pairs ("--pairs N", default 3); the median of the
+// pairs' ratios ours / peer is printed. One file holds rectangles,
+// ellipses and lines of changing colours over a 2000 x 1500 picture (some
+// 19 MB), the other small filled rectangles under a clip (some 24 MB).
+// Each of our reads reports its memory: "peak_MB", the highest of this
+// process's peak and the decoding program's beyond where they started,
+// summed ("self_MB", "decoder_MB" apart). The files are written into
+// $TMPDIR/quire-bench-metafile/ and removed at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/io/claims/claim_probe.h"
 
 #include "core/bitmap/iebitmap.h"
 #include "core/params/ioparams.h"
@@ -213,6 +218,31 @@ std::vector<uint8_t> MillionRecords()
     return EmfFile(W, H, R, Count);
 }
 
+// A million small filled rectangles of changing colours under a clip.
+std::vector<uint8_t> MillionClippedRectangles()
+{
+    constexpr int W = 2000, H = 1500, Records = 1000000;
+    std::vector<uint8_t> R;
+    int Count = 0;
+    Record(R, 37, {int64_t(0x80000008)});  // the stock null pen
+    Record(R, 39, {1, 0, 0x3366CC, 0});
+    Record(R, 37, {1});
+    Record(R, 30, {40, 30, W - 40, H - 30});  // IntersectClipRect
+    Count += 4;
+    for (int I = 0; Count < Records - 1; ++I) {
+        if (I % 1000 == 999) {
+            Record(R, 40, {1});
+            Record(R, 39, {1, 0, (I * 2654435761u) & 0xFFFFFF, 0});
+            Record(R, 37, {1});
+            Count += 3;
+        }
+        const int X = (I * 37) % (W - 20), Y = (I * 53) % (H - 20);
+        Record(R, 43, {X, Y, X + 4 + I % 9, Y + 4 + I % 7});
+        ++Count;
+    }
+    return EmfFile(W, H, R, Count);
+}
+
 double MillisecondsOf(const std::function<bool()>& Work, bool& Ok)
 {
     const auto Start = std::chrono::steady_clock::now();
@@ -220,12 +250,40 @@ double MillisecondsOf(const std::function<bool()>& Work, bool& Ok)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
-TPairTimes g_peerRoad;
+TPairTimes g_peerRoad, g_clippedPeerRoad;
 std::string g_peerFolder;
 
-void BM_MillionRecordsBesidePeerRoad(benchmark::State& State)
+// The highest memory of our reads so far, this process's and the decoding
+// program's (kB).
+struct TReadPeaks {
+    int64_t Self = 0, Decoder = 0;
+};
+
+// Our read of File at 8000 x 6000, its memory taken into Peaks.
+bool OurRead(const std::vector<uint8_t>& File, TReadPeaks& Peaks)
 {
-    const std::vector<uint8_t> File = MillionRecords();
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), int64_t(File.size()));
+    S.SetPosition(0);
+    claim_probe::ResetPeak();
+    const int64_t Base = claim_probe::StatusKb("self", "VmRSS");
+    bool Done = false;
+    {
+        claim_probe::TChildSampler Children;
+        TIEBitmap Bitmap;
+        TIOParamsVals Params(nullptr);
+        Done = MetafileDecodeStream(&S, &Bitmap, Params, false, 8000, 6000, true, 0xFFFFFF) ==
+                   TIEMetafileRead::Done &&
+               Bitmap.GetWidth() == 8000 && Bitmap.GetHeight() == 6000;
+        Children.Stop();
+        Peaks.Self = std::max(Peaks.Self, claim_probe::StatusKb("self", "VmHWM") - Base);
+        Peaks.Decoder = std::max(Peaks.Decoder, Children.GrowthKb());
+    }
+    return Done;
+}
+
+void MillionRecordsBesidePeerRoad(benchmark::State& State, const std::vector<uint8_t>& File, TPairTimes& Times)
+{
     const char* Tmp = std::getenv("TMPDIR");
     g_peerFolder = std::string(Tmp != nullptr && *Tmp != 0 ? Tmp : "/tmp") + "/quire-bench-metafile";
     mkdir(g_peerFolder.c_str(), 0700);
@@ -235,22 +293,9 @@ void BM_MillionRecordsBesidePeerRoad(benchmark::State& State)
         .write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
     State.counters["file_MB"] = double(File.size()) / (1 << 20);
     bool Ok = true;
+    TReadPeaks Peaks;
     RunPairs(
-        State, g_peerRoad,
-        [&] {
-            return MillisecondsOf(
-                [&] {
-                    TMemoryStream S;
-                    S.WriteBuffer(File.data(), int64_t(File.size()));
-                    S.SetPosition(0);
-                    TIEBitmap Bitmap;
-                    TIOParamsVals Params(nullptr);
-                    return MetafileDecodeStream(&S, &Bitmap, Params, false, 8000, 6000, true, 0xFFFFFF) ==
-                               TIEMetafileRead::Done &&
-                           Bitmap.GetWidth() == 8000 && Bitmap.GetHeight() == 6000;
-                },
-                Ok);
-        },
+        State, Times, [&] { return MillisecondsOf([&] { return OurRead(File, Peaks); }, Ok); },
         [&] {
             return MillisecondsOf(
                 [&] {
@@ -262,11 +307,24 @@ void BM_MillionRecordsBesidePeerRoad(benchmark::State& State)
                 Ok);
         },
         "peer_ms");
+    State.counters["peak_MB"] = double(Peaks.Self + Peaks.Decoder) / 1024;
+    State.counters["self_MB"] = double(Peaks.Self) / 1024;
+    State.counters["decoder_MB"] = double(Peaks.Decoder) / 1024;
     if (!Ok)
         State.SkipWithError("a read or the peer road failed (emf2svg-conv and rsvg-convert needed)");
     for (const std::string& Name : {Emf, Svg, Png})
         unlink(Name.c_str());
     rmdir(g_peerFolder.c_str());
+}
+
+void BM_MillionRecordsBesidePeerRoad(benchmark::State& State)
+{
+    MillionRecordsBesidePeerRoad(State, MillionRecords(), g_peerRoad);
+}
+
+void BM_MillionClippedRectanglesBesidePeerRoad(benchmark::State& State)
+{
+    MillionRecordsBesidePeerRoad(State, MillionClippedRectangles(), g_clippedPeerRoad);
 }
 
 BENCHMARK(BM_MetafileConversion)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -281,6 +339,8 @@ int main(int argc, char** argv)
 {
     const int Pairs = TakePairsOption(argc, argv, 3);
     RegisterPairs("MillionRecordsAt8000x6000BesideEmf2svgConvAndRsvgConvert", BM_MillionRecordsBesidePeerRoad, Pairs);
+    RegisterPairs("MillionClippedRectanglesAt8000x6000BesideEmf2svgConvAndRsvgConvert",
+                  BM_MillionClippedRectanglesBesidePeerRoad, Pairs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -288,5 +348,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("1,000,000-record EMF at 8000 x 6000, ours and emf2svg-conv + rsvg-convert");
     PrintPairRatio(g_peerRoad, "peer road");
+    std::printf("1,000,000 rectangles under a clip at 8000 x 6000, ours and emf2svg-conv + rsvg-convert");
+    PrintPairRatio(g_clippedPeerRoad, "peer road");
     return 0;
 }

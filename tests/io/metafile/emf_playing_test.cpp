@@ -33,8 +33,10 @@ enum : uint32_t {
     EmrSetViewportOrg = 12,
     EmrSetMapMode = 17,
     EmrSetBkMode = 18,
+    EmrSetPolyFillMode = 19,
     EmrSetTextColor = 24,
     EmrSetBkColor = 25,
+    EmrOffsetClipRgn = 26,
     EmrMoveTo = 27,
     EmrExcludeClipRect = 29,
     EmrIntersectClipRect = 30,
@@ -45,15 +47,22 @@ enum : uint32_t {
     EmrSelectObject = 37,
     EmrCreatePen = 38,
     EmrCreateBrush = 39,
+    EmrRoundRect = 44,
     EmrLineTo = 54,
+    EmrSetArcDirection = 57,
     EmrBeginPath = 59,
     EmrEndPath = 60,
+    EmrFillPath = 62,
+    EmrStrokeAndFillPath = 63,
+    EmrStrokePath = 64,
     EmrSelectClipPath = 67,
     EmrExtSelectClipRgn = 75,
     EmrExtCreatePen = 95,
+    EmrSetDiBitsToDevice = 80,
     EmrStretchDiBits = 81,
     EmrExtCreateFont = 82,
     EmrExtTextOutW = 84,
+    EmrCreateMonoBrush = 93,
 };
 constexpr int64_t NullPen = 0x80000008;
 constexpr int32_t Transparent = 1, Opaque = 2;
@@ -544,6 +553,61 @@ TEST(EmfPlaying, TextTakesTheAdvancesItIsGiven)
         EXPECT_EQ(Ink(45, 105), 0);
         EXPECT_GT(Ink(105, 150), 100);
     }
+}
+
+
+// An open figure along the top and down the right side of a square, drawn
+// with a pen 10 wide and ended as Ending says: its closing edge would be
+// the diagonal.
+void OpenFigure(TEmf& E, uint32_t Ending)
+{
+    E.Brush(Blue);
+    Pen(E, 0, 10, Red);
+    E.Record(EmrBeginPath, {}).Record(EmrMoveTo, {50, 50}).Record(EmrLineTo, {250, 50});
+    E.Record(EmrLineTo, {250, 250}).Record(EmrEndPath, {}).Record(Ending, {0, 0, 300, 300});
+}
+
+// A box and a shape inside it (Inner: the record of a rectangle, an
+// ellipse or a rounded rectangle) in one path filled by the winding rule,
+// the inner one drawn clockwise when Opposite.
+void BoxAndShape(TEmf& E, uint32_t Inner, bool Opposite)
+{
+    E.Brush(Blue).Record(EmrSetPolyFillMode, {2}).Record(EmrBeginPath, {}).Rectangle(50, 50, 250, 250);
+    if (Opposite)
+        E.Record(EmrSetArcDirection, {2});
+    if (Inner == EmrRoundRect)
+        E.Record(EmrRoundRect, {100, 100, 200, 200, 20, 20});
+    else
+        E.Record(Inner, {100, 100, 200, 200});
+    E.Record(EmrEndPath, {}).Record(EmrFillPath, {0, 0, 300, 300});
+}
+
+// Paths as the platform fills and strokes them: a fill, and the stroke
+// drawn with it, close an open figure, a stroke alone does not; a
+// rectangle, an ellipse or a rounded rectangle in a path runs as the arc
+// direction says, so that under the winding rule two drawn opposite ways
+// leave a hole and two drawn the same way do not.
+TEST(EmfPlaying, PathsCloseAndRunTheirFiguresAsThePlatformDoes)
+{
+    constexpr uint32_t Rectangle = 43, Ellipse = 42;
+    const std::vector<TPixel> Hole{{75, 75, true, Blue}, {150, 150, false, 0}, {240, 150, true, Blue}};
+    const std::vector<TPixel> NoHole{{75, 75, true, Blue}, {150, 150, true, Blue}, {240, 150, true, Blue}};
+    const TCase Cases[] = {
+        {"StrokeAndFillPath strokes the closing edge", [](TEmf& E) { OpenFigure(E, EmrStrokeAndFillPath); },
+         {{150, 100, true, Blue}, {150, 50, true, Red}, {250, 150, true, Red}, {150, 150, true, Red},
+          {147, 153, true, Red}, {140, 160, false, 0}}},
+        {"StrokePath leaves the figure open", [](TEmf& E) { OpenFigure(E, EmrStrokePath); },
+         {{150, 50, true, Red}, {250, 150, true, Red}, {150, 150, false, 0}, {147, 153, false, 0},
+          {150, 100, false, 0}}},
+        {"rectangles drawn opposite ways", [](TEmf& E) { BoxAndShape(E, Rectangle, true); }, Hole},
+        {"rectangles drawn the same way", [](TEmf& E) { BoxAndShape(E, Rectangle, false); }, NoHole},
+        {"an ellipse drawn the other way", [](TEmf& E) { BoxAndShape(E, Ellipse, true); }, Hole},
+        {"an ellipse drawn the same way", [](TEmf& E) { BoxAndShape(E, Ellipse, false); }, NoHole},
+        {"a rounded rectangle drawn the other way", [](TEmf& E) { BoxAndShape(E, EmrRoundRect, true); }, Hole},
+        {"a rounded rectangle drawn the same way", [](TEmf& E) { BoxAndShape(E, EmrRoundRect, false); }, NoHole},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
 }
 
 }  // namespace

@@ -610,5 +610,70 @@ TEST(EmfPlaying, PathsCloseAndRunTheirFiguresAsThePlatformDoes)
         ExpectEarlyAndLate(C);
 }
 
+// A packed 24-bit DIB of Width x |Height| (rows stored from the top when
+// Height is negative) whose rows are, from the top, the colours given.
+Bytes RowsDib(int32_t Width, int32_t Height, const std::vector<uint32_t>& FromTop)
+{
+    Bytes D;
+    for (const int64_t V : {int64_t(40), int64_t(Width), int64_t(Height)})
+        Put32(D, V);
+    Put16(D, 1);
+    Put16(D, 24);
+    const int32_t Rows = Height < 0 ? -Height : Height, Stride = (Width * 3 + 3) / 4 * 4;
+    for (const int64_t V : {0, Stride * Rows, 0, 0, 0, 0})
+        Put32(D, V);
+    for (int32_t Stored = 0; Stored < Rows; ++Stored) {
+        const uint32_t C = FromTop[size_t(Height < 0 ? Stored : Rows - 1 - Stored)];
+        for (int32_t X = 0; X < Width; ++X)
+            D.insert(D.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
+        D.insert(D.end(), size_t(Stride - Width * 3), 0);
+    }
+    return D;
+}
+
+// StretchDIBits or SetDIBitsToDevice of the source rows SrcY, SrcH of a
+// 2-pixel-wide DIB at (50, 50), stretched to 200 x 200 by StretchDIBits.
+void DibRows(TEmf& E, uint32_t Type, const Bytes& Dib, int32_t SrcY, int32_t SrcH)
+{
+    Bytes Body;
+    for (const int64_t V : {0, 0, 300, 300, 50, 50, 0, SrcY, 2, SrcH})
+        Put32(Body, V);
+    const int64_t Fixed = Type == EmrStretchDiBits ? 8 + 72 : 8 + 68;
+    for (const int64_t V : {Fixed, int64_t(40), Fixed + 40, int64_t(Dib.size() - 40), int64_t(0)})
+        Put32(Body, V);
+    if (Type == EmrStretchDiBits)
+        for (const int64_t V : {0xCC0020, 200, 200})
+            Put32(Body, V);
+    else
+        for (const int64_t V : {0, 4})  // the first scan line and the count
+            Put32(Body, V);
+    Body.insert(Body.end(), Dib.begin(), Dib.end());
+    E.Raw(Type, Body);
+}
+
+// A source rectangle of part of a DIB counts its rows from the DIB's
+// first stored row: the bottom one, or the top one of a DIB stored from
+// the top (a negative height).
+TEST(EmfPlaying, ABitmapsSourceRowsCountFromItsFirstStoredRow)
+{
+    const TCase Cases[] = {
+        {"StretchDIBits, stored from the top",
+         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
+         {{100, 60, true, Red}, {100, 140, true, Red}, {100, 160, true, Green}, {100, 240, true, Green},
+          {100, 260, false, 0}}},
+        {"StretchDIBits, stored from the bottom",
+         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 2); },
+         {{100, 60, true, Blue}, {100, 140, true, Blue}, {100, 160, true, White}, {100, 240, true, White}}},
+        {"SetDIBitsToDevice, stored from the top",
+         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
+         {{50, 50, true, Red}, {51, 51, true, Green}, {50, 52, false, 0}}},
+        {"SetDIBitsToDevice, stored from the bottom",
+         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 1); },
+         {{50, 50, true, White}, {51, 50, true, White}, {50, 51, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
 }  // namespace
 }  // namespace emf_playing

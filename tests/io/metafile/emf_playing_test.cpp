@@ -675,5 +675,39 @@ TEST(EmfPlaying, ABitmapsSourceRowsCountFromItsFirstStoredRow)
         ExpectEarlyAndLate(C);
 }
 
+// A monochrome pattern brush (CreateMonoBrush) of four columns of 0 bits
+// and four of 1 bits, its palette red and green: the 0 bits are drawn in
+// the text colour and the 1 bits in the background colour in force at
+// each fill, its palette unused.
+TEST(EmfPlaying, AMonochromePatternTakesTheTextAndBackgroundColours)
+{
+    const TCase Case{
+        "CreateMonoBrush",
+        [](TEmf& E) {
+            const int32_t Brush = E.NextObject();
+            Bytes Body;
+            for (const int64_t V : {int64_t(Brush), int64_t(0), int64_t(32), int64_t(48), int64_t(80), int64_t(32)})
+                Put32(Body, V);
+            for (const int64_t V : {40, 8, 8})
+                Put32(Body, V);
+            Put16(Body, 1);
+            Put16(Body, 1);
+            for (const int64_t V : {0, 32, 0, 0, 2, 0})
+                Put32(Body, V);
+            for (const uint32_t C : {Red, Green})
+                Body.insert(Body.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C), 0});
+            for (int Row = 0; Row < 8; ++Row)
+                Body.insert(Body.end(), {0x0F, 0, 0, 0});
+            E.Raw(EmrCreateMonoBrush, Body).Record(EmrSelectObject, {Brush}).Record(EmrSelectObject, {NullPen});
+            E.Record(EmrSetTextColor, {Blue}).Record(EmrSetBkColor, {White}).Rectangle(0, 0, 64, 64);
+            E.Record(EmrSetTextColor, {Red}).Record(EmrSetBkColor, {Green}).Record(EmrSetBkMode, {Transparent});
+            E.Rectangle(96, 0, 160, 64);
+        },
+        {{1, 10, true, Blue}, {5, 10, true, White}, {58, 40, true, Blue}, {62, 40, true, White},
+         {98, 10, true, Red}, {102, 10, true, Green}, {154, 40, true, Red}, {158, 40, true, Green},
+         {80, 10, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
 }  // namespace
 }  // namespace emf_playing

@@ -709,5 +709,24 @@ TEST(EmfPlaying, AMonochromePatternTakesTheTextAndBackgroundColours)
     ExpectEarlyAndLate(Case);
 }
 
+// A clip moved by OffsetClipRgn past the range of coordinates again and
+// again is gone from the picture; the clip restored, the drawing goes on.
+TEST(EmfPlaying, AClipMovedPastTheRangeStaysOutOfThePicture)
+{
+    const TCase Case{
+        "OffsetClipRgn, far and farther",
+        [](TEmf& E) {
+            E.Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {0, 0, 100, 100});
+            for (int I = 0; I < 4; ++I)
+                E.Record(EmrOffsetClipRgn, {2000000000, 2000000000});
+            for (int I = 0; I < 2; ++I)
+                E.Record(EmrOffsetClipRgn, {-2000000000, -2000000000});
+            E.Brush(Blue).Rectangle(0, 0, 301, 301).Record(EmrRestoreDc, {-1});
+            E.Brush(Green).Rectangle(0, 0, 50, 50);
+        },
+        {{25, 25, true, Green}, {75, 75, false, 0}, {200, 200, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
 }  // namespace
 }  // namespace emf_playing

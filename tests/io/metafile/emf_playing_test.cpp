@@ -728,5 +728,106 @@ TEST(EmfPlaying, AClipMovedPastTheRangeStaysOutOfThePicture)
     ExpectEarlyAndLate(Case);
 }
 
+// A 40-pixel Liberation Sans font selected, black text.
+void Font40(TEmf& E)
+{
+    const int32_t Font = E.NextObject();
+    Bytes Body;
+    Put32(Body, Font);
+    for (const int64_t V : {-40, 0, 0, 0, 400})
+        Put32(Body, V);
+    Body.insert(Body.end(), 8, 0);
+    const std::u16string Face = u"Liberation Sans";
+    for (int I = 0; I < 32; ++I)
+        Put16(Body, I < int(Face.size()) ? Face[size_t(I)] : 0);
+    E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0});
+}
+
+// "HH" at (10, 10), top left, its letters 100 apart, with the options and
+// the rectangle given.
+void TwoLetters(TEmf& E, uint32_t Options, std::array<int32_t, 4> Rect)
+{
+    Bytes Out;
+    for (const int64_t V : {0, 0, 300, 60, 1, 0x3F800000, 0x3F800000})  // bounds, mode, scales
+        Put32(Out, V);
+    const int64_t StringAt = 8 + int64_t(Out.size()) + 40;
+    for (const int64_t V : {int64_t(10), int64_t(10), int64_t(2), StringAt, int64_t(Options)})
+        Put32(Out, V);
+    for (const int32_t V : Rect)
+        Put32(Out, V);
+    Put32(Out, StringAt + 4);
+    Put16(Out, 'H');
+    Put16(Out, 'H');
+    Put32(Out, 100);
+    Put32(Out, 100);
+    E.Raw(EmrExtTextOutW, Out);
+}
+
+// Text over an opaque background: the cells of its letters, along their
+// advances and from the font's top to its bottom, in the background
+// colour; clipped to its rectangle when the record says so, background
+// and letters alike.
+TEST(EmfPlaying, TextsBackgroundAndRectangleAreDrawnAsTheRecordSays)
+{
+    constexpr uint32_t Clipped = 4;
+    const TCase Cases[] = {
+        {"opaque background",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green});
+             TwoLetters(E, 0, {0, 0, 0, 0});
+         },
+         {{60, 12, true, Green}, {60, 50, true, Green}, {200, 30, true, Green}, {60, 5, false, 0},
+          {60, 60, false, 0}, {215, 30, false, 0}, {5, 30, false, 0}}},
+        {"transparent background",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green}).Record(EmrSetBkMode, {Transparent});
+             TwoLetters(E, 0, {0, 0, 0, 0});
+         },
+         {{60, 12, false, 0}, {200, 30, false, 0}}},
+        {"opaque background clipped to the rectangle",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green});
+             TwoLetters(E, Clipped, {0, 20, 100, 100});
+         },
+         {{60, 19, false, 0}, {60, 20, true, Green}, {99, 30, true, Green}, {100, 30, false, 0},
+          {200, 30, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+
+    // The letters themselves: the second, beyond the rectangle, is cut
+    // away.
+    for (const uint32_t Options : {0u, Clipped}) {
+        SCOPED_TRACE(Options != 0 ? "clipped" : "not clipped");
+        TEmf E;
+        Font40(E);
+        E.Record(EmrSetBkMode, {Transparent});
+        TwoLetters(E, Options, {0, 0, 100, 100});
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes File = E.File(300, 300);
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, -1, -1, true);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        auto Ink = [&](int32_t From, int32_t To) {
+            int Count = 0;
+            for (int32_t Y = 10; Y < 60; ++Y)
+                for (int32_t X = From; X < To; ++X)
+                    Count += B.GetAlpha(X, Y) > 128 ? 1 : 0;
+            return Count;
+        };
+        EXPECT_GT(Ink(5, 50), 100);
+        if (Options != 0)
+            EXPECT_EQ(Ink(100, 160), 0);
+        else
+            EXPECT_GT(Ink(105, 150), 100);
+    }
+}
+
 }  // namespace
 }  // namespace emf_playing

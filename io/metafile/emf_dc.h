@@ -4,6 +4,7 @@
 // RestoreDC brings back, and the objects records select into it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,15 @@ struct TEmfPen {
     std::vector<double> UserDashes;
 };
 
-// An SVG definition a brush paints with, written once.
+// An SVG definition a brush paints with, written once; a monochrome
+// pattern's once for each pair of colours it is drawn in.
 struct TEmfPaintDef {
     TEmfPixels Pixels;
     int Id = -1;
+    // Monochrome: Pixels black for the bits drawn in the text colour,
+    // white for those drawn in the background colour.
+    bool Mono = false;
+    std::map<uint64_t, int> MonoIds;
 };
 
 struct TEmfBrush {

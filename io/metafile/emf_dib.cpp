@@ -137,6 +137,7 @@ bool EmfReadDib(const uint8_t* Info, size_t InfoBytes, const uint8_t* Bits, size
     }
     Out.Width = int32_t(W);
     Out.Height = int32_t(H);
+    Out.TopDown = TopDown;
     Out.Rgb.assign(size_t(W * H * 3), 0);
     for (int64_t Y = 0; Y < H; ++Y) {
         const uint8_t* Row = Bits + (TopDown ? Y : H - 1 - Y) * Stride;

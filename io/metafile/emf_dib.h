@@ -14,6 +14,9 @@
 struct TEmfPixels {
     int32_t Width = 0, Height = 0;
     std::vector<uint8_t> Rgb;
+    // The DIB stored its rows from the top (a negative height): a source
+    // rectangle in it counts its rows from the top too.
+    bool TopDown = false;
 };
 
 // The DIB whose header is the Info bytes and whose bits are the Bits

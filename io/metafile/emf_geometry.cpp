@@ -71,6 +71,66 @@ TEmfPath TEmfPath::Shifted(double DX, double DY) const
     return R;
 }
 
+TEmfPath TEmfPath::AllClosed() const
+{
+    TEmfPath R;
+    size_t At = 0;
+    for (const TOp Op : FOps) {
+        if (Op == TOp::Move && !R.FOps.empty())
+            R.Close();
+        R.FOps.push_back(Op);
+        const size_t Points = Op == TOp::Cubic ? 3 : Op == TOp::Close ? 0 : 1;
+        R.FPoints.insert(R.FPoints.end(), FPoints.begin() + int64_t(At), FPoints.begin() + int64_t(At + Points));
+        At += Points;
+    }
+    R.Close();
+    return R;
+}
+
+TEmfPath TEmfPath::Reversed() const
+{
+    TEmfPath R;
+    size_t Op = 0, At = 0;
+    while (Op < FOps.size()) {
+        // One figure: a move (or a first line) and the segments after it.
+        const size_t FirstOp = Op, FirstPoint = At;
+        bool Closed = false;
+        for (; Op < FOps.size(); ++Op) {
+            if (Op > FirstOp && FOps[Op] == TOp::Move)
+                break;
+            if (FOps[Op] == TOp::Close) {
+                Closed = true;
+                ++Op;
+                break;
+            }
+            At += FOps[Op] == TOp::Cubic ? 3 : 1;
+        }
+        if (At == FirstPoint) {
+            continue;
+        }
+        R.MoveTo(FPoints[At - 1]);
+        // Each segment back from its end to its start, the controls of a
+        // cubic swapped.
+        size_t End = At;
+        for (size_t K = Op; K-- > FirstOp;) {
+            const TOp Kind = FOps[K];
+            if (Kind == TOp::Close || K == FirstOp)
+                continue;
+            const size_t Count = Kind == TOp::Cubic ? 3 : 1;
+            const size_t Start = End - Count;
+            const TEmfPoint From = FPoints[Start - 1];
+            if (Kind == TOp::Cubic)
+                R.CubicTo(FPoints[Start + 1], FPoints[Start], From);
+            else
+                R.LineTo(From);
+            End = Start;
+        }
+        if (Closed)
+            R.Close();
+    }
+    return R;
+}
+
 std::vector<std::vector<TEmfPoint>> TEmfPath::Polygons() const
 {
     std::vector<std::vector<TEmfPoint>> Out;

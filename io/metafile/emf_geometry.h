@@ -40,6 +40,10 @@ public:
     void Append(const TEmfPath& Other);
     // Every point moved by (DX, DY).
     TEmfPath Shifted(double DX, double DY) const;
+    // Every figure closed, as a fill takes it.
+    TEmfPath AllClosed() const;
+    // Every figure run the other way round, from its last point.
+    TEmfPath Reversed() const;
     const std::vector<TOp>& Ops() const { return FOps; }
     const std::vector<TEmfPoint>& Points() const { return FPoints; }
     // The figures as closed polygons, curves cut into short lines.

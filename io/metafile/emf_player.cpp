@@ -13,6 +13,34 @@ namespace {
 
 constexpr uint32_t StockObject = 0x80000000;
 
+// A one-bit DIB's header given a palette of black, then white. False when
+// it is not one bit deep or has no room for the two entries.
+bool MakeMonochromePalette(std::vector<uint8_t>& Info)
+{
+    if (Info.size() < 12)
+        return false;
+    auto Get = [&](size_t At, size_t Bytes) {
+        uint32_t V = 0;
+        for (size_t I = 0; I < Bytes; ++I)
+            V |= uint32_t(Info[At + I]) << (8 * I);
+        return V;
+    };
+    const uint32_t HeaderBytes = Get(0, 4);
+    const bool Core = HeaderBytes == 12;
+    if (!Core && (HeaderBytes < 40 || Info.size() < 40 || HeaderBytes > Info.size()))
+        return false;
+    if (Get(Core ? 10 : 14, 2) != 1)
+        return false;
+    const size_t Entry = Core ? 3 : 4;
+    if (Info.size() - HeaderBytes < 2 * Entry)
+        return false;
+    if (!Core)
+        std::fill_n(Info.begin() + 32, 4, uint8_t(0));  // both entries used
+    std::fill_n(Info.begin() + HeaderBytes, Entry, uint8_t(0));
+    std::fill_n(Info.begin() + HeaderBytes + int64_t(Entry), 3, uint8_t(255));
+    return true;
+}
+
 // The GDI records that put pixels on the device.
 bool DrawsOnTheDevice(uint32_t Type)
 {
@@ -423,10 +451,16 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         O.Brush.Colour = 0;
         const uint32_t InfoAt = R.U32(16), InfoBytes = R.U32(20), BitsAt = R.U32(24), BitsBytes = R.U32(28);
         auto Def = std::make_shared<TEmfPaintDef>();
-        // A pattern of palette indexes is not drawn; a monochrome one takes
-        // its two colours from its header.
-        if ((R.U32(12) == 0 || R.Type == 93) && R.Has(InfoAt, InfoBytes) && R.Has(BitsAt, BitsBytes) &&
-            EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Def->Pixels) &&
+        // A pattern of palette indexes is not drawn. A monochrome one is
+        // drawn in the text and background colours in force where it
+        // fills, whatever its palette: read with a palette of black and
+        // white, the colours put in at each fill.
+        std::vector<uint8_t> Info;
+        if (R.Has(InfoAt, InfoBytes))
+            Info.assign(R.Data + InfoAt, R.Data + InfoAt + InfoBytes);
+        Def->Mono = R.Type == 93 && MakeMonochromePalette(Info);
+        if ((R.U32(12) == 0 || R.Type == 93) && !Info.empty() && R.Has(BitsAt, BitsBytes) &&
+            EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes, Def->Pixels) &&
             int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
             O.Brush.Pattern = std::move(Def);
         else

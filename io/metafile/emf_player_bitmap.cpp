@@ -90,8 +90,9 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     TEmfPixels Source;
     if (!EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Source))
         return;
-    // A DIB's source rectangle counts its rows from the bottom.
-    if (FromBottom)
+    // A DIB's source rectangle counts its rows from its first stored row:
+    // the bottom one, unless the DIB runs from the top.
+    if (FromBottom && !Source.TopDown)
         SrcY = Source.Height - SrcY - SrcH;
     bool MirrorX = (W < 0) != (SrcW < 0), MirrorY = (H < 0) != (SrcH < 0);
     if (W < 0) {

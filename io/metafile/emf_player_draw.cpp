@@ -61,6 +61,10 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
 {
     TEmfMatrix M = Full();
     TEmfPath Path;
+    if (L > R)
+        std::swap(L, R);
+    if (T > B)
+        std::swap(T, B);
     if (!FInPath && M.AxisAligned()) {
         const TEmfPoint A = M.Apply(L, T), C = M.Apply(R, B);
         L = std::min(A.X, C.X);
@@ -91,7 +95,13 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         Path.Close();
     }
     if (FInPath) {
-        FPath.Append(Path);
+        // In a path the figure runs as the arc direction says (as an arc
+        // does, counter-clockwise by default), so that under the winding
+        // rule two shapes drawn opposite ways leave a hole where they
+        // overlap. The ellipse is built counter-clockwise, the others
+        // clockwise.
+        const bool BuiltClockwise = Kind != 1;
+        FPath.Append(BuiltClockwise == FDc.Clockwise ? Path : Path.Reversed());
         FFigureOpen = false;
         return;
     }
@@ -298,7 +308,9 @@ void TEmfPlayer::PathRecord(const TEmfRecord& R)
     case 64:
         if (FInPath)
             break;
-        Draw(FPath, R.Type != 64, R.Type != 62, R.Type == 63);
+        // A fill closes every open figure, and so does the stroke drawn
+        // with it; a stroke alone leaves them open.
+        Draw(R.Type == 64 ? FPath : FPath.AllClosed(), R.Type != 64, R.Type != 62, R.Type == 63);
         FPath.Clear();
         break;
     case 68:

@@ -110,10 +110,9 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
     }
     if (Brush.Style == 3 && Brush.Pattern) {
         TEmfPaintDef& Def = *Brush.Pattern;
-        if (Def.Id < 0) {
-            Def.Id = FNextId++;
-            const TEmfPixels& P = Def.Pixels;
-            FOut += "<defs><pattern id=\"p" + std::to_string(Def.Id) + "\" patternUnits=\"userSpaceOnUse\"";
+        auto Write = [&](const TEmfPixels& P) {
+            const int Id = FNextId++;
+            FOut += "<defs><pattern id=\"p" + std::to_string(Id) + "\" patternUnits=\"userSpaceOnUse\"";
             Attr("x", FDc.BrushOrg.X);
             Attr("y", FDc.BrushOrg.Y);
             Attr("width", P.Width);
@@ -124,7 +123,27 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
             FOut += " xlink:href=\"";
             EmfAppendPngAddress(P, FOut);
             FOut += "\"/></pattern></defs>\n";
+            return Id;
+        };
+        if (Def.Mono) {
+            // The text colour for the black bits, the background colour
+            // for the white ones, as they are now.
+            const uint64_t Key = uint64_t(FDc.TextColour) << 24 | FDc.BkColour;
+            auto Found = Def.MonoIds.find(Key);
+            if (Found == Def.MonoIds.end()) {
+                TEmfPixels Coloured = Def.Pixels;
+                for (size_t I = 0; I + 2 < Coloured.Rgb.size(); I += 3) {
+                    const uint32_t C = Coloured.Rgb[I] != 0 ? FDc.BkColour : FDc.TextColour;
+                    Coloured.Rgb[I] = uint8_t(C);
+                    Coloured.Rgb[I + 1] = uint8_t(C >> 8);
+                    Coloured.Rgb[I + 2] = uint8_t(C >> 16);
+                }
+                Found = Def.MonoIds.emplace(Key, Write(Coloured)).first;
+            }
+            return "url(#p" + std::to_string(Found->second) + ')';
         }
+        if (Def.Id < 0)
+            Def.Id = Write(Def.Pixels);
         return "url(#p" + std::to_string(Def.Id) + ')';
     }
     EmfAppendColour(Paint, Brush.Colour);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t EtoOpaque = 0x2, EtoGlyphIndex = 0x10, EtoPdy = 0x2000;
+constexpr uint32_t EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10, EtoPdy = 0x2000;
 constexpr uint32_t TaUpdateCp = 1, TaHorizontal = 6, TaRight = 2, TaCenter = 6, TaVertical = 24, TaBottom = 8,
                    TaBaseline = 24;
 // The ascent and descent of common faces, in ems: where the top and the
@@ -17,6 +17,9 @@ constexpr uint32_t TaUpdateCp = 1, TaHorizontal = 6, TaRight = 2, TaCenter = 6, 
 constexpr double Ascent = 0.9, Descent = 0.2;
 // A positive font height is the cell's, about this many ems.
 constexpr double CellEms = 1.15;
+// The advance of a character of a common face, on average, in ems: the
+// width of a text's background when the record gives no advances.
+constexpr double AverageAdvance = 0.5;
 
 // ANSI text read as Windows-1252.
 char16_t FromAnsi(uint8_t C)
@@ -38,15 +41,22 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     TEmfPoint Ref{double(R.I32(36)), double(R.I32(40))};
     const uint32_t Count = R.U32(44), StringAt = R.U32(48), Options = R.U32(52), DxAt = R.U32(72);
     const TEmfMatrix M = Full();
+    // The record's rectangle, on the device.
+    TEmfPath Box;
+    {
+        const double L = R.I32(56), T = R.I32(60), Rt = R.I32(64), B = R.I32(68);
+        TEmfPoint Corners[4] = {M.Apply(L, T), M.Apply(Rt, T), M.Apply(Rt, B), M.Apply(L, B)};
+        // Along the axes it covers whole pixels.
+        if (M.AxisAligned())
+            for (TEmfPoint& P : Corners)
+                P = {std::round(P.X), std::round(P.Y)};
+        Box.MoveTo(Corners[0]);
+        for (int I = 1; I < 4; ++I)
+            Box.LineTo(Corners[I]);
+        Box.Close();
+    }
     if (Options & EtoOpaque) {
         // The rectangle is filled with the background colour first.
-        const double L = R.I32(56), T = R.I32(60), Rt = R.I32(64), B = R.I32(68);
-        TEmfPath Box;
-        Box.MoveTo(M.Apply(L, T));
-        Box.LineTo(M.Apply(Rt, T));
-        Box.LineTo(M.Apply(Rt, B));
-        Box.LineTo(M.Apply(L, B));
-        Box.Close();
         const TEmfBrush Saved = FDc.Brush;
         const TEmfPen SavedPen = FDc.Pen;
         FDc.Brush = TEmfBrush{0, FDc.BkColour, 0, nullptr};
@@ -78,7 +88,22 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     const uint32_t Vertical = FDc.TextAlign & TaVertical, Horizontal = FDc.TextAlign & TaHorizontal;
     const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent * Em : Ascent * Em;
 
+    // The text within the clip, and within its rectangle when asked.
     UseClip();
+    const bool Clipped = (Options & EtoClipped) != 0;
+    if (Clipped) {
+        const int Id = FNextId++;
+        FOut += "<defs><clipPath id=\"c" + std::to_string(Id) + "\"><path d=\"";
+        EmfAppendPathData(FOut, Box);
+        FOut += "\"/></clipPath></defs>\n<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
+    }
+    // The advances' sum, given or guessed.
+    double Total = 0;
+    if (HasDx)
+        for (uint32_t I = 0; I < Count; ++I)
+            Total += R.I32(DxAt + I * DxEach);
+    const double Width = HasDx ? Total * ScaleX : Count * AverageAdvance * Em;
+    const double Start = Horizontal == TaRight ? -Width : Horizontal == TaCenter ? -Width / 2 : 0;
     FOut += "<g transform=\"translate(";
     Num(At.X);
     FOut += ' ';
@@ -102,6 +127,19 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     FOut += " fill=\"";
     EmfAppendColour(FOut, FDc.TextColour);
     FOut += "\">\n";
+    if (FDc.BkMode == 2) {
+        // In the opaque background mode the text's cells, from the top of
+        // the font to its bottom along the advances, take the background
+        // colour first.
+        FOut += "<rect";
+        Attr("x", std::min(Start, Start + Width));
+        Attr("y", Y - Ascent * Em);
+        Attr("width", std::abs(Width));
+        Attr("height", (Ascent + Descent) * Em);
+        FOut += " fill=\"";
+        EmfAppendColour(FOut, FDc.BkColour);
+        FOut += "\"/>\n";
+    }
     if (!HasDx) {
         FOut += "<text xml:space=\"preserve\"";
         Attr("y", Y);
@@ -112,13 +150,11 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
         FOut += '>';
         EmfAppendUtf16(FOut, Text.data(), Text.size());
         FOut += "</text>\n</g>\n";
+        if (Clipped)
+            FOut += "</g>\n";
         return;
     }
     // Each character at the sum of the advances before it, as given.
-    double Total = 0;
-    for (uint32_t I = 0; I < Count; ++I)
-        Total += R.I32(DxAt + I * DxEach);
-    const double Start = Horizontal == TaRight ? -Total : Horizontal == TaCenter ? -Total / 2 : 0;
     double X = 0, Down = 0;
     for (uint32_t I = 0; I < Count; ++I) {
         uint32_t Code = Text[I];
@@ -132,7 +168,7 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
         }
         if (Code != ' ' && Code != 0xA0 && Code != '\t') {
             FOut += "<text";
-            Attr("x", (Start + X) * ScaleX);
+            Attr("x", Start + X * ScaleX);
             Attr("y", Y + Down * ScaleY);
             FOut += '>';
             EmfAppendCodePoint(FOut, Code);
@@ -144,6 +180,8 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
         Down -= Rise;
     }
     FOut += "</g>\n";
+    if (Clipped)
+        FOut += "</g>\n";
     if (FDc.TextAlign & TaUpdateCp)
         FDc.Current = {Ref.X + Total, Ref.Y};
 }

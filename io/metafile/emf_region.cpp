@@ -197,11 +197,26 @@ size_t TEmfRegion::Runs() const
 
 void TEmfRegion::Offset(int32_t DX, int32_t DY)
 {
-    for (TBand& Band : FBands) {
-        Band.Top += DY;
-        Band.Bottom += DY;
-        for (int32_t& X : Band.Runs)
-            X += DX;
+    // Edges moved past the range stop at its end: a region moved there
+    // again and again stays in range, squeezed flat or gone where it
+    // crosses the end.
+    auto Moved = [](int32_t V, int32_t D) {
+        return int32_t(std::clamp<int64_t>(int64_t(V) + D, -int64_t(Far), Far));
+    };
+    std::vector<TBand> Bands;
+    Bands.swap(FBands);
+    for (TBand& Band : Bands) {
+        std::vector<int32_t> Runs;
+        for (size_t I = 0; I + 1 < Band.Runs.size(); I += 2) {
+            const int32_t L = Moved(Band.Runs[I], DX), R = Moved(Band.Runs[I + 1], DX);
+            if (L >= R)
+                continue;
+            if (!Runs.empty() && Runs.back() >= L)
+                Runs.back() = R;  // met the run before: one run
+            else
+                Runs.insert(Runs.end(), {L, R});
+        }
+        Push(Moved(Band.Top, DY), Moved(Band.Bottom, DY), std::move(Runs));
     }
 }
 
@@ -226,9 +241,9 @@ TEmfRegion TEmfRegion::FromPolygons(const std::vector<std::vector<TEmfPoint>>& P
     TEmfRegion Out;
     if (Edges.empty())
         return Out;
-    constexpr double Far = 1 << 30;
-    const int32_t Y0 = int32_t(std::clamp(std::floor(Top), -Far, Far));
-    const int32_t Y1 = int32_t(std::clamp(std::ceil(Bottom), -Far, Far));
+    constexpr double Reach = Far;
+    const int32_t Y0 = int32_t(std::clamp(std::floor(Top), -Reach, Reach));
+    const int32_t Y1 = int32_t(std::clamp(std::ceil(Bottom), -Reach, Reach));
     // Rows past a few hundred thousand are no picture's.
     if (int64_t(Y1) - Y0 > 1 << 20)
         return Out;
@@ -249,7 +264,7 @@ TEmfRegion TEmfRegion::FromPolygons(const std::vector<std::vector<TEmfPoint>>& P
             if (Was == Now)
                 continue;
             // A pixel is in when its centre is.
-            const int32_t X = int32_t(std::clamp(std::ceil(Crossings[K].first - 0.5), -Far, Far));
+            const int32_t X = int32_t(std::clamp(std::ceil(Crossings[K].first - 0.5), -Reach, Reach));
             if (!Now && !Runs.empty() && Runs.back() >= X)
                 Runs.pop_back();
             else if (Now && !Runs.empty() && Runs.back() >= X)

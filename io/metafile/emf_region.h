@@ -31,7 +31,9 @@ public:
     // This region combined with the rectangle (L, T)-(R, B) by Op, in
     // place: the bands the rectangle's rows cross are all that change.
     void CombineRect(int32_t L, int32_t T, int32_t R, int32_t B, TEmfRegionOp Op);
+    // Every edge moved, none past Far either way.
     void Offset(int32_t DX, int32_t DY);
+    static constexpr int32_t Far = 1 << 30;
     // The part of the region within the rectangle (L, T)-(R, B), found
     // by the rows it crosses.
     TEmfRegion Cropped(int32_t L, int32_t T, int32_t R, int32_t B) const;

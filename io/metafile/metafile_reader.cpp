@@ -278,8 +278,18 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
                 continue;
             }
             for (int32_t x = 0; x < Width; ++x, In += 4, Out += 3) {
-                // Premultiplied colour over the background.
                 const uint32_t A = In[3], Rest = 255 - A;
+                // Kept with its coverage, a pixel the drawing touches has
+                // the drawing's own colour: whoever composes the picture
+                // takes the coverage from the alpha channel.
+                if (WithAlpha && A > 0) {
+                    Out[0] = uint8_t(std::min<uint32_t>(255, (In[0] * 255 + A / 2) / A));
+                    Out[1] = uint8_t(std::min<uint32_t>(255, (In[1] * 255 + A / 2) / A));
+                    Out[2] = uint8_t(std::min<uint32_t>(255, (In[2] * 255 + A / 2) / A));
+                    AlphaOut[x] = uint8_t(A);
+                    continue;
+                }
+                // Premultiplied colour over the background.
                 Out[0] = uint8_t(std::min<uint32_t>(255, In[0] + (BgB * Rest + 127) / 255));
                 Out[1] = uint8_t(std::min<uint32_t>(255, In[1] + (BgG * Rest + 127) / 255));
                 Out[2] = uint8_t(std::min<uint32_t>(255, In[2] + (BgR * Rest + 127) / 255));

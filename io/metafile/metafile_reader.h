@@ -93,8 +93,9 @@ using TMetafileDraw = std::function<bool(const TMetafileRowsSink&, const TMetafi
 
 // Allocates Bitmap at Width x Height ie24RGB and fills it from the rows
 // Draw hands to its sink, blended over Background; with WithAlpha their
-// coverage becomes the alpha channel (untouched pixels 0), else the bitmap
-// has none. Rows not yet final are kept in the bitmap itself, colour and
+// coverage becomes the alpha channel (untouched pixels 0, in the
+// background's colour) and each pixel touched keeps the drawing's own
+// colour, else the bitmap has none. Rows not yet final are kept in the bitmap itself, colour and
 // coverage as they came, and given back from there. False when the bitmap
 // cannot be had or Draw fails. DataBytes, the size of the file drawn (-1
 // unknown): a bitmap far larger than it goes to a temporary file, alpha

@@ -33,8 +33,10 @@ enum : uint32_t {
     EmrSetViewportOrg = 12,
     EmrSetMapMode = 17,
     EmrSetBkMode = 18,
+    EmrSetPolyFillMode = 19,
     EmrSetTextColor = 24,
     EmrSetBkColor = 25,
+    EmrOffsetClipRgn = 26,
     EmrMoveTo = 27,
     EmrExcludeClipRect = 29,
     EmrIntersectClipRect = 30,
@@ -45,15 +47,22 @@ enum : uint32_t {
     EmrSelectObject = 37,
     EmrCreatePen = 38,
     EmrCreateBrush = 39,
+    EmrRoundRect = 44,
     EmrLineTo = 54,
+    EmrSetArcDirection = 57,
     EmrBeginPath = 59,
     EmrEndPath = 60,
+    EmrFillPath = 62,
+    EmrStrokeAndFillPath = 63,
+    EmrStrokePath = 64,
     EmrSelectClipPath = 67,
     EmrExtSelectClipRgn = 75,
     EmrExtCreatePen = 95,
+    EmrSetDiBitsToDevice = 80,
     EmrStretchDiBits = 81,
     EmrExtCreateFont = 82,
     EmrExtTextOutW = 84,
+    EmrCreateMonoBrush = 93,
 };
 constexpr int64_t NullPen = 0x80000008;
 constexpr int32_t Transparent = 1, Opaque = 2;
@@ -543,6 +552,280 @@ TEST(EmfPlaying, TextTakesTheAdvancesItIsGiven)
         EXPECT_GT(Ink(5, 45), 100);
         EXPECT_EQ(Ink(45, 105), 0);
         EXPECT_GT(Ink(105, 150), 100);
+    }
+}
+
+
+// An open figure along the top and down the right side of a square, drawn
+// with a pen 10 wide and ended as Ending says: its closing edge would be
+// the diagonal.
+void OpenFigure(TEmf& E, uint32_t Ending)
+{
+    E.Brush(Blue);
+    Pen(E, 0, 10, Red);
+    E.Record(EmrBeginPath, {}).Record(EmrMoveTo, {50, 50}).Record(EmrLineTo, {250, 50});
+    E.Record(EmrLineTo, {250, 250}).Record(EmrEndPath, {}).Record(Ending, {0, 0, 300, 300});
+}
+
+// A box and a shape inside it (Inner: the record of a rectangle, an
+// ellipse or a rounded rectangle) in one path filled by the winding rule,
+// the inner one drawn clockwise when Opposite.
+void BoxAndShape(TEmf& E, uint32_t Inner, bool Opposite)
+{
+    E.Brush(Blue).Record(EmrSetPolyFillMode, {2}).Record(EmrBeginPath, {}).Rectangle(50, 50, 250, 250);
+    if (Opposite)
+        E.Record(EmrSetArcDirection, {2});
+    if (Inner == EmrRoundRect)
+        E.Record(EmrRoundRect, {100, 100, 200, 200, 20, 20});
+    else
+        E.Record(Inner, {100, 100, 200, 200});
+    E.Record(EmrEndPath, {}).Record(EmrFillPath, {0, 0, 300, 300});
+}
+
+// Paths as the platform fills and strokes them: a fill, and the stroke
+// drawn with it, close an open figure, a stroke alone does not; a
+// rectangle, an ellipse or a rounded rectangle in a path runs as the arc
+// direction says, so that under the winding rule two drawn opposite ways
+// leave a hole and two drawn the same way do not.
+TEST(EmfPlaying, PathsCloseAndRunTheirFiguresAsThePlatformDoes)
+{
+    constexpr uint32_t Rectangle = 43, Ellipse = 42;
+    const std::vector<TPixel> Hole{{75, 75, true, Blue}, {150, 150, false, 0}, {240, 150, true, Blue}};
+    const std::vector<TPixel> NoHole{{75, 75, true, Blue}, {150, 150, true, Blue}, {240, 150, true, Blue}};
+    const TCase Cases[] = {
+        {"StrokeAndFillPath strokes the closing edge", [](TEmf& E) { OpenFigure(E, EmrStrokeAndFillPath); },
+         {{150, 100, true, Blue}, {150, 50, true, Red}, {250, 150, true, Red}, {150, 150, true, Red},
+          {147, 153, true, Red}, {140, 160, false, 0}}},
+        {"StrokePath leaves the figure open", [](TEmf& E) { OpenFigure(E, EmrStrokePath); },
+         {{150, 50, true, Red}, {250, 150, true, Red}, {150, 150, false, 0}, {147, 153, false, 0},
+          {150, 100, false, 0}}},
+        {"rectangles drawn opposite ways", [](TEmf& E) { BoxAndShape(E, Rectangle, true); }, Hole},
+        {"rectangles drawn the same way", [](TEmf& E) { BoxAndShape(E, Rectangle, false); }, NoHole},
+        {"an ellipse drawn the other way", [](TEmf& E) { BoxAndShape(E, Ellipse, true); }, Hole},
+        {"an ellipse drawn the same way", [](TEmf& E) { BoxAndShape(E, Ellipse, false); }, NoHole},
+        {"a rounded rectangle drawn the other way", [](TEmf& E) { BoxAndShape(E, EmrRoundRect, true); }, Hole},
+        {"a rounded rectangle drawn the same way", [](TEmf& E) { BoxAndShape(E, EmrRoundRect, false); }, NoHole},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A packed 24-bit DIB of Width x |Height| (rows stored from the top when
+// Height is negative) whose rows are, from the top, the colours given.
+Bytes RowsDib(int32_t Width, int32_t Height, const std::vector<uint32_t>& FromTop)
+{
+    Bytes D;
+    for (const int64_t V : {int64_t(40), int64_t(Width), int64_t(Height)})
+        Put32(D, V);
+    Put16(D, 1);
+    Put16(D, 24);
+    const int32_t Rows = Height < 0 ? -Height : Height, Stride = (Width * 3 + 3) / 4 * 4;
+    for (const int64_t V : {0, Stride * Rows, 0, 0, 0, 0})
+        Put32(D, V);
+    for (int32_t Stored = 0; Stored < Rows; ++Stored) {
+        const uint32_t C = FromTop[size_t(Height < 0 ? Stored : Rows - 1 - Stored)];
+        for (int32_t X = 0; X < Width; ++X)
+            D.insert(D.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
+        D.insert(D.end(), size_t(Stride - Width * 3), 0);
+    }
+    return D;
+}
+
+// StretchDIBits or SetDIBitsToDevice of the source rows SrcY, SrcH of a
+// 2-pixel-wide DIB at (50, 50), stretched to 200 x 200 by StretchDIBits.
+void DibRows(TEmf& E, uint32_t Type, const Bytes& Dib, int32_t SrcY, int32_t SrcH)
+{
+    Bytes Body;
+    for (const int64_t V : {0, 0, 300, 300, 50, 50, 0, SrcY, 2, SrcH})
+        Put32(Body, V);
+    const int64_t Fixed = Type == EmrStretchDiBits ? 8 + 72 : 8 + 68;
+    for (const int64_t V : {Fixed, int64_t(40), Fixed + 40, int64_t(Dib.size() - 40), int64_t(0)})
+        Put32(Body, V);
+    if (Type == EmrStretchDiBits)
+        for (const int64_t V : {0xCC0020, 200, 200})
+            Put32(Body, V);
+    else
+        for (const int64_t V : {0, 4})  // the first scan line and the count
+            Put32(Body, V);
+    Body.insert(Body.end(), Dib.begin(), Dib.end());
+    E.Raw(Type, Body);
+}
+
+// A source rectangle of part of a DIB counts its rows from the DIB's
+// first stored row: the bottom one, or the top one of a DIB stored from
+// the top (a negative height).
+TEST(EmfPlaying, ABitmapsSourceRowsCountFromItsFirstStoredRow)
+{
+    const TCase Cases[] = {
+        {"StretchDIBits, stored from the top",
+         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
+         {{100, 60, true, Red}, {100, 140, true, Red}, {100, 160, true, Green}, {100, 240, true, Green},
+          {100, 260, false, 0}}},
+        {"StretchDIBits, stored from the bottom",
+         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 2); },
+         {{100, 60, true, Blue}, {100, 140, true, Blue}, {100, 160, true, White}, {100, 240, true, White}}},
+        {"SetDIBitsToDevice, stored from the top",
+         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
+         {{50, 50, true, Red}, {51, 51, true, Green}, {50, 52, false, 0}}},
+        {"SetDIBitsToDevice, stored from the bottom",
+         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 1); },
+         {{50, 50, true, White}, {51, 50, true, White}, {50, 51, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+}
+
+// A monochrome pattern brush (CreateMonoBrush) of four columns of 0 bits
+// and four of 1 bits, its palette red and green: the 0 bits are drawn in
+// the text colour and the 1 bits in the background colour in force at
+// each fill, its palette unused.
+TEST(EmfPlaying, AMonochromePatternTakesTheTextAndBackgroundColours)
+{
+    const TCase Case{
+        "CreateMonoBrush",
+        [](TEmf& E) {
+            const int32_t Brush = E.NextObject();
+            Bytes Body;
+            for (const int64_t V : {int64_t(Brush), int64_t(0), int64_t(32), int64_t(48), int64_t(80), int64_t(32)})
+                Put32(Body, V);
+            for (const int64_t V : {40, 8, 8})
+                Put32(Body, V);
+            Put16(Body, 1);
+            Put16(Body, 1);
+            for (const int64_t V : {0, 32, 0, 0, 2, 0})
+                Put32(Body, V);
+            for (const uint32_t C : {Red, Green})
+                Body.insert(Body.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C), 0});
+            for (int Row = 0; Row < 8; ++Row)
+                Body.insert(Body.end(), {0x0F, 0, 0, 0});
+            E.Raw(EmrCreateMonoBrush, Body).Record(EmrSelectObject, {Brush}).Record(EmrSelectObject, {NullPen});
+            E.Record(EmrSetTextColor, {Blue}).Record(EmrSetBkColor, {White}).Rectangle(0, 0, 64, 64);
+            E.Record(EmrSetTextColor, {Red}).Record(EmrSetBkColor, {Green}).Record(EmrSetBkMode, {Transparent});
+            E.Rectangle(96, 0, 160, 64);
+        },
+        {{1, 10, true, Blue}, {5, 10, true, White}, {58, 40, true, Blue}, {62, 40, true, White},
+         {98, 10, true, Red}, {102, 10, true, Green}, {154, 40, true, Red}, {158, 40, true, Green},
+         {80, 10, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
+// A clip moved by OffsetClipRgn past the range of coordinates again and
+// again is gone from the picture; the clip restored, the drawing goes on.
+TEST(EmfPlaying, AClipMovedPastTheRangeStaysOutOfThePicture)
+{
+    const TCase Case{
+        "OffsetClipRgn, far and farther",
+        [](TEmf& E) {
+            E.Record(EmrSaveDc, {}).Record(EmrIntersectClipRect, {0, 0, 100, 100});
+            for (int I = 0; I < 4; ++I)
+                E.Record(EmrOffsetClipRgn, {2000000000, 2000000000});
+            for (int I = 0; I < 2; ++I)
+                E.Record(EmrOffsetClipRgn, {-2000000000, -2000000000});
+            E.Brush(Blue).Rectangle(0, 0, 301, 301).Record(EmrRestoreDc, {-1});
+            E.Brush(Green).Rectangle(0, 0, 50, 50);
+        },
+        {{25, 25, true, Green}, {75, 75, false, 0}, {200, 200, false, 0}}};
+    ExpectEarlyAndLate(Case);
+}
+
+// A 40-pixel Liberation Sans font selected, black text.
+void Font40(TEmf& E)
+{
+    const int32_t Font = E.NextObject();
+    Bytes Body;
+    Put32(Body, Font);
+    for (const int64_t V : {-40, 0, 0, 0, 400})
+        Put32(Body, V);
+    Body.insert(Body.end(), 8, 0);
+    const std::u16string Face = u"Liberation Sans";
+    for (int I = 0; I < 32; ++I)
+        Put16(Body, I < int(Face.size()) ? Face[size_t(I)] : 0);
+    E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0});
+}
+
+// "HH" at (10, 10), top left, its letters 100 apart, with the options and
+// the rectangle given.
+void TwoLetters(TEmf& E, uint32_t Options, std::array<int32_t, 4> Rect)
+{
+    Bytes Out;
+    for (const int64_t V : {0, 0, 300, 60, 1, 0x3F800000, 0x3F800000})  // bounds, mode, scales
+        Put32(Out, V);
+    const int64_t StringAt = 8 + int64_t(Out.size()) + 40;
+    for (const int64_t V : {int64_t(10), int64_t(10), int64_t(2), StringAt, int64_t(Options)})
+        Put32(Out, V);
+    for (const int32_t V : Rect)
+        Put32(Out, V);
+    Put32(Out, StringAt + 4);
+    Put16(Out, 'H');
+    Put16(Out, 'H');
+    Put32(Out, 100);
+    Put32(Out, 100);
+    E.Raw(EmrExtTextOutW, Out);
+}
+
+// Text over an opaque background: the cells of its letters, along their
+// advances and from the font's top to its bottom, in the background
+// colour; clipped to its rectangle when the record says so, background
+// and letters alike.
+TEST(EmfPlaying, TextsBackgroundAndRectangleAreDrawnAsTheRecordSays)
+{
+    constexpr uint32_t Clipped = 4;
+    const TCase Cases[] = {
+        {"opaque background",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green});
+             TwoLetters(E, 0, {0, 0, 0, 0});
+         },
+         {{60, 12, true, Green}, {60, 50, true, Green}, {200, 30, true, Green}, {60, 5, false, 0},
+          {60, 60, false, 0}, {215, 30, false, 0}, {5, 30, false, 0}}},
+        {"transparent background",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green}).Record(EmrSetBkMode, {Transparent});
+             TwoLetters(E, 0, {0, 0, 0, 0});
+         },
+         {{60, 12, false, 0}, {200, 30, false, 0}}},
+        {"opaque background clipped to the rectangle",
+         [](TEmf& E) {
+             Font40(E);
+             E.Record(EmrSetBkColor, {Green});
+             TwoLetters(E, Clipped, {0, 20, 100, 100});
+         },
+         {{60, 19, false, 0}, {60, 20, true, Green}, {99, 30, true, Green}, {100, 30, false, 0},
+          {200, 30, false, 0}}},
+    };
+    for (const TCase& C : Cases)
+        ExpectEarlyAndLate(C);
+
+    // The letters themselves: the second, beyond the rectangle, is cut
+    // away.
+    for (const uint32_t Options : {0u, Clipped}) {
+        SCOPED_TRACE(Options != 0 ? "clipped" : "not clipped");
+        TEmf E;
+        Font40(E);
+        E.Record(EmrSetBkMode, {Transparent});
+        TwoLetters(E, Options, {0, 0, 100, 100});
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes File = E.File(300, 300);
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, -1, -1, true);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        auto Ink = [&](int32_t From, int32_t To) {
+            int Count = 0;
+            for (int32_t Y = 10; Y < 60; ++Y)
+                for (int32_t X = From; X < To; ++X)
+                    Count += B.GetAlpha(X, Y) > 128 ? 1 : 0;
+            return Count;
+        };
+        EXPECT_GT(Ink(5, 50), 100);
+        if (Options != 0)
+            EXPECT_EQ(Ink(100, 160), 0);
+        else
+            EXPECT_GT(Ink(105, 150), 100);
     }
 }
 

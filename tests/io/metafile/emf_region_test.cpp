@@ -108,5 +108,27 @@ TEST(EmfRegion, PolygonsHoldThePixelsWhoseCentresTheyHold)
             EXPECT_EQ(Triangle[size_t(Y * Side + X)], X + 0.5 + Y + 0.5 < 40) << X << ", " << Y;
 }
 
+// A region moved past the range of coordinates: its edges stop at the
+// range's end, runs and bands squeezed flat there are gone, and moved on
+// and on it stays within the range, empty.
+TEST(EmfRegion, OffsetsPastTheRangeStopAtItsEnd)
+{
+    constexpr int32_t Far = TEmfRegion::Far;
+    TEmfRegion Two = TEmfRegion::Rect(0, 0, 10, 10).Combined(TEmfRegion::Rect(20, 0, 30, 10), TEmfRegionOp::Or);
+    Two.Offset(Far - 25, -Far - 5);
+    ASSERT_EQ(Two.Bands().size(), 1u);
+    EXPECT_EQ(Two.Bands()[0].Top, -Far);
+    EXPECT_EQ(Two.Bands()[0].Bottom, -Far + 5);
+    EXPECT_EQ(Two.Bands()[0].Runs, (std::vector<int32_t>{Far - 25, Far - 15, Far - 5, Far}));
+    Two.Offset(10, 0);
+    EXPECT_EQ(Two.Bands()[0].Runs, (std::vector<int32_t>{Far - 15, Far - 5}));
+    for (const auto& [DX, DY] : {std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN}, std::pair{INT32_MIN, INT32_MAX}}) {
+        TEmfRegion Moved = TEmfRegion::Rect(-100, -100, 100, 100);
+        for (int I = 0; I < 4; ++I)
+            Moved.Offset(DX, DY);
+        EXPECT_TRUE(Moved.Empty()) << DX << ", " << DY;
+    }
+}
+
 }  // namespace
 }  // namespace emf_region

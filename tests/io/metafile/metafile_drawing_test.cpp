@@ -148,6 +148,60 @@ TEST(MetafileDrawing, APatternBrushFillsWithItsTiles)
         }
 }
 
+// A disc over nothing, loaded with its coverage as alpha: the pixels its
+// edge covers in part have the disc's own colour, whatever the background
+// asked for the untouched ones, so that a page composing the picture gets
+// no rim of another colour.
+TEST(MetafileDrawing, AShapesEdgeOverNothingKeepsItsOwnColour)
+{
+    struct TCase {
+        const char* Name;
+        bool Wmf;
+        uint32_t Colour;  // COLORREF of the disc
+        TColor Background;
+    };
+    const TCase Cases[] = {
+        {"EMF, white over a black background", false, 0xFFFFFF, 0},
+        {"EMF, black over a white background", false, 0, 0xFFFFFF},
+        {"WMF, white over a black background", true, 0xFFFFFF, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Bytes File;
+        if (C.Wmf) {
+            metafile_fixture::TWmf W;
+            W.MapMode(8).Window(0, 0, 100, 100).Brush(C.Colour).Ellipse(10, 10, 90, 90);
+            File = W.File();
+        } else {
+            TEmf E;
+            E.Brush(C.Colour).Ellipse(10, 10, 90, 90);
+            File = E.File(100, 100);
+        }
+        TVevuzIzIO IO(nullptr);
+        IO.SetBackground(C.Background);
+        Load(IO, File);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        const TRGB Own{uint8_t(C.Colour >> 16), uint8_t(C.Colour >> 8), uint8_t(C.Colour)};
+        int Edge = 0, Wrong = 0;
+        for (int32_t Y = 0; Y < B.GetHeight(); ++Y)
+            for (int32_t X = 0; X < B.GetWidth(); ++X) {
+                const uint8_t A = B.GetAlpha(X, Y);
+                if (A == 0)
+                    continue;
+                Edge += A < 255 ? 1 : 0;
+                const TRGB P = B.GetPixelAsRGB(X, Y);
+                if (!(P == Own)) {
+                    if (++Wrong <= 3)
+                        ADD_FAILURE() << X << ", " << Y << " alpha " << int(A) << ": " << int(P.r) << ' '
+                                      << int(P.g) << ' ' << int(P.b);
+                }
+            }
+        EXPECT_GT(Edge, 50);
+        EXPECT_EQ(Wrong, 0);
+    }
+}
+
 TEST(MetafileDrawing, TextIsDrawnAsRsvgConvertDrawsIt)
 {
     REQUIRE_PEER_TOOL("rsvg-convert", "convert");

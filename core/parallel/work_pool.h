@@ -26,12 +26,14 @@ public:
     // Up to Threads workers (at least 1 is asked for), as many as the
     // system starts now.
     explicit TIEWorkPool(int32_t Threads) : TIEWorkPool(Threads, false) {}
-    // Waits for the tasks already posted, then joins the workers. Made on
+    // Waits for the tasks already posted, then joins the workers. Ended on
     // one of its own workers (a task let go of the last owner, or the
     // process ends from a task: a library called exit), it waits for that
     // worker never, since the worker is the caller, and for the others a
     // few seconds at most, since they may be waiting on the caller's work;
-    // workers not joined are let go and end with their tasks.
+    // so does the process's pool, which ends at exit on whichever thread
+    // ends the process. Workers not joined are let go and end with their
+    // tasks.
     ~TIEWorkPool();
     TIEWorkPool(const TIEWorkPool&) = delete;
     TIEWorkPool& operator=(const TIEWorkPool&) = delete;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <omp.h>
+
 #include "codecs/raw/ieraw.h"
 #include "codecs/raw/raw_internal.h"
 #include "codecs/raw/raw_libraw_stream.h"
@@ -43,8 +45,26 @@ int64_t DecoderMemoryCap()
     return Cap;
 }
 
+// LibRaw splits some of its passes over a team of OpenMP threads. libgomp
+// cannot fail such a start: when the system refuses a thread of the team
+// (no thread left to the user, no room for its stack) it ends the whole
+// process from the thread that asked, with no word the program could turn
+// into a reason. And the team's threads stay for the next pass of each
+// thread that asked, many threads for each of our workers that read a raw
+// file, taken from the same limit the rest of the program needs. Our pool
+// already reads the pictures of a list side by side, so a team of one
+// thread costs little: LibRaw's passes then run on the calling thread and
+// the system is never asked for a thread. The number is a setting of the
+// calling thread, made before each of LibRaw's calls on it, since the
+// reader runs on whichever thread loads the picture.
+void OneThreadTeams()
+{
+    omp_set_num_threads(1);
+}
+
 std::unique_ptr<LibRaw> NewDecoder()
 {
+    OneThreadTeams();
     try {
         // LibRaw's own error messages would go to standard error.
         auto Raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -14,12 +15,17 @@ namespace {
 // The pool Shared() answers in place of the process's own, for tests.
 std::atomic<TIEWorkPool*> SharedOverride{nullptr};
 
+// How long a pool that cannot wait without end (see the destructor) waits
+// for its workers to leave.
+constexpr int StopWaitSeconds = 5;
+
 }  // namespace
 
-TIEWorkPool::TIEWorkPool(int32_t Threads) : FWanted(size_t(std::max(Threads, 1)))
+TIEWorkPool::TIEWorkPool(int32_t Threads, bool ProcessPool)
+    : FState(std::make_shared<TState>()), FWanted(size_t(std::max(Threads, 1))), FProcessPool(ProcessPool)
 {
     FThreads.reserve(FWanted);
-    std::lock_guard<std::mutex> Guard(FLock);
+    std::lock_guard<std::mutex> Guard(FState->Lock);
     while (FThreads.size() < FWanted && StartWorker()) {
     }
 }
@@ -29,7 +35,7 @@ bool TIEWorkPool::StartWorker()
     if (FThreads.size() >= FWanted)
         return false;
     try {
-        FThreads.push_back(StartThread([this] { Run(); }));
+        FThreads.push_back(StartThread([State = FState] { Run(State); }));
     } catch (...) {
         // No stack or no thread to be had now: the pool goes on with the
         // workers it has (at worst none, and the posters do the work).
@@ -40,26 +46,42 @@ bool TIEWorkPool::StartWorker()
 
 int32_t TIEWorkPool::WorkerCount() const
 {
-    std::lock_guard<std::mutex> Guard(FLock);
+    std::lock_guard<std::mutex> Guard(FState->Lock);
     return int32_t(FThreads.size());
 }
 
 TIEWorkPool::~TIEWorkPool()
 {
-    {
-        std::lock_guard<std::mutex> Guard(FLock);
-        FStopping = true;
-    }
-    FWake.notify_all();
+    const std::thread::id Self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> Guard(FState->Lock);
+    FState->Stopping = true;
+    FState->Wake.notify_all();
+    const bool OnWorker = std::any_of(FThreads.begin(), FThreads.end(),
+                                      [&](const std::thread& Thread) { return Thread.get_id() == Self; });
+    const size_t Others = FThreads.size() - (OnWorker ? 1 : 0);
+    const auto AllLeft = [&] { return FState->Finished >= Others; };
+    // The process's pool goes at exit, which may come from any thread
+    // (a library's exit on a thread of its own) that a worker waits on;
+    // one of the workers cannot wait for itself, and the others may be
+    // waiting for its work.
+    bool Left = true;
+    if (OnWorker || FProcessPool)
+        Left = FState->Left.wait_for(Guard, std::chrono::seconds(StopWaitSeconds), AllLeft);
+    else
+        FState->Left.wait(Guard, AllLeft);
+    Guard.unlock();
     for (std::thread& Thread : FThreads)
-        Thread.join();
+        if (Left && Thread.get_id() != Self)
+            Thread.join();
+        else
+            Thread.detach();
 }
 
 TIEWorkPool& TIEWorkPool::Shared()
 {
     if (TIEWorkPool* Override = SharedOverride.load(std::memory_order_acquire))
         return *Override;
-    static TIEWorkPool Pool(ProcessorCoreCount());
+    static TIEWorkPool Pool(ProcessorCoreCount(), true);
     return Pool;
 }
 
@@ -76,30 +98,33 @@ TIEWorkPool::TSharedScope::~TSharedScope()
 void TIEWorkPool::Post(std::function<void()> Task)
 {
     {
-        std::lock_guard<std::mutex> Guard(FLock);
+        std::lock_guard<std::mutex> Guard(FState->Lock);
         // The workers missing since the pool was made are asked for again
         // (a start that failed for want of memory may succeed now); with
         // none at all, the task would wait for ever, so it is refused.
         if (FThreads.size() < FWanted && !StartWorker() && FThreads.empty())
             throw EThreadUnavailable(EAGAIN);
-        FTasks.push_back(std::move(Task));
+        FState->Tasks.push_back(std::move(Task));
     }
-    FWake.notify_one();
+    FState->Wake.notify_one();
 }
 
-void TIEWorkPool::Run()
+void TIEWorkPool::Run(const std::shared_ptr<TState>& State)
 {
     for (;;) {
         std::function<void()> Task;
         {
-            std::unique_lock<std::mutex> Guard(FLock);
-            FWake.wait(Guard, [this] { return FStopping || !FTasks.empty(); });
+            std::unique_lock<std::mutex> Guard(State->Lock);
+            State->Wake.wait(Guard, [&] { return State->Stopping || !State->Tasks.empty(); });
             // Tasks posted before the stop still run: their posters wait
             // on them.
-            if (FTasks.empty())
+            if (State->Tasks.empty()) {
+                ++State->Finished;
+                State->Left.notify_all();
                 return;
-            Task = std::move(FTasks.front());
-            FTasks.pop_front();
+            }
+            Task = std::move(State->Tasks.front());
+            State->Tasks.pop_front();
         }
         try {
             Task();

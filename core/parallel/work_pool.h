@@ -1,7 +1,7 @@
 #pragma once
 
 // One pool of worker threads for the whole process, one per core (the count
-// the resampler uses), made on first use and joined at exit. A worker the
+// the resampler uses), made on first use and stopped at exit. A worker the
 // system will not start (memory or threads run short) is done without: the
 // pool works with those it has, and tries again for the missing ones as
 // work is posted. Long jobs that
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,8 +25,15 @@ class TIEWorkPool {
 public:
     // Up to Threads workers (at least 1 is asked for), as many as the
     // system starts now.
-    explicit TIEWorkPool(int32_t Threads);
-    // Waits for the tasks already posted, then joins the workers.
+    explicit TIEWorkPool(int32_t Threads) : TIEWorkPool(Threads, false) {}
+    // Waits for the tasks already posted, then joins the workers. Ended on
+    // one of its own workers (a task let go of the last owner, or the
+    // process ends from a task: a library called exit), it waits for that
+    // worker never, since the worker is the caller, and for the others a
+    // few seconds at most, since they may be waiting on the caller's work;
+    // so does the process's pool, which ends at exit on whichever thread
+    // ends the process. Workers not joined are let go and end with their
+    // tasks.
     ~TIEWorkPool();
     TIEWorkPool(const TIEWorkPool&) = delete;
     TIEWorkPool& operator=(const TIEWorkPool&) = delete;
@@ -66,17 +74,31 @@ public:
                      int32_t Helpers = 0);
 
 private:
-    void Run();
+    // ProcessPool: the one Shared() makes, which goes at exit.
+    TIEWorkPool(int32_t Threads, bool ProcessPool);
+
+    // What the workers share with the pool: a worker let go by the
+    // destructor still holds it, so that it never touches a pool that is
+    // gone.
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Wake;
+        std::deque<std::function<void()>> Tasks;
+        bool Stopping = false;
+        // Workers that left their loop, told through Left.
+        size_t Finished = 0;
+        std::condition_variable Left;
+    };
+    static void Run(const std::shared_ptr<TState>& State);
     // One more worker when fewer run than were asked for; false when the
-    // system would not start it. Under FLock.
+    // system would not start it. Under the state's lock.
     bool StartWorker();
 
-    mutable std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<std::function<void()>> FTasks;
-    bool FStopping = false;
+    std::shared_ptr<TState> FState;
     // Room for every worker asked for is reserved at once, so that adding
-    // one never moves (or fails to move) the running ones.
+    // one never moves (or fails to move) the running ones. Under the
+    // state's lock.
     std::vector<std::thread> FThreads;
     size_t FWanted = 1;
+    bool FProcessPool = false;
 };

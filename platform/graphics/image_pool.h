@@ -12,6 +12,7 @@
 // (image_strips.h).
 
 // Starts up to Threads threads of Qt's global pool and keeps them; returns
-// how many run. None: the system gave none, and the pool is left to start
-// its threads when asked, as before.
+// how many run. None: the system gave none, and Qt's own painting of
+// anything but a small area would wait for ever: the application does not
+// go on then (application_instance.h).
 int KeepImagePoolThreads(int Threads = 2);

@@ -98,15 +98,20 @@ void CreateApplicationInstance(int& argc, char** argv)
     // Now, while the system still gives threads: the window system's first
     // change of a window waits on Qt's message-bus thread, and Qt's painting
     // on its pool's threads, which must never need starting later. Without
-    // the bus's thread the program would hang at its first window: it ends
-    // with the reason instead.
-    if (!StartMessageBusThread()) {
+    // the bus's thread the program would hang at its first window, and
+    // without a thread of the pool at Qt's first translucent fill or
+    // conversion of more than a few rows (a style's, a library's): Qt hands
+    // the pieces of such work to the pool and waits for them, and nothing
+    // of ours can make it do Qt's own work on the calling thread instead.
+    // The program ends with the reason then.
+    // The bus comes first: with threads for both, a pool that took them all
+    // would leave none for the bus.
+    if (!StartMessageBusThread() || KeepImagePoolThreads() == 0) {
         std::fprintf(stderr, "%s: the system gives no thread to start with; close other programs and try again\n",
                      programName);
         std::fflush(stderr);
         std::_Exit(1);
     }
-    KeepImagePoolThreads();
 }
 
 bool ApplicationInstanceExists()

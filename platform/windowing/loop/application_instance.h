@@ -9,7 +9,7 @@
 // to the standard error and the process ends with status 1. Qt's
 // message-bus thread (dbus_thread.h) and its image pool's threads
 // (image_pool.h) are started then, for good; a system that gives no thread
-// for the bus ends the process the same way.
+// for the bus, or none for the pool, ends the process the same way.
 void CreateApplicationInstance(int& argc, char** argv);
 
 // True once CreateApplicationInstance has run.

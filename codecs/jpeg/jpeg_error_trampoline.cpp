@@ -108,6 +108,23 @@ void JpegErrorExit(j_common_ptr Info)
     LeaveGuardedCall(Record);
 }
 
+// Whether the warning the decompressor holds tells of corrupt scan data.
+// Bytes before a marker are the scan's when a scan was started (before
+// the first, they lie between the header's segments).
+bool IsCorruptDataWarning(j_decompress_ptr Info)
+{
+    switch (Info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        return Info->input_scan_number > 0;
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Warnings (level -1) are counted; trace messages are ignored.
 void JpegEmitMessage(j_common_ptr Info, int Level)
 {
@@ -118,6 +135,8 @@ void JpegEmitMessage(j_common_ptr Info, int Level)
     Record->LastWarningCode = Info->err->msg_code;
     if (Info->err->msg_code == JWRN_HIT_MARKER)
         Record->ScanDataEndedEarly = true;
+    if (Info->is_decompressor && IsCorruptDataWarning(reinterpret_cast<j_decompress_ptr>(Info)))
+        Record->DataCorrupt = true;
     if (Info->is_decompressor && !Record->ScanDataLost) {
         const j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
         const int Found = Info->err->msg_parm.i[0];

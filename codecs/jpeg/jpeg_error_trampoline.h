@@ -42,6 +42,12 @@ struct JpegErrorRecord {
     // interval holds).
     bool ScanDataLost;
     uint32_t LostImcuRow;
+    // The library warned that a scan's data are corrupt: a code no encoder
+    // writes, a restart marker out of its turn, or bytes left over after a
+    // scan's data once its blocks were decoded (the decoder read them other
+    // than they were coded). Bytes between the header's segments spoil no
+    // data and do not count.
+    bool DataCorrupt;
     // Text of the last fatal error (see JpegMessageText).
     char Text[JMSG_LENGTH_MAX];
     // The landing place of the guarded call that is running, if any.

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
+#include "codecs/jpeg/jpeg_row_cycle.h"
 #include "codecs/jpeg/jpeg_settings.h"
 #include "codecs/jpeg/jpeg_stream_managers.h"
 #include "codecs/jpeg/jpegfilt.h"
@@ -309,9 +311,9 @@ private:
     // have not met one.
     int32_t FMarkerRow = -1;
     int32_t FRowsFromNothing = 0;
-    // A copy of the last row that allowance takes: what the rows made from
-    // nothing beyond it must equal.
-    std::vector<uint8_t> FSettledRow;
+    // What the rows made from nothing beyond that allowance must repeat,
+    // from its last rows; made at the first row from nothing.
+    std::unique_ptr<JpegRowCycle> FCycle;
     // The bitmap is far larger than the file's data (IEBitmapFarBeyondData).
     bool FFarBeyondData = false;
     // The rows stopped short of those wanted because the data ended (not
@@ -361,8 +363,9 @@ int32_t JpegReader::Run(TStream* TablesStream)
                 // Data that ran out set the flag in the source. A Huffman
                 // scan cut short by a marker (an EOI written after a cut) is
                 // decoded to the end from no data, but the load must not pass
-                // for a good one either; nor may a scan whose data were lost.
-                if (FError.ScanDataEndedEarly || FError.ScanDataLost)
+                // for a good one either; nor may a scan whose data were lost
+                // or that the library found corrupt.
+                if (FError.ScanDataEndedEarly || FError.ScanDataLost || FError.DataCorrupt)
                     Abort();
                 KeepRowsRead();
                 // Nothing read: the bitmap says so too, rather than holding
@@ -375,6 +378,9 @@ int32_t JpegReader::Run(TStream* TablesStream)
     CollectMarkers();
     ReleaseAppliedProfile();
     Finish();
+    // The last scan's leftover bytes come to light only at the finish.
+    if (FError.DataCorrupt)
+        Abort();
     const std::string TablesError = TablesFailed ? std::string(FError.Text) : std::string();
     Release();
     if (ReadMetadata)
@@ -705,41 +711,43 @@ void JpegReader::NoteRowsFromNothing(JDIMENSION ImcuRowsWithData)
 // iMCU row in which a single scan's data met a marker (of a multi-scan
 // picture, the data of the scan that reached furthest: below it, every
 // scan made its part from nothing), beyond the PixelsFromNothing that are
-// taken without condition. They are kept while
-// they equal the last row of that allowance.
+// taken without condition. They are kept while they repeat, with the
+// shortest period the last rows of that allowance repeat with, the rows
+// above them (JpegRowCycle).
 //
 // Why that tells a picture from a claim. Zero data make the arithmetic
 // decoder settle, in every context, on the decision that context expects
-// most, which gives blocks that carry on the block before them unchanged:
-// the encoder left those bytes out exactly because the rest of its picture
-// coded to such decisions (a flat page, a blank lower half), so once it
-// settled every row made from nothing is the same plain row. What the rows
-// from nothing are to repeat is taken from among them, not from the rows
-// with data: where the ink ends is itself an expected decision and costs
-// nothing, so a page ruled down to some row ends its data while the bar is
-// still there, and the plain rows below differ from the last row with data
-// though they are the page's own. Nor is the first row from nothing the
-// one to hold them to: the last bits the encoder wrote still decide a few
-// blocks after the decoder met the marker, and a colour page's first row
-// from nothing has its chroma smoothed with the inked row above. A page's
-// worth of rows later all that has passed. Data that were never coded for
-// this frame (a real picture whose frame header was raised) end in the
-// middle of their texture, in contexts that expect coefficients, and what
-// zero data make of them then keeps changing from row to row: a raised
-// 480 x 368 photo claiming 65500 x 65500 ends its data inside its first
-// iMCU row and is read no further than the allowance, while a 125-byte
-// flat grey 30000 x 30000 page is grey from its first row to its last.
+// most, which gives blocks that carry on the blocks before them as they
+// went: the encoder left those bytes out exactly because the rest of its
+// picture coded to such decisions (a flat page, a blank lower half, a
+// checkerboard of flat blocks whose differences alternate), so once it
+// settled the rows made from nothing are the same row, or the same few
+// rows, over and over. What the rows from nothing are to repeat is taken
+// from among them, not from the rows with data: where the ink ends is
+// itself an expected decision and costs nothing, so a page ruled down to
+// some row ends its data while the bar is still there, and the plain rows
+// below differ from the last row with data though they are the page's
+// own. Nor are the first rows from nothing the ones to hold them to: the
+// last bits the encoder wrote still decide a few blocks after the decoder
+// met the marker, and a colour page's first row from nothing has its
+// chroma smoothed with the inked row above. A page's worth of rows later
+// all that has passed. Data that were never coded for this frame (a real
+// picture whose frame header was raised) end in the middle of their
+// texture, in contexts that expect coefficients, and what zero data make
+// of them then keeps changing from row to row: a raised 480 x 368 photo
+// claiming 65500 x 65500 ends its data inside its first iMCU row and is
+// read no further than the allowance, while a 125-byte flat grey 30000 x
+// 30000 page is grey from its first row to its last.
 bool JpegReader::ContinuesThePicture(const uint8_t* Row)
 {
     if (FMarkerRow < 0)
         return true;
-    const int64_t FirstJudged = int64_t(FMarkerRow) + FRowsFromNothing;
-    if (FRows < FirstJudged) {
-        if (FRows == FirstJudged - 1)
-            FSettledRow.assign(Row, Row + FRowBytes);
-        return true;
-    }
-    return FSettledRow.size() == FRowBytes && std::memcmp(Row, FSettledRow.data(), FRowBytes) == 0;
+    if (!FCycle)
+        FCycle = std::make_unique<JpegRowCycle>(FRowBytes, int64_t(FMarkerRow) + FRowsFromNothing);
+    // The picture's last row has no row below it: where the chroma is
+    // upsampled from the rows around it, it is smoothed with its own, and
+    // so need not repeat the row a period above it.
+    return FCycle->Take(FRows, Row) || FRows == int32_t(FInfo.output_height) - 1;
 }
 
 void JpegReader::DecodeRows()
@@ -871,11 +879,12 @@ void JpegReader::ReleaseAppliedProfile()
             Markers.Delete(i);
 }
 
-// Lets the library read to the end of the picture; what it finds there can
-// no longer spoil the read, so the error record's abort flag is detached
-// first. The source keeps its own: a picture whose stream ends without its
-// EOI marker is reported as cut short, as it is when the library ran dry
-// while still decoding rows.
+// Lets the library read to the end of the picture; a fatal error it meets
+// there can no longer spoil the read, so the error record's abort flag is
+// detached first. The source keeps its own: a picture whose stream ends
+// without its EOI marker is reported as cut short, as it is when the
+// library ran dry while still decoding rows. Bytes the last scan's decoder
+// left before the EOI still tell that its data were corrupt (DataCorrupt).
 void JpegReader::Finish()
 {
     if (!FCreated || Aborted() || ParamsOnly)

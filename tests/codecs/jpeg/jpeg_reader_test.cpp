@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The library's configuration first: jerror.h names the arithmetic coder's
+// messages, and numbers the rest as the library does, only after it.
+#include <cstdio>
+#include <jpeglib.h>
 #include <jerror.h>
 
 #include <cstdlib>

@@ -102,6 +102,55 @@ struct TBarPage {
     }
 };
 
+// Rows of a band of noise down to row Band, then a checkerboard of flat
+// squares of Square pixels in colours A and B (grey, or Y, Cb and Cr).
+struct TCheckerboardBelow {
+    int32_t W;
+    int32_t Components;
+    int32_t Band;
+    int32_t Square;
+    uint8_t A[3];
+    uint8_t B[3];
+    Bytes Row = Bytes(size_t(W) * size_t(Components));
+
+    const uint8_t* operator()(int32_t Y)
+    {
+        std::mt19937 Random(uint32_t(Y) + 1);
+        for (int32_t X = 0; X < W; ++X) {
+            const uint8_t* Square = (X / this->Square + Y / this->Square) % 2 ? B : A;
+            for (int32_t C = 0; C < Components; ++C)
+                Row[size_t(X) * size_t(Components) + size_t(C)] =
+                    Y < Band ? uint8_t(((X + Y + 40 * C) & 0x7F) + (Random() & 0x7F)) : Square[C];
+        }
+        return Row.data();
+    }
+};
+
+// The output row at which the library's entropy decoder of a single-scan
+// picture met a marker, decoding row by row; the height when it met none
+// before the last row.
+int32_t RowWhereTheDataEnd(const Bytes& Data)
+{
+    jpeg_decompress_struct Info;
+    jpeg_error_mgr Error;
+    Info.err = jpeg_std_error(&Error);
+    jpeg_create_decompress(&Info);
+    jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
+    jpeg_read_header(&Info, TRUE);
+    jpeg_start_decompress(&Info);
+    Bytes Row(size_t(Info.output_width) * size_t(Info.output_components));
+    JSAMPROW Target = Row.data();
+    int32_t Where = int32_t(Info.output_height);
+    while (Info.output_scanline < Info.output_height && Where == int32_t(Info.output_height)) {
+        jpeg_read_scanlines(&Info, &Target, 1);
+        if (Info.unread_marker != 0)
+            Where = int32_t(Info.output_scanline);
+    }
+    jpeg_abort_decompress(&Info);
+    jpeg_destroy_decompress(&Info);
+    return Where;
+}
+
 // The library's code of a message, by its text (the arithmetic decoder's
 // codes are named only where jerror.h comes after the library's
 // configuration).
@@ -127,6 +176,7 @@ struct TPlainRest {
     bool Native;  // an ie8g bitmap
     bool Progressive = false;
     int Quality = 95;
+    bool FullChroma = false;  // 4:4:4 rather than 4:2:0
 };
 
 // Codes C's picture by arithmetic coding into File and reads it: whole,
@@ -135,7 +185,7 @@ void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& Fil
 {
     const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     const Bytes Data =
-        JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, C.Progressive, {}, 0, C.Quality);
+        JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, C.Progressive, {}, 0, C.Quality, C.FullChroma);
     // More is made from nothing than the reader takes without condition
     // once the data met their EOI (16 Mpixel).
     ASSERT_GT(int64_t(C.H - C.PlainFrom) * C.W, int64_t(16) << 20);
@@ -228,6 +278,40 @@ TEST(JpegRowsFromNothing, AProgressivePageRuledAboveAPlainRestReadsWholeAsDjpegD
     };
     for (const TPlainRest& C : Cases) {
         SCOPED_TRACE(C.Name);
+        ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
+    }
+}
+
+// A checkerboard of flat squares below a band of noise (a transparency
+// backdrop, say). Its block-to-block differences alternate, each the one
+// its context expects, so its data end with the band, and the rows made
+// from nothing below are the checkerboard's: two bands of rows in turn,
+// not one row over and over. Grey and 4:4:4 colour in 8-pixel squares (the
+// rows repeat every 16), and 4:2:0 colour whose chroma alone alternates,
+// in 16-pixel squares (every 32, each band's edge rows smoothed with the
+// next band's, the picture's last row with itself). An odd number of blocks
+// a row carries the alternation from row to row; the pictures are just
+// past what the reader takes without condition (16 Mpixel of rows).
+TEST(JpegRowsFromNothing, ACheckerboardBelowItsDataReadsWholeAsDjpegDecodesIt)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    constexpr int32_t H = 4224;
+    const TPlainRest Cases[] = {
+        {"grey, 8-pixel squares", 4104, H, 1, 16, TCheckerboardBelow{4104, 1, 16, 8, {100}, {124}}, true, false, 90},
+        {"grey, 8-pixel squares, in a 24-bit bitmap", 4104, H, 1, 16, TCheckerboardBelow{4104, 1, 16, 8, {100}, {124}},
+         false, false, 90},
+        {"colour 4:4:4, 8-pixel squares", 4104, H, 3, 16,
+         TCheckerboardBelow{4104, 3, 16, 8, {100, 100, 124}, {124, 124, 100}}, false, false, 90, true},
+        {"colour 4:2:0, 16-pixel squares of chroma", 4112, H, 3, 16,
+         TCheckerboardBelow{4112, 3, 16, 16, {100, 100, 124}, {100, 124, 100}}, false, false, 90},
+    };
+    for (const TPlainRest& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+        const Bytes Data =
+            JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, false, {}, 0, C.Quality, C.FullChroma);
+        ASSERT_LE(RowWhereTheDataEnd(Data), 2 * 16 + 16) << "the checkerboard no longer codes to nothing";
         ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
     }
 }

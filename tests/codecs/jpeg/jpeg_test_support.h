@@ -189,11 +189,12 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
 // with plain ink values and no Adobe marker, two-component pictures,
 // arithmetic coding, scan scripts of our own (Script, when not empty, wins
 // over Progressive), restart intervals of RestartRows MCU rows, a quality of
-// our own.
+// our own, YCbCr with its chroma at full resolution (4:4:4) instead of the
+// library's 4:2:0.
 template <class TRowOf>
 Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker, TRowOf&& RowOf,
                    bool Arithmetic = false, bool Progressive = false, const std::vector<jpeg_scan_info>& Script = {},
-                   int RestartRows = 0, int Quality = 95)
+                   int RestartRows = 0, int Quality = 95, bool FullChroma = false)
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -212,6 +213,8 @@ Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space
     jpeg_set_quality(&Info, Quality, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
     Info.restart_in_rows = RestartRows;
+    if (FullChroma)
+        Info.comp_info[0].h_samp_factor = Info.comp_info[0].v_samp_factor = 1;
     if (!Script.empty()) {
         Info.scan_info = Script.data();
         Info.num_scans = int(Script.size());

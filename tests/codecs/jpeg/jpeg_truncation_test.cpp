@@ -322,9 +322,12 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
 // multi-scan picture, with far more scans than its data pay for (here its
 // first scan written again and again, whose data end in the claim's first
 // row, so that nearly every block is made from nothing), is refused after a
-// few such passes instead of buying one per scan: it costs no more than
-// twice the same claim with the ten scans of a usual progression, read here
-// as the measure.
+// few such passes instead of buying one per scan. The measure is the
+// processor time of taking in the same claim with the ten scans of a usual
+// progression (one row delivered, so that rows cost nothing): a refusal
+// after a few passes costs about as much (under 1.6 times it under the
+// sanitizers on a loaded machine), while buying all 490 costs some 14 times
+// it, so five times it tells them apart with room on both sides.
 TEST(JpegTruncation, ASmallFileOfManyScansClaimingAHugePictureIsRefusedEarly)
 {
     const Bytes Claim = ClaimingSize(TexturedJpeg(64, 64, true, true), 8000, 8000);
@@ -339,17 +342,19 @@ TEST(JpegTruncation, ASmallFileOfManyScansClaimingAHugePictureIsRefusedEarly)
     Many.push_back(0xD9);
     ASSERT_LT(Many.size(), size_t(64) << 10);
 
+    DecodeOptions OneRow;
+    OneRow.MaxRows = 1;
     double Before = ThreadSeconds();
-    const Decoded Usual = Decode(Claim);
+    const Decoded Usual = Decode(Claim, OneRow);
     const double UsualSeconds = ThreadSeconds() - Before;
-    ASSERT_GT(Usual.Rows, 0);
+    ASSERT_EQ(Usual.Rows, 1);
     Before = ThreadSeconds();
     const Decoded D = Decode(Many);
     const double Seconds = ThreadSeconds() - Before;
     EXPECT_TRUE(D.Aborting);
     EXPECT_EQ(D.Rows, 0);
     EXPECT_TRUE(D.Bitmap->IsEmpty());
-    EXPECT_LT(Seconds, 2 * UsualSeconds) << "the usual claim took " << UsualSeconds << " s";
+    EXPECT_LT(Seconds, 5 * UsualSeconds) << "the usual claim took " << UsualSeconds << " s";
 }
 
 // The reader stops at the rows asked for; when their data are there it never

@@ -133,6 +133,16 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     TEmfPixels Part;
     if (!EmfCutAndScale(Source, SrcX, SrcY, SrcW, SrcH, int32_t(ScaleX), int32_t(ScaleY), MirrorX, MirrorY, Part))
         return;
+    if (Straight) {
+        Ink(std::min(A.X, C.X), std::min(A.Y, C.Y), std::max(A.X, C.X), std::max(A.Y, C.Y));
+    } else {
+        TEmfPath Box;
+        Box.MoveTo(A);
+        Box.LineTo(M.Apply(X + W, Y));
+        Box.LineTo(C);
+        Box.LineTo(M.Apply(X, Y + H));
+        InkPath(Box, 0);
+    }
     UseClip();
     FOut += "<image preserveAspectRatio=\"none\"";
     if (Straight) {

@@ -78,6 +78,12 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     const uint32_t Vertical = FDc.TextAlign & TaVertical, Horizontal = FDc.TextAlign & TaHorizontal;
     const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent * Em : Ascent * Em;
 
+    // What the text covers, for a picture measured by its drawing: about
+    // its length every way from the reference point.
+    {
+        const double Reach = Em * std::max(1.0, 0.6 * Count);
+        Ink(At.X - Reach, At.Y - Reach, At.X + Reach, At.Y + Reach);
+    }
     UseClip();
     FOut += "<g transform=\"translate(";
     Num(At.X);

@@ -87,6 +87,13 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     // drawn.
     if (Rop != SrcCopy || Usage != 0 || !R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
         return;
+    if (FMeasureOnly) {
+        TEmfPath Box;
+        Box.MoveTo(M.Apply(X, Y));
+        Box.LineTo(M.Apply(X + W, Y + H));
+        InkPath(Box, 0);
+        return;
+    }
     TEmfPixels Source;
     if (!EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Source))
         return;

@@ -34,6 +34,8 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     }
     const TEmfPath& Drawn = SX != 0 || SY != 0 ? Path.Shifted(SX, SY) : Path;
     InkPath(Drawn, Width / 2);
+    if (FMeasureOnly)
+        return;
     const uint32_t Style = FDc.Pen.Style & 0xF;
     // Styled pens: only cosmetic ones and geometric ones draw dashes; in
     // the opaque background mode the gaps take the background colour.
@@ -146,6 +148,8 @@ void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
         Pixel.LineTo({X, Y + 1});
         Pixel.Close();
         Ink(X, Y, X + 1, Y + 1);
+        if (FMeasureOnly)
+            break;
         UseClip();
         FOut += "<path d=\"";
         EmfAppendPathData(FOut, Pixel);

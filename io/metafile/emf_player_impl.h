@@ -129,7 +129,9 @@ private:
     std::shared_ptr<const TEmfClip> FOpenClip;
     int FNextId = 0;
     std::map<uint64_t, int> FHatchIds;
-    // The device box of what is drawn.
+    // The device box of what is drawn; measuring it alone, nothing is
+    // written.
+    bool FMeasureOnly = false;
     double FInkL = 0, FInkT = 0, FInkR = 0, FInkB = 0;
     bool FInked = false;
     // A WMF's object table: what each slot holds (none, an object the

@@ -135,6 +135,7 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
     if (FSize < HeaderAt + WmfHeaderSize || Get16(FData + HeaderAt + 2) != 9)
         return false;
     const size_t First = HeaderAt + WmfHeaderSize;
+    FMeasureOnly = MeasureOnly;
     TWmfWalk Walk;
     WmfWalkToFirstDrawing(FData, FSize, First, Walk);
     // The picture: the placeable header's box, else the window.

@@ -1,5 +1,5 @@
-// WMF and EMF to SVG through libwmf and libemf2svg, run in the decoding
-// program (io/metafile/metafile_isolated.h): the SVG text goes back through
+// WMF and EMF to SVG through our own player (EMF+ records through
+// libemf2svg), run in the decoding program (io/metafile/metafile_isolated.h): the SVG text goes back through
 // its result file, with the rectangle of the SVG's user space the picture
 // covers.
 
@@ -19,17 +19,9 @@
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/emf_player.h"
 #include "io/metafile/metafile_isolated.h"
-#include "io/metafile/wmf_frame.h"
-#include "io/metafile/wmf_svg_device.h"
-#include "io/metafile/wmf_svg_records.h"
 
 extern "C" {
 #include <emf2svg.h>
-#include <libwmf/api.h>
-#include <libwmf/defs.h>
-#include <libwmf/ipa.h>
-#include <libwmf/macro.h>
-#include <libwmf/svg.h>
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The EMF player's text: ExtTextOutW and ExtTextOutA at their reference
 // point, aligned as the text alignment says, each character at its own
-// advance when the record gives them.
+// advance when the record gives them, over its cells in the background
+// colour in the opaque mode.
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,19 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     for (uint32_t I = 0; I < Count; ++I)
         Total += R.I32(DxAt + I * DxEach);
     const double Start = Horizontal == TaRight ? -Total : Horizontal == TaCenter ? -Total / 2 : 0;
+    // In the opaque background mode the characters' cells, from the
+    // ascent to the descent along their advances, take the background
+    // colour first.
+    if (FDc.BkMode == 2 && Total != 0) {
+        FOut += "<rect";
+        Attr("x", std::min(Start, Start + Total) * ScaleX);
+        Attr("y", Y - Ascent * Em);
+        Attr("width", std::abs(Total) * ScaleX);
+        Attr("height", (Ascent + Descent) * Em);
+        FOut += " fill=\"";
+        EmfAppendColour(FOut, FDc.BkColour);
+        FOut += "\"/>\n";
+    }
     double X = 0, Down = 0;
     for (uint32_t I = 0; I < Count; ++I) {
         uint32_t Code = Text[I];

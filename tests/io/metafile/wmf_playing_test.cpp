@@ -2,8 +2,8 @@
 // against pictures known by how the test wrote the file: LibreOffice's
 // objects deleted while a saved state holds them and their slots reused,
 // Inkscape's geometric pens, arcs, chords and pies from either radial
-// point, text along a turned baseline at given advances, dashed pens and
-// mirrored bitmaps.
+// point, text along a turned baseline at given advances and over its
+// background, dashed pens and mirrored bitmaps.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +270,50 @@ TEST(WmfPlaying, TextAtGivenAdvancesFollowsItsTurnedBaseline)
             EXPECT_NEAR(Dots[I].second, Dots[0].second, 1) << I;
         }
     }
+}
+
+TEST(WmfPlaying, TextInTheOpaqueModeFillsItsCellsWithTheBackground)
+{
+    // Three spaces 30 pixels apart from (20, 30), a 40-pixel font hung
+    // from its top: in the opaque mode their cells, 90 pixels along and
+    // about 1.1 ems (44 pixels) down, are yellow; the same text in the
+    // transparent mode below draws nothing.
+    TWmf W = Picture(200, 200);
+    Bytes Face(32, 0);
+    const std::string Name = "Liberation Sans";
+    std::copy(Name.begin(), Name.end(), Face.begin());
+    const int32_t Font = W.NextObject();
+    W.Raw(CreateFont, {-40, 0, 0, 0, 400, 0, 0, 0, 0}, Face).Record(SelectObject, {Font});
+    BkColor(W, Yellow);
+    auto Spaces = [&](int32_t Mode, int32_t Y) {
+        W.Record(SetBkMode, {Mode});
+        Bytes Body;
+        for (const int32_t V : {Y, 20, 3, 0})
+            Put16(Body, V);
+        Body.insert(Body.end(), {' ', ' ', ' ', 0});
+        for (int I = 0; I < 3; ++I)
+            Put16(Body, 30);
+        W.Raw(ExtTextOut, {}, Body);
+    };
+    Spaces(Opaque, 30);
+    Spaces(Transparent, 120);
+    TVevuzIzIO IO(nullptr);
+    TIEBitmap& B = Load(IO, W.File());
+    ASSERT_EQ(B.GetWidth(), 200);
+    int Wrong = 0;
+    for (int32_t Y = 0; Y < 200; ++Y)
+        for (int32_t X = 0; X < 200; ++X) {
+            // The cell's bottom edge, a pixel or two either way, is the
+            // font's own.
+            if (Y >= 72 && Y < 77)
+                continue;
+            const bool Cell = X >= 20 && X < 110 && Y >= 30 && Y < 72;
+            const bool Right = Cell ? B.GetAlpha(X, Y) == 255 && B.GetPixelAsRGB(X, Y) == Drawn(Yellow).Colour
+                                    : B.GetAlpha(X, Y) == 0;
+            if (!Right && ++Wrong <= 5)
+                ADD_FAILURE() << "at " << X << ", " << Y << ": alpha " << int(B.GetAlpha(X, Y));
+        }
+    EXPECT_EQ(Wrong, 0);
 }
 
 TEST(WmfPlaying, CosmeticPensDrawTheirDashesAndGaps)

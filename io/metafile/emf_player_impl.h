@@ -141,6 +141,9 @@ private:
         bool Used = false;
         bool Region = false;
         std::vector<int32_t> Rects;  // left, top, right, bottom
+        // Its pixels as last selected, and the transform then.
+        std::shared_ptr<const TEmfRegion> Device;
+        TEmfMatrix DeviceAt;
     };
     std::vector<TWmfSlot> FSlots;
     std::vector<size_t> FFreeSlots;  // a min-heap

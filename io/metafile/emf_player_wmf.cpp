@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "io/metafile/emf_player_impl.h"
@@ -154,8 +155,13 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
     } else {
         Framed = false;
     }
-    if (Framed && (L == R || T == B))
-        return false;
+    // A window empty on an axis tells no picture either; an empty box is
+    // a header's fault.
+    if (Framed && (L == R || T == B)) {
+        if (Placeable)
+            return false;
+        Framed = false;
+    }
     // The context the records start in, as a program that plays a picture
     // into a rectangle sets it: anisotropic, the picture's box as the
     // window and the natural size as the viewport. The records' own window
@@ -237,13 +243,22 @@ void TEmfPlayer::WmfSelectRegion(size_t Slot)
         return;
     }
     // The region's rectangles are logical units, mapped as the clip is
-    // selected.
-    const std::vector<int32_t>& Rects = FSlots[Slot].Rects;
-    TEmfRegion Region;
-    for (size_t I = 0; I + 3 < Rects.size(); I += 4)
-        Region = Region.Combined(RegionOfLogicalRect(Rects[I], Rects[I + 1], Rects[I + 2], Rects[I + 3]),
-                                 TEmfRegionOp::Or);
-    CombineClip(Region, TEmfRegionOp::Copy);
+    // selected; the pixels kept for the next selection under the same
+    // mapping. Rectangles are joined in pairs, then pairs of pairs, so
+    // that a region of many costs no more than its bands a few times over.
+    TWmfSlot& S = FSlots[Slot];
+    const TEmfMatrix M = Full();
+    if (!S.Device || std::memcmp(&S.DeviceAt, &M, sizeof M) != 0) {
+        std::vector<TEmfRegion> Parts;
+        for (size_t I = 0; I + 3 < S.Rects.size(); I += 4)
+            Parts.push_back(RegionOfLogicalRect(S.Rects[I], S.Rects[I + 1], S.Rects[I + 2], S.Rects[I + 3]));
+        for (size_t Step = 1; Step < Parts.size(); Step *= 2)
+            for (size_t I = 0; I + Step < Parts.size(); I += 2 * Step)
+                Parts[I] = Parts[I].Combined(Parts[I + Step], TEmfRegionOp::Or);
+        S.Device = std::make_shared<TEmfRegion>(Parts.empty() ? TEmfRegion{} : std::move(Parts[0]));
+        S.DeviceAt = M;
+    }
+    CombineClip(*S.Device, TEmfRegionOp::Copy);
 }
 
 void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Function)

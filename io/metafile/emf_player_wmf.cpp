@@ -422,7 +422,8 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         const size_t StringOffset = 76, DxOffset = StringOffset + (Length + 3) / 4 * 4;
         TBuild B(FBuilt, 83);
         B.Zeros(16).Put(1).Put(0).Put(0).Put(X).Put(Y).Put(int64_t(Length)).Put(int64_t(StringOffset));
-        B.Put(Options & ~uint32_t(0x10));
+        // The advances are written one value each, never as pairs.
+        B.Put(Options & ~uint32_t(0x2000));
         if (HasRect)
             B.Put(W.S(4)).Put(W.S(5)).Put(W.S(6)).Put(W.S(7));
         else

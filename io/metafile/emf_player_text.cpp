@@ -84,8 +84,6 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     {
         const double Reach = Em * std::max(1.0, 0.6 * Count);
         Ink(At.X - Reach, At.Y - Reach, At.X + Reach, At.Y + Reach);
-        if (FMeasureOnly)
-            return;
     }
     UseClip();
     FOut += "<g transform=\"translate(";

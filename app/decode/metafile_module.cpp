@@ -1,7 +1,7 @@
 // The metafile job of the decoding program, in a module of its own that
-// the program loads only for that job: libwmf and libemf2svg bring a
-// score of libraries (FreeType, fontconfig, X11, expat...) whose loading
-// would otherwise slow the start of every decode, HD Photo ones included.
+// the program loads only for that job: libemf2svg brings libraries
+// (FreeType, fontconfig, expat...) whose loading would otherwise slow the
+// start of every decode, HD Photo ones included.
 
 #include <cstddef>
 #include <cstdint>

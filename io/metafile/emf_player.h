@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Takes the SVG's text piece after piece, in order, as it is written (a
 // megabyte or so at a time, so that the whole text is never held here);
@@ -34,3 +35,22 @@ struct TEmfContent {
     bool PlusRecords = false;
 };
 TEmfContent EmfContent(const uint8_t* Data, size_t Size);
+
+// What a WMF's records drew, by the same player: the SVG, and the
+// picture's rectangle among its user units (X, Y, W, H).
+struct TWmfPlayed {
+    std::string Svg;
+    double X = 0, Y = 0, W = 0, H = 0;
+};
+
+// A WMF's records (Data: the file, placeable header or not) played by the
+// EMF player, each turned into the EMF record that does the same, so that
+// both kinds share one model of the device context, its saved states and
+// its objects. The picture's rectangle is the placeable header's box, else
+// the window in force at the first drawing, mapped as that drawing is and
+// laid on NaturalW x NaturalH device pixels; with neither, the extent of
+// what is drawn. MeasureOnly keeps no SVG, only the rectangle. False when
+// Data holds no WMF header, nothing gives a rectangle, or the SVG would pass
+// Room bytes.
+bool WmfPlayToSvg(const uint8_t* Data, size_t Size, int64_t NaturalW, int64_t NaturalH, size_t Room,
+                  bool MeasureOnly, TWmfPlayed& Out);

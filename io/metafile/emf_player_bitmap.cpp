@@ -87,6 +87,13 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     // drawn.
     if (Rop != SrcCopy || Usage != 0 || !R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
         return;
+    if (FMeasureOnly) {
+        TEmfPath Box;
+        Box.MoveTo(M.Apply(X, Y));
+        Box.LineTo(M.Apply(X + W, Y + H));
+        InkPath(Box, 0);
+        return;
+    }
     TEmfPixels Source;
     if (!EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Source))
         return;
@@ -134,6 +141,16 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     TEmfPixels Part;
     if (!EmfCutAndScale(Source, SrcX, SrcY, SrcW, SrcH, int32_t(ScaleX), int32_t(ScaleY), MirrorX, MirrorY, Part))
         return;
+    if (Straight) {
+        Ink(std::min(A.X, C.X), std::min(A.Y, C.Y), std::max(A.X, C.X), std::max(A.Y, C.Y));
+    } else {
+        TEmfPath Box;
+        Box.MoveTo(A);
+        Box.LineTo(M.Apply(X + W, Y));
+        Box.LineTo(C);
+        Box.LineTo(M.Apply(X, Y + H));
+        InkPath(Box, 0);
+    }
     UseClip();
     FOut += "<image preserveAspectRatio=\"none\"";
     if (Straight) {

@@ -33,6 +33,9 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
         }
     }
     const TEmfPath& Drawn = SX != 0 || SY != 0 ? Path.Shifted(SX, SY) : Path;
+    InkPath(Drawn, Width / 2);
+    if (FMeasureOnly)
+        return;
     const uint32_t Style = FDc.Pen.Style & 0xF;
     // Styled pens: only cosmetic ones and geometric ones draw dashes; in
     // the opaque background mode the gaps take the background colour.
@@ -53,6 +56,36 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     if (DoStroke)
         AppendStroke(Width, FDc.Pen.Colour, Dashed);
     FOut += "/>\n";
+}
+
+void TEmfPlayer::Ink(double L, double T, double R, double B)
+{
+    if (!std::isfinite(L) || !std::isfinite(T) || !std::isfinite(R) || !std::isfinite(B))
+        return;
+    if (!FInked) {
+        FInkL = L, FInkT = T, FInkR = R, FInkB = B;
+        FInked = true;
+        return;
+    }
+    FInkL = std::min(FInkL, L);
+    FInkT = std::min(FInkT, T);
+    FInkR = std::max(FInkR, R);
+    FInkB = std::max(FInkB, B);
+}
+
+void TEmfPlayer::InkPath(const TEmfPath& Path, double Margin)
+{
+    const auto& Points = Path.Points();
+    if (Points.empty())
+        return;
+    double L = Points[0].X, T = Points[0].Y, R = L, B = T;
+    for (const TEmfPoint& P : Points) {
+        L = std::min(L, P.X);
+        T = std::min(T, P.Y);
+        R = std::max(R, P.X);
+        B = std::max(B, P.Y);
+    }
+    Ink(L - Margin, T - Margin, R + Margin, B + Margin);
 }
 
 // Kind 0 rectangle, 1 ellipse, 2 rounded rectangle: GDI leaves out the
@@ -124,6 +157,9 @@ void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
         Pixel.LineTo({X + 1, Y + 1});
         Pixel.LineTo({X, Y + 1});
         Pixel.Close();
+        Ink(X, Y, X + 1, Y + 1);
+        if (FMeasureOnly)
+            break;
         UseClip();
         FOut += "<path d=\"";
         EmfAppendPathData(FOut, Pixel);

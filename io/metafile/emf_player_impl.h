@@ -48,6 +48,8 @@ public:
     {
     }
     bool Play();
+    // The records of the WMF in the data (emf_player_wmf.cpp).
+    bool PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, TWmfPlayed& Out);
 
 private:
     // Records.
@@ -100,6 +102,13 @@ private:
     // device-space path.
     bool RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) const;
 
+    // WMF records: each played as the EMF record that does the same.
+    void WmfRecord(const uint8_t* Params, size_t Words, uint16_t Function);
+    void WmfSelectRegion(size_t Slot);
+    // The device box of what is drawn grows to hold (L, T)-(R, B).
+    void Ink(double L, double T, double R, double B);
+    void InkPath(const TEmfPath& Path, double Margin);
+
     // Output.
     void Num(double V) { EmfAppendNumber(FOut, V); }
     // Name="V", with a space before.
@@ -129,4 +138,24 @@ private:
     std::shared_ptr<const TEmfClip> FOpenClip;
     int FNextId = 0;
     std::map<uint64_t, int> FHatchIds;
+    // The device box of what is drawn; measuring it alone, nothing is
+    // written.
+    bool FMeasureOnly = false;
+    double FInkL = 0, FInkT = 0, FInkR = 0, FInkB = 0;
+    bool FInked = false;
+    // A WMF's object table: what each slot holds (none, an object the
+    // player keeps under the slot's number plus one, or a region of
+    // logical rectangles), and the slots freed, lowest first.
+    struct TWmfSlot {
+        bool Used = false;
+        bool Region = false;
+        std::vector<int32_t> Rects;  // left, top, right, bottom
+        // Its pixels as last selected, and the transform then.
+        std::shared_ptr<const TEmfRegion> Device;
+        TEmfMatrix DeviceAt;
+    };
+    std::vector<TWmfSlot> FSlots;
+    std::vector<size_t> FFreeSlots;  // a min-heap
+    // Where each EMF record a WMF record becomes is built.
+    std::vector<uint8_t> FBuilt;
 };

@@ -1,6 +1,7 @@
 // The EMF player's text: ExtTextOutW and ExtTextOutA at their reference
 // point, aligned as the text alignment says, each character at its own
-// advance when the record gives them.
+// advance when the record gives them, over its cells in the background
+// colour in the opaque mode.
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,13 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
     const double Angle = std::atan2(Along.Y, Along.X) * 180 / M_PI - FDc.Font.Escapement / 10.0;
     const uint32_t Vertical = FDc.TextAlign & TaVertical, Horizontal = FDc.TextAlign & TaHorizontal;
     const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent * Em : Ascent * Em;
+
+    // What the text covers, for a picture measured by its drawing: about
+    // its length every way from the reference point.
+    {
+        const double Reach = Em * std::max(1.0, 0.6 * Count);
+        Ink(At.X - Reach, At.Y - Reach, At.X + Reach, At.Y + Reach);
+    }
 
     // The text within the clip, and within its rectangle when asked.
     UseClip();

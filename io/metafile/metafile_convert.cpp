@@ -1,5 +1,5 @@
-// WMF and EMF to SVG through libwmf and libemf2svg, run in the decoding
-// program (io/metafile/metafile_isolated.h): the SVG text goes back through
+// WMF and EMF to SVG through our own player (EMF+ records through
+// libemf2svg), run in the decoding program (io/metafile/metafile_isolated.h): the SVG text goes back through
 // its result file, with the rectangle of the SVG's user space the picture
 // covers.
 
@@ -19,17 +19,9 @@
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/emf_player.h"
 #include "io/metafile/metafile_isolated.h"
-#include "io/metafile/wmf_frame.h"
-#include "io/metafile/wmf_svg_device.h"
-#include "io/metafile/wmf_svg_records.h"
 
 extern "C" {
 #include <emf2svg.h>
-#include <libwmf/api.h>
-#include <libwmf/defs.h>
-#include <libwmf/ipa.h>
-#include <libwmf/macro.h>
-#include <libwmf/svg.h>
 }
 
 namespace {
@@ -130,82 +122,17 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
     return (Length == 0 || Result.Append(Svg, Length)) && Result.Finish(X, Y, W, H);
 }
 
-// The WMF as SVG: libwmf's player with our device (wmf_svg_device.h),
-// all in libwmf's device units (the SVG device's own mapping set to the
-// identity, y scaled to the picture's proportions), and the picture's
-// rectangle among them: the placeable header's box or the window, as the
-// probes planted in the records show it, else the extent of what is drawn.
-// SizeOnly, for a file that tells no rectangle: that extent alone, from
-// libwmf's scan, without the drawing.
-bool WmfToSvg(std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
+// The WMF as SVG, played by the EMF player (emf_player.h), its picture's
+// rectangle among the SVG's units. SizeOnly, for a file that tells no
+// rectangle: the extent of what it draws, without the SVG.
+bool WmfToSvg(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
               bool SizeOnly)
 {
-    if (!SizeOnly)
-        WmfRecordsAsLibwmfPlaysThem(Data);
-    TWmfFrame Frame;
-    const bool Framed = WmfPlantFrameProbes(Data.data(), Data.size(), Frame);
-    std::vector<uint8_t>& Played = Framed ? Frame.Data : Data;
-    if (!SizeOnly)
-        WmfPlantWholeClip(Played);
-
-    wmfAPI* API = nullptr;
-    wmfAPI_Options Options;
-    std::memset(&Options, 0, sizeof Options);
-    Options.function = wmf_svg_function;
-    const unsigned long Flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&API, Flags, &Options) != wmf_E_None || API == nullptr)
+    TWmfPlayed Played;
+    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played))
         return false;
-    TWmfSvgDevice Device;
-    Device.Frame = Framed ? &Frame : nullptr;
-    Device.ProbesSeen = Framed ? 0 : 2;
-    Device.NaturalWidth = Header.Width;
-    WmfSvgInstall(API, Device);
-    bool Done = false;
-    wmfD_Rect Drawn;
-    if (wmf_mem_open(API, Played.data(), long(Played.size())) == wmf_E_None) {
-        if (wmf_scan(API, 0, &Drawn) != wmf_E_None) {
-        } else if (SizeOnly && !Framed) {
-            Done = PutResult(Out, Room, nullptr, 0, Drawn.TL.x, Drawn.TL.y, double(Drawn.BR.x) - Drawn.TL.x,
-                             double(Drawn.BR.y) - Drawn.TL.y);
-        } else {
-            if (!Framed)
-                Device.PlaceOnExtent(Drawn);
-            // The text goes to a memory file whose buffer grows by doubling:
-            // libwmf's own memory stream grows by a little at a time, a copy
-            // of everything written so far each time the allocator cannot
-            // grow a block in place.
-            char* Text = nullptr;
-            size_t Length = 0;
-            FILE* Memory = open_memstream(&Text, &Length);
-            wmf_svg_t* Svg = WMF_SVG_GetData(API);
-            Device.Out = Memory;
-            Svg->out = Memory != nullptr ? wmf_stream_create(API, Memory) : nullptr;
-            Svg->bbox.TL = {0, 0};
-            Svg->bbox.BR = {1, 1};
-            Svg->width = 1;
-            Svg->height = 1;
-            wmfD_Rect Extent;
-            const bool Drew = Svg->out != nullptr && wmf_play(API, 0, &Extent) == wmf_E_None;
-            // The stream over a file is not destroyed: libwmf's destroy
-            // handles its own memory streams only, and the API's end frees
-            // what it allocated.
-            Svg->out = nullptr;
-            Device.Out = nullptr;
-            if (Memory != nullptr && std::fclose(Memory) != 0)
-                Length = 0;
-            // A file whose probes were never drawn (it draws nothing) takes
-            // the extent.
-            if (!Device.Placed)
-                Device.PlaceOnExtent(Drawn);
-            if (Drew)
-                Done = Length > 0 && PutResult(Out, Room, Text, Length, Device.ViewX, Device.ViewY, Device.ViewW,
-                                               Device.ViewH);
-            std::free(Text);
-        }
-        wmf_mem_close(API);
-    }
-    wmf_api_destroy(API);
-    return Done;
+    return PutResult(Out, Room, SizeOnly ? nullptr : Played.Svg.data(), SizeOnly ? 0 : Played.Svg.size(), Played.X,
+                     Played.Y, Played.W, Played.H);
 }
 
 bool IsHexColour(const char* Name, size_t Length)

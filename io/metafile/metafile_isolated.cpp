@@ -37,7 +37,7 @@ bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& H
     Job.Cancel = Cancel;
     // A conversion is given five seconds and four more per megabyte of
     // records: far beyond what the libraries take, an end for a loop.
-    // A job that only measures a WMF's records (libwmf's scan, no drawing)
+    // A job that only measures a WMF's records (their extent, no drawing)
     // reads each once: a header's limit, whatever the file claims.
     Job.LimitMs = SizeOnly ? IsolatedHeaderLimitMs() : 5000 + int64_t(Data.size() / 256);
     // Never more than the read's whole budget: what the job takes, the

@@ -2,13 +2,13 @@
 
 // Reading Windows metafiles: WMF (file type 9, also behind the placeable
 // header) and EMF (file type 10). The file's own header gives the picture's
-// natural size; libwmf or libemf2svg turns the records into SVG, and the
-// platform's SVG renderer draws that at the size asked.
+// natural size; our own player (EMF+ records: libemf2svg) turns the records
+// into SVG, and the platform's SVG renderer draws that at the size asked.
 //
-// Both libraries are C code written for trusted files: they run in the
-// decoding program (io/metafile/metafile_isolated.h), which hands back only
-// the SVG text, so that a crash or a loop on a hostile file fails the load
-// instead of ending the program. Whatever they print goes nowhere.
+// The conversion runs in the decoding program
+// (io/metafile/metafile_isolated.h), which hands back only the SVG text, so
+// that a crash or a loop on a hostile file fails the load instead of ending
+// the program. Whatever it prints goes nowhere.
 
 #include <atomic>
 #include <cstdint>

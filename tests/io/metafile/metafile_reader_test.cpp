@@ -273,7 +273,8 @@ TEST_F(MetafileLoad, WmfMappingsDrawnAsLibwmfsOwnToolDrawsThem)
     REQUIRE_PEER_TOOL("wmf2svg", "convert");
     // Map modes: 1 text, 2 tenths of a millimetre, 7 isotropic, 8
     // anisotropic. The shapes fill the placeable box (Inch 0: none, and
-    // the window is the picture).
+    // the window is the picture). A fixed map mode's y runs up, as the
+    // platform draws it: the picture is the tool's upside down.
     struct Case {
         const char* Name;
         int32_t Mode;
@@ -281,16 +282,18 @@ TEST_F(MetafileLoad, WmfMappingsDrawnAsLibwmfsOwnToolDrawsThem)
         bool Viewport;
         int32_t ViewX, ViewY, ViewW, ViewH;
         int32_t Inch, L, T, R, B;
+        bool YUp = false;
     };
     const Case Cases[] = {
         {"anisotropic, the window the box", 8, 0, 0, 320, 240, false, 0, 0, 0, 0, 96, 0, 0, 320, 240},
         {"anisotropic, the window the box, 600 x 400", 8, 0, 0, 600, 400, false, 0, 0, 0, 0, 96, 0, 0, 600, 400},
-        {"anisotropic, window moved, 1440 per inch", 8, 100, 50, 640, 480, false, 0, 0, 0, 0, 1440, 100, 50, 740, 530},
+        {"anisotropic, window moved, 1440 per inch", 8, 100, 50, 6400, 4800, false, 0, 0, 0, 0, 1440, 100, 50, 6500,
+         4850},
         {"isotropic with a viewport", 7, 0, 0, 400, 300, true, 10, 20, 200, 150, 96, 0, 0, 400, 300},
         {"anisotropic, viewport larger than the window", 8, -50, -40, 300, 200, true, 5, 5, 900, 600, 120, -50, -40,
          250, 160},
         {"text mode, negative origin", 1, -200, -100, 400, 200, false, 0, 0, 0, 0, 72, -200, -100, 200, 100},
-        {"tenths of a millimetre, window moved", 2, 50, 50, 400, 300, false, 0, 0, 0, 0, 254, 50, 50, 450, 350},
+        {"tenths of a millimetre, window moved", 2, 50, 50, 400, 300, false, 0, 0, 0, 0, 254, 50, 50, 450, 350, true},
         {"bare anisotropic window", 8, 30, 20, 300, 200, false, 0, 0, 0, 0, 0, 30, 20, 330, 220},
     };
     for (const Case& C : Cases) {
@@ -307,7 +310,7 @@ TEST_F(MetafileLoad, WmfMappingsDrawnAsLibwmfsOwnToolDrawsThem)
         int32_t PeerW = 0, PeerH = 0;
         ASSERT_EQ(std::sscanf(Size.c_str(), "%d %d", &PeerW, &PeerH), 2) << Size;
         const Bytes Peer = peer::RunCaptureBytes("convert -background white '" + (Dir / "peer.svg") +
-                                                 "' -flatten -depth 8 rgb:-");
+                                                 "' -flatten" + (C.YUp ? " -flip" : "") + " -depth 8 rgb:-");
         TVevuzIzIO IO(nullptr);
         IO.SetBackground(0xFFFFFF);
         IO.LoadMetafile(File, PeerW, PeerH, false);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t SOC = 0xFF4F, SIZ = 0xFF51, COD = 0xFF52, COC = 0xFF53, TLM = 0xFF55, PLM = 0xFF57, PLT = 0xFF58,
+constexpr uint32_t SOC = 0xFF4F, CAP = 0xFF50, SIZ = 0xFF51, COD = 0xFF52, COC = 0xFF53, TLM = 0xFF55, PLM = 0xFF57, PLT = 0xFF58,
                    QCD = 0xFF5C, QCC = 0xFF5D, RGN = 0xFF5E, POC = 0xFF5F, CRG = 0xFF63, COM = 0xFF64, SOT = 0xFF90,
                    SOD = 0xFF93, EOC = 0xFFD9;
 // The walk's caps: a picture past them is decoded as it is.
@@ -311,9 +311,12 @@ bool TJ2kAreaStreams::Read(const uint8_t* Data, size_t Size, int64_t MostBytes)
     std::vector<std::pair<size_t, size_t>> Parts;
     if (!FindCodestream(Data, Size, Start, Bytes) || !ReadHeaders(Data + Start, Bytes, Parts))
         return false;
-    for (size_t C = 0; C < FSiz.Dx.size(); ++C)
-        if (FSiz.Dx[C] != 1 || FSiz.Dy[C] != 1 || (FStyle.Components[C].BlockStyle & J2kBlockHighThroughput))
+    FHighThroughput = false;
+    for (size_t C = 0; C < FSiz.Dx.size(); ++C) {
+        if (FSiz.Dx[C] != 1 || FSiz.Dy[C] != 1)
             return false;
+        FHighThroughput = FHighThroughput || (FStyle.Components[C].BlockStyle & J2kBlockHighThroughput) != 0;
+    }
     if (!J2kTileGeometry(FSiz, FStyle, 0, FTile))
         return false;
     // The step: the largest code block of any sub-band on the reference
@@ -381,6 +384,13 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std
         case QCC:
         case RGN:
             FKept.insert(FKept.end(), S + At, S + At + 2 + Length);
+            break;
+        case CAP:
+            // The capabilities the decoder needs (high-throughput blocks):
+            // right after the image size, as the area's stream has them.
+            if (!FCapabilities.empty())
+                return false;
+            FCapabilities.assign(S + At, S + At + 2 + Length);
             break;
         case POC:
             Styles.emplace_back(S + At, Length);
@@ -462,13 +472,13 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
                     return false;
             }
     }
-    // The zero bit planes, the first contribution and the bytes of each
-    // block, and the packet walk's own state.
-    const int64_t Fixed = int64_t(Blocks) * 9;
-    if (Fixed > MostBytes / 2)
+    // The index within MostBytes, and the packet walk's own state, which
+    // goes when the walk ends, within half as much.
+    if (!MayIndex(int64_t(Blocks), MostBytes))
         return false;
+    const int64_t Fixed = int64_t(Blocks) * FixedBytesPerBlock;
     FZeroPlanes.assign(size_t(Blocks), 0);
-    TSink Sink(*this, MostBytes / 2 - Fixed);
+    TSink Sink(*this, MostBytes - Fixed);
     TJ2kPacketHeaders Headers(FTile, FStyle, J2kCountTile(FTile).Precincts, MostBytes / 2);
     Headers.SetSink(&Sink);
     TDataBytes Bytes(FStream, Data);
@@ -601,7 +611,7 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out) const
     const TWeight Weight = Weigh(X0, Y0, X1, Y1);
     Out.clear();
     Out.reserve(size_t(Weight.DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
-                       4096 + int64_t(FKept.size())));
+                       4096 + int64_t(FKept.size() + FCapabilities.size())));
     Put16(Out, SOC);
     Put16(Out, SIZ);
     Put16(Out, uint32_t(38 + FComponentBytes.size()));
@@ -610,6 +620,7 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out) const
         Put32(Out, V);
     Put16(Out, uint32_t(FSiz.Dx.size()));
     Out.insert(Out.end(), FComponentBytes.begin(), FComponentBytes.end());
+    Out.insert(Out.end(), FCapabilities.begin(), FCapabilities.end());
     Put16(Out, COD);
     Put16(Out, uint32_t(FCod.size() + 2));
     const size_t CodAt = Out.size();

@@ -29,10 +29,20 @@ class TJ2kAreaStreams {
 public:
     // The code stream of a JP2 file or a bare one in Data. False when it
     // is not a whole one-tile code stream of a kind cut here (packed
-    // headers, subsampled components, high-throughput code blocks, a
-    // header segment not known here, data that end before the last
-    // packet, state beyond MostBytes): the caller decodes it as it is.
+    // headers, subsampled components, high-throughput code blocks with
+    // more than a cleanup and two refinement passes, a header segment not
+    // known here, data that end before the last packet, state beyond
+    // MostBytes): the caller decodes it as it is.
     bool Read(const uint8_t* Data, size_t Size, int64_t MostBytes);
+
+    // Whether a tile of Blocks code blocks may be cut with MostBytes: the
+    // index takes some bytes a block whatever the data.
+    static bool MayIndex(int64_t Blocks, int64_t MostBytes) { return Blocks <= MostBytes / 2 / FixedBytesPerBlock; }
+
+    // Some code blocks are high-throughput ones: the library decodes an
+    // area's code stream whole only (its decode of part of one leaves
+    // those blocks out).
+    bool HighThroughput() const { return FHighThroughput; }
 
     // The step on the reference grid that area edges lie on, and the
     // margin an area keeps around the samples asked for of it.
@@ -65,6 +75,10 @@ public:
     int64_t Bytes() const;
 
 private:
+    // The zero bit planes, the first contribution and the bytes of each
+    // block.
+    static constexpr int64_t FixedBytesPerBlock = 9;
+
     // A code block's data in one packet: its segments' passes and bytes
     // (from FSegments) and where the bytes start in Data.
     struct TContribution {
@@ -107,6 +121,8 @@ private:
     // The main header's segments an area's code stream keeps as they are
     // (COC, QCD, QCC, RGN), each with its marker and length.
     std::vector<uint8_t> FKept;
+    // The capabilities segment, with its marker and length, or none.
+    std::vector<uint8_t> FCapabilities;
     TJ2kCodingStyle FStyle;
     TJ2kTile FTile;
     std::vector<TBandBlocks> FBands;
@@ -117,4 +133,5 @@ private:
     std::vector<TContribution> FContributions;
     std::vector<TSegment> FSegments;
     int64_t FStep = 0, FMargin = 0;
+    bool FHighThroughput = false;
 };

@@ -15,8 +15,8 @@
 constexpr int32_t J2kMostResolutions = 33;
 
 // Code-block styles that change how a packet header splits a code block's
-// passes into segments, and the high-throughput blocks, whose headers are
-// of another kind.
+// passes into segments: the high-throughput blocks' too, whose cleanup
+// pass is a segment of its own.
 constexpr uint8_t J2kBlockBypass = 0x01;
 constexpr uint8_t J2kBlockTerminateAll = 0x04;
 constexpr uint8_t J2kBlockHighThroughput = 0x40;

@@ -409,6 +409,63 @@ int64_t GridAlign(const opj_image_t& Header, int32_t Factor, int Axis)
     return Align <= (int64_t(1) << 30) ? Align : 0;
 }
 
+// Whether a component of the main header's coding style has
+// high-throughput code blocks, which the library leaves out of a decode of
+// part of a tile (and says nothing).
+bool HighThroughputBlocks(opj_codec_t* Codec)
+{
+    opj_codestream_info_v2_t* Info = opj_get_cstr_info(Codec);
+    if (Info == nullptr)
+        return true;
+    bool Found = false;
+    const opj_tccp_info_t* Styles = Info->m_default_tile_info.tccp_info;
+    for (uint32_t C = 0; Styles != nullptr && C < Info->nbcomps; ++C)
+        Found = Found || (Styles[C].cblksty & J2kBlockHighThroughput) != 0;
+    opj_destroy_cstr_info(&Info);
+    return Found;
+}
+
+// The part [X0, X1) x [Y0, Y1) of the reference grid of Image, decoded
+// whole at Factor halvings, as an image of its own over Image's samples:
+// each component's first sample of the part, its rows Image's component's
+// width apart (the width a plane takes its rows by). False when the part
+// is not within Image.
+bool PartOf(const opj_image_t& Image, int32_t Factor, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
+            opj_image_t& Part, std::vector<opj_image_comp_t>& Comps)
+{
+    Part = Image;
+    Comps.assign(Image.comps, Image.comps + Image.numcomps);
+    Part.comps = Comps.data();
+    Part.x0 = OPJ_UINT32(X0);
+    Part.y0 = OPJ_UINT32(Y0);
+    Part.x1 = OPJ_UINT32(X1);
+    Part.y1 = OPJ_UINT32(Y1);
+    for (opj_image_comp_t& C : Comps) {
+        const int64_t Sx = int64_t(C.dx) << Factor, Sy = int64_t(C.dy) << Factor;
+        const int64_t Left = CeilDiv(X0, Sx) - CeilDiv(Image.x0, Sx), Top = CeilDiv(Y0, Sy) - CeilDiv(Image.y0, Sy);
+        const int64_t W = CeilDiv(X1, Sx) - CeilDiv(X0, Sx), H = CeilDiv(Y1, Sy) - CeilDiv(Y0, Sy);
+        if (C.data == nullptr || Left < 0 || Top < 0 || W < 1 || H < 1 || Left + W > int64_t(C.w) ||
+            Top + H > int64_t(C.h))
+            return false;
+        C.data += Top * int64_t(C.w) + Left;
+        C.h = OPJ_UINT32(H);
+        C.x0 = OPJ_UINT32(CeilDiv(X0, int64_t(C.dx)));
+        C.y0 = OPJ_UINT32(CeilDiv(Y0, int64_t(C.dy)));
+    }
+    return true;
+}
+
+// The next edge after Start of areas Span apart, at Shift past each
+// multiple of Span, within Limit.
+int64_t ShiftedEdge(int64_t Start, int64_t Limit, int64_t Span, int64_t Shift)
+{
+    const int64_t From = Start - Shift;
+    int64_t Next = (From >= 0 ? From / Span : -((-From + Span - 1) / Span)) * Span + Shift;
+    while (Next <= Start)
+        Next += Span;
+    return std::min(Limit, Next);
+}
+
 // The picture by areas, each the library's decode of one area (see
 // TJpeg2000PlaneBudget); the answer is made from the first area's
 // components.
@@ -466,7 +523,16 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     // A one-tile picture whose code stream can be cut has each area decoded
     // from a code stream of its own, its state the area's.
     TJ2kAreaStreams Cutter;
-    bool Cutting = Reuse && Cutter.Read(Data, Size, Request.Budget.Room / 4);
+    bool Cutting = Reuse && Cutter.Read(Data, Size, Jpeg2000CutIndexBytes(Request.Budget));
+    // No way within the bound: the program's failure, not the file's.
+    const auto BeyondMemory = [&] {
+        A.BeyondMemory = 1;
+        PutAnswer(Output, A);
+        return false;
+    };
+    // High-throughput code blocks are decoded only where the library
+    // decodes a tile, or an area's own code stream, whole.
+    const bool HighThroughput = Cutting ? Cutter.HighThroughput() : HighThroughputBlocks(D.Codec);
     const int64_t WindowRows = std::max<int64_t>(Request.Budget.WindowRows, 1) * Whole.StepY;
     const bool CanWindow = Reuse && AlignX > 0 && AlignX <= (int64_t(1) << 30);
     // The areas of AreaPlanes: bands of whole rows, or windows where a band
@@ -500,24 +566,86 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         return S;
     };
     TJpeg2000AreaPlan Plan{Request.Budget.Band, 1};
-    if (Cutting) {
+    // High-throughput areas: edges Span apart at Shift past the step's
+    // multiples, so that an area's code stream, decoded whole, reaches a
+    // step past it at most; bands, or square windows where no band fits.
+    struct TWholeAreas {
+        bool Windows = false;
+        int64_t SpanX = 0, SpanY = 0, ShiftX = 0, ShiftY = 0;
+    } WholeAreas;
+    const bool DecodedWhole = Cutting && HighThroughput;
+    if (DecodedWhole) {
+        const int64_t Step = Cutter.Step();
+        const auto Shift = [&](int64_t Align) { return CeilDiv(Cutter.Margin(), Align) * Align; };
+        // The most an area's decode holds: its code stream's state, its data
+        // twice, and its planes with the library's work beside them.
+        const auto Cost = [&](int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) {
+            const TJ2kAreaStreams::TArea R = Cutter.Around(X0, Y0, X1, Y1);
+            const TJ2kAreaStreams::TWeight W = Cutter.Weigh(R.X0, R.Y0, R.X1, R.Y1);
+            const int64_t Reduced = int64_t(1) << Factor;
+            const int64_t Samples = (CeilDiv(R.X1, Reduced) - CeilDiv(R.X0, Reduced)) *
+                                    (CeilDiv(R.Y1, Reduced) - CeilDiv(R.Y0, Reduced));
+            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) + 2 * W.DataBytes +
+                   Samples * int64_t(Header.numcomps) * 4 * 3 / 2;
+        };
+        const int64_t Left = Request.Budget.Room - Cutter.Bytes();
+        // The largest span (in steps, a multiple of the alignment) whose
+        // every area fits.
+        const auto Fits = [&](bool Windows, int64_t SpanX, int64_t SpanY, int64_t ShiftX, int64_t ShiftY) {
+            for (int64_t Y = Header.y0, Y1; Y < int64_t(Header.y1); Y = Y1) {
+                Y1 = ShiftedEdge(Y, Header.y1, SpanY, ShiftY);
+                for (int64_t X = Header.x0, X1; X < int64_t(Header.x1); X = X1) {
+                    X1 = Windows ? ShiftedEdge(X, Header.x1, SpanX, ShiftX) : int64_t(Header.x1);
+                    if (Cost(X, Y, X1, Y1) > Left)
+                        return false;
+                }
+            }
+            return true;
+        };
+        bool Found = false;
+        for (const bool Windows : {false, true}) {
+            if (Windows && !CanWindow)
+                break;
+            const int64_t UnitY = Lcm(Step, Align), UnitX = Windows ? Lcm(Step, AlignX) : 1;
+            for (int64_t N = 1; !Found || N * UnitY < GridRows + UnitY; N *= 2) {
+                const TWholeAreas Try{Windows, N * UnitX, N * UnitY, Shift(Windows ? AlignX : 1), Shift(Align)};
+                if (!Fits(Windows, Try.SpanX, Try.SpanY, Try.ShiftX, Try.ShiftY))
+                    break;
+                WholeAreas = Try;
+                Found = true;
+            }
+            if (Found)
+                break;
+        }
+        if (!Found)
+            return BeyondMemory();
+    } else if (Cutting) {
         // A decoder goes on over a group of areas of its own code stream, as
         // over a tile: the group's state weighed for areas of the largest
-        // shape the room allows, with their margins.
+        // shape the room allows, with their margins, and where that state
+        // leaves no room for so large an area (code blocks or precincts so
+        // small that the state outweighs the planes), for areas half as
+        // large, down to the least worth a decode.
         TJpeg2000PlaneBudget Room = Request.Budget;
         Room.Room -= Cutter.Bytes();
-        const TShape Largest = Shape(Jpeg2000AreaPlan(0, 0, Planes, PerRow * Whole.StepY, Room).AreaPlanes);
         const int64_t Edge = 2 * (Cutter.Margin() + Cutter.Step());
-        Plan = Jpeg2000AreaPlanFor(
-            [&](int32_t Areas) {
-                const TJ2kAreaStreams::TWeight W =
-                    Largest.Windows ? Cutter.Weigh(Header.x0, Header.y0, Header.x0 + Areas * Largest.Columns + Edge,
-                                                   Header.y0 + Largest.Rows + Edge)
-                                    : Cutter.Weigh(Header.x0, Header.y0, Header.x1,
-                                                   Header.y0 + Areas * Largest.Rows + Edge);
-                return TJpeg2000StreamState{W.Counts.Blocks, W.Counts.Precincts, W.DataBytes};
-            },
-            Planes, PerRow * Whole.StepY, Room);
+        const int64_t Least = Jpeg2000LeastArea(Planes, Room);
+        Plan = {};
+        for (int64_t Most = Jpeg2000AreaPlan(0, 0, Planes, PerRow * Whole.StepY, Room).AreaPlanes;
+             Most >= Least && Plan.AreaPlanes == 0; Most /= 2) {
+            const TShape Largest = Shape(Most);
+            Plan = Jpeg2000AreaPlanFor(
+                [&](int32_t Areas) {
+                    const TJ2kAreaStreams::TWeight W =
+                        Largest.Windows
+                            ? Cutter.Weigh(Header.x0, Header.y0, Header.x0 + Areas * Largest.Columns + Edge,
+                                           Header.y0 + Largest.Rows + Edge)
+                            : Cutter.Weigh(Header.x0, Header.y0, Header.x1, Header.y0 + Areas * Largest.Rows + Edge);
+                    return TJpeg2000StreamState{W.Counts.Blocks, W.Counts.Precincts, W.DataBytes};
+                },
+                Planes, PerRow * Whole.StepY, Room);
+            Plan.AreaPlanes = std::min(Plan.AreaPlanes, Most);
+        }
         // Where the copies of the data leave no room, the file is decoded
         // as it is.
         Cutting = Plan.AreaPlanes > 0;
@@ -526,11 +654,24 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         Plan = Jpeg2000AreaPlan(Request.TileBlocks, Request.TilePrecincts, Planes, PerRow * Whole.StepY,
                                 Request.Budget);
         if (Plan.AreaPlanes < 1)
-            return false;
+            return BeyondMemory();
     }
-    const TShape Chosen = Shape(Plan.AreaPlanes);
+    const TShape Chosen = DecodedWhole ? TShape{} : Shape(Plan.AreaPlanes);
     const int64_t Rows = Chosen.Rows, Columns = Chosen.Columns;
-    const bool Windows = Chosen.Windows;
+    const bool Windows = DecodedWhole ? WholeAreas.Windows : Chosen.Windows;
+    // Else only bands of whole rows of tiles are decoded whole.
+    if (HighThroughput && !Cutting && !(Tiles.Many && Tiles.Height <= Rows))
+        return BeyondMemory();
+    const auto NextRow = [&](int64_t Top) {
+        return DecodedWhole ? ShiftedEdge(Top, Header.y1, WholeAreas.SpanY, WholeAreas.ShiftY)
+                            : BandEnd(Header, Tiles, Top, Rows, Align);
+    };
+    const auto NextColumn = [&](int64_t Left) {
+        return DecodedWhole ? ShiftedEdge(Left, Header.x1, WholeAreas.SpanX, WholeAreas.ShiftX)
+                            : AlignedEnd(Left, Header.x1, Columns, AlignX);
+    };
+    opj_image_t Part{};
+    std::vector<opj_image_comp_t> PartComps;
     TRowsOut Out(Output, A);
     std::vector<uint8_t> AreaStream;
     // The code stream of a group of areas (the next few windows of a band,
@@ -542,10 +683,10 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     int32_t ByOneTileDecoder = 0;
     int64_t Areas = 0;
     for (int64_t Top = Header.y0; Top < int64_t(Header.y1);) {
-        const int64_t End = BandEnd(Header, Tiles, Top, Rows, Align);
+        const int64_t End = NextRow(Top);
         int32_t Count = -1;
         for (int64_t Left = Header.x0; Left < int64_t(Header.x1); ++Areas) {
-            const int64_t Right = Windows ? AlignedEnd(Left, Header.x1, Columns, AlignX) : Header.x1;
+            const int64_t Right = Windows ? NextColumn(Left) : Header.x1;
             std::unique_ptr<TDecoder> Own;
             TDecoder* Band = &D;
             if (Cutting) {
@@ -554,11 +695,11 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 if (!Group || Top >= GroupBottom || Left >= GroupRight) {
                     GroupBottom = End;
                     GroupRight = Right;
-                    for (int32_t K = 1; K < Plan.AreasPerDecoder; ++K) {
+                    for (int32_t K = 1; !DecodedWhole && K < Plan.AreasPerDecoder; ++K) {
                         if (Windows && GroupRight < int64_t(Header.x1))
-                            GroupRight = AlignedEnd(GroupRight, Header.x1, Columns, AlignX);
+                            GroupRight = NextColumn(GroupRight);
                         else if (!Windows && GroupBottom < int64_t(Header.y1))
-                            GroupBottom = BandEnd(Header, Tiles, GroupBottom, Rows, Align);
+                            GroupBottom = NextRow(GroupBottom);
                     }
                     Group.reset();
                     if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream))
@@ -583,10 +724,15 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                     return false;
             }
             Band->Bytes.Ended = false;
-            if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Left), OPJ_INT32(Top), OPJ_INT32(Right),
-                                     OPJ_INT32(End)) ||
-                !opj_decode(Band->Codec, Band->Stream, Band->Image))
+            if (DecodedWhole) {
+                // The area's own code stream whole, the area taken from it.
+                if (!opj_decode(Band->Codec, Band->Stream, Band->Image))
+                    return false;
+            } else if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Left), OPJ_INT32(Top),
+                                            OPJ_INT32(Right), OPJ_INT32(End)) ||
+                       !opj_decode(Band->Codec, Band->Stream, Band->Image)) {
                 return false;
+            }
             Cut = Cut || Band->Bytes.Ended;
             // A one-tile picture's decoder reads the code stream with its
             // first area after each start; a band's own decoder reads on to
@@ -597,8 +743,14 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             // file's.
             if (Cutting)
                 Band->Image->color_space = Header.color_space;
+            const opj_image_t* Image = Band->Image;
+            if (DecodedWhole) {
+                if (!PartOf(*Band->Image, Factor, Left, Top, Right, End, Part, PartComps))
+                    return false;
+                Image = &Part;
+            }
             TJ2kLayout Layout;
-            if (!J2kChooseLayout(*Band->Image, Factor, Layout))
+            if (!J2kChooseLayout(*Image, Factor, Layout))
                 return false;
             if (Areas == 0) {
                 // The whole picture's rows, on the steps the components came
@@ -609,7 +761,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 if ((Windows && Layout.StepX != Whole.StepX) || First.Height < 1 || First.Height > INT32_MAX ||
                     J2kRowLength(First) > (Request.MaxBytes - 2 * int64_t(RowSlack)) / First.Height)
                     return false;
-                Describe(First, *Band->Image, A);
+                Describe(First, *Image, A);
                 PutAnswer(Output, A);
                 if (!Out.Open(false))
                     return false;
@@ -628,7 +780,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             Count = Height;
             TJ2kPlane Planes[3];
             TJ2kPlane AlphaPlane;
-            if (!MakePlanes(*Band->Image, Layout, Planes, AlphaPlane) ||
+            if (!MakePlanes(*Image, Layout, Planes, AlphaPlane) ||
                 !Out.Put(Layout, Planes, Layout.Alpha >= 0 ? &AlphaPlane : nullptr, 0, Count, At, Column))
                 return false;
             Left = Right;
@@ -661,9 +813,14 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
         Factor = 0;
     TJ2kLayout Layout;
     // Nothing is decoded for a picture the bitmap or the request's bound
-    // cannot take: the library would allocate every plane first.
-    if (!LayoutWithin(*D.Image, Factor, Request.MaxBytes, Layout))
+    // cannot take: the library would allocate every plane first. A layout
+    // of a kind the bitmap takes is refused for its size, the program's
+    // bound.
+    if (!LayoutWithin(*D.Image, Factor, Request.MaxBytes, Layout)) {
+        A.BeyondMemory = J2kChooseLayout(*D.Image, Factor, Layout) ? 1 : 0;
+        PutAnswer(Output, A);
         return false;
+    }
     Describe(Layout, *D.Image, A);
     A.Answered = 1;
     PutAnswer(Output, A);
@@ -729,6 +886,11 @@ void SetJpeg2000PlaneBudget(const TJpeg2000PlaneBudget& Budget)
     WindowRowsBudget = std::max<int64_t>(Budget.WindowRows, 1);
 }
 
+int64_t Jpeg2000LeastArea(int64_t Planes, const TJpeg2000PlaneBudget& Budget)
+{
+    return std::min({int64_t(4) << 20, Budget.Room / 16, Budget.Band, std::max<int64_t>(Planes, 1)});
+}
+
 TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
                                    const TJpeg2000PlaneBudget& Budget)
 {
@@ -739,10 +901,7 @@ TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Pl
 TJpeg2000AreaPlan Jpeg2000AreaPlanFor(const std::function<TJpeg2000StreamState(int32_t)>& StateOf, int64_t Planes,
                                       int64_t RowPlanes, const TJpeg2000PlaneBudget& Budget)
 {
-    // The least area worth a decode: a megasample (a sixteenth of a small
-    // room), or a band, or the picture.
-    const int64_t Least =
-        std::min({int64_t(4) << 20, Budget.Room / 16, Budget.Band, std::max<int64_t>(Planes, 1)});
+    const int64_t Least = Jpeg2000LeastArea(Planes, Budget);
     TJpeg2000AreaPlan Best;
     double BestCost = 0;
     for (int32_t Areas = 1; Areas <= 16; Areas *= 2) {

@@ -41,6 +41,13 @@ struct TJpeg2000PlaneBudget {
     int64_t WindowRows = 512;
 };
 
+// What the index of a one-tile picture's code blocks, for the areas cut
+// from it, may take of Budget's room.
+inline int64_t Jpeg2000CutIndexBytes(const TJpeg2000PlaneBudget& Budget)
+{
+    return Budget.Room / 4;
+}
+
 // The budget the reader's decodes get; the tests lower it, to send small
 // pictures down the banded road.
 TJpeg2000PlaneBudget Jpeg2000PlaneBudget();
@@ -84,6 +91,9 @@ struct TJpeg2000AreaPlan {
 };
 TJpeg2000AreaPlan Jpeg2000AreaPlan(int64_t Blocks, int64_t Precincts, int64_t Planes, int64_t RowPlanes,
                                    const TJpeg2000PlaneBudget& Budget);
+// The planes of the least area worth a decode: a megasample (a sixteenth
+// of a small room), or a band, or the picture.
+int64_t Jpeg2000LeastArea(int64_t Planes, const TJpeg2000PlaneBudget& Budget);
 // The same where the state grows with the areas a decoder goes over (each
 // group of areas cut into a code stream of its own): StateOf(Areas), the
 // code blocks and precincts of the stream of that many areas, and the
@@ -129,6 +139,9 @@ struct TJpeg2000Answer {
     // The code stream ended before its data did: the rows are what it held.
     int32_t Cut = 0;
     int32_t HasAlpha = 0;
+    // The job failed for its bound, not for the file: no way of reading
+    // the picture keeps within the memory a decode may use.
+    int32_t BeyondMemory = 0;
     // The rows follow the head at DecodeHeadBytes, then 64 spare bytes:
     // the last row first, or the first first in a result written in bands
     // (the head's InBands), as a bitmap holds them in memory and in its

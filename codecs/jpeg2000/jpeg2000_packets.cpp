@@ -155,9 +155,13 @@ uint32_t FloorLog2(uint32_t V)
 }
 
 // The passes a segment may hold: the first, or the one after a segment of
-// Before passes.
+// Before passes; 0 where no segment may follow. A high-throughput block's
+// cleanup pass is a segment of its own, and the refinement passes after it
+// (at most two) the next one; more passes than that are not read here.
 uint8_t SegmentRoom(uint8_t Style, bool First, uint8_t Before)
 {
+    if (Style & J2kBlockHighThroughput)
+        return First ? 1 : Before == 1 ? 2 : 0;
     if (Style & J2kBlockTerminateAll)
         return 1;
     if (Style & J2kBlockBypass)
@@ -277,6 +281,11 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                 uint32_t New = Passes(Bits);
                 if (New == 0)
                     return TJ2kHeaderEnd::Cut;
+                // A high-throughput block's refinement segment goes on in
+                // a later packet only in ways not read here.
+                if ((Style & J2kBlockHighThroughput) && Block.SegmentPasses > 0 &&
+                    Block.SegmentPasses < Block.SegmentRoom)
+                    return TJ2kHeaderEnd::Unsupported;
                 // The length indicator grows by as many ones as come
                 // before a zero.
                 for (int Grow; (Grow = Bits.Bit()) != 0;) {
@@ -293,6 +302,8 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                     if (Block.SegmentPasses == Block.SegmentRoom) {
                         Block.SegmentRoom = SegmentRoom(Style, false, Block.SegmentRoom);
                         Block.SegmentPasses = 0;
+                        if (Block.SegmentRoom == 0)
+                            return TJ2kHeaderEnd::Unsupported;
                     }
                     const uint32_t Taken = std::min<uint32_t>(New, uint32_t(Block.SegmentRoom - Block.SegmentPasses));
                     const uint32_t Width = Block.LengthBits + FloorLog2(Taken);

@@ -33,6 +33,7 @@ enum class TJ2kHeaderEnd {
     Malformed, // a value the library would not decode
     TooLarge,  // more code blocks than the state is kept for
     OutOfWork, // Steps ran out
+    Unsupported, // a high-throughput block's passes beyond those read here
 };
 
 // Told each code block a packet header includes, for a walk that keeps

@@ -15,6 +15,7 @@
 
 #include "codecs/common/decode_rows.h"
 #include "codecs/jpeg2000/iej2000.h"
+#include "codecs/jpeg2000/jpeg2000_area_stream.h"
 #include "codecs/jpeg2000/jpeg2000_carried.h"
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
@@ -122,6 +123,25 @@ TDemand DemandOf(const TJ2kSiz& Siz, int32_t Factor)
                                                int64_t(CeilDiv(Siz.Y, S) - CeilDiv(Siz.Y0, S)), 24);
     D.Bitmap = Bitmap < 0 ? IEMaxBitmapBytes : Bitmap;
     return D;
+}
+
+// Whether no read decodes the picture within Budget. The library builds
+// its state for every code block of a tile it reads, whatever area of it
+// is decoded and at any resolution: a tile whose state leaves no room to
+// decode an area cannot be decoded within the budget, unless it is cut
+// into areas of their own (TJ2kAreaStreams: one tile, every component on
+// the grid, the index of its code blocks within the cutter's share), whose
+// state is theirs; the decoding program weighs those.
+bool BeyondEveryRead(const TJ2kSiz& Siz, const TJ2kTileCounts& Tile, const TDemand& Demand,
+                     const TJpeg2000PlaneBudget& Budget)
+{
+    if (Jpeg2000AreaPlan(Tile.Blocks, Tile.Precincts, Demand.Planes, 0, Budget).AreaPlanes >= 1)
+        return false;
+    bool OnGrid = true;
+    for (size_t C = 0; C < Siz.Dx.size(); ++C)
+        OnGrid = OnGrid && Siz.Dx[C] == 1 && Siz.Dy[C] == 1;
+    const bool OneTile = Siz.TileX0 + Siz.TileWidth >= Siz.X && Siz.TileY0 + Siz.TileHeight >= Siz.Y;
+    return !(OneTile && OnGrid && TJ2kAreaStreams::MayIndex(Tile.Blocks, Jpeg2000CutIndexBytes(Budget)));
 }
 
 // The bytes from the stream's position to its end, as the decoding program
@@ -256,8 +276,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     TJ2kCodestream Codestream;
     try {
         const bool Jp2 = Jp2IsFormat(Stream);
-        if ((!Jp2 && !J2kIsFormat(Stream)) || !J2kLocateCodestream(Stream, Jp2, Codestream) ||
-            (Codestream.SizFound && !ClaimsFitTheData(Stream, Codestream)))
+        if ((!Jp2 && !J2kIsFormat(Stream)) || !J2kLocateCodestream(Stream, Jp2, Codestream))
             return TIsolatedEnd::Failed;
     } catch (...) {
         return TIsolatedEnd::Failed;
@@ -279,6 +298,24 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
     Request.Budget = Jpeg2000PlaneBudget();
+    // A picture no read brings within a decode's bound is refused for its
+    // size, the program's own reason, before its claims are weighed: a
+    // picture too large to decode is told so, whatever its data. Its
+    // header alone is still read.
+    bool TooLarge = false;
+    if (Codestream.SizFound) {
+        const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;
+        TooLarge = BeyondEveryRead(Siz, Tile, DemandOf(Siz, Jpeg2000WantedFactor(Request, int64_t(W), int64_t(H))),
+                                   Request.Budget);
+    }
+    if (Request.Decode && TooLarge)
+        throw EDecodeBeyondMemory();
+    try {
+        if (Codestream.SizFound && !TooLarge && !ClaimsFitTheData(Stream, Codestream))
+            return TIsolatedEnd::Failed;
+    } catch (...) {
+        return TIsolatedEnd::Failed;
+    }
     TDecodeJob Job;
     // The result's rows as the code stream's size foretells them (24-bit
     // rows; 0 unknown).
@@ -294,13 +331,6 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         // address space is its own: what it shares with this process is
         // the machine's memory.
         const int64_t Held = Jpeg2000HeldPlaneBytes(Demand.Planes, Request.Budget);
-        // The library builds its state for every code block of a tile it
-        // reads, whatever area of it is decoded and at any resolution: a
-        // tile whose state leaves no room to decode an area within the
-        // budget cannot be decoded within it however it is read.
-        if (Request.Decode &&
-            Jpeg2000AreaPlan(Tile.Blocks, Tile.Precincts, Demand.Planes, 0, Request.Budget).AreaPlanes < 1)
-            throw EDecodeBeyondMemory();
         const int64_t InMemory = Demand.Bitmap <= IEEffectiveMinFileSize(Bitmap != nullptr ? Bitmap->MinFileSize : 0)
                                      ? Demand.Bitmap
                                      : 0;
@@ -317,7 +347,13 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         const int64_t Banded = Held < Demand.Planes ? Codestream.Length + Request.Budget.Room : 0;
         const int64_t Work = std::min(IEMaxBitmapBytes, Held * 2 + std::min(Demand.Largest, Held) * 4 + Banded);
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(Work);
-        Job.LimitMs = IsolatedDecodeLimitMs(H > 0 && W > uint64_t(INT64_MAX) / H ? INT64_MAX : int64_t(W * H));
+        // The library's time goes with its code blocks and precincts as
+        // well as with the pixels: small ones (8 x 8 code blocks, 32 x 32
+        // precincts) take it a second a million pixels, each counted as
+        // some pixels more.
+        const uint64_t Pixels = H > 0 && W > uint64_t(INT64_MAX / 2) / H ? uint64_t(INT64_MAX / 2) : W * H;
+        const uint64_t Pieces = uint64_t(std::min<int64_t>(Tile.Blocks + Tile.Precincts, INT64_MAX / 64));
+        Job.LimitMs = IsolatedDecodeLimitMs(int64_t(std::min<uint64_t>(Pixels + Pieces * 32, INT64_MAX)));
     } else {
         Job.MemoryBytes = IsolatedDecodeMemoryBytes(IEMaxBitmapBytes);
         Job.LimitMs = IsolatedDecodeLimitMs(int64_t(1) << 30);
@@ -342,9 +378,13 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Job.Output = &Output;
     Job.Cancel = Progress.Cancel;
     const TIsolatedEnd End = RunDecodeJob(Job);
+    TDecodeHead Head{};
+    // The program found no read of the picture within its bound.
+    if (End == TIsolatedEnd::Failed && Output.ReadAt(0, &Head, sizeof Head) &&
+        Jpeg2000AnswerOf(Head).BeyondMemory == 1)
+        throw EDecodeBeyondMemory();
     if (End != TIsolatedEnd::Finished)
         return End;
-    TDecodeHead Head{};
     if (!Output.ReadAt(0, &Head, sizeof Head))
         return TIsolatedEnd::Failed;
     const TJpeg2000Answer Answer = Jpeg2000AnswerOf(Head);

@@ -32,7 +32,10 @@ std::vector<Plane> Planes(int32_t Count, int32_t Bits)
     return Out;
 }
 
-Bytes Compress(const ScratchDir& Dir, const std::vector<Plane>& In, int32_t Bits, const std::string& Options)
+// Tool (opj_compress, or grk_compress for high-throughput code blocks) on
+// the raw planes.
+Bytes Compress(const ScratchDir& Dir, const std::vector<Plane>& In, int32_t Bits, const std::string& Options,
+               const std::string& Tool = "opj_compress")
 {
     const std::string Raw = Dir / "in.raw", Out = Dir / "out.j2k";
     EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(In, Bits)));
@@ -43,7 +46,7 @@ Bytes Compress(const ScratchDir& Dir, const std::vector<Plane>& In, int32_t Bits
                                std::to_string(Bits) + ",u@" + Sampling;
     int Status = -1;
     const std::string Said =
-        peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
+        peer::RunTool(Tool + " -i '" + Raw + "' -o '" + Out + "' -F " + Format + " " + Options, &Status);
     EXPECT_EQ(Status, 0) << Said;
     return peer::ReadFileBytes(Out);
 }
@@ -69,17 +72,67 @@ std::vector<Plane> Decompress(const ScratchDir& Dir, const Bytes& Stream, int32_
 // names.
 namespace cut = jpeg2000_area_stream_test;
 
+namespace jpeg2000_area_stream_test {
+
+struct CutCase {
+    const char* Name;
+    int32_t Components, Bits;
+    const char* Options;
+    // The picture's offset on the reference grid.
+    int64_t Ox = 0, Oy = 0;
+};
+
+// Each window's own code stream, decoded whole by OpenJPEG's tool, holds
+// the samples of the whole picture's decode there.
+void ExpectAreasHoldTheWholeDecode(const ScratchDir& Dir, const CutCase& C, const std::string& Tool,
+                                   bool HighThroughput)
+{
+    SCOPED_TRACE(C.Name);
+    // Windows inside, on the picture's edges, and the whole picture.
+    const struct {
+        int64_t X0, Y0, X1, Y1;
+    } Windows[] = {{64, 64, 128, 128}, {37, 53, 141, 190}, {0, 0, 100, 64}, {200, 150, W, H}, {0, 0, W, H}};
+    const std::vector<Plane> In = Planes(C.Components, C.Bits);
+    const Bytes File = Compress(Dir, In, C.Bits, C.Options, Tool);
+    ASSERT_FALSE(File.empty());
+    const std::vector<Plane> Whole = Decompress(Dir, File, C.Components, W, H, C.Bits);
+    ASSERT_EQ(Whole.size(), size_t(C.Components));
+    TJ2kAreaStreams Cut;
+    ASSERT_TRUE(Cut.Read(File.data(), File.size(), int64_t(16) << 20));
+    EXPECT_EQ(Cut.HighThroughput(), HighThroughput);
+    ASSERT_GT(Cut.Step(), 0);
+    // The cuts must fall inside the picture for the case to test them.
+    EXPECT_LE(Cut.Step() + Cut.Margin(), 128);
+    for (const auto& Window : Windows) {
+        SCOPED_TRACE("window " + std::to_string(Window.X0) + "," + std::to_string(Window.Y0));
+        // On the reference grid, then on the picture's.
+        const TJ2kAreaStreams::TArea On =
+            Cut.Around(Window.X0 + C.Ox, Window.Y0 + C.Oy, Window.X1 + C.Ox, Window.Y1 + C.Oy);
+        const int64_t X0 = On.X0 - C.Ox, Y0 = On.Y0 - C.Oy, X1 = On.X1 - C.Ox, Y1 = On.Y1 - C.Oy;
+        std::vector<uint8_t> Area;
+        ASSERT_TRUE(Cut.Write(On, Area));
+        const std::vector<Plane> Got = Decompress(Dir, Bytes(Area.begin(), Area.end()), C.Components,
+                                                  int32_t(X1 - X0), int32_t(Y1 - Y0), C.Bits);
+        ASSERT_EQ(Got.size(), size_t(C.Components));
+        for (int32_t K = 0; K < C.Components; ++K)
+            for (int64_t Y = Window.Y0; Y < Window.Y1; ++Y)
+                for (int64_t X = Window.X0; X < Window.X1; ++X)
+                    ASSERT_EQ(Got[size_t(K)].Samples[size_t((Y - Y0) * (X1 - X0) + (X - X0))],
+                              Whole[size_t(K)].Samples[size_t(Y * W + X)])
+                        << "component " << K << " at " << X << "," << Y;
+    }
+    // An area off the code blocks' grid is refused.
+    std::vector<uint8_t> Area;
+    EXPECT_FALSE(Cut.Write({Cut.Step() + 1, C.Oy, W + C.Ox, H + C.Oy}, Area));
+}
+
+}  // namespace jpeg2000_area_stream_test
+
 TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
 {
     REQUIRE_PEER_TOOL("opj_compress", "opj_decompress");
     const ScratchDir Dir;
-    const struct {
-        const char* Name;
-        int32_t Components, Bits;
-        const char* Options;
-        // The picture's offset on the reference grid.
-        int64_t Ox = 0, Oy = 0;
-    } Cases[] = {
+    const cut::CutCase Cases[] = {
         {"reversible, small code blocks", 3, 8, "-n 3 -b 16,16 -r 8"},
         {"irreversible", 3, 8, "-n 3 -b 16,16 -I -r 12"},
         {"precincts, layers, markers, RPCL", 3, 8,
@@ -89,46 +142,26 @@ TEST(Jpeg2000AreaStream, AnAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
         {"no wavelet", 1, 8, "-n 1 -b 16,16"},
         {"a picture off the grid's origin", 3, 8, "-n 3 -b 16,16 -I -r 12 -d 37,21", 37, 21},
     };
-    // Windows inside, on the picture's edges, and the whole picture.
-    const struct {
-        int64_t X0, Y0, X1, Y1;
-    } Windows[] = {
-        {64, 64, 128, 128}, {37, 53, 141, 190}, {0, 0, 100, 64}, {200, 150, cut::W, cut::H}, {0, 0, cut::W, cut::H}};
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const std::vector<j2ktest::Plane> In = cut::Planes(C.Components, C.Bits);
-        const j2ktest::Bytes File = cut::Compress(Dir, In, C.Bits, C.Options);
-        ASSERT_FALSE(File.empty());
-        const std::vector<j2ktest::Plane> Whole = cut::Decompress(Dir, File, C.Components, cut::W, cut::H, C.Bits);
-        ASSERT_EQ(Whole.size(), size_t(C.Components));
-        TJ2kAreaStreams Cut;
-        ASSERT_TRUE(Cut.Read(File.data(), File.size(), int64_t(16) << 20));
-        ASSERT_GT(Cut.Step(), 0);
-        // The cuts must fall inside the picture for the case to test them.
-        EXPECT_LE(Cut.Step() + Cut.Margin(), 128);
-        for (const auto& Window : Windows) {
-            SCOPED_TRACE("window " + std::to_string(Window.X0) + "," + std::to_string(Window.Y0));
-            // On the reference grid, then on the picture's.
-            const TJ2kAreaStreams::TArea On =
-                Cut.Around(Window.X0 + C.Ox, Window.Y0 + C.Oy, Window.X1 + C.Ox, Window.Y1 + C.Oy);
-            const int64_t X0 = On.X0 - C.Ox, Y0 = On.Y0 - C.Oy, X1 = On.X1 - C.Ox, Y1 = On.Y1 - C.Oy;
-            std::vector<uint8_t> Area;
-            ASSERT_TRUE(Cut.Write(On, Area));
-            const std::vector<j2ktest::Plane> Got =
-                cut::Decompress(Dir, j2ktest::Bytes(Area.begin(), Area.end()), C.Components, int32_t(X1 - X0),
-                                int32_t(Y1 - Y0), C.Bits);
-            ASSERT_EQ(Got.size(), size_t(C.Components));
-            for (int32_t K = 0; K < C.Components; ++K)
-                for (int64_t Y = Window.Y0; Y < Window.Y1; ++Y)
-                    for (int64_t X = Window.X0; X < Window.X1; ++X)
-                        ASSERT_EQ(Got[size_t(K)].Samples[size_t((Y - Y0) * (X1 - X0) + (X - X0))],
-                                  Whole[size_t(K)].Samples[size_t(Y * cut::W + X)])
-                            << "component " << K << " at " << X << "," << Y;
-        }
-        // An area off the code blocks' grid is refused.
-        std::vector<uint8_t> Area;
-        EXPECT_FALSE(Cut.Write({Cut.Step() + 1, C.Oy, cut::W + C.Ox, cut::H + C.Oy}, Area));
-    }
+    for (const auto& C : Cases)
+        cut::ExpectAreasHoldTheWholeDecode(Dir, C, "opj_compress", false);
+}
+
+// High-throughput code blocks: a cleanup segment, then the refinement
+// passes' segment.
+TEST(Jpeg2000AreaStream, AHighThroughputAreasOwnCodeStreamHoldsTheWholeDecodesSamples)
+{
+    REQUIRE_PEER_TOOL("grk_compress", "opj_decompress");
+    const ScratchDir Dir;
+    const cut::CutCase Cases[] = {
+        {"grey, reversible", 1, 8, "-M 64 -n 3 -b 16,16"},
+        {"colour, reversible", 3, 8, "-M 64 -n 3 -b 16,16"},
+        {"colour, irreversible", 3, 8, "-M 64 -n 3 -b 16,16 -I -r 12"},
+        {"12-bit grey, precincts, RPCL, markers", 1, 12,
+         "-M 64 -n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL -S -E"},
+        {"a picture off the grid's origin", 3, 8, "-M 64 -n 3 -b 16,16 -d 37,21", 37, 21},
+    };
+    for (const auto& C : Cases)
+        cut::ExpectAreasHoldTheWholeDecode(Dir, C, "grk_compress", true);
 }
 
 TEST(Jpeg2000AreaStream, CodeStreamsTheCutDoesNotTakeAreLeftWhole)

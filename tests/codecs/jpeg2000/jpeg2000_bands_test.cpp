@@ -164,9 +164,7 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
         // The planes of a band: a few rows' worth, or (for tiles) two rows
         // of tiles'.
         int64_t Band;
-        // The room beside the library's state: the tile's in small code
-        // blocks takes more than the tiny one (whatever areas it is cut
-        // into, the reader weighs the whole tile's).
+        // The room beside the library's state of the areas cut.
         int64_t Room = Tiny.Room;
     } Cases[] = {
         {"one tile, RGB", Colour(3, 8, 1), 8, "-r 8", ".j2k", 1, Tiny.Band},
@@ -188,6 +186,12 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
          16 << 20},
         {"one tile cut into areas, a quarter of each side", Colour(3, 8, 1), 8, "-n 4 -b 16,16 -r 6", ".j2k", 3,
          Tiny.Band, 16 << 20},
+        // Code blocks or precincts so small that the whole tile's state
+        // (3.5 and 6.5 MB) passes the room: its areas' state does not.
+        {"one tile in 8 x 8 code blocks, its state past the room", Colour(1, 8, 1), 8, "-n 3 -b 8,8", ".j2k", 1,
+         Tiny.Band, 3 << 20},
+        {"one tile in 32 x 32 precincts, its state past the room", Colour(3, 8, 1), 8, "-n 3 -c [32,32]", ".j2k", 1,
+         Tiny.Band, 4 << 20},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

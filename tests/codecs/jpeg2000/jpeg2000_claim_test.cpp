@@ -319,12 +319,19 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
     };
     const std::string Missing = Dir / "nowhere/quirebind-decode";
     TDecodeProgram None(Missing);
+    // The processor time of the checks over a stream whose packets carry
+    // its data: each padded stream is refused within a few times that (a
+    // walk of the padding's bytes as packets, or a decode, would take
+    // hundreds of times more).
+    double Walk = 0;
     {
         // The stream whose packets carry its data passes the checks and goes
         // on to ask for a decode.
         ASSERT_GT(Carrying.size(), size_t(1100000));
         TRead R;
+        const double Before = ThreadSeconds();
         ReadAlong(Carrying, TRoad::Parameters, R);
+        Walk = ThreadSeconds() - Before;
         EXPECT_TRUE(R.Unavailable);
     }
     for (const auto& C : Cases) {
@@ -339,7 +346,7 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
             TRead R;
             const double Before = ThreadSeconds();
             ReadAlong(File, Road, R);
-            EXPECT_LT(ThreadSeconds() - Before, 2.0);
+            EXPECT_LT(ThreadSeconds() - Before, 10 * Walk);
             EXPECT_FALSE(R.Unavailable);
             EXPECT_EQ(R.End, TIsolatedEnd::Failed);
             EXPECT_TRUE(R.Aborting);
@@ -349,35 +356,51 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
 }
 
 // The library builds its state for every code block of a tile whatever
-// area it decodes: a tile of 12000 x 12000 grey samples in code blocks of
-// 16 x 16 (562,500 of them, some 270 MB of state) is refused at once on
-// the roads that decode, as the program's own failure, and its size is
-// still told; in code blocks of 64 x 64 (35,000) the same picture goes on
-// to its decode.
-TEST(Jpeg2000Claim, ATileWhoseLibraryStateLeavesNoRoomIsTheProgramsFailure)
+// area it decodes, unless the tile is cut into areas of their own, whose
+// state is theirs: a tile that cannot be cut and whose state alone leaves
+// no room (8000 x 8000 grey samples in code blocks of 4 x 4, 4 million of
+// them, whose index alone passes the cutter's share) is refused at once on
+// the roads that decode, for its size, as the program's own failure, and
+// its size is still told; so are tiles of 4 x 4 code blocks claiming 60000
+// x 60000 and 24000 x 24000 whose packets are all empty (refused for their
+// size, not as broken files that claim more than their data hold); the
+// same 12000 x 12000 picture in code blocks of 16 x 16 (562,500, some 270
+// MB of state for the whole tile) or 64 x 64 goes on to its decode, cut
+// into areas.
+TEST(Jpeg2000Claim, ATileNoCutBringsWithinTheBoundIsRefusedForItsSize)
 {
     ScratchDir Dir;
     ASSERT_FALSE(Dir.Path().empty());
-    MadeCodestream M;
-    M.Width = M.Height = 12000;
-    M.BlockSize = 4;
-    M.Every = 100;
-    const Bytes Small = MakeCodestream(M);
-    M.BlockSize = 6;
-    M.Every = 4;
-    const Bytes Large = MakeCodestream(M);
+    const auto Made = [](uint32_t Side, int32_t BlockSize, int64_t Every, bool Empty) {
+        MadeCodestream M;
+        M.Width = M.Height = Side;
+        M.BlockSize = BlockSize;
+        M.Every = Every;
+        M.Empty = Empty;
+        return MakeCodestream(M);
+    };
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool TooLarge;
+    } Cases[] = {
+        {"8000 x 8000 in 4 x 4 code blocks", Made(8000, 2, 100, false), true},
+        {"60000 x 60000 in 4 x 4 code blocks, every packet empty", Made(60000, 2, 1, true), true},
+        {"24000 x 24000 in 4 x 4 code blocks, every packet empty", Made(24000, 2, 1, true), true},
+        {"12000 x 12000 in 16 x 16 code blocks", Made(12000, 4, 100, false), false},
+        {"12000 x 12000 in 64 x 64 code blocks", Made(12000, 6, 4, false), false},
+    };
     TDecodeProgram None(Dir / "nowhere/quirebind-decode");
-    for (const auto& [Road, RoadName] : Roads) {
-        SCOPED_TRACE(RoadName);
-        TRead R;
-        ReadAlong(Small, Road, R);
-        EXPECT_EQ(R.BeyondMemory, Road != TRoad::Parameters);
-        EXPECT_EQ(R.Unavailable, Road == TRoad::Parameters);
-        EXPECT_TRUE(R.Bitmap.IsEmpty());
-        TRead Blocks64;
-        ReadAlong(Large, Road, Blocks64);
-        EXPECT_FALSE(Blocks64.BeyondMemory);
-        EXPECT_TRUE(Blocks64.Unavailable);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (const auto& [Road, RoadName] : Roads) {
+            SCOPED_TRACE(RoadName);
+            TRead R;
+            ReadAlong(C.File, Road, R);
+            EXPECT_EQ(R.BeyondMemory, C.TooLarge && Road != TRoad::Parameters);
+            EXPECT_EQ(R.Unavailable, !C.TooLarge || Road == TRoad::Parameters);
+            EXPECT_TRUE(R.Bitmap.IsEmpty());
+        }
     }
 }
 

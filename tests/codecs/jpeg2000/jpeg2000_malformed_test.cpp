@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codecs/common/isolated_decode.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
 #include "tests/full_stream.h"
 
@@ -89,20 +90,26 @@ TEST(Jpeg2000Malformed, BrokenHeadersAreRefusedBeforeDecoding)
     struct Case {
         const char* Name;
         Bytes Data;
+        // Refused for its size (the program's reason, not the file's).
+        bool TooLarge = false;
     } Cases[] = {
         {"no signature", Bytes(J2k.begin() + 2, J2k.end())},
-        {"huge width and height", [&] {
+        {"huge width and height",
+         [&] {
              Bytes B = WithSiz(0, 300000);
              PutBe32(B, Siz + 6 + 4, 300000);
              PutBe32(B, Siz + 6 + 16, 300000);
              PutBe32(B, Siz + 6 + 20, 300000);
              return B;
-         }()},
-        {"width beyond 32 bits of pixels", [&] {
+         }(),
+         true},
+        {"width beyond 32 bits of pixels",
+         [&] {
              Bytes B = WithSiz(0, 0xFFFFFFF0u);
              PutBe32(B, Siz + 6 + 16, 0xFFFFFFF0u);
              return B;
-         }()},
+         }(),
+         true},
         {"origin past the end", WithSiz(2, 100000)},
         {"zero tile size", WithSiz(4, 0)},
         {"more tiles than the data could hold", [&] {
@@ -117,15 +124,25 @@ TEST(Jpeg2000Malformed, BrokenHeadersAreRefusedBeforeDecoding)
              return B;
          }()},
     };
+    // Whether the read was refused for the picture's size.
+    const auto TooLargeRead = [](const Bytes& Data, DecodeResult& R, bool ParamsOnly) {
+        try {
+            Decode(Data, R, ParamsOnly);
+        } catch (const EDecodeBeyondMemory&) {
+            return true;
+        }
+        return false;
+    };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         DecodeResult R;
-        Decode(C.Data, R);
-        EXPECT_TRUE(R.Aborting);
+        const bool TooLarge = TooLargeRead(C.Data, R, false);
+        EXPECT_EQ(TooLarge, C.TooLarge);
+        EXPECT_TRUE(TooLarge || R.Aborting);
         EXPECT_TRUE(R.Bitmap.IsEmpty());
         DecodeResult P;
-        Decode(C.Data, P, true);
-        EXPECT_TRUE(P.Aborting);
+        const bool HeaderTooLarge = TooLargeRead(C.Data, P, true);
+        EXPECT_TRUE(HeaderTooLarge ? C.TooLarge : P.Aborting);
     }
 }
 

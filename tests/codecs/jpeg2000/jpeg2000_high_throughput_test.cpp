@@ -1,0 +1,222 @@
+// JPEG 2000 pictures with high-throughput code blocks, whose areas the
+// library does not decode (it returns success and leaves them blank): one
+// tile and tiled, grey and colour, read whole and past the budget of a
+// whole decode (a one-tile picture cut into areas whose own code streams
+// are decoded whole, a tiled one by rows of whole tiles) equal
+// opj_decompress's decode; where no road keeps such a decode within the
+// budget, the read fails with the program's reason, never with a blank
+// picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/common/isolated_decode.h"
+#include "codecs/jpeg2000/jpeg2000_isolated.h"
+#include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
+
+namespace jpeg2000_high_throughput_test {
+
+using namespace j2ktest;
+
+constexpr int32_t W = 300, H = 260;
+
+// While it lives, the reader's decodes get Budget.
+class Budget {
+public:
+    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
+    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+
+private:
+    TJpeg2000PlaneBudget FSaved;
+};
+
+// Component C's samples (Step: its sampling step on the grid).
+Plane Component(int32_t C, int32_t Step = 1)
+{
+    return MakePlane((W + Step - 1) / Step, (H + Step - 1) / Step, 8,
+                     [C](int32_t X, int32_t Y) {
+                         return (X * (C + 3) + Y * (7 - C)) / 2 ^ ((X * Y + 5 * C) & 63) ^ (((X / 37 + Y / 23) & 1) << 6);
+                     },
+                     Step, Step);
+}
+
+// grk_compress on the planes, high-throughput code blocks and Options; a
+// JP2 file where Ext says so.
+Bytes Compress(const ScratchDir& Dir, const std::vector<Plane>& In, const std::string& Options,
+               const std::string& Ext = ".j2k")
+{
+    const std::string Raw = Dir / "in.raw", Out = Dir / ("out" + Ext);
+    EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(In, 8)));
+    std::string Sampling;
+    for (const Plane& P : In)
+        Sampling += (Sampling.empty() ? "" : ":") + std::to_string(P.Dx) + "x" + std::to_string(P.Dy);
+    const std::string Format =
+        std::to_string(W) + "," + std::to_string(H) + "," + std::to_string(In.size()) + ",8,u@" + Sampling;
+    int Status = -1;
+    const std::string Said =
+        peer::RunTool("grk_compress -i '" + Raw + "' -o '" + Out + "' -F " + Format + " -M 64 " + Options, &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    return peer::ReadFileBytes(Out);
+}
+
+// A grey JP2 file with a channel-definition box in its header (the first
+// component the colour), which the library applies after each decode.
+Bytes WithChannelDefinitions(const Bytes& File)
+{
+    const uint8_t Type[4] = {'j', 'p', '2', 'h'};
+    const auto At = std::search(File.begin(), File.end(), Type, Type + 4);
+    if (At == File.end() || At - File.begin() < 4)
+        return {};
+    const size_t Box = size_t(At - File.begin()) - 4;
+    const uint32_t Length = uint32_t(File[Box]) << 24 | uint32_t(File[Box + 1]) << 16 | uint32_t(File[Box + 2]) << 8 |
+                            File[Box + 3];
+    const Bytes Cdef = {0, 0, 0, 16, 'c', 'd', 'e', 'f', 0, 1, 0, 0, 0, 0, 0, 1};
+    Bytes Out(File.begin(), File.begin() + std::ptrdiff_t(Box + Length));
+    Out.insert(Out.end(), Cdef.begin(), Cdef.end());
+    Out.insert(Out.end(), File.begin() + std::ptrdiff_t(Box + Length), File.end());
+    const uint32_t Grown = Length + uint32_t(Cdef.size());
+    for (int I = 0; I < 4; ++I)
+        Out[Box + size_t(I)] = uint8_t(Grown >> (24 - 8 * I));
+    return Out;
+}
+
+// opj_decompress's decode of the whole file: Count planes of W x H.
+std::vector<Plane> Reference(const ScratchDir& Dir, const Bytes& File, int32_t Count)
+{
+    const std::string In = Dir / "ref.j2k", Out = Dir / "ref.raw";
+    EXPECT_TRUE(peer::WriteFileBytes(In, File));
+    int Status = -1;
+    const std::string Said = peer::RunTool("opj_decompress -i '" + In + "' -o '" + Out + "'", &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    Plane Size;
+    Size.Width = W;
+    Size.Height = H;
+    return ReadRawPlanes(peer::ReadFileBytes(Out), std::vector<Plane>(size_t(Count), Size), 8);
+}
+
+struct TRead {
+    TIEBitmap Bitmap;
+    bool Aborting = false;
+    // Refused as needing more memory than a decode may use.
+    bool TooLarge = false;
+};
+
+void Read(const Bytes& File, TRead& R)
+{
+    R.Bitmap.MinFileSize = IEMaxBitmapBytes;
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    TIOParamsVals Params(nullptr);
+    TIEProgressRecord Progress;
+    Progress.Aborting = &R.Aborting;
+    try {
+        Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
+    } catch (const EDecodeBeyondMemory&) {
+        R.TooLarge = true;
+    }
+}
+
+// The bitmap against opj_decompress's planes, grey or RGB.
+void ExpectSamePixels(TIEBitmap& Bitmap, const std::vector<Plane>& Truth)
+{
+    ASSERT_EQ(Bitmap.GetWidth(), W);
+    ASSERT_EQ(Bitmap.GetHeight(), H);
+    ASSERT_FALSE(Truth.empty());
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X) {
+            const TRGB P = Bitmap.GetPixelAsRGB(X, Y);
+            const size_t I = size_t(Y) * W + size_t(X);
+            const int32_t R = Truth[0].Samples[I];
+            const int32_t G = Truth.size() > 1 ? Truth[1].Samples[I] : R;
+            const int32_t B = Truth.size() > 2 ? Truth[2].Samples[I] : R;
+            ASSERT_TRUE(P.r == R && P.g == G && P.b == B) << "at " << X << "," << Y;
+        }
+}
+
+// A decode in one call; past that budget, a one-tile picture cut into
+// areas whose code streams are decoded whole, two or more rows of its
+// steps high, or windows where a band's does not fit the room; a tiled
+// one by bands of a row of tiles.
+constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
+constexpr TJpeg2000PlaneBudget Bands{0, 48 << 10, 8 << 20, 4};
+constexpr TJpeg2000PlaneBudget Windows{0, 48 << 10, 1536 << 10, 4};
+constexpr TJpeg2000PlaneBudget TileRows{0, 1 << 20, 8 << 20, 4};
+
+}  // namespace jpeg2000_high_throughput_test
+
+namespace ht = jpeg2000_high_throughput_test;
+
+TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
+{
+    REQUIRE_PEER_TOOL("grk_compress", "opj_decompress");
+    const ScratchDir Dir;
+    const std::vector<j2ktest::Plane> Grey = {ht::Component(0)};
+    const std::vector<j2ktest::Plane> Colour = {ht::Component(0), ht::Component(1), ht::Component(2)};
+    const struct {
+        const char* Name;
+        std::vector<j2ktest::Plane> Planes;
+        const char* Options;
+        std::vector<std::pair<const char*, TJpeg2000PlaneBudget>> Budgets;
+    } Cases[] = {
+        {"one tile, grey", Grey, "-n 3 -b 16,16",
+         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+        {"one tile, colour", Colour, "-n 3 -b 16,16",
+         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+        {"one tile, colour, irreversible", Colour, "-n 3 -b 16,16 -I -r 10",
+         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+        {"one tile, grey, precincts, RPCL", Grey, "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL",
+         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+        {"tiles, grey", Grey, "-t 128,96 -n 3", {{"whole", ht::Unbounded}, {"by rows of tiles", ht::TileRows}}},
+        {"tiles, colour", Colour, "-t 128,96 -n 3", {{"whole", ht::Unbounded}, {"by rows of tiles", ht::TileRows}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const j2ktest::Bytes File = ht::Compress(Dir, C.Planes, C.Options);
+        ASSERT_FALSE(File.empty());
+        const std::vector<j2ktest::Plane> Truth = ht::Reference(Dir, File, int32_t(C.Planes.size()));
+        for (const auto& [Way, Plan] : C.Budgets) {
+            SCOPED_TRACE(Way);
+            const ht::Budget Set(Plan);
+            ht::TRead R;
+            ht::Read(File, R);
+            EXPECT_FALSE(R.TooLarge);
+            EXPECT_FALSE(R.Aborting);
+            ht::ExpectSamePixels(R.Bitmap, Truth);
+        }
+    }
+}
+
+TEST(Jpeg2000HighThroughput, WhereNoDecodeFitsTheBudgetTheReasonIsTheProgramsNeverABlankPicture)
+{
+    REQUIRE_PEER_TOOL("grk_compress");
+    const ScratchDir Dir;
+    const std::vector<j2ktest::Plane> Grey = {ht::Component(0)};
+    const j2ktest::Bytes Jp2 = ht::Compress(Dir, Grey, "-n 3 -b 16,16", ".jp2");
+    const struct {
+        const char* Name;
+        j2ktest::Bytes File;
+        TJpeg2000PlaneBudget Plan;
+    } Cases[] = {
+        // Not cut (the library changes the components after each decode):
+        // the library's areas alone.
+        {"one tile, channel definitions", ht::WithChannelDefinitions(Jp2), ht::Bands},
+        {"tiles taller than a band", ht::Compress(Dir, Grey, "-t 160,160 -n 3"), ht::Bands},
+        {"areas whose decode passes the room", ht::Compress(Dir, Grey, "-n 3 -b 16,16"), {0, 48 << 10, 160 << 10, 4}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const j2ktest::Bytes& File = C.File;
+        ASSERT_FALSE(File.empty());
+        const ht::Budget Set(C.Plan);
+        ht::TRead R;
+        ht::Read(File, R);
+        EXPECT_TRUE(R.TooLarge);
+        EXPECT_TRUE(R.Bitmap.IsEmpty());
+    }
+}

@@ -121,8 +121,12 @@ bool RunCheck(int Count, char** Args, const uint8_t* Data, size_t Size, TResultF
         return true;
     }
     // As "allocate N" when the system refuses the N bytes (as an
-    // address-space limit does), whatever the job's limit allows.
+    // address-space limit does), whatever the job's limit allows; N 0: a
+    // library's refusal of a size it does not tell. A third word names the
+    // proc tree the machine's memory figures are read from.
     if (Mode == "refused" && Count > 1) {
+        if (Count > 2)
+            Out.ReadSystemFrom(Args[2]);
         Out.MemoryRefused(size_t(std::strtoull(Args[1], nullptr, 10)));
         return false;
     }

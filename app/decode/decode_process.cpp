@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/commit_room.h"
+
 namespace {
 
 // A figure of /proc/self/status ("VmData", "VmSize"), in bytes; 0 when it
@@ -452,13 +454,14 @@ bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
 
 void TResultFile::MemoryRefused(size_t Bytes)
 {
-    // Against the job's own limit (its data segment) and the system's room
-    // below an address-space limit, as they stand just after the refusal:
-    // a block the job's limit had room for was refused by the system; one
-    // of a size not known, by the system when its room was the smaller.
+    // Against the job's own limit (its data segment) and the system's room,
+    // as they stand just after the refusal: below an address-space limit,
+    // and, in strict-overcommit mode, below the machine's commit limit. A
+    // block the job's limit had room for was refused by the system; one of
+    // a size not known, by the system when its room was the smaller.
     const int64_t DataRoom = RoomBelow(RLIMIT_DATA, DataBytesNow());
     if (Bytes > 0 ? int64_t(std::min<size_t>(Bytes, INT64_MAX)) <= DataRoom
-                  : RoomBelow(RLIMIT_AS, StatusBytes("VmSize")) < DataRoom)
+                  : std::min(RoomBelow(RLIMIT_AS, StatusBytes("VmSize")), CommitRoom(FSystemRoot)) < DataRoom)
         SystemRefusedMemory();
 }
 

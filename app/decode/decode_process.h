@@ -91,6 +91,9 @@ public:
     // The system refused the job memory outside its own limit (a mapping
     // of a shared file): told in the head as for MemoryRefused.
     void SystemRefusedMemory();
+    // The machine's memory figures read from the proc tree under Root
+    // (commit_room.h) rather than the real one: a test's tree.
+    void ReadSystemFrom(const char* Root) { FSystemRoot = Root; }
     // The job's input is the shared input file mapped at Data.
     void ShareInput(const uint8_t* Data, size_t Size)
     {
@@ -110,4 +113,5 @@ private:
     size_t FBytes = 0;
     const uint8_t* FInput = nullptr;
     size_t FInputBytes = 0;
+    const char* FSystemRoot = "";
 };

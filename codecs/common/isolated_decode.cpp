@@ -21,6 +21,8 @@
 #include "core/bitmap/bounded_storage.h"
 #include "core/storage/tempfile_storage.h"
 #include "platform/system/files.h"
+#include "platform/system/resource_limits.h"
+#include "platform/system/sysinfo.h"
 
 namespace {
 
@@ -526,8 +528,19 @@ void SetIsolatedHeaderLimitMs(int64_t Milliseconds)
     HeaderLimitMs = std::max<int64_t>(Milliseconds, 0);
 }
 
+namespace {
+std::atomic<int64_t> ResultLimitGiven{0};
+}  // namespace
+
+void SetIsolatedResultLimitBytes(int64_t Bytes)
+{
+    ResultLimitGiven = std::max<int64_t>(Bytes, 0);
+}
+
 int64_t IsolatedResultLimitBytes()
 {
+    if (const int64_t Given = ResultLimitGiven.load(); Given > 0)
+        return Given;
     int64_t Usable = PhysicalMemorySize(false);
     if (Usable <= 0)
         Usable = int64_t(1) << 32;
@@ -536,6 +549,17 @@ int64_t IsolatedResultLimitBytes()
     if (getrlimit(RLIMIT_AS, &Space) == 0 && Space.rlim_cur != RLIM_INFINITY)
         Usable = std::min<int64_t>(Usable, int64_t(std::min<rlim_t>(Space.rlim_cur, INT64_MAX)));
     return Usable / 2;
+}
+
+int64_t IsolatedResultCeilingBytes()
+{
+    int64_t Whole = int64_t(std::min<uint64_t>(PhysicalMemoryBytes(), INT64_MAX));
+    if (const int64_t Group = CgroupMemoryLimit(); Group > 0 && (Whole <= 0 || Group < Whole))
+        Whole = Group;
+    if (const uint64_t Space = AddressSpaceLimit(); Space > 0)
+        Whole = Whole > 0 ? std::min<int64_t>(Whole, int64_t(std::min<uint64_t>(Space, INT64_MAX)))
+                          : int64_t(std::min<uint64_t>(Space, INT64_MAX));
+    return (Whole > 0 ? Whole : int64_t(1) << 32) / 2;
 }
 
 int64_t IsolatedDecodeMemoryBytes(int64_t WorkBytes)

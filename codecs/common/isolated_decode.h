@@ -308,6 +308,14 @@ void SetIsolatedHeaderLimitMs(int64_t Milliseconds);
 // process then holds it as a bitmap. Half of the memory this process may
 // use (the machine's, its control group's limit, its address-space limit).
 int64_t IsolatedResultLimitBytes();
+// For tests: the figure IsolatedResultLimitBytes gives, as memory short at
+// the time would make it; 0 gives the real one again.
+void SetIsolatedResultLimitBytes(int64_t Bytes);
+// That limit with nothing else of this process's in memory: half of the
+// machine's memory, its control group's limit, its address-space limit.
+// A result within it but beyond IsolatedResultLimitBytes lacks room only
+// for the memory in use at the time: the program's want, not the file's.
+int64_t IsolatedResultCeilingBytes();
 
 // The memory a decode whose own working set is about WorkBytes may take:
 // that and a margin for the libraries, held below the machine's memory.

@@ -348,11 +348,15 @@ bool DecodeWith(PKImageDecode* Decoder, const THdPhotoRequest& Request, const TB
     Answer.Format = Target.Bitmap;
     Answer.Alpha = Target.Alpha ? 1 : 0;
     Answer.RowLength = BlockRowBytes(Target.Bitmap, Answer.Width);
-    // A block beyond the reader's limit is not even started.
+    // A block beyond the reader's limit is not even started; the reader is
+    // told so, with the size.
     const int64_t PerRow = Answer.RowLength + (Target.Alpha ? HdPhotoAlphaRowLength(Answer.Width) : 0);
-    if (PerRow > (Request.MaxBytes - HdPhotoRowSlack) / Answer.Height)
-        return false;
     Answer.Answered = 1;
+    if (PerRow > (Request.MaxBytes - HdPhotoRowSlack) / Answer.Height) {
+        Answer.BeyondRoom = 1;
+        PutAnswer(Output, Answer);
+        return false;
+    }
     PutAnswer(Output, Answer);
     return !Request.Decode || DecodeRows(Decoder, Source, Target, Answer, Input, Output);
 }

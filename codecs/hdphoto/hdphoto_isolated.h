@@ -48,6 +48,9 @@ struct THdPhotoAnswer {
     // The frame's pixel format is one no bitmap is made of: nothing is
     // decoded, and the reader says so rather than blaming the file.
     int32_t Unsupported = 0;
+    // The frame's rows would take more than the request's MaxBytes: nothing
+    // is decoded, the size above told.
+    int32_t BeyondRoom = 0;
 };
 static_assert(std::is_trivially_copyable_v<THdPhotoAnswer> && sizeof(THdPhotoAnswer) <= sizeof(TDecodeHead::Values));
 

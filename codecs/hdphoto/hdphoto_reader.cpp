@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -477,6 +478,17 @@ void TIEWICReader::ReadFrameOrParams(int32_t FrameIndex, TIEBitmap* Bitmap, TIOP
     const THdPhotoAnswer& A = Run.Answer;
     if (A.Unsupported == 1 && Params != nullptr)
         Params->PixelFormatUnsupported = true;
+    // Rows beyond the memory this process has left (an address-space limit,
+    // other pictures read meanwhile) are the program's want of memory, not
+    // a fault of the file; beyond what it could hold at all, the file's.
+    const int64_t PerRow = A.RowLength + (A.Alpha != 0 ? HdPhotoAlphaRowLength(A.Width) : 0);
+    if (A.BeyondRoom == 1 && Request.MaxBytes < IEMaxBitmapBytes && A.Height > 0 && PerRow > 0 &&
+        PerRow <= (std::min(IEMaxBitmapBytes, IsolatedResultCeilingBytes()) - HdPhotoRowSlack) / A.Height)
+        throw std::bad_alloc();
+    if (A.BeyondRoom == 1) {
+        Aborting = true;
+        return;
+    }
     if (A.Answered != 1) {
         Aborting = true;
         return;

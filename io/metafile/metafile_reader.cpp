@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
@@ -31,6 +32,20 @@ constexpr int64_t MaxMetafileBytes = int64_t(256) << 20;
 // A read of a file and SVG of this many bytes has its freed memory handed
 // back to the system: the renderer's document takes several times the SVG.
 constexpr size_t LargeRead = size_t(1) << 20;
+std::mutex StepHookLock;
+std::function<void(TMetafileReadStep, const std::atomic<bool>*)> StepHook;
+
+void EnterStep(TMetafileReadStep Step, const std::atomic<bool>* Cancel)
+{
+    std::function<void(TMetafileReadStep, const std::atomic<bool>*)> Hook;
+    {
+        const std::lock_guard<std::mutex> Guard(StepHookLock);
+        Hook = StepHook;
+    }
+    if (Hook)
+        Hook(Step, Cancel);
+}
+
 constexpr uint16_t WmfEndRecord = 0x0000;
 constexpr uint32_t EmfEndRecord = 14;
 
@@ -404,8 +419,10 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     if (ParamsOnly) {
         if (!Header.SizeFromHeader && !MetafileDrawnSize(Data, Header, Cancel))
             return TIEMetafileRead::Failed;
-    } else if (!MetafileToSvg(Data, Header, Svg, Cancel)) {
-        return TIEMetafileRead::Failed;
+    } else {
+        EnterStep(TMetafileReadStep::Converting, Cancel);
+        if (!MetafileToSvg(Data, Header, Svg, Cancel))
+            return TIEMetafileRead::Failed;
     }
     Handled += Svg.Svg.size();
     int32_t DrawW = 0, DrawH = 0;
@@ -430,6 +447,7 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Done;
     if (Bitmap == nullptr)
         return TIEMetafileRead::Failed;
+    EnterStep(TMetafileReadStep::Drawing, Cancel);
     // The drawing is bounded as the conversion is: a file whose records
     // draw over the whole picture again and again is refused at its limit.
     // Its memory too: the SVG, the bitmap, the bands and the pieces parsed
@@ -453,6 +471,12 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
 }
 
 }  // namespace
+
+void SetMetafileReadStepHook(std::function<void(TMetafileReadStep, const std::atomic<bool>*)> Hook)
+{
+    const std::lock_guard<std::mutex> Guard(StepHookLock);
+    StepHook = std::move(Hook);
+}
 
 TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                                      int32_t Width, int32_t Height, bool WithAlpha, TColor Background,

@@ -177,3 +177,12 @@ enum class TIEMetafileRead { Done, Nothing, Failed };
 TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                                      int32_t Width, int32_t Height, bool WithAlpha, TColor Background,
                                      const std::atomic<bool>* Cancel = nullptr);
+
+// The steps of MetafileDecodeStream's read of the pixels: the conversion in
+// the decoding program, then the work in this process (the room it needs
+// weighed, its SVG parsed and drawn).
+enum class TMetafileReadStep { Converting, Drawing };
+// For tests: Hook (empty: none) is called on the reading thread as a read
+// of the pixels enters each step, with the read's stop flag, so that a
+// test can act in the step it means, however fast or slow the machine.
+void SetMetafileReadStepHook(std::function<void(TMetafileReadStep, const std::atomic<bool>* Cancel)> Hook);

@@ -514,9 +514,16 @@ public:
     TNotifyEvent OnAllDisplayed;
     TIEPlayFrameEvent OnPlayFrame;
 
+    // Why the last paint could not draw the grid (the program's own
+    // failure: no memory for it, a thread that could not start), as the
+    // grid showed it in its place; empty when it drew.
+    const std::string& DrawFailure() const { return FDrawFailure; }
+
 protected:
     // ---- Platform handlers
     void Paint() override;
+    // The grid's place filled with its background and Reason written there.
+    void PaintWhyBlank(const std::string& Reason);
     bool WMEraseBkgnd(TCanvas& Canvas) override;
     void WMSize() override;
     void WMSetFocus() override;
@@ -731,6 +738,7 @@ protected:
     TIEScrollBarParams FVerticalBarParams;
     // The back buffer (ie24RGB, a platform bitmap) and the paint lock.
     std::unique_ptr<TIEBitmap> FBackBuffer;
+    std::string FDrawFailure;
     int32_t FLockPaint = 0;
     bool FLayingOut = false;
     // Playback.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/imagelist/virtual_image_list.h"
 #include "core/resample/resample_filtered.h"
 #include "core/util/math_helpers.h"
 #include "platform/windowing/controls/image_control.h"
+#include "platform/system/exceptions.h"
 #include "platform/windowing/loop/timer.h"
 #include "processing/filters/filters.h"
 #include "views/canvas/iegdiplus.h"
@@ -85,16 +87,43 @@ void TVevuzIzMView::Paint()
     };
     const TIEPixelFormat Format =
         WritesRows(FBackgroundStyle) || WritesRows(FThumbnailsBackgroundStyle) ? ie24RGB : ie32RGB;
-    if (FBackBuffer->GetWidth() != W || FBackBuffer->GetHeight() != H || FBackBuffer->GetPixelFormat() != Format ||
-        FBackBuffer->GetLocation() != ieTBitmap) {
-        FBackBuffer->Allocate(W, H, Format);
-        FBackBuffer->SetLocation(ieTBitmap);
-    }
-    TBitmap* Buffer = FBackBuffer->GetLocation() == ieTBitmap ? FBackBuffer->GetVclBitmap() : nullptr;
-    if (Buffer == nullptr)
+    // A failure of the program's own (no memory for the buffer or a
+    // picture, a thread that could not start) leaves no grid to show: its
+    // reason is shown in the grid's place, never a blank area.
+    try {
+        if (FBackBuffer->GetWidth() != W || FBackBuffer->GetHeight() != H ||
+            FBackBuffer->GetPixelFormat() != Format || FBackBuffer->GetLocation() != ieTBitmap) {
+            if (!FBackBuffer->Allocate(W, H, Format))
+                throw std::bad_alloc();
+            FBackBuffer->SetLocation(ieTBitmap);
+        }
+        TBitmap* Buffer = FBackBuffer->GetLocation() == ieTBitmap ? FBackBuffer->GetVclBitmap() : nullptr;
+        if (Buffer == nullptr || Buffer->Empty())
+            throw std::bad_alloc();
+        PaintTo(Buffer);
+        Canvas()->Draw(0, 0, *Buffer);
+        FDrawFailure.clear();
         return;
-    PaintTo(Buffer);
-    Canvas()->Draw(0, 0, *Buffer);
+    } catch (...) {
+        if (!IsProgramFailure(std::current_exception()))
+            throw;
+        FDrawFailure = FailureReason(std::current_exception());
+    }
+    // The buffer is let go: its memory may be what the next paint lacks.
+    FBackBuffer->FreeImage(true);
+    PaintWhyBlank(FDrawFailure);
+}
+
+void TVevuzIzMView::PaintWhyBlank(const std::string& Reason)
+{
+    TCanvas& C = *Canvas();
+    const TRect Place{0, 0, ClientWidth(), ClientHeight()};
+    C.Brush()->SetStyle(bsSolid);
+    C.Brush()->SetColor(Background());
+    C.FillRect(Place);
+    TRect Text{Place.Left + 8, Place.Top + 8, Place.Right - 8, Place.Bottom - 8};
+    C.Font()->SetColor(ColorToRGB(Background()) == ColorToRGB(clBlack) ? clWhite : clBlack);
+    C.DrawText(Reason, Text, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
 }
 
 bool TVevuzIzMView::WMEraseBkgnd(TCanvas&)

@@ -23,6 +23,12 @@ void TApplication::ProcessMessages()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TApplication::HandleMessage()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
 void TApplication::Run()
 {
     if (!QCoreApplication::instance())

@@ -20,6 +20,9 @@ public:
 
     // Handles every pending event and returns.
     void ProcessMessages();
+    // Waits for the next event (a timer's, a posted message, input), then
+    // handles it and every other pending one.
+    void HandleMessage();
     // Runs the message loop until Terminate (or the main form closes).
     void Run();
     void Terminate();

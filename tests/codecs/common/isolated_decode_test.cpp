@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <new>
 #include <string>
@@ -25,6 +27,7 @@
 #include "codecs/common/isolated_decode.h"
 #include "tests/helper_process.h"
 #include "tests/io/claims/claim_probe.h"
+#include "tests/platform/system/scratch_dir.h"
 #include "tests/process_list.h"
 
 extern char** environ;
@@ -286,6 +289,50 @@ TEST(IsolatedDecode, MemoryTheSystemRefusesIsTheProgramsWant)
               TIsolatedEnd::Failed);
     // The next job's head says nothing of the last one's.
     EXPECT_EQ(RunCheck({"echo"}, Input, Output, Limit, Given), TIsolatedEnd::Finished);
+}
+
+// A refusal of a size the library does not tell is the machine's want
+// when the system's room was smaller than the job's own: in strict-
+// overcommit mode that is the room below the machine's commit limit, with
+// no address-space limit at all. Another mode, or a commit limit far off,
+// leaves the refusal the file's. The machine's figures come from a proc
+// tree of the test's.
+TEST(IsolatedDecode, MemoryStrictOvercommitRefusesIsTheProgramsWant)
+{
+    const ScratchDir Tree;
+    ASSERT_FALSE(Tree.Path().empty());
+    std::filesystem::create_directories(Tree / "proc/sys/vm");
+    const auto Machine = [&](int Mode, int64_t CommitRoomKb) {
+        std::ofstream(Tree / "proc/sys/vm/overcommit_memory") << Mode << "\n";
+        const int64_t LimitKb = int64_t(64) << 20;
+        std::ofstream(Tree / "proc/meminfo") << "MemTotal:       " << LimitKb << " kB\n"
+                                             << "CommitLimit:    " << LimitKb << " kB\n"
+                                             << "Committed_AS:   " << LimitKb - CommitRoomKb << " kB\n";
+    };
+    struct TCase {
+        const char* Name;
+        int Mode;
+        int64_t CommitRoomKb;
+        bool MachinesWant;
+    };
+    const TCase Cases[] = {
+        {"strict, the commit limit all but reached", 2, 4096, true},
+        {"strict, the commit limit passed", 2, 0, true},
+        {"strict, the commit limit far off", 2, int64_t(32) << 20, false},
+        {"heuristic overcommit", 0, 4096, false},
+        {"no overcommit check", 1, 4096, false},
+    };
+    TSharedFile Input, Output;
+    const int64_t Given = int64_t(64) << 20;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Machine(C.Mode, C.CommitRoomKb);
+        const std::vector<std::string> Args{"refused", "0", Tree.Path()};
+        if (C.MachinesWant)
+            EXPECT_THROW(RunCheck(Args, Input, Output, Limit, Given), std::bad_alloc);
+        else
+            EXPECT_EQ(RunCheck(Args, Input, Output, Limit, Given), TIsolatedEnd::Failed);
+    }
 }
 
 // Started for a parent that is already gone, the program does nothing.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 
+#include "codecs/common/isolated_decode.h"
 #include "tests/codecs/codec_test_pixels.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
 
@@ -101,4 +103,32 @@ TEST(HdPhotoReads, APictureReadIntoATemporaryFileIsTheSame)
         EXPECT_EQ(R.Bitmap.GetLocation(), ieFile);
         EXPECT_TRUE(SamePixels(R.Bitmap, P->Bitmap));
     }
+}
+
+// Memory short at the time of a read (an address-space limit, other
+// pictures read meanwhile) leaves a picture's rows no room: the read fails
+// for the program's want of memory, raised as such, never as a fault of
+// the file; with room again, the same file reads whole.
+TEST(HdPhotoReads, RowsWithoutRoomAreTheProgramsWantOfMemory)
+{
+    TLosslessPicture P;
+    MakeLossless(200, 150, 3, P);
+    struct TRoomGiven {
+        explicit TRoomGiven(int64_t Bytes) { SetIsolatedResultLimitBytes(Bytes); }
+        ~TRoomGiven() { SetIsolatedResultLimitBytes(0); }
+    };
+    {
+        const TRoomGiven Short(200 * 150 * 3 / 2);
+        DecodeResult R;
+        EXPECT_THROW(Decode(P.File, R), std::bad_alloc);
+        // The parameters alone need no room.
+        DecodeResult Params;
+        Decode(P.File, Params, false, 0, false, true);
+        EXPECT_FALSE(Params.Aborting);
+        EXPECT_EQ(Params.Width, 200);
+    }
+    DecodeResult Whole;
+    Decode(P.File, Whole);
+    EXPECT_FALSE(Whole.Aborting);
+    EXPECT_TRUE(SamePixels(Whole.Bitmap, P.Bitmap));
 }

@@ -6,13 +6,18 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "io/metafile/metafile_reader.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "peer_tools.h"
 #include "platform/system/scratch_dir.h"
@@ -69,6 +74,54 @@ std::vector<uint8_t> LargeEmf()
     return E.File(2000, 2000);
 }
 
+// The steps a metafile's read enters, as the reader tells them; a test
+// waits for the one it means to stop in. The work in this process is held
+// at its start until the stop reaches it: in a sanitizer's build it may
+// refuse the drawing at once, before any stop could come.
+class TReadSteps {
+public:
+    TReadSteps()
+    {
+        SetMetafileReadStepHook([this](TMetafileReadStep Step, const std::atomic<bool>* Cancel) {
+            {
+                const std::lock_guard<std::mutex> Guard(FLock);
+                FEntered.push_back(Step);
+                FChanged.notify_all();
+            }
+            if (Step != TMetafileReadStep::Drawing || Cancel == nullptr)
+                return;
+            // A watchdog only: the stop comes as soon as the test hears of
+            // the step.
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!Cancel->load() && std::chrono::steady_clock::now() < Until)
+                std::this_thread::yield();
+        });
+    }
+    ~TReadSteps() { SetMetafileReadStepHook(nullptr); }
+    TReadSteps(const TReadSteps&) = delete;
+    TReadSteps& operator=(const TReadSteps&) = delete;
+
+    // Waits until a read entered Step; false when none did for a long
+    // while (a watchdog only: the step comes however busy the machine).
+    bool WaitFor(TMetafileReadStep Step)
+    {
+        std::unique_lock<std::mutex> Guard(FLock);
+        return FChanged.wait_for(Guard, std::chrono::seconds(120), [&] {
+            return std::find(FEntered.begin(), FEntered.end(), Step) != FEntered.end();
+        });
+    }
+    void Forget()
+    {
+        const std::lock_guard<std::mutex> Guard(FLock);
+        FEntered.clear();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<TMetafileReadStep> FEntered;
+};
+
 }  // namespace
 
 // The grid's stop reaches a metafile's read in the background, in the
@@ -82,28 +135,26 @@ TEST(GridMetafiles, AStopFromTheGridEndsALargeMetafilesRead)
     ASSERT_TRUE(peer::WriteFileBytes(File, LargeEmf()));
     struct TCase {
         const char* Name;
-        int DelayMs;
+        TMetafileReadStep Step;
         bool Close;
     };
     const TCase Cases[] = {
-        {"the list cleared early, in the conversion", 300, false},
-        {"the list cleared later, in the parse or the drawing", 2500, false},
-        {"the grid closed early, in the conversion", 300, true},
-        {"the grid closed later, in the parse or the drawing", 2500, true},
+        {"the list cleared in the conversion", TMetafileReadStep::Converting, false},
+        {"the list cleared in this process's part", TMetafileReadStep::Drawing, false},
+        {"the grid closed in the conversion", TMetafileReadStep::Converting, true},
+        {"the grid closed in this process's part", TMetafileReadStep::Drawing, true},
     };
+    TReadSteps Steps;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
+        Steps.Forget();
         auto Grid = std::make_unique<TTestGrid>();
         Grid->SetStoreType(ietThumb);
         Grid->SetThumbWidth(80);
         Grid->SetThumbHeight(80);
         Grid->SetImageFileName(Grid->AppendImage(), File);
         ASSERT_TRUE(Grid->QueueImageLoad(0));
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(C.DelayMs);
-        while (std::chrono::steady_clock::now() < Until) {
-            Application->ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ASSERT_TRUE(Steps.WaitFor(C.Step)) << "the read never reached the step";
         ASSERT_EQ(Grid->RunningLoadCount(), 1) << "the read ended before the stop";
         const int64_t CpuAtStop = ProcessCpuMs();
         if (C.Close) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "io/component/vevuzizio.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/system/exceptions.h"
+#include "platform/system/scratch_dir.h"
+#include "platform/system/thread_start.h"
+#include "platform/windowing/forms/window_grab.h"
 #include "platform/windowing/loop/application.h"
 #include "tests/views/grid/grid_layout_test_support.h"
 
@@ -317,13 +324,12 @@ TEST_F(GridPaint, PlaybackShowsFramesOnATimerAndStoppingRestoresTheGrid)
     Grid->SetPlaying(true);
     EXPECT_EQ(Grid->DisplayMode(), mdSingle);
     EXPECT_EQ(Grid->CurrentImage(), -1);
-    // A watchdog only: the frames come on the timer however busy the
-    // machine, each at least one interval after the one before.
+    // Each frame comes on the timer's event, however busy the machine, at
+    // least one interval after the one before; the deadline is a watchdog
+    // only.
     const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < Until && Frames.size() < 4) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    while (std::chrono::steady_clock::now() < Until && Frames.size() < 4)
+        Application->HandleMessage();
     ASSERT_GE(Frames.size(), 3u);
     for (size_t I = 0; I < Frames.size(); ++I) {
         EXPECT_EQ(Frames[I], 0);
@@ -419,4 +425,51 @@ TEST_F(GridPaint, ACaptionsNewFontIsDrawnAtItsOwnHeight)
     EXPECT_NE(ColorAt(Out, 6 + 1, Y), RGB(0, 0, 200));
     Paint();
     EXPECT_EQ(ColorAt(Out, 6 + 1, Y), RGB(0, 0, 200));
+}
+
+// A failure of the program's own met while painting (a thread that could
+// not start, memory run out) leaves no grid to show: the grid tells why in
+// its place, on its background, instead of staying blank; the next paint
+// that works draws the grid again.
+TEST_F(GridPaint, AFailureOfTheProgramsOwnIsToldInTheGridsPlace)
+{
+    ScratchDir Dir;
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+    } Failures[] = {
+        {"no thread to be had", [] { throw EThreadUnavailable(EAGAIN); }},
+        {"memory run out", [] { throw std::bad_alloc(); }},
+    };
+    Form.Show();
+    for (const auto& F : Failures) {
+        SCOPED_TRACE(F.Name);
+        bool Fail = true;
+        Grid->OnBeforeImageDraw = [&](TObject*, int32_t, int32_t, int32_t, TCanvas*) {
+            if (Fail)
+                F.Raise();
+        };
+        const std::string Shot = Dir / "grid.png";
+        ASSERT_TRUE(GrabControlToPng(*Grid, Shot));
+        try {
+            F.Raise();
+        } catch (...) {
+            EXPECT_EQ(Grid->DrawFailure(), FailureReason(std::current_exception()));
+        }
+        TIEBitmap Seen;
+        TVevuzIzIO::CreateForBitmap(&Seen)->LoadFromFile(Shot);
+        ASSERT_FALSE(Seen.IsEmpty());
+        Seen.SetPixelFormat(ie24RGB);
+        int64_t Written = 0;
+        for (int32_t Y = 0; Y < Seen.GetHeight(); ++Y)
+            for (int32_t X = 0; X < Seen.GetWidth(); ++X) {
+                const TRGB P = *Seen.PixelRGBPtr(X, Y);
+                Written += RGB(P.r, P.g, P.b) != Back;
+            }
+        EXPECT_GT(Written, 20) << "the grid's place shows no text";
+        Fail = false;
+        ASSERT_TRUE(GrabControlToPng(*Grid, Shot));
+        EXPECT_EQ(Grid->DrawFailure(), "");
+    }
+    Grid->OnBeforeImageDraw = nullptr;
 }

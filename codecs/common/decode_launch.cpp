@@ -238,9 +238,12 @@ bool SendJob(const TDecodeChild& Resident, const std::vector<std::string>& Words
 enum class THandOver { Sent, Gone, Unreadable };
 
 // The job to a resident: its input in the resident's area when it fits
-// there, else in a file of its own; the input's size among the words.
+// there, else in a file of its own; the input's size among the words. A
+// file the system would not make or fill leaves its reason in StartError,
+// as for a program started for its job: the want of room is the
+// program's, not a missing decoder.
 THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words, const TDecodeJob& Job,
-                   bool& Unreadable)
+                   bool& Unreadable, int& StartError)
 {
     int File = Job.Input != nullptr ? Job.Input->Fd() : -1;
     size_t InArea = 0;
@@ -252,6 +255,8 @@ THandOver HandOver(TDecodeChild& Resident, const std::vector<std::string>& Words
         } else if (ReadIntoFile(Job, Own.emplace(), Unreadable)) {
             File = Own->Fd();
         } else {
+            if (!Unreadable)
+                StartError = Own->Error() != 0 ? Own->Error() : errno != 0 ? errno : ENOMEM;
             return THandOver::Unreadable;
         }
     }
@@ -516,7 +521,8 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
         if (Resident.Pid <= 0)
             break;
         bool Unreadable = false;
-        const THandOver Handed = HandOver(Resident, Words, Job, Unreadable);
+        int StartError = 0;
+        const THandOver Handed = HandOver(Resident, Words, Job, Unreadable, StartError);
         if (Handed == THandOver::Sent)
             return Resident;
         // The input could not be read: the resident, given nothing, serves
@@ -525,6 +531,7 @@ TDecodeChild LaunchDecodeJob(const std::string& Program, const std::vector<std::
             TResidents::Instance().Done(Resident, true);
             TDecodeChild None;
             None.Unreadable = Unreadable;
+            None.StartError = StartError;
             return None;
         }
         // Gone while idle (killed from outside): the next one, or a new

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -577,6 +578,46 @@ TEST(IsolatedDecode, BytesInMemoryReachTheProgramWhateverTheirSize)
     ASSERT_TRUE(NoneIdle);
     EXPECT_EQ(End, TIsolatedEnd::Finished);
     EXPECT_TRUE(EchoedBytes(Alone) == Bytes);
+}
+
+// An input too large for a resident's area goes to a file of its own; a
+// file the system will not fill (here a limit on file sizes) is the
+// program's want of room, told with the system's reason, whether a
+// resident or a program started for the job was to take it: never a
+// missing decoder, never the file's fault.
+TEST(IsolatedDecode, AnInputFileTheSystemWillNotFillIsTheProgramsWant)
+{
+    const std::vector<uint8_t> Bytes = Pattern((size_t(33) << 20) + 7);
+    for (const bool WithResident : {true, false}) {
+        SCOPED_TRACE(WithResident ? "a resident" : "a program started for the job");
+        if (WithResident) {
+            ASSERT_GT(NextResident(), 0);
+        } else {
+            SetDecoderIdleLimitMs(0);
+            ASSERT_TRUE(WaitFor([] { return IdleDecoderPids().empty(); }));
+        }
+        rlimit Saved{};
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        const sighandler_t SavedSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit = Saved;
+        Limit.rlim_cur = rlim_t(1) << 20;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
+        int Error = -1;
+        bool Missing = true;
+        TIsolatedEnd End = TIsolatedEnd::Finished;
+        try {
+            TSharedFile Output;
+            End = RunCheckOver(Bytes, "echo", Output);
+        } catch (const EDecoderUnavailable& E) {
+            Error = E.ErrorCode;
+            Missing = E.Missing();
+        }
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        signal(SIGXFSZ, SavedSignal);
+        SetDecoderIdleLimitMs(15000);
+        EXPECT_EQ(Error, EFBIG) << "the job ended as " << int(End);
+        EXPECT_FALSE(Missing);
+    }
 }
 
 // A library's copy of the input (a JPEG 2000 tile's data) is the only one

@@ -106,11 +106,12 @@ protected:
                                                 .File(96, 200, 100);
         WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
         WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
-        // One grey tile of 12000 x 12000 in code blocks of 16 x 16: the
-        // library's state for them alone passes what a decode may use.
+        // One grey tile of 8000 x 8000 in code blocks of 4 x 4: the
+        // library's state for them passes what a decode may use, however
+        // the tile is cut into areas.
         j2ktest::MadeCodestream blocks;
-        blocks.Width = blocks.Height = 12000;
-        blocks.BlockSize = 4;
+        blocks.Width = blocks.Height = 8000;
+        blocks.BlockSize = 2;
         blocks.Every = 100;
         const std::vector<uint8_t> j2k = j2ktest::MakeCodestream(blocks);
         WriteFileBytes(Path("small-blocks.j2k"), std::string(j2k.begin(), j2k.end()));

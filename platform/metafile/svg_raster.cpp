@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/metafile/svg_pieces.h"
+#include "platform/metafile/svg_rop.h"
 #include "platform/metafile/svg_work.h"
 
 namespace {
@@ -40,6 +41,12 @@ struct TContextFree {
     void operator()(cairo_t* C) const { cairo_destroy(C); }
 };
 using TContext = std::unique_ptr<cairo_t, TContextFree>;
+
+// A piece parsed, and the raster operation it is drawn by, if any.
+struct TPiece {
+    THandle Handle;
+    TSvgRop Rop;
+};
 
 bool Stopped(const std::atomic<bool>* Stop)
 {
@@ -107,7 +114,7 @@ public:
     }
 
     // Draws the pieces onto every band, over what the earlier passes drew.
-    TSvgDrawn Pass(const std::vector<THandle>& Pieces, bool Final)
+    TSvgDrawn Pass(const std::vector<TPiece>& Pieces, bool Final)
     {
         cairo_surface_t* Surface = FSurface.get();
         const int64_t Stride = cairo_image_surface_get_stride(Surface);
@@ -124,9 +131,14 @@ public:
             cairo_surface_mark_dirty(Surface);
             TContext Context;
             const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
-            for (const THandle& Piece : Pieces) {
+            for (const TPiece& Piece : Pieces) {
                 if (const TSvgDrawn C = Check(); C != TSvgDrawn::Drawn)
                     return C;
+                if (Piece.Rop.Active) {
+                    Context.reset();
+                    DrawByRop(Piece, Y, Rows);
+                    continue;
+                }
                 if (!Context) {
                     Context.reset(cairo_create(Surface));
                     // Only the band's rows are on the surface: what lies
@@ -137,7 +149,7 @@ public:
                 // A piece that cannot be drawn (a reference that leads
                 // nowhere, a context left unusable) is passed by, as a
                 // renderer passes by an element it cannot draw.
-                if (!rsvg_handle_render_document(Piece.get(), Context.get(), &Viewport, &Error) ||
+                if (!rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error) ||
                     cairo_status(Context.get()) != CAIRO_STATUS_SUCCESS)
                     Context.reset();
                 if (Error != nullptr)
@@ -152,6 +164,39 @@ public:
     }
 
 private:
+    // The piece drawn alone on a surface of its own, then combined with
+    // the band's pixels by its raster operation.
+    void DrawByRop(const TPiece& Piece, int32_t Y, int32_t Rows)
+    {
+        if (!FScratch) {
+            FScratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, FBandRows));
+            if (cairo_surface_status(FScratch.get()) != CAIRO_STATUS_SUCCESS)
+                throw std::bad_alloc();
+        }
+        cairo_surface_t* Scratch = FScratch.get();
+        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        cairo_surface_flush(Scratch);
+        std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(FBandRows));
+        cairo_surface_mark_dirty(Scratch);
+        {
+            TContext Context(cairo_create(Scratch));
+            cairo_translate(Context.get(), 0, -double(Y));
+            const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
+            GError* Error = nullptr;
+            const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
+            if (Error != nullptr)
+                g_error_free(Error);
+            if (!Drawn)
+                return;
+        }
+        cairo_surface_flush(Scratch);
+        cairo_surface_t* Surface = FSurface.get();
+        cairo_surface_flush(Surface);
+        SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch), cairo_image_surface_get_data(Surface), FWidth,
+                    Rows, Stride);
+        cairo_surface_mark_dirty(Surface);
+    }
+
     // What the caller does with the bands (its own bitmap, perhaps in a
     // file) follows the pixels and is the caller's: it is not counted
     // against the drawing's limit.
@@ -168,6 +213,8 @@ private:
     const TSvgDrawOptions& FOptions;
     int32_t FBandRows = 1;
     std::unique_ptr<cairo_surface_t, TSurfaceFree> FSurface;
+    // Where a piece drawn by a raster operation is drawn first.
+    std::unique_ptr<cairo_surface_t, TSurfaceFree> FScratch;
     int64_t FStartMs = 0, FCallerMs = 0;
     int FPasses = 0;
 };
@@ -203,7 +250,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         throw std::bad_alloc();
     // The pieces parsed one by one; a pass is drawn whenever those held
     // reach their measure, when the caller can give the bands back.
-    std::vector<THandle> Held;
+    std::vector<TPiece> Held;
     const double ScaleX = double(Width) / ViewW, ScaleY = double(Height) / ViewH;
     const int64_t PassBytes = Options.PassBytes > 0 ? Options.PassBytes : DefaultPassBytes;
     int64_t HeldBytes = 0;
@@ -243,7 +290,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
             THandle Handle = Parse(Piece);
             if (!Handle)
                 return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-            Held.push_back(std::move(Handle));
+            Held.push_back({std::move(Handle), SvgRasterOperation(Piece)});
             Any = true;
             HeldBytes += Cost;
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/metafile/svg_pieces.h"
@@ -91,11 +92,17 @@ bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double V
 
 class TBandDrawing {
 public:
-    TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options)
+    // WithRop: the document draws by raster operations, and a quarter of
+    // a band more is held while it does (DrawByRop), within the band's
+    // measure.
+    TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options,
+                 bool WithRop)
         : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options)
     {
         const int64_t Stride = int64_t(Width) * 4;
-        const int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
+        int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
+        if (WithRop)
+            BandBytes = BandBytes * 4 / 5;
         FBandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
         FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, FBandRows));
         FStartMs = ThreadCpuMs();
@@ -165,36 +172,42 @@ public:
 
 private:
     // The piece drawn alone on a surface of its own, then combined with
-    // the band's pixels by its raster operation.
+    // the band's pixels by its raster operation. That surface is a quarter
+    // of a band, the piece drawn once for each quarter, so that the memory
+    // the drawing takes stays within a band and a quarter.
     void DrawByRop(const TPiece& Piece, int32_t Y, int32_t Rows)
     {
+        const int32_t ScratchRows = std::max(1, (FBandRows + 3) / 4);
         if (!FScratch) {
-            FScratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, FBandRows));
+            FScratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, ScratchRows));
             if (cairo_surface_status(FScratch.get()) != CAIRO_STATUS_SUCCESS)
                 throw std::bad_alloc();
         }
         cairo_surface_t* Scratch = FScratch.get();
-        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
-        cairo_surface_flush(Scratch);
-        std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(FBandRows));
-        cairo_surface_mark_dirty(Scratch);
-        {
-            TContext Context(cairo_create(Scratch));
-            cairo_translate(Context.get(), 0, -double(Y));
-            const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
-            GError* Error = nullptr;
-            const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
-            if (Error != nullptr)
-                g_error_free(Error);
-            if (!Drawn)
-                return;
-        }
-        cairo_surface_flush(Scratch);
         cairo_surface_t* Surface = FSurface.get();
-        cairo_surface_flush(Surface);
-        SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch), cairo_image_surface_get_data(Surface), FWidth,
-                    Rows, Stride);
-        cairo_surface_mark_dirty(Surface);
+        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        for (int32_t Top = 0; Top < Rows; Top += ScratchRows) {
+            const int32_t Part = std::min(ScratchRows, Rows - Top);
+            cairo_surface_flush(Scratch);
+            std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(ScratchRows));
+            cairo_surface_mark_dirty(Scratch);
+            {
+                TContext Context(cairo_create(Scratch));
+                cairo_translate(Context.get(), 0, -double(Y + Top));
+                const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
+                GError* Error = nullptr;
+                const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
+                if (Error != nullptr)
+                    g_error_free(Error);
+                if (!Drawn)
+                    return;
+            }
+            cairo_surface_flush(Scratch);
+            cairo_surface_flush(Surface);
+            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch),
+                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride, FWidth, Part, Stride);
+            cairo_surface_mark_dirty(Surface);
+        }
     }
 
     // What the caller does with the bands (its own bitmap, perhaps in a
@@ -243,7 +256,9 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     std::string Root;
     if (!ViewRoot(Svg, Size, ViewX, ViewY, ViewW, ViewH, Width, Height, Root))
         return TSvgDrawn::Failed;
-    TBandDrawing Drawing(Width, Height, Sink, Options);
+    const std::string_view Whole(Svg, Size);
+    TBandDrawing Drawing(Width, Height, Sink, Options,
+                         Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos);
     // A band is a few tens of megabytes at most: not having one is the
     // program's own failure, not the drawing's.
     if (!Drawing.Ready())

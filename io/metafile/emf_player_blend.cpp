@@ -236,6 +236,12 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
                         double(uint16_t(R.I16(At + 12)) >> 8)}};
     };
     const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
+    // The shades are made at the device's pixels where the picture is not
+    // turned: device pixels a logical unit across and down.
+    const TEmfMatrix M = Full();
+    const bool Straight = M.AxisAligned() && M.Finite();
+    const double PerUnitX = Straight ? std::clamp(std::abs(M.M11), 1e-3, 64.0) : 1;
+    const double PerUnitY = Straight ? std::clamp(std::abs(M.M22), 1e-3, 64.0) : 1;
     for (uint32_t O = 0; O < Objects; ++O) {
         const size_t At = ObjectsAt + size_t(O) * ObjectBytes;
         const uint32_t A = R.U32(At), B = R.U32(At + 4), C = Mode == 2 ? R.U32(At + 8) : 0;
@@ -253,11 +259,11 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             const int64_t W = int64_t(Q.X - P.X), H = int64_t(Q.Y - P.Y);
             if (W <= 0 || H <= 0)
                 continue;
-            const int64_t Steps = Mode == 0 ? W : H;
+            const int64_t Steps = std::max<int64_t>(1, std::llround(Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY));
             if (Steps > MostMadePixels)
                 continue;
-            Shade.Width = int32_t(Mode == 0 ? W : 1);
-            Shade.Height = int32_t(Mode == 0 ? 1 : H);
+            Shade.Width = int32_t(Mode == 0 ? Steps : 1);
+            Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
             Shade.Rgb.resize(size_t(Steps) * 3);
             const TVertex First = Vertex(A), Last = Vertex(B);
             for (int64_t I = 0; I < Steps; ++I)
@@ -273,7 +279,8 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
         const TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
         const double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
         const double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
-        const int64_t W = int64_t(Rt - L), H = int64_t(Bm - T);
+        const double Across = Rt - L, Down = Bm - T;
+        const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
         if (W <= 0 || H <= 0 || W * H > MostMadePixels || Area == 0)
             continue;
@@ -283,7 +290,8 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
         Shade.Alpha.assign(size_t(W * H), 0);
         for (int64_t Y = 0; Y < H; ++Y)
             for (int64_t X = 0; X < W; ++X) {
-                const double PX = L + double(X) + 0.5, PY = T + double(Y) + 0.5;
+                const double PX = L + (double(X) + 0.5) * Across / double(W),
+                             PY = T + (double(Y) + 0.5) * Down / double(H);
                 const double W1 = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
                 const double W2 = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
                 const double W3 = 1 - W1 - W2;
@@ -295,7 +303,7 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
                     Shade.Rgb[I * 3 + size_t(K)] =
                         uint8_t(std::clamp(std::lround(W1 * V[0].C[K] + W2 * V[1].C[K] + W3 * V[2].C[K]), 0L, 255L));
             }
-        PlaceBitmap(Shade, L, T, double(W), double(H), 0, 0, W, H, " image-rendering=\"optimizeSpeed\"");
+        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, " image-rendering=\"optimizeSpeed\"");
     }
 }
 

@@ -506,6 +506,12 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
          {{0, 160, true, Black}, {128, 160, true, Rgb(128, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
           {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(128, 128, 255)}, {50, 264, false, 0}},
          1},
+        {"GradientFill at twice the scale, shaded at each device pixel",
+         [](TEmf& E) {
+             E.Record(35, {0x40000000, 0, 0, 0x40000000, 0, 0});  // SetWorldTransform: twice as large
+             Gradient(E, 0, {{0, 75, Black}, {128, 100, Red}}, {0, 1});
+         },
+         {{131, 160, true, Rgb(130, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)}, {256, 160, false, 0}}},
         {"GradientFill of a triangle",
          [](TEmf& E) { Gradient(E, 2, {{100, 150, Red}, {200, 150, Green}, {100, 250, Blue}}, {0, 1, 2}); },
          {{100, 150, true, Rgb(252, 1, 1)}, {149, 199, true, Rgb(3, 126, 126)}, {100, 248, true, Rgb(3, 1, 251)},

@@ -461,17 +461,21 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         O.Brush.Colour = 0;
         const uint32_t InfoAt = R.U32(16), InfoBytes = R.U32(20), BitsAt = R.U32(24), BitsBytes = R.U32(28);
         auto Def = std::make_shared<TEmfPaintDef>();
-        // A pattern of palette indexes is not drawn. A monochrome one is
-        // drawn in the text and background colours in force where it
-        // fills, whatever its palette: read with a palette of black and
-        // white, the colours put in at each fill.
+        // A pattern of palette indexes takes the colours of the palette
+        // selected when it is made. A monochrome one is drawn in the text
+        // and background colours in force where it fills, whatever its
+        // palette: read with a palette of black and white, the colours put
+        // in at each fill.
         std::vector<uint8_t> Info;
         if (R.Has(InfoAt, InfoBytes))
             Info.assign(R.Data + InfoAt, R.Data + InfoAt + InfoBytes);
         Def->Mono = R.Type == 93 && MakeMonochromePalette(Info);
-        if ((R.U32(12) == 0 || R.Type == 93) && !Info.empty() && R.Has(BitsAt, BitsBytes) &&
-            EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes, Def->Pixels) &&
-            int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
+        const uint32_t Usage = R.Type == 93 ? 0 : R.U32(12);
+        const bool Read = Usage == 1 ? ReadRecordDib(R, 1, InfoAt, InfoBytes, BitsAt, BitsBytes, Def->Pixels)
+                                     : Usage == 0 && !Info.empty() && R.Has(BitsAt, BitsBytes) &&
+                                           EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes,
+                                                      Def->Pixels);
+        if (Read && Def->Pixels.Alpha.empty() && int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
             O.Brush.Pattern = std::move(Def);
         else
             O.Brush.Style = 1;

@@ -535,6 +535,24 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
          },
          {{70, 30, true, Cyan}, {120, 30, true, Yellow}}},
+        {"DIB_PAL_COLORS in a pattern brush",
+         [](TEmf& E) {
+             const int32_t Palette = E.NextObject(), Brush = E.NextObject();
+             E.Record(EmrCreatePalette, {Palette, 0x300 | 2 << 16, Yellow, Cyan});
+             E.Record(EmrSelectPalette, {Palette});
+             TDib D = Header(1, 8, 8, 0, Indexes({1, 0}), 2);
+             for (int Row = 0; Row < 8; ++Row)
+                 D.Bits.insert(D.Bits.end(), {0x0F, 0, 0, 0});
+             Bytes Body;
+             Put32(Body, Brush);
+             Put32(Body, 1);  // DIB_PAL_COLORS
+             PutDibPlace(Body, 32, D);
+             const Bytes P = D.Packed();
+             Body.insert(Body.end(), P.begin(), P.end());
+             E.Raw(94, Body);  // CreateDIBPatternBrushPt
+             E.Record(37, {Brush}).Record(37, {int64_t(0x80000008)}).Rectangle(60, 20, 141, 61);
+         },
+         {{64, 30, true, Cyan}, {68, 30, true, Yellow}, {120, 50, true, Cyan}, {125, 50, true, Yellow}}},
         {"DIB_PAL_COLORS without a palette selected: the default one",
          [](TEmf& E) {
              TDib D = Header(1, 2, 1, 0, Indexes({16, 19}), 2);

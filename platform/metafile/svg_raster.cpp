@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <charconv>
 #include <cstring>
@@ -47,7 +48,41 @@ using TContext = std::unique_ptr<cairo_t, TContextFree>;
 struct TPiece {
     THandle Handle;
     TSvgRop Rop;
+    // For a piece drawn by a raster operation, the target's pixels its ink
+    // may reach: columns Left to Right and rows Top to Bottom, past the
+    // end.
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+
+// The piece, and for one drawn by a raster operation where its ink lies on
+// the Width x Height target (nothing when it draws nothing).
+TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height)
+{
+    TPiece Piece{std::move(Handle), SvgRasterOperation(Text)};
+    if (!Piece.Rop.Active)
+        return Piece;
+    Piece.Right = Width;
+    Piece.Bottom = Height;
+    const RsvgRectangle Viewport{0, 0, double(Width), double(Height)};
+    RsvgRectangle Ink{}, Logical{};
+    GError* Error = nullptr;
+    // The renderer tells no ink for some elements (pictures): their
+    // logical box then, or the whole target when it tells neither.
+    if (rsvg_handle_get_geometry_for_layer(Piece.Handle.get(), nullptr, &Viewport, &Ink, &Logical, &Error)) {
+        const RsvgRectangle& Box = Ink.width > 0 && Ink.height > 0 ? Ink : Logical;
+        if (Box.width > 0 && Box.height > 0) {
+            // A pixel beyond each side, for the edges the renderer rounds.
+            auto Clamp = [](double V, int32_t Most) { return int32_t(std::clamp(V, 0.0, double(Most))); };
+            Piece.Left = Clamp(std::floor(Box.x) - 1, Width);
+            Piece.Top = Clamp(std::floor(Box.y) - 1, Height);
+            Piece.Right = Clamp(std::ceil(Box.x + Box.width) + 1, Width);
+            Piece.Bottom = Clamp(std::ceil(Box.y + Box.height) + 1, Height);
+        }
+    }
+    if (Error != nullptr)
+        g_error_free(Error);
+    return Piece;
+}
 
 bool Stopped(const std::atomic<bool>* Stop)
 {
@@ -186,8 +221,15 @@ private:
         cairo_surface_t* Scratch = FScratch.get();
         cairo_surface_t* Surface = FSurface.get();
         const int64_t Stride = cairo_image_surface_get_stride(Scratch);
-        for (int32_t Top = 0; Top < Rows; Top += ScratchRows) {
-            const int32_t Part = std::min(ScratchRows, Rows - Top);
+        // Only the rows and columns its ink reaches.
+        const int32_t First = std::max(0, Piece.Top - Y), End = std::min(Rows, Piece.Bottom - Y);
+        const int32_t Across = Piece.Right - Piece.Left;
+        if (Across <= 0)
+            return;
+        for (int32_t Top = First; Top < End; Top += ScratchRows) {
+            if (Check() != TSvgDrawn::Drawn)
+                return;
+            const int32_t Part = std::min(ScratchRows, End - Top);
             cairo_surface_flush(Scratch);
             std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(ScratchRows));
             cairo_surface_mark_dirty(Scratch);
@@ -204,8 +246,9 @@ private:
             }
             cairo_surface_flush(Scratch);
             cairo_surface_flush(Surface);
-            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch),
-                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride, FWidth, Part, Stride);
+            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
+                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
+                        Across, Part, Stride);
             cairo_surface_mark_dirty(Surface);
         }
     }
@@ -305,7 +348,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
             THandle Handle = Parse(Piece);
             if (!Handle)
                 return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-            Held.push_back({std::move(Handle), SvgRasterOperation(Piece)});
+            Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
             Any = true;
             HeldBytes += Cost;
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

@@ -259,7 +259,8 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             const int64_t W = int64_t(Q.X - P.X), H = int64_t(Q.Y - P.Y);
             if (W <= 0 || H <= 0)
                 continue;
-            const int64_t Steps = std::max<int64_t>(1, std::llround(Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY));
+            const double Length = Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY;
+            const int64_t Steps = std::max<int64_t>(1, std::llround(Length));
             if (Steps > MostMadePixels)
                 continue;
             Shade.Width = int32_t(Mode == 0 ? Steps : 1);

@@ -448,9 +448,10 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
 {
     const TCase Cases[] = {
         {"TransparentBlt: the key colour left out",
-         [](TEmf& E) { StretchLike(E, EmrTransparentBlt, 60, 20, 80, 40, White, Pixels(2, 1, [](int X, int) {
-                                      return X == 0 ? White : Blue;
-                                  }), 2, 1); },
+         [](TEmf& E) {
+             const TDib D = Pixels(2, 1, [](int X, int) { return X == 0 ? White : Blue; });
+             StretchLike(E, EmrTransparentBlt, 60, 20, 80, 40, White, D, 2, 1);
+         },
          {{70, 30, true, Red}, {120, 30, true, Blue}, {130, 30, true, Blue}}},
         {"AlphaBlend of the source's alpha",
          [](TEmf& E) {
@@ -471,7 +472,9 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
          {{70, 30, true, Rgb(127, 0, 128)}, {70, 75, true, Rgb(127, 0, 128)}},
          2},
         {"AlphaBlend of no constant alpha draws nothing",
-         [](TEmf& E) { StretchLike(E, EmrAlphaBlend, 60, 20, 80, 40, 0, Pixels(1, 1, [](int, int) { return Blue; }), 1, 1); },
+         [](TEmf& E) {
+             StretchLike(E, EmrAlphaBlend, 60, 20, 80, 40, 0, Pixels(1, 1, [](int, int) { return Blue; }), 1, 1);
+         },
          {{70, 30, true, Red}, {120, 30, false, 0}}},
         {"MaskBlt: the source where the mask is set, the destination kept elsewhere",
          [](TEmf& E) {
@@ -486,7 +489,9 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
          },
          {{70, 30, true, Magenta}, {90, 30, true, Black}, {110, 30, true, Yellow}, {130, 30, true, Black}}},
         {"PlgBlt onto a rectangle",
-         [](TEmf& E) { PlgBlt(E, {60, 20, 140, 20, 60, 60}, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? Blue : Green; })); },
+         [](TEmf& E) {
+             PlgBlt(E, {60, 20, 140, 20, 60, 60}, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? Blue : Green; }));
+         },
          {{70, 30, true, Blue}, {130, 50, true, Green}, {150, 30, false, 0}}},
         {"PlgBlt mirrored, with a mask",
          [](TEmf& E) {

@@ -1,7 +1,9 @@
 // The EMF player's bitmaps: StretchDIBits, SetDIBitsToDevice, BitBlt and
 // StretchBlt drawn at their destination; a colour bitmap made larger takes
 // the nearest source pixel, as the platform's default stretch mode does,
-// unless the halftone mode is in force.
+// unless the halftone mode is in force. An operation other than the
+// source's copy, or the brush's, black or white, is written as a marked
+// element the platform combines with the pixels below (emf_rop.h).
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +67,13 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     if (W == 0 || H == 0)
         return;
     const uint8_t Code = uint8_t(Rop >> 16);
-    if (InfoBytes == 0 || !EmfRopUses(Code, EmfRopSource)) {
+    if (!EmfRopUses(Code, EmfRopSource)) {
         PaintBox(X, Y, W, H, Code);
         return;
     }
+    // An operation of a source without one fails on the platform.
+    if (InfoBytes == 0)
+        return;
     TEmfPixels Source;
     if (!ReadRecordDib(R, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes, Source))
         return;

@@ -242,7 +242,10 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
     const bool Straight = M.AxisAligned() && M.Finite();
     const double PerUnitX = Straight ? std::clamp(std::abs(M.M11), 1e-3, 64.0) : 1;
     const double PerUnitY = Straight ? std::clamp(std::abs(M.M22), 1e-3, 64.0) : 1;
-    for (uint32_t O = 0; O < Objects; ++O) {
+    // The pixels shaded for one record are bounded: past a few times a
+    // large shade, the rest of its objects are left out.
+    int64_t Shaded = 0;
+    for (uint32_t O = 0; O < Objects && Shaded <= 4 * MostMadePixels; ++O) {
         const size_t At = ObjectsAt + size_t(O) * ObjectBytes;
         const uint32_t A = R.U32(At), B = R.U32(At + 4), C = Mode == 2 ? R.U32(At + 8) : 0;
         if (A >= Vertices || B >= Vertices || C >= Vertices)
@@ -263,6 +266,7 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             const int64_t Steps = std::max<int64_t>(1, std::llround(Length));
             if (Steps > MostMadePixels)
                 continue;
+            Shaded += Steps;
             Shade.Width = int32_t(Mode == 0 ? Steps : 1);
             Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
             Shade.Rgb.resize(size_t(Steps) * 3);
@@ -285,6 +289,7 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
         if (W <= 0 || H <= 0 || W * H > MostMadePixels || Area == 0)
             continue;
+        Shaded += W * H;
         Shade.Width = int32_t(W);
         Shade.Height = int32_t(H);
         Shade.Rgb.assign(size_t(W * H) * 3, 0);

@@ -70,13 +70,16 @@ struct TEmfClip {
     bool Counted = false;
 };
 
-enum class TEmfObjectKind { None, Pen, Brush, Font };
+enum class TEmfObjectKind { None, Pen, Brush, Font, Palette };
 
 struct TEmfObject {
     TEmfObjectKind Kind = TEmfObjectKind::None;
     TEmfPen Pen;
     TEmfBrush Brush;
     TEmfFont Font;
+    // A logical palette's colours (COLORREFs); a palette changed after it
+    // was selected is a new one.
+    std::shared_ptr<const std::vector<uint32_t>> Palette;
 };
 
 struct TEmfDc {
@@ -91,6 +94,9 @@ struct TEmfDc {
     int32_t BkMode = 2;  // OPAQUE
     int32_t FillMode = 1;  // ALTERNATE
     int32_t StretchMode = 1;
+    int32_t Mix = 13;  // SetROP2's, R2_COPYPEN
+    // The palette selected; none: the default one.
+    std::shared_ptr<const std::vector<uint32_t>> Palette;
     bool Clockwise = false;
     TEmfPoint BrushOrg;
     TEmfPoint Current;  // logical

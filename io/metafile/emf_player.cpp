@@ -163,8 +163,8 @@ bool TEmfPlayer::Play()
 void TEmfPlayer::Record(const TEmfRecord& R)
 {
     switch (R.Type) {
-    case 9: case 10: case 11: case 12: case 13: case 17: case 18: case 19: case 21: case 22: case 24: case 25:
-    case 27: case 31: case 32: case 33: case 34: case 35: case 36: case 57: case 58:
+    case 9: case 10: case 11: case 12: case 13: case 17: case 18: case 19: case 20: case 21: case 22: case 24:
+    case 25: case 27: case 31: case 32: case 33: case 34: case 35: case 36: case 57: case 58:
         StateRecord(R);
         break;
     case 37: case 38: case 39: case 40: case 82: case 93: case 94: case 95:
@@ -191,6 +191,12 @@ void TEmfPlayer::Record(const TEmfRecord& R)
         break;
     case 76: case 77: case 80: case 81:
         BitmapRecord(R);
+        break;
+    case 78: case 79: case 114: case 116: case 118:
+        BlendRecord(R);
+        break;
+    case 48: case 49: case 50:
+        PaletteRecord(R);
         break;
     default:
         break;
@@ -299,6 +305,10 @@ void TEmfPlayer::StateRecord(const TEmfRecord& R)
         break;
     case 19:
         FDc.FillMode = R.I32(8);
+        break;
+    case 20:
+        if (R.I32(8) >= 1 && R.I32(8) <= 16)
+            FDc.Mix = R.I32(8);
         break;
     case 21:
         FDc.StretchMode = R.I32(8);
@@ -451,17 +461,21 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         O.Brush.Colour = 0;
         const uint32_t InfoAt = R.U32(16), InfoBytes = R.U32(20), BitsAt = R.U32(24), BitsBytes = R.U32(28);
         auto Def = std::make_shared<TEmfPaintDef>();
-        // A pattern of palette indexes is not drawn. A monochrome one is
-        // drawn in the text and background colours in force where it
-        // fills, whatever its palette: read with a palette of black and
-        // white, the colours put in at each fill.
+        // A pattern of palette indexes takes the colours of the palette
+        // selected when it is made. A monochrome one is drawn in the text
+        // and background colours in force where it fills, whatever its
+        // palette: read with a palette of black and white, the colours put
+        // in at each fill.
         std::vector<uint8_t> Info;
         if (R.Has(InfoAt, InfoBytes))
             Info.assign(R.Data + InfoAt, R.Data + InfoAt + InfoBytes);
         Def->Mono = R.Type == 93 && MakeMonochromePalette(Info);
-        if ((R.U32(12) == 0 || R.Type == 93) && !Info.empty() && R.Has(BitsAt, BitsBytes) &&
-            EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes, Def->Pixels) &&
-            int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
+        const uint32_t Usage = R.Type == 93 ? 0 : R.U32(12);
+        const bool Read = Usage == 1 ? ReadRecordDib(R, 1, InfoAt, InfoBytes, BitsAt, BitsBytes, Def->Pixels)
+                                     : Usage == 0 && !Info.empty() && R.Has(BitsAt, BitsBytes) &&
+                                           EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes,
+                                                      Def->Pixels);
+        if (Read && Def->Pixels.Alpha.empty() && int64_t(Def->Pixels.Width) * Def->Pixels.Height <= int64_t(1) << 20)
             O.Brush.Pattern = std::move(Def);
         else
             O.Brush.Style = 1;

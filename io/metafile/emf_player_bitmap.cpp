@@ -1,16 +1,20 @@
 // The EMF player's bitmaps: StretchDIBits, SetDIBitsToDevice, BitBlt and
 // StretchBlt drawn at their destination; a colour bitmap made larger takes
 // the nearest source pixel, as the platform's default stretch mode does,
-// unless the halftone mode is in force.
+// unless the halftone mode is in force. An operation other than the
+// source's copy, or the brush's, black or white, is written as a marked
+// element the platform combines with the pixels below (emf_rop.h).
 
 #include <algorithm>
 #include <cmath>
 
 #include "io/metafile/emf_player_impl.h"
+#include "io/metafile/emf_rop.h"
 
 namespace {
 
-constexpr uint32_t SrcCopy = 0xCC0020, PatCopy = 0xF00021, Blackness = 0x42, Whiteness = 0xFF0062;
+// Raster operations' indexes (the code's third byte).
+constexpr uint8_t SrcCopy = 0xCC, PatCopy = 0xF0, Blackness = 0x00, Whiteness = 0xFF;
 constexpr int32_t Halftone = 4;
 // A stretched copy holds at most this many pixels.
 constexpr int64_t MaxStretched = int64_t(1) << 22;
@@ -23,7 +27,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         return;
     double X = R.I32(24), Y = R.I32(28), W = 0, H = 0;
     int64_t SrcX = 0, SrcY = 0, SrcW = 0, SrcH = 0;
-    uint32_t Rop = SrcCopy, InfoAt = 0, InfoBytes = 0, BitsAt = 0, BitsBytes = 0, Usage = 0;
+    uint32_t Rop = 0xCC0020, InfoAt = 0, InfoBytes = 0, BitsAt = 0, BitsBytes = 0, Usage = 0;
     bool FromBottom = false;
     switch (R.Type) {
     case 81:  // StretchDIBits
@@ -37,7 +41,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         BitsAt = R.U32(56);
         BitsBytes = R.U32(60);
         Usage = R.U32(64);
-        Rop = R.Type == 81 ? R.U32(68) : SrcCopy;
+        Rop = R.Type == 81 ? R.U32(68) : 0xCC0020;
         W = R.Type == 81 ? R.I32(72) : SrcW;
         H = R.Type == 81 ? R.I32(76) : SrcH;
         FromBottom = true;
@@ -62,32 +66,16 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     }
     if (W == 0 || H == 0)
         return;
-    const TEmfMatrix M = Full();
-    if (InfoBytes == 0) {
-        // No source: the destination painted by the brush, black or white.
-        if (Rop != PatCopy && Rop != Blackness && Rop != Whiteness)
-            return;
-        TEmfPath Box;
-        Box.MoveTo(M.Apply(X, Y));
-        Box.LineTo(M.Apply(X + W, Y));
-        Box.LineTo(M.Apply(X + W, Y + H));
-        Box.LineTo(M.Apply(X, Y + H));
-        Box.Close();
-        const TEmfBrush Saved = FDc.Brush;
-        const TEmfPen SavedPen = FDc.Pen;
-        if (Rop != PatCopy)
-            FDc.Brush = TEmfBrush{0, Rop == Blackness ? 0u : 0xFFFFFFu, 0, nullptr};
-        FDc.Pen.Null = true;
-        Draw(Box, true, false, true);
-        FDc.Brush = Saved;
-        FDc.Pen = SavedPen;
+    const uint8_t Code = uint8_t(Rop >> 16);
+    if (!EmfRopUses(Code, EmfRopSource)) {
+        PaintBox(X, Y, W, H, Code);
         return;
     }
-    // Colours as indexes into a palette the metafile realized are not
-    // drawn.
-    if (Rop != SrcCopy || Usage != 0 || !R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
+    // An operation of a source without one fails on the platform.
+    if (InfoBytes == 0)
         return;
     if (FMeasureOnly) {
+        const TEmfMatrix M = Full();
         TEmfPath Box;
         Box.MoveTo(M.Apply(X, Y));
         Box.LineTo(M.Apply(X + W, Y + H));
@@ -95,12 +83,62 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         return;
     }
     TEmfPixels Source;
-    if (!EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Source))
+    if (!ReadRecordDib(R, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes, Source))
         return;
     // A DIB's source rectangle counts its rows from its first stored row:
     // the bottom one, unless the DIB runs from the top.
     if (FromBottom && !Source.TopDown)
         SrcY = Source.Height - SrcY - SrcH;
+    std::string Extra;
+    if (Code != SrcCopy)
+        EmfAppendRop(Extra, Code, FDc.Brush.Colour);
+    PlaceBitmap(Source, X, Y, W, H, SrcX, SrcY, SrcW, SrcH, Extra);
+}
+
+void TEmfPlayer::PaintBox(double X, double Y, double W, double H, uint8_t Code)
+{
+    // No source: the destination painted by the brush, black or white, or
+    // combined with them.
+    const TEmfMatrix M = Full();
+    TEmfPath Box;
+    Box.MoveTo(M.Apply(X, Y));
+    Box.LineTo(M.Apply(X + W, Y));
+    Box.LineTo(M.Apply(X + W, Y + H));
+    Box.LineTo(M.Apply(X, Y + H));
+    Box.Close();
+    if (Code == PatCopy || Code == Blackness || Code == Whiteness) {
+        const TEmfBrush Saved = FDc.Brush;
+        const TEmfPen SavedPen = FDc.Pen;
+        const int32_t Mix = FDc.Mix;
+        if (Code != PatCopy)
+            FDc.Brush = TEmfBrush{0, Code == Blackness ? 0u : 0xFFFFFFu, 0, nullptr};
+        FDc.Pen.Null = true;
+        FDc.Mix = 13;
+        Draw(Box, true, false, true);
+        FDc.Brush = Saved;
+        FDc.Pen = SavedPen;
+        FDc.Mix = Mix;
+        return;
+    }
+    // The brush drawn as the operation's source: its paint where the
+    // result follows the pattern, else black over the whole box. A null
+    // brush paints nothing.
+    const bool UsesBrush = EmfRopUses(Code, EmfRopPattern);
+    if (UsesBrush && FDc.Brush.Style == 1)
+        return;
+    UseClip(&Box, 1);
+    const std::string Paint = UsesBrush ? FillPaint(FDc.Brush) : std::string("#000000");
+    std::string Data;
+    EmfAppendPathData(Data, Box);
+    FOut += "<path d=\"" + Data + "\" fill=\"" + Paint + '"';
+    EmfAppendRop(FOut, EmfRopPatternAsSource(Code), 0);
+    FOut += "/>\n";
+}
+
+void TEmfPlayer::PlaceBitmap(const TEmfPixels& Source, double X, double Y, double W, double H, int64_t SrcX,
+                             int64_t SrcY, int64_t SrcW, int64_t SrcH, const std::string& Extra)
+{
+    const TEmfMatrix M = Full();
     bool MirrorX = (W < 0) != (SrcW < 0), MirrorY = (H < 0) != (SrcH < 0);
     if (W < 0) {
         X += W;
@@ -171,6 +209,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         Attr("width", W);
         Attr("height", H);
     }
+    FOut += Extra;
     FOut += " xlink:href=\"";
     EmfAppendPngAddress(Part, FOut);
     FOut += "\"/>\n";

@@ -4,12 +4,33 @@
 #include <cmath>
 
 #include "io/metafile/emf_player_impl.h"
+#include "io/metafile/emf_rop.h"
 
 void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
 {
     const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
     if ((!DoFill && !DoStroke) || Path.Empty())
         return;
+    // A mix other than the pen's copy combines the fill, then the
+    // outline, with the pixels below each on its own; R2_NOP leaves them.
+    constexpr int32_t CopyPen = 13, Nop = 11;
+    const bool Mixed = FDc.Mix != CopyPen;
+    if (FDc.Mix == Nop)
+        return;
+    if (Mixed && DoFill && DoStroke) {
+        const TEmfPen Pen = FDc.Pen;
+        FDc.Pen.Null = true;
+        Draw(Path, true, false, Closed);
+        FDc.Pen = Pen;
+        const TEmfBrush Brush = FDc.Brush;
+        FDc.Brush.Style = 1;
+        Draw(Path, false, true, Closed);
+        FDc.Brush = Brush;
+        return;
+    }
+    std::string Mix;
+    if (Mixed)
+        EmfAppendRop(Mix, EmfRopOfMix(FDc.Mix), 0);
     const double Width = DoStroke ? PenWidth() : 0;
     // Mitred corners reach out up to five widths.
     UseClip(&Path, Width * 5 + 1);
@@ -44,13 +65,13 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     std::string Data;
     EmfAppendPathData(Data, Drawn);
     if (Dashed && FDc.BkMode == 2) {
-        FOut += "<path d=\"" + Data + "\" fill=\"none\"";
+        FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
         AppendStroke(Width, FDc.BkColour, false);
         FOut += "/>\n";
     }
     FOut += "<path d=\"";
     FOut += Data;
-    FOut += "\" fill=\"" + Paint + '"';
+    FOut += "\" fill=\"" + Paint + '"' + Mix;
     if (DoFill && FDc.FillMode != 2)
         FOut += " fill-rule=\"evenodd\"";
     if (DoStroke)

@@ -63,6 +63,25 @@ private:
     void RegionRecord(const TEmfRecord& R);
     void TextRecord(const TEmfRecord& R);
     void BitmapRecord(const TEmfRecord& R);
+    void BlendRecord(const TEmfRecord& R);
+    void MaskBltRecord(const TEmfRecord& R);
+    void PlgBltRecord(const TEmfRecord& R);
+    void GradientRecord(const TEmfRecord& R);
+    void PaletteRecord(const TEmfRecord& R);
+
+    // Bitmaps. A box of logical units painted by a raster operation
+    // without a source (PatBlt's).
+    void PaintBox(double X, double Y, double W, double H, uint8_t Code);
+    // The part (SrcX, SrcY, SrcW, SrcH) of Source, rows from the top,
+    // drawn at (X, Y, W, H) in logical units, mirrored where the signs of
+    // the sizes differ; Extra is added to the image's attributes.
+    void PlaceBitmap(const TEmfPixels& Source, double X, double Y, double W, double H, int64_t SrcX, int64_t SrcY,
+                     int64_t SrcW, int64_t SrcH, const std::string& Extra);
+    // The record's DIB at the offsets given, its colours as Usage says
+    // (DIB_RGB_COLORS, or DIB_PAL_COLORS: indexes into the palette
+    // selected); with KeepAlpha, a 32-bit DIB's fourth bytes as alpha.
+    bool ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t InfoAt, uint32_t InfoBytes, uint32_t BitsAt,
+                       uint32_t BitsBytes, TEmfPixels& Out, bool KeepAlpha = false) const;
 
     // Transforms: logical to device, and the page's part.
     TEmfMatrix Full() const;

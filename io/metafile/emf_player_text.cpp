@@ -62,7 +62,11 @@ void TEmfPlayer::TextRecord(const TEmfRecord& R)
         const TEmfPen SavedPen = FDc.Pen;
         FDc.Brush = TEmfBrush{0, FDc.BkColour, 0, nullptr};
         FDc.Pen.Null = true;
+        // Text and its rectangle are copied whatever the mix.
+        const int32_t Mix = FDc.Mix;
+        FDc.Mix = 13;
         Draw(Box, true, false, true);
+        FDc.Mix = Mix;
         FDc.Brush = Saved;
         FDc.Pen = SavedPen;
     }

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/metafile/svg_rop.h"
+
 // The cut is found by a scan of the markup alone (tags, comments, CDATA,
 // processing instructions, the document type): a piece is the text between
 // two cuts copied as it is, so what the renderer reads in the pieces is
@@ -379,6 +381,7 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
     };
     PrefixNow();
     TMarkup ItemStart;  // the start tag of the element below the groups
+    bool AfterRop = false;  // that element is drawn by a raster operation
     bool RootEnded = false;
     size_t RootEndAt = 0;  // where the root's end tag starts
     while (S.NextMarkup(Blank) || !Blank) {
@@ -408,7 +411,13 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
                 // A piece ends before the element that would take it past
                 // its measure, a definition too: a run of definitions is
                 // no more held parsed at once than a run of shapes.
-                const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes;
+                // An element drawn by a raster operation (SvgRasterOperation)
+                // is a piece of its own: it is drawn apart and combined
+                // with the pixels below it.
+                const bool Rop = SetsProperty(S.Text(M.Begin, M.End), SvgRopAttribute);
+                const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes ||
+                                  (Elements > 0 && (Rop || AfterRop));
+                AfterRop = Rop;
                 if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
                     return false;
                 if (!IsDefinition(M.Name))

@@ -6,14 +6,17 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/metafile/svg_pieces.h"
+#include "platform/metafile/svg_rop.h"
 #include "platform/metafile/svg_work.h"
 
 namespace {
@@ -40,6 +43,46 @@ struct TContextFree {
     void operator()(cairo_t* C) const { cairo_destroy(C); }
 };
 using TContext = std::unique_ptr<cairo_t, TContextFree>;
+
+// A piece parsed, and the raster operation it is drawn by, if any.
+struct TPiece {
+    THandle Handle;
+    TSvgRop Rop;
+    // For a piece drawn by a raster operation, the target's pixels its ink
+    // may reach: columns Left to Right and rows Top to Bottom, past the
+    // end.
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The piece, and for one drawn by a raster operation where its ink lies on
+// the Width x Height target (nothing when it draws nothing).
+TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height)
+{
+    TPiece Piece{std::move(Handle), SvgRasterOperation(Text)};
+    if (!Piece.Rop.Active)
+        return Piece;
+    Piece.Right = Width;
+    Piece.Bottom = Height;
+    const RsvgRectangle Viewport{0, 0, double(Width), double(Height)};
+    RsvgRectangle Ink{}, Logical{};
+    GError* Error = nullptr;
+    // The renderer tells no ink for some elements (pictures): their
+    // logical box then, or the whole target when it tells neither.
+    if (rsvg_handle_get_geometry_for_layer(Piece.Handle.get(), nullptr, &Viewport, &Ink, &Logical, &Error)) {
+        const RsvgRectangle& Box = Ink.width > 0 && Ink.height > 0 ? Ink : Logical;
+        if (Box.width > 0 && Box.height > 0) {
+            // A pixel beyond each side, for the edges the renderer rounds.
+            auto Clamp = [](double V, int32_t Most) { return int32_t(std::clamp(V, 0.0, double(Most))); };
+            Piece.Left = Clamp(std::floor(Box.x) - 1, Width);
+            Piece.Top = Clamp(std::floor(Box.y) - 1, Height);
+            Piece.Right = Clamp(std::ceil(Box.x + Box.width) + 1, Width);
+            Piece.Bottom = Clamp(std::ceil(Box.y + Box.height) + 1, Height);
+        }
+    }
+    if (Error != nullptr)
+        g_error_free(Error);
+    return Piece;
+}
 
 bool Stopped(const std::atomic<bool>* Stop)
 {
@@ -84,11 +127,17 @@ bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double V
 
 class TBandDrawing {
 public:
-    TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options)
+    // WithRop: the document draws by raster operations, and a quarter of
+    // a band more is held while it does (DrawByRop), within the band's
+    // measure.
+    TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options,
+                 bool WithRop)
         : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options)
     {
         const int64_t Stride = int64_t(Width) * 4;
-        const int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
+        int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
+        if (WithRop)
+            BandBytes = BandBytes * 4 / 5;
         FBandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
         FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, FBandRows));
         FStartMs = ThreadCpuMs();
@@ -107,7 +156,7 @@ public:
     }
 
     // Draws the pieces onto every band, over what the earlier passes drew.
-    TSvgDrawn Pass(const std::vector<THandle>& Pieces, bool Final)
+    TSvgDrawn Pass(const std::vector<TPiece>& Pieces, bool Final)
     {
         cairo_surface_t* Surface = FSurface.get();
         const int64_t Stride = cairo_image_surface_get_stride(Surface);
@@ -124,9 +173,14 @@ public:
             cairo_surface_mark_dirty(Surface);
             TContext Context;
             const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
-            for (const THandle& Piece : Pieces) {
+            for (const TPiece& Piece : Pieces) {
                 if (const TSvgDrawn C = Check(); C != TSvgDrawn::Drawn)
                     return C;
+                if (Piece.Rop.Active) {
+                    Context.reset();
+                    DrawByRop(Piece, Y, Rows);
+                    continue;
+                }
                 if (!Context) {
                     Context.reset(cairo_create(Surface));
                     // Only the band's rows are on the surface: what lies
@@ -137,7 +191,7 @@ public:
                 // A piece that cannot be drawn (a reference that leads
                 // nowhere, a context left unusable) is passed by, as a
                 // renderer passes by an element it cannot draw.
-                if (!rsvg_handle_render_document(Piece.get(), Context.get(), &Viewport, &Error) ||
+                if (!rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error) ||
                     cairo_status(Context.get()) != CAIRO_STATUS_SUCCESS)
                     Context.reset();
                 if (Error != nullptr)
@@ -152,6 +206,53 @@ public:
     }
 
 private:
+    // The piece drawn alone on a surface of its own, then combined with
+    // the band's pixels by its raster operation. That surface is a quarter
+    // of a band, the piece drawn once for each quarter, so that the memory
+    // the drawing takes stays within a band and a quarter.
+    void DrawByRop(const TPiece& Piece, int32_t Y, int32_t Rows)
+    {
+        const int32_t ScratchRows = std::max(1, (FBandRows + 3) / 4);
+        if (!FScratch) {
+            FScratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, ScratchRows));
+            if (cairo_surface_status(FScratch.get()) != CAIRO_STATUS_SUCCESS)
+                throw std::bad_alloc();
+        }
+        cairo_surface_t* Scratch = FScratch.get();
+        cairo_surface_t* Surface = FSurface.get();
+        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        // Only the rows and columns its ink reaches.
+        const int32_t First = std::max(0, Piece.Top - Y), End = std::min(Rows, Piece.Bottom - Y);
+        const int32_t Across = Piece.Right - Piece.Left;
+        if (Across <= 0)
+            return;
+        for (int32_t Top = First; Top < End; Top += ScratchRows) {
+            if (Check() != TSvgDrawn::Drawn)
+                return;
+            const int32_t Part = std::min(ScratchRows, End - Top);
+            cairo_surface_flush(Scratch);
+            std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(ScratchRows));
+            cairo_surface_mark_dirty(Scratch);
+            {
+                TContext Context(cairo_create(Scratch));
+                cairo_translate(Context.get(), 0, -double(Y + Top));
+                const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
+                GError* Error = nullptr;
+                const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
+                if (Error != nullptr)
+                    g_error_free(Error);
+                if (!Drawn)
+                    return;
+            }
+            cairo_surface_flush(Scratch);
+            cairo_surface_flush(Surface);
+            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
+                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
+                        Across, Part, Stride);
+            cairo_surface_mark_dirty(Surface);
+        }
+    }
+
     // What the caller does with the bands (its own bitmap, perhaps in a
     // file) follows the pixels and is the caller's: it is not counted
     // against the drawing's limit.
@@ -168,6 +269,8 @@ private:
     const TSvgDrawOptions& FOptions;
     int32_t FBandRows = 1;
     std::unique_ptr<cairo_surface_t, TSurfaceFree> FSurface;
+    // Where a piece drawn by a raster operation is drawn first.
+    std::unique_ptr<cairo_surface_t, TSurfaceFree> FScratch;
     int64_t FStartMs = 0, FCallerMs = 0;
     int FPasses = 0;
 };
@@ -196,14 +299,16 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     std::string Root;
     if (!ViewRoot(Svg, Size, ViewX, ViewY, ViewW, ViewH, Width, Height, Root))
         return TSvgDrawn::Failed;
-    TBandDrawing Drawing(Width, Height, Sink, Options);
+    const std::string_view Whole(Svg, Size);
+    TBandDrawing Drawing(Width, Height, Sink, Options,
+                         Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos);
     // A band is a few tens of megabytes at most: not having one is the
     // program's own failure, not the drawing's.
     if (!Drawing.Ready())
         throw std::bad_alloc();
     // The pieces parsed one by one; a pass is drawn whenever those held
     // reach their measure, when the caller can give the bands back.
-    std::vector<THandle> Held;
+    std::vector<TPiece> Held;
     const double ScaleX = double(Width) / ViewW, ScaleY = double(Height) / ViewH;
     const int64_t PassBytes = Options.PassBytes > 0 ? Options.PassBytes : DefaultPassBytes;
     int64_t HeldBytes = 0;
@@ -243,7 +348,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
             THandle Handle = Parse(Piece);
             if (!Handle)
                 return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-            Held.push_back(std::move(Handle));
+            Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
             Any = true;
             HeldBytes += Cost;
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

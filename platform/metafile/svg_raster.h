@@ -11,7 +11,8 @@
 // cut into small pieces (svg_pieces.h), so that a stop is seen between any
 // two. A document too large to be held parsed at once is drawn in passes:
 // the pieces parsed so far are drawn into every band, the bands handed to
-// the caller and taken back for the next pass, and then dropped.
+// the caller and taken back for the next pass, and then dropped. A piece
+// marked with a raster operation is drawn by it (svg_rop.h).
 
 #include <atomic>
 #include <cstddef>

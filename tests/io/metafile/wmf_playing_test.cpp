@@ -127,6 +127,24 @@ TEST(WmfPlaying, RecordsThatNameNoObjectLeaveTheRestOfThePicture)
     ExpectPicture(Load(IO, W.File()), 200, 100, [](int32_t X, int32_t) { return Drawn(X < 100 ? Blue : Green); });
 }
 
+// A WMF's raster operations and mixes are the EMF player's: a PatBlt that
+// inverts what lies under it, and a shape drawn in the R2_NOT mix.
+TEST(WmfPlaying, RasterOperationsAndMixesChangeWhatLiesUnder)
+{
+    constexpr uint16_t PatBlt = 0x061D, SetRop2 = 0x0104;
+    constexpr int32_t DstInvertLow = 0x0009, DstInvertHigh = 0x0055, R2Not = 6;
+    TWmf W = Picture(200, 100);
+    NullPen(W);
+    SolidBrush(W, Red).Rectangle(0, 0, 201, 101);
+    W.Record(PatBlt, {DstInvertLow, DstInvertHigh, 100, 100, 0, 0});
+    W.Record(SetRop2, {R2Not});
+    W.Rectangle(150, 0, 201, 101);
+    TVevuzIzIO IO(nullptr);
+    constexpr uint32_t Cyan = 0x00FFFF;
+    ExpectPicture(Load(IO, W.File()), 200, 100,
+                  [](int32_t X, int32_t) { return Drawn(X < 100 || X >= 150 ? Cyan : Red); });
+}
+
 TEST(WmfPlaying, InkscapesGeometricPensAreAsWideAsTheyAsk)
 {
     // Inkscape's way: a placeable picture of 1920 units at 960 an inch

@@ -82,6 +82,38 @@ TEST(SvgRaster, BandsJoinWithoutASeam)
     EXPECT_EQ(P.At(5, 5)[3], 0);
 }
 
+// An element marked with a raster operation is combined with the pixels
+// below it, per pixel, wherever the document is cut and whichever band
+// and part of a band it falls in; nothing below is the white of the
+// device, and an operation that keeps the destination keeps nothing.
+TEST(SvgRaster, RasterOperationsCombineWithThePixelsBelow)
+{
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><g>)"
+                      R"(<rect x="0" y="0" width="50" height="100" fill="#ff0000"/>)";
+    for (int I = 0; I < 100; ++I) {
+        if (I == 40) {
+            Svg += R"(<rect x="0" y="0" width="80" height="88" fill="#ffffff" data-rop="66"/>)";
+            Svg += R"(<rect x="80" y="0" width="10" height="88" fill="#00ff00" data-rop="aa"/>)";
+        }
+        Svg += "<rect x=\"" + std::to_string(90 + I % 9) + "\" y=\"95\" width=\"1\" height=\"1\" fill=\"#0000ff\"/>";
+    }
+    Svg += "</g></svg>";
+    TPicture P;
+    ASSERT_TRUE(Render(Svg, 0, 0, 100, 100, 4096, 4500, P));
+    EXPECT_GE(P.Bands, 3);
+    // Red turned cyan, white paper black, across every band and its parts.
+    for (int32_t Y = 0; Y < 3960; Y += 7) {
+        ASSERT_EQ(std::vector<uint8_t>(P.At(400, Y), P.At(400, Y) + 4), (std::vector<uint8_t>{255, 255, 0, 255}))
+            << "row " << Y;
+        ASSERT_EQ(std::vector<uint8_t>(P.At(2500, Y), P.At(2500, Y) + 4), (std::vector<uint8_t>{0, 0, 0, 255}))
+            << "row " << Y;
+        ASSERT_EQ(P.At(3500, Y)[3], 0) << "row " << Y;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(P.At(400, 4200), P.At(400, 4200) + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+    // The plain elements around the marked ones are drawn as ever.
+    EXPECT_EQ(std::vector<uint8_t>(P.At(3707, 4297), P.At(3707, 4297) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
 // A document too large to be held parsed at once is drawn in passes, each
 // band handed over and taken back between them: what it draws is, byte for
 // byte, what one pass holding everything draws.

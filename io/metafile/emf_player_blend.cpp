@@ -1,0 +1,383 @@
+// The EMF player's blits beyond the plain ones: MaskBlt (a monochrome mask
+// choosing between two raster operations), PlgBlt (a parallelogram),
+// TransparentBlt (a colour key), AlphaBlend (a constant alpha and the
+// source's own), GradientFill (rectangles and triangles of shaded
+// colours), and the logical palettes that DIB_PAL_COLORS bitmaps index.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "io/metafile/emf_player_impl.h"
+#include "io/metafile/emf_rop.h"
+
+namespace {
+
+constexpr uint32_t StockObject = 0x80000000, DefaultPalette = 15;
+// A shaded fill or a mask made here holds at most this many pixels.
+constexpr int64_t MostMadePixels = int64_t(1) << 22;
+
+// The default palette's twenty colours (COLORREFs), the one selected until
+// a record selects another.
+const std::vector<uint32_t>& SystemPalette()
+{
+    static const std::vector<uint32_t> Colours{
+        0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
+        0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    return Colours;
+}
+
+// A monochrome DIB's bits, 1 where set, rows from the top: its palette
+// put aside.
+bool ReadMask(const TEmfRecord& R, uint32_t InfoAt, uint32_t InfoBytes, uint32_t BitsAt, uint32_t BitsBytes,
+              TEmfPixels& Out)
+{
+    if (!R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes) || InfoBytes < 40)
+        return false;
+    std::vector<uint8_t> Info(R.Data + InfoAt, R.Data + InfoAt + InfoBytes);
+    const uint32_t HeaderBytes = R.U32(InfoAt);
+    if (HeaderBytes < 40 || HeaderBytes > InfoBytes || R.I16(InfoAt + 14) != 1 || InfoBytes - HeaderBytes < 8)
+        return false;
+    std::fill_n(Info.begin() + 32, 4, uint8_t(0));
+    std::fill_n(Info.begin() + HeaderBytes, 4, uint8_t(0));
+    std::fill_n(Info.begin() + HeaderBytes + 4, 3, uint8_t(255));
+    return EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes, Out);
+}
+
+// The part (X, Y, W, H) of Source, rows from the top, with alpha 255
+// where the mask's part (MX, MY) is Set and 0 elsewhere (and outside
+// either).
+TEmfPixels Masked(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int64_t H, const TEmfPixels& Mask,
+                  int64_t MX, int64_t MY, bool Set)
+{
+    TEmfPixels Out;
+    Out.Width = int32_t(W);
+    Out.Height = int32_t(H);
+    Out.Rgb.assign(size_t(W * H * 3), 0);
+    Out.Alpha.assign(size_t(W * H), 0);
+    for (int64_t Row = 0; Row < H; ++Row)
+        for (int64_t Col = 0; Col < W; ++Col) {
+            const int64_t SX = X + Col, SY = Y + Row, KX = MX + Col, KY = MY + Row;
+            if (SX < 0 || SY < 0 || SX >= Source.Width || SY >= Source.Height || KX < 0 || KY < 0 ||
+                KX >= Mask.Width || KY >= Mask.Height)
+                continue;
+            const size_t O = size_t(Row * W + Col);
+            std::copy_n(&Source.Rgb[size_t(SY * Source.Width + SX) * 3], 3, &Out.Rgb[O * 3]);
+            const bool Bit = Mask.Rgb[size_t(KY * Mask.Width + KX) * 3] != 0;
+            const bool Opaque = Source.Alpha.empty() || Source.Alpha[size_t(SY * Source.Width + SX)] != 0;
+            Out.Alpha[O] = Bit == Set && Opaque ? 255 : 0;
+        }
+    return Out;
+}
+
+struct TVertex {
+    double X, Y;
+    double C[3];  // red, green, blue, 0 to 255
+};
+
+}  // namespace
+
+void TEmfPlayer::BlendRecord(const TEmfRecord& R)
+{
+    if (FInPath)
+        return;
+    switch (R.Type) {
+    case 78:
+        MaskBltRecord(R);
+        break;
+    case 79:
+        PlgBltRecord(R);
+        break;
+    case 114:
+    case 116: {  // AlphaBlend, TransparentBlt: StretchBlt's layout
+        const double X = R.I32(24), Y = R.I32(28), W = R.I32(32), H = R.I32(36);
+        const uint32_t Extra = R.U32(40);
+        TEmfPixels Source;
+        if (W == 0 || H == 0)
+            return;
+        const bool SourceAlpha = R.Type == 114 && (Extra >> 24 & 1) != 0;
+        if (!ReadRecordDib(R, R.U32(80), R.U32(84), R.U32(88), R.U32(92), R.U32(96), Source, SourceAlpha))
+            return;
+        std::string Attributes = " image-rendering=\"optimizeSpeed\"";
+        if (R.Type == 116) {
+            // The key colour's pixels are left out.
+            const uint32_t Key = Extra & 0xFFFFFF;
+            Source.Alpha.resize(size_t(Source.Width) * size_t(Source.Height), 255);
+            for (size_t I = 0; I < Source.Alpha.size(); ++I) {
+                const uint8_t* P = &Source.Rgb[I * 3];
+                if ((uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16) == Key)
+                    Source.Alpha[I] = 0;
+            }
+        } else {
+            // The source's colours are premultiplied by its alpha; the
+            // constant alpha applies to the whole.
+            for (size_t I = 0; I < Source.Alpha.size(); ++I)
+                for (int C = 0; C < 3 && Source.Alpha[I] > 0; ++C) {
+                    uint8_t& V = Source.Rgb[I * 3 + size_t(C)];
+                    V = uint8_t(std::min<uint32_t>(255, (V * 255u + Source.Alpha[I] / 2) / Source.Alpha[I]));
+                }
+            const uint32_t Constant = (Extra >> 16) & 0xFF;
+            if (Constant == 0)
+                return;
+            if (Constant < 255) {
+                Attributes += " opacity=\"";
+                EmfAppendNumber(Attributes, Constant / 255.0);
+                Attributes += '"';
+            }
+        }
+        PlaceBitmap(Source, X, Y, W, H, R.I32(44), R.I32(48), R.I32(100), R.I32(104), Attributes);
+        break;
+    }
+    case 118:
+        GradientRecord(R);
+        break;
+    default:
+        break;
+    }
+}
+
+void TEmfPlayer::MaskBltRecord(const TEmfRecord& R)
+{
+    const int64_t X = R.I32(24), Y = R.I32(28), W = R.I32(32), H = R.I32(36);
+    if (W <= 0 || H <= 0 || W * H > MostMadePixels)
+        return;
+    const uint32_t Rop = R.U32(40);
+    // A set mask bit takes the foreground operation, a clear one the
+    // background's (the code's high byte).
+    const uint8_t Fore = uint8_t(Rop >> 16), Back = uint8_t(Rop >> 24);
+    TEmfPixels Mask;
+    if (R.U32(116) == 0 || !ReadMask(R, R.U32(112), R.U32(116), R.U32(120), R.U32(124), Mask)) {
+        // No mask: a BitBlt by the foreground operation.
+        TEmfRecord Blit = R;
+        Blit.Type = 76;
+        BitmapRecord(Blit);
+        return;
+    }
+    TEmfPixels Source;
+    const bool HasSource = R.U32(88) != 0;
+    if (HasSource && !ReadRecordDib(R, R.U32(80), R.U32(84), R.U32(88), R.U32(92), R.U32(96), Source))
+        return;
+    if (!HasSource) {
+        // The brush as the source, solid.
+        Source.Width = int32_t(W);
+        Source.Height = int32_t(H);
+        Source.Rgb.resize(size_t(W * H * 3));
+        for (size_t I = 0; I < size_t(W * H); ++I) {
+            Source.Rgb[I * 3] = uint8_t(FDc.Brush.Colour);
+            Source.Rgb[I * 3 + 1] = uint8_t(FDc.Brush.Colour >> 8);
+            Source.Rgb[I * 3 + 2] = uint8_t(FDc.Brush.Colour >> 16);
+        }
+    }
+    const int64_t SrcX = HasSource ? R.I32(44) : 0, SrcY = HasSource ? R.I32(48) : 0;
+    for (const bool Set : {true, false}) {
+        uint8_t Code = Set ? Fore : Back;
+        if (!HasSource)
+            Code = EmfRopPatternAsSource(Code);
+        // The destination's own operation leaves it.
+        if (Code == EmfRopDestination)
+            continue;
+        const TEmfPixels Part = Masked(Source, SrcX, SrcY, W, H, Mask, R.I32(100), R.I32(104), Set);
+        std::string Attributes;
+        EmfAppendRop(Attributes, Code, FDc.Brush.Colour);
+        PlaceBitmap(Part, double(X), double(Y), double(W), double(H), 0, 0, W, H, Attributes);
+    }
+}
+
+void TEmfPlayer::PlgBltRecord(const TEmfRecord& R)
+{
+    const int64_t SrcX = R.I32(48), SrcY = R.I32(52), SrcW = R.I32(56), SrcH = R.I32(60);
+    if (SrcW <= 0 || SrcH <= 0 || SrcW * SrcH > MostMadePixels)
+        return;
+    TEmfPixels Source;
+    if (!ReadRecordDib(R, R.U32(92), R.U32(96), R.U32(100), R.U32(104), R.U32(108), Source))
+        return;
+    TEmfPixels Mask;
+    TEmfPixels Part;
+    if (R.U32(128) != 0 && ReadMask(R, R.U32(124), R.U32(128), R.U32(132), R.U32(136), Mask)) {
+        Part = Masked(Source, SrcX, SrcY, SrcW, SrcH, Mask, R.I32(112), R.I32(116), true);
+    } else if (!EmfCutAndScale(Source, SrcX, SrcY, SrcW, SrcH, 1, 1, false, false, Part)) {
+        return;
+    }
+    // The source's top left corner to the first point, its top right to
+    // the second, its bottom left to the third.
+    const TEmfPoint P0{double(R.I32(24)), double(R.I32(28))}, P1{double(R.I32(32)), double(R.I32(36))},
+        P2{double(R.I32(40)), double(R.I32(44))};
+    TEmfMatrix Plane;
+    Plane.M11 = (P1.X - P0.X) / double(Part.Width);
+    Plane.M12 = (P1.Y - P0.Y) / double(Part.Width);
+    Plane.M21 = (P2.X - P0.X) / double(Part.Height);
+    Plane.M22 = (P2.Y - P0.Y) / double(Part.Height);
+    Plane.Dx = P0.X;
+    Plane.Dy = P0.Y;
+    if (std::abs(Plane.M11 * Plane.M22 - Plane.M12 * Plane.M21) < 1e-12 || !Plane.Finite())
+        return;
+    const TEmfMatrix World = FDc.World;
+    FDc.World = Plane.Then(World);
+    PlaceBitmap(Part, 0, 0, Part.Width, Part.Height, 0, 0, Part.Width, Part.Height,
+                " image-rendering=\"optimizeSpeed\"");
+    FDc.World = World;
+}
+
+void TEmfPlayer::GradientRecord(const TEmfRecord& R)
+{
+    const uint32_t Vertices = R.U32(24), Objects = R.U32(28), Mode = R.U32(32);
+    constexpr size_t VertexBytes = 16;
+    const size_t ObjectBytes = Mode == 2 ? 12 : 8;
+    if (Mode > 2 || !R.Has(36, size_t(Vertices) * VertexBytes) ||
+        !R.Has(36 + size_t(Vertices) * VertexBytes, size_t(Objects) * ObjectBytes))
+        return;
+    auto Vertex = [&](uint32_t I) {
+        const size_t At = 36 + size_t(I) * VertexBytes;
+        // Sixteen-bit components; the platform's eight are their high
+        // bytes.
+        return TVertex{double(R.I32(At)),
+                       double(R.I32(At + 4)),
+                       {double(uint16_t(R.I16(At + 8)) >> 8), double(uint16_t(R.I16(At + 10)) >> 8),
+                        double(uint16_t(R.I16(At + 12)) >> 8)}};
+    };
+    const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
+    // The shades are made at the device's pixels where the picture is not
+    // turned: device pixels a logical unit across and down.
+    const TEmfMatrix M = Full();
+    const bool Straight = M.AxisAligned() && M.Finite();
+    const double PerUnitX = Straight ? std::clamp(std::abs(M.M11), 1e-3, 64.0) : 1;
+    const double PerUnitY = Straight ? std::clamp(std::abs(M.M22), 1e-3, 64.0) : 1;
+    // The pixels shaded for one record are bounded: past a few times a
+    // large shade, the rest of its objects are left out.
+    int64_t Shaded = 0;
+    for (uint32_t O = 0; O < Objects && Shaded <= 4 * MostMadePixels; ++O) {
+        const size_t At = ObjectsAt + size_t(O) * ObjectBytes;
+        const uint32_t A = R.U32(At), B = R.U32(At + 4), C = Mode == 2 ? R.U32(At + 8) : 0;
+        if (A >= Vertices || B >= Vertices || C >= Vertices)
+            continue;
+        TEmfPixels Shade;
+        if (Mode < 2) {
+            // A rectangle from one corner to the other, shaded from the
+            // first's colour to the second's across (H) or down (V).
+            TVertex P = Vertex(A), Q = Vertex(B);
+            if (P.X > Q.X)
+                std::swap(P.X, Q.X);
+            if (P.Y > Q.Y)
+                std::swap(P.Y, Q.Y);
+            const int64_t W = int64_t(Q.X - P.X), H = int64_t(Q.Y - P.Y);
+            if (W <= 0 || H <= 0)
+                continue;
+            const double Length = Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY;
+            const int64_t Steps = std::max<int64_t>(1, std::llround(Length));
+            if (Steps > MostMadePixels)
+                continue;
+            Shaded += Steps;
+            Shade.Width = int32_t(Mode == 0 ? Steps : 1);
+            Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
+            Shade.Rgb.resize(size_t(Steps) * 3);
+            const TVertex First = Vertex(A), Last = Vertex(B);
+            for (int64_t I = 0; I < Steps; ++I)
+                for (int K = 0; K < 3; ++K)
+                    Shade.Rgb[size_t(I) * 3 + size_t(K)] =
+                        uint8_t(std::lround(First.C[K] + (Last.C[K] - First.C[K]) * double(I) / double(Steps)));
+            PlaceBitmap(Shade, P.X, P.Y, double(W), double(H), 0, 0, Shade.Width, Shade.Height,
+                        " image-rendering=\"optimizeSpeed\"");
+            continue;
+        }
+        // A triangle: each pixel whose centre lies inside it, its colour
+        // the vertices' weighed by the pixel's place.
+        const TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
+        const double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
+        const double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
+        const double Across = Rt - L, Down = Bm - T;
+        const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
+        const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
+        if (W <= 0 || H <= 0 || W * H > MostMadePixels || Area == 0)
+            continue;
+        Shaded += W * H;
+        Shade.Width = int32_t(W);
+        Shade.Height = int32_t(H);
+        Shade.Rgb.assign(size_t(W * H) * 3, 0);
+        Shade.Alpha.assign(size_t(W * H), 0);
+        for (int64_t Y = 0; Y < H; ++Y)
+            for (int64_t X = 0; X < W; ++X) {
+                const double PX = L + (double(X) + 0.5) * Across / double(W),
+                             PY = T + (double(Y) + 0.5) * Down / double(H);
+                const double W1 = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
+                const double W2 = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
+                const double W3 = 1 - W1 - W2;
+                if (W1 < 0 || W2 < 0 || W3 < 0)
+                    continue;
+                const size_t I = size_t(Y * W + X);
+                Shade.Alpha[I] = 255;
+                for (int K = 0; K < 3; ++K)
+                    Shade.Rgb[I * 3 + size_t(K)] =
+                        uint8_t(std::clamp(std::lround(W1 * V[0].C[K] + W2 * V[1].C[K] + W3 * V[2].C[K]), 0L, 255L));
+            }
+        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, " image-rendering=\"optimizeSpeed\"");
+    }
+}
+
+void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
+{
+    const uint32_t Index = R.U32(8);
+    if (R.Type == 48) {  // SelectPalette
+        if (Index == (StockObject | DefaultPalette))
+            FDc.Palette.reset();
+        else if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Palette)
+            FDc.Palette = FObjects[Index].Palette;
+        return;
+    }
+    if (Index == 0 || Index > 0xFFFF)
+        return;
+    if (FObjects.size() <= Index)
+        FObjects.resize(size_t(Index) + 1);
+    TEmfObject& O = FObjects[Index];
+    if (R.Type == 49) {  // CreatePalette: its entries red, green, blue, flags
+        O = TEmfObject{};
+        O.Kind = TEmfObjectKind::Palette;
+        auto Colours = std::make_shared<std::vector<uint32_t>>();
+        const uint32_t Count = uint16_t(R.I16(14));
+        for (uint32_t I = 0; I < Count && R.Has(16 + 4 * size_t(I), 4); ++I)
+            Colours->push_back(R.U32(16 + 4 * size_t(I)) & 0xFFFFFF);
+        O.Palette = std::move(Colours);
+        return;
+    }
+    if (R.Type == 50 && O.Kind == TEmfObjectKind::Palette && O.Palette) {  // SetPaletteEntries
+        // A palette already selected keeps the entries it had.
+        auto Colours = std::make_shared<std::vector<uint32_t>>(*O.Palette);
+        const uint32_t Start = R.U32(12), Count = R.U32(16);
+        for (uint32_t I = 0; I < Count && Start + I < Colours->size() && R.Has(20 + 4 * size_t(I), 4); ++I)
+            (*Colours)[Start + I] = R.U32(20 + 4 * size_t(I)) & 0xFFFFFF;
+        O.Palette = std::move(Colours);
+    }
+}
+
+bool TEmfPlayer::ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t InfoAt, uint32_t InfoBytes,
+                               uint32_t BitsAt, uint32_t BitsBytes, TEmfPixels& Out, bool KeepAlpha) const
+{
+    if (!R.Has(InfoAt, InfoBytes) || !R.Has(BitsAt, BitsBytes))
+        return false;
+    if (Usage == 0)
+        return EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Out, KeepAlpha);
+    if (Usage != 1 || InfoBytes < 12)
+        return false;
+    // DIB_PAL_COLORS: the colour table holds sixteen-bit indexes into the
+    // palette selected; the DIB read again with their colours in it.
+    const uint32_t HeaderBytes = R.U32(InfoAt);
+    const bool Core = HeaderBytes == 12;
+    if (!Core && (HeaderBytes < 40 || InfoBytes < 40 || HeaderBytes > InfoBytes))
+        return false;
+    const uint32_t Depth = uint16_t(R.I16(InfoAt + (Core ? 10 : 14)));
+    if (Depth > 8)
+        return EmfReadDib(R.Data + InfoAt, InfoBytes, R.Data + BitsAt, BitsBytes, Out, KeepAlpha);
+    const uint32_t Used = Core ? 0 : R.U32(InfoAt + 32);
+    const size_t Count = Used != 0 && Used < (1u << Depth) ? Used : size_t(1) << Depth;
+    const size_t Entry = Core ? 3 : 4;
+    const std::vector<uint32_t>& Palette = FDc.Palette ? *FDc.Palette : SystemPalette();
+    std::vector<uint8_t> Info(R.Data + InfoAt, R.Data + InfoAt + HeaderBytes);
+    for (size_t I = 0; I < Count; ++I) {
+        const size_t At = InfoAt + HeaderBytes + 2 * I;
+        const uint32_t Index = R.Has(At, 2) ? uint16_t(R.I16(At)) : 0;
+        const uint32_t C = Index < Palette.size() ? Palette[Index] : 0;
+        Info.insert(Info.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
+        if (Entry == 4)
+            Info.push_back(0);
+    }
+    return EmfReadDib(Info.data(), Info.size(), R.Data + BitsAt, BitsBytes, Out, KeepAlpha);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Raster operations as the EMF player writes them into its SVG: the
+// element drawn carries data-rop="CC" or "CC #rrggbb", the ternary
+// operation's index with the element's own colour as its source and the
+// colour given as its pattern, and the renderer combines it with the
+// pixels below (platform/metafile/svg_rop.h).
+
+#include <cstdint>
+#include <string>
+
+// The truth tables' operands: a bit of an index is the result where the
+// pattern, source and destination are those bits of these.
+constexpr uint8_t EmfRopPattern = 0xF0, EmfRopSource = 0xCC, EmfRopDestination = 0xAA;
+
+// Whether the operation's result depends on the operand (one of the
+// three above).
+bool EmfRopUses(uint8_t Code, uint8_t Operand);
+
+// The operation with its pattern drawn as the source: for a brush that
+// paints where no bitmap is (PatBlt, a blit without a source).
+uint8_t EmfRopPatternAsSource(uint8_t Code);
+
+// The ternary operation of a SetROP2 mix (R2_BLACK 1 to R2_WHITE 16), the
+// pen or brush drawn as the source.
+uint8_t EmfRopOfMix(int32_t Mix);
+
+// The attribute (with a space before) for the operation, with the
+// pattern's colour (a COLORREF) when the operation uses one.
+void EmfAppendRop(std::string& Out, uint8_t Code, uint32_t PatternColour);

@@ -1,0 +1,41 @@
+#pragma once
+
+// Raster operations in the SVG the metafile players write: an element
+// with the attribute data-rop="CC" (or "CC #rrggbb") is drawn as the
+// platform draws a blit or a mix, per pixel and exactly, not composed over
+// what lies below. CC is the ternary raster operation's index in
+// hexadecimal (the truth table of source, pattern and destination: a bit
+// of CC is the result where the pattern is 0xF0's bit, the source 0xCC's
+// and the destination 0xAA's); the source is the element's own colour
+// where it covers a pixel at least half, drawn without antialiasing; the
+// pattern is the colour given, black without one.
+//
+// Where nothing was drawn yet the destination is white, as the device a
+// picture is played on starts white; such a pixel stays transparent where
+// the operation leaves every destination as it is (a mask's transparent
+// part), and becomes opaque wherever the result may differ from it.
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::string_view SvgRopAttribute = "data-rop";
+
+struct TSvgRop {
+    bool Active = false;
+    uint8_t Code = 0xCC;
+    uint8_t Pattern[3] = {0, 0, 0};  // red, green, blue
+};
+
+// The raster operation the first element of the piece that names one asks
+// for; Active false when none does or its value is not understood.
+TSvgRop SvgRasterOperation(std::string_view Piece);
+
+// The operation applied where Drawn covers: both are Width x Rows pixels
+// of premultiplied blue, green, red, alpha bytes, each row Stride bytes
+// apart; Band, the destination, is changed in place.
+void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, uint8_t* Band, int32_t Width, int32_t Rows,
+                 int64_t Stride);
+
+// One byte of the ternary operation Code of pattern, source and
+// destination bytes.
+uint8_t SvgRopByte(uint8_t Code, uint8_t Pattern, uint8_t Source, uint8_t Destination);

@@ -1,0 +1,574 @@
+// EMF raster operations and mixes drawn as the platform draws them, per
+// pixel: blits and brush boxes combined with what lies below, over a
+// drawing and over nothing (the white of the device), early in a small
+// file and late in one whose SVG is cut into many pieces.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/bitmap/iebitmap.h"
+#include "io/component/vevuzizio.h"
+#include "platform/system/streams.h"
+#include "tests/io/metafile/metafile_fixtures.h"
+
+namespace emf_raster {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using metafile_fixture::Put16;
+using metafile_fixture::Put32;
+using metafile_fixture::Rgb;
+using metafile_fixture::TEmf;
+
+enum : uint32_t { EmrSetRop2 = 20, EmrBitBlt = 76, EmrStretchBlt = 77 };
+enum : uint32_t {
+    SrcCopy = 0xCC0020,
+    SrcPaint = 0xEE0086,
+    SrcAnd = 0x8800C6,
+    SrcInvert = 0x660046,
+    MergeCopy = 0xC000CA,
+    PatCopy = 0xF00021,
+    PatInvert = 0x5A0049,
+    DstInvert = 0x550009,
+    Blackness = 0x000042,
+    Whiteness = 0xFF0062,
+};
+constexpr int32_t R2Not = 6, R2XorPen = 7, R2Nop = 11;
+
+const uint32_t Red = Rgb(255, 0, 0), Green = Rgb(0, 255, 0), Blue = Rgb(0, 0, 255), White = Rgb(255, 255, 255),
+               Black = 0, Cyan = Rgb(0, 255, 255), Magenta = Rgb(255, 0, 255), Yellow = Rgb(255, 255, 0);
+
+// A packed 24-bit DIB, stored from the bottom, of one row of the colours
+// given.
+Bytes RowDib(const std::vector<uint32_t>& Colours)
+{
+    const int32_t Width = int32_t(Colours.size()), Stride = (Width * 3 + 3) / 4 * 4;
+    Bytes D;
+    for (const int64_t V : {int64_t(40), int64_t(Width), int64_t(1)})
+        Put32(D, V);
+    Put16(D, 1);
+    Put16(D, 24);
+    for (const int64_t V : {0, Stride, 0, 0, 0, 0})
+        Put32(D, V);
+    for (const uint32_t C : Colours)
+        D.insert(D.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
+    D.insert(D.end(), size_t(Stride - Width * 3), 0);
+    return D;
+}
+
+// StretchBlt of the whole DIB (one row) onto (X, Y, W, H) by Rop; without
+// a DIB, the brush's blit (PatBlt) as BitBlt records it.
+void Blit(TEmf& E, int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop, const Bytes& Dib = {})
+{
+    Bytes Body;
+    for (const int64_t V : {0, 0, 0, 0})
+        Put32(Body, V);
+    for (const int64_t V : {int64_t(X), int64_t(Y), int64_t(W), int64_t(H), int64_t(Rop), int64_t(0), int64_t(0)})
+        Put32(Body, V);
+    for (const uint32_t F : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u})  // the source's identity transform
+        Put32(Body, F);
+    Put32(Body, 0);  // the source's background colour
+    Put32(Body, 0);  // DIB_RGB_COLORS
+    const int64_t Fixed = 8 + 100;
+    const int64_t InfoBytes = Dib.empty() ? 0 : 40;
+    for (const int64_t V : {Dib.empty() ? 0 : Fixed, InfoBytes, Dib.empty() ? 0 : Fixed + 40,
+                            int64_t(Dib.empty() ? 0 : Dib.size() - 40)})
+        Put32(Body, V);
+    Put32(Body, Dib.empty() ? 0 : int64_t(Dib.size() - 40));  // the source's width
+    Put32(Body, Dib.empty() ? 0 : 1);
+    Body.insert(Body.end(), Dib.begin(), Dib.end());
+    E.Raw(EmrStretchBlt, Body);
+}
+
+struct TPixel {
+    int32_t X, Y;
+    bool Drawn;
+    uint32_t Colour;  // COLORREF, when drawn
+};
+
+struct TCase {
+    const char* Name;
+    void (*Write)(TEmf& E);
+    std::vector<TPixel> Pixels;
+    int Slack = 0;  // how far each colour may be from the one expected
+};
+
+void ExpectPixels(const Bytes& File, const std::vector<TPixel>& Pixels, int Slack)
+{
+    TVevuzIzIO IO(nullptr);
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), int64_t(File.size()));
+    S.SetPosition(0);
+    IO.LoadMetafileFromStream(&S, -1, -1, true);
+    ASSERT_FALSE(IO.Aborting);
+    TIEBitmap& B = *IO.IEBitmap;
+    ASSERT_EQ(B.GetWidth(), 300);
+    ASSERT_EQ(B.GetHeight(), 300);
+    for (const TPixel& P : Pixels) {
+        if (!P.Drawn) {
+            EXPECT_EQ(B.GetAlpha(P.X, P.Y), 0) << P.X << ", " << P.Y;
+            continue;
+        }
+        EXPECT_EQ(B.GetAlpha(P.X, P.Y), 255) << P.X << ", " << P.Y;
+        const TRGB C = B.GetPixelAsRGB(P.X, P.Y);
+        const int Want[3] = {int(P.Colour & 0xFF), int((P.Colour >> 8) & 0xFF), int(P.Colour >> 16)};
+        const int Got[3] = {C.r, C.g, C.b};
+        for (int I = 0; I < 3; ++I)
+            EXPECT_NEAR(Got[I], Want[I], Slack) << P.X << ", " << P.Y << " channel " << I;
+    }
+}
+
+// Each case after a red square (0, 0) to (100, 100), drawn early, and late
+// after hundreds of small shapes in the bottom right corner.
+void Expect(const TCase& C)
+{
+    SCOPED_TRACE(C.Name);
+    for (const bool Late : {false, true}) {
+        SCOPED_TRACE(Late ? "late" : "early");
+        TEmf E;
+        if (Late)
+            for (int I = 0; I < 600; ++I)
+                E.Brush(Rgb(uint8_t(I), 0, 200)).Rectangle(280 + I % 15, 280 + I % 13, 290 + I % 7, 290 + I % 9);
+        E.Brush(Red).Rectangle(0, 0, 101, 101);
+        C.Write(E);
+        ExpectPixels(E.File(300, 300), C.Pixels, C.Slack);
+    }
+}
+
+// Each blit lands on (60, 20) to (140, 60): its left half over the red
+// square, the right over nothing; its bitmap's two halves land on
+// 60-99 and 100-139.
+TEST(EmfRaster, BlitsCombineTheirSourceBrushAndDestination)
+{
+    const TCase Cases[] = {
+        {"SRCAND of white and black",
+         [](TEmf& E) { Blit(E, 60, 20, 80, 40, SrcAnd, RowDib({White, Black})); },
+         {{70, 30, true, Red}, {120, 30, true, Black}, {50, 30, true, Red}}},
+        {"SRCAND of black and white: white over nothing leaves it",
+         [](TEmf& E) { Blit(E, 60, 20, 80, 40, SrcAnd, RowDib({Black, White})); },
+         {{70, 30, true, Black}, {120, 30, false, 0}}},
+        {"a mask by SRCPAINT, then its picture by SRCAND",
+         [](TEmf& E) {
+             Blit(E, 20, 20, 160, 40, SrcPaint, RowDib({White, Black, White, Black}));
+             Blit(E, 20, 20, 160, 40, SrcAnd, RowDib({Blue, White, Green, White}));
+         },
+         {{30, 30, true, Blue}, {70, 30, true, Red}, {120, 30, true, Green}, {170, 30, false, 0},
+          {10, 30, true, Red}}},
+        {"SRCINVERT", [](TEmf& E) { Blit(E, 60, 20, 80, 40, SrcInvert, RowDib({White, White})); },
+         {{70, 30, true, Cyan}, {120, 30, true, Black}}},
+        {"SRCPAINT", [](TEmf& E) { Blit(E, 60, 20, 80, 40, SrcPaint, RowDib({Blue, Blue})); },
+         {{70, 30, true, Magenta}, {120, 30, true, White}}},
+        {"MERGECOPY: the brush and the source",
+         [](TEmf& E) {
+             E.Brush(Green);
+             Blit(E, 60, 20, 80, 40, MergeCopy, RowDib({White, Cyan}));
+         },
+         {{70, 30, true, Green}, {120, 30, true, Green}, {50, 30, true, Red}}},
+        {"SRCCOPY", [](TEmf& E) { Blit(E, 60, 20, 80, 40, SrcCopy, RowDib({Blue, Green})); },
+         {{70, 30, true, Blue}, {120, 30, true, Green}}},
+        {"PATCOPY", [](TEmf& E) { E.Brush(Green); Blit(E, 60, 20, 80, 40, PatCopy); },
+         {{70, 30, true, Green}, {120, 30, true, Green}}},
+        {"PATINVERT", [](TEmf& E) { E.Brush(Green); Blit(E, 60, 20, 80, 40, PatInvert); },
+         {{70, 30, true, Yellow}, {120, 30, true, Magenta}, {50, 30, true, Red}}},
+        {"DSTINVERT", [](TEmf& E) { Blit(E, 60, 20, 80, 40, DstInvert); },
+         {{70, 30, true, Cyan}, {120, 30, true, Black}, {70, 70, true, Red}}},
+        {"DSTINVERT twice", [](TEmf& E) { Blit(E, 60, 20, 80, 40, DstInvert); Blit(E, 60, 20, 80, 40, DstInvert); },
+         {{70, 30, true, Red}, {120, 30, true, White}}},
+        {"BLACKNESS", [](TEmf& E) { Blit(E, 60, 20, 80, 40, Blackness); },
+         {{70, 30, true, Black}, {120, 30, true, Black}}},
+        {"WHITENESS", [](TEmf& E) { Blit(E, 60, 20, 80, 40, Whiteness); },
+         {{70, 30, true, White}, {120, 30, true, White}}},
+    };
+    for (const TCase& C : Cases)
+        Expect(C);
+}
+
+// SetROP2's mixes: the fill and then the outline each combined with the
+// pixels below; a mix set back to the pen's copy draws as before.
+TEST(EmfRaster, MixesCombineShapesWithThePixelsBelow)
+{
+    const TCase Cases[] = {
+        {"R2_XORPEN",
+         [](TEmf& E) { E.Record(EmrSetRop2, {R2XorPen}).Brush(Blue).Rectangle(60, 20, 141, 61); },
+         {{70, 30, true, Magenta}, {120, 30, true, Yellow}, {50, 30, true, Red}}},
+        {"R2_XORPEN twice",
+         [](TEmf& E) {
+             E.Record(EmrSetRop2, {R2XorPen}).Brush(Blue).Rectangle(60, 20, 141, 61).Rectangle(60, 20, 141, 61);
+         },
+         {{70, 30, true, Red}, {120, 30, true, White}}},
+        {"R2_NOT", [](TEmf& E) { E.Record(EmrSetRop2, {R2Not}).Brush(Blue).Rectangle(60, 20, 141, 61); },
+         {{70, 30, true, Cyan}, {120, 30, true, Black}}},
+        {"R2_NOP", [](TEmf& E) { E.Record(EmrSetRop2, {R2Nop}).Brush(Blue).Rectangle(60, 20, 141, 61); },
+         {{70, 30, true, Red}, {120, 30, false, 0}}},
+        {"R2_XORPEN, then R2_COPYPEN",
+         [](TEmf& E) {
+             E.Record(EmrSetRop2, {R2XorPen}).Brush(Blue).Rectangle(60, 20, 141, 61);
+             E.Record(EmrSetRop2, {13}).Brush(Green).Rectangle(60, 40, 141, 61);
+         },
+         {{70, 30, true, Magenta}, {70, 50, true, Green}, {120, 50, true, Green}}},
+    };
+    for (const TCase& C : Cases)
+        Expect(C);
+}
+
+enum : uint32_t {
+    EmrSelectPalette = 48,
+    EmrCreatePalette = 49,
+    EmrMaskBlt = 78,
+    EmrPlgBlt = 79,
+    EmrStretchDiBits = 81,
+    EmrAlphaBlend = 114,
+    EmrTransparentBlt = 116,
+    EmrGradientFill = 118,
+};
+
+// A DIB's header and colour table, and its bits.
+struct TDib {
+    Bytes Info, Bits;
+    Bytes Packed() const
+    {
+        Bytes P = Info;
+        P.insert(P.end(), Bits.begin(), Bits.end());
+        return P;
+    }
+};
+
+TDib Header(int32_t Depth, int32_t W, int32_t H, uint32_t Compression, const Bytes& Table, uint32_t Used = 0)
+{
+    TDib D;
+    for (const int64_t V : {int64_t(40), int64_t(W), int64_t(H)})
+        Put32(D.Info, V);
+    Put16(D.Info, 1);
+    Put16(D.Info, Depth);
+    for (const int64_t V : {int64_t(Compression), int64_t(0), int64_t(0), int64_t(0), int64_t(Used), int64_t(0)})
+        Put32(D.Info, V);
+    D.Info.insert(D.Info.end(), Table.begin(), Table.end());
+    return D;
+}
+
+// A DIB of W x H pixels, stored from the bottom, each Colour(X, Y) with Y
+// from the top: 24 bits, or 32 with Alpha(X, Y) as the fourth byte (the
+// colour then premultiplied by the test).
+TDib Pixels(int32_t W, int32_t H, const std::function<uint32_t(int, int)>& Colour,
+            const std::function<uint8_t(int, int)>& Alpha = nullptr)
+{
+    const int32_t Depth = Alpha ? 32 : 24;
+    TDib D = Header(Depth, W, H, 0, {});
+    const int32_t Stride = (W * Depth / 8 + 3) / 4 * 4;
+    for (int32_t Y = H - 1; Y >= 0; --Y) {
+        const size_t Start = D.Bits.size();
+        for (int32_t X = 0; X < W; ++X) {
+            const uint32_t C = Colour(X, Y);
+            D.Bits.insert(D.Bits.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
+            if (Alpha)
+                D.Bits.push_back(Alpha(X, Y));
+        }
+        D.Bits.resize(Start + size_t(Stride), 0);
+    }
+    return D;
+}
+
+// A monochrome DIB of W x H, Y from the top, its bits Set(X, Y).
+TDib Mono(int32_t W, int32_t H, const std::function<bool(int, int)>& Set)
+{
+    TDib D = Header(1, W, H, 0, {0, 0, 0, 0, 255, 255, 255, 0});
+    const int32_t Stride = (W + 31) / 32 * 4;
+    for (int32_t Y = H - 1; Y >= 0; --Y) {
+        Bytes Row(size_t(Stride), 0);
+        for (int32_t X = 0; X < W; ++X)
+            if (Set(X, Y))
+                Row[size_t(X / 8)] |= uint8_t(0x80 >> (X % 8));
+        D.Bits.insert(D.Bits.end(), Row.begin(), Row.end());
+    }
+    return D;
+}
+
+Bytes Table(std::initializer_list<uint32_t> Colours)
+{
+    Bytes T;
+    for (const uint32_t C : Colours)
+        T.insert(T.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C), 0});
+    return T;
+}
+
+// The offsets and sizes of a DIB placed at At in a record, appended.
+void PutDibPlace(Bytes& Body, int64_t At, const TDib& D)
+{
+    for (const int64_t V : {At, int64_t(D.Info.size()), At + int64_t(D.Info.size()), int64_t(D.Bits.size())})
+        Put32(Body, V);
+}
+
+void Identity(Bytes& Body)
+{
+    for (const uint32_t F : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u})
+        Put32(Body, F);
+}
+
+// StretchDIBits of the whole DIB onto (X, Y, W, H).
+void StretchDib(TEmf& E, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t SrcW, int32_t SrcH, const TDib& D,
+                uint32_t Usage = 0)
+{
+    Bytes Body(16, 0);
+    for (const int64_t V : {X, Y, 0, 0, SrcW, SrcH})
+        Put32(Body, V);
+    PutDibPlace(Body, 80, D);
+    for (const int64_t V : {int64_t(Usage), int64_t(0xCC0020), int64_t(W), int64_t(H)})
+        Put32(Body, V);
+    const Bytes P = D.Packed();
+    Body.insert(Body.end(), P.begin(), P.end());
+    E.Raw(EmrStretchDiBits, Body);
+}
+
+// TransparentBlt or AlphaBlend (StretchBlt's layout, Value where its
+// raster operation is) of the whole DIB onto (X, Y, W, H).
+void StretchLike(TEmf& E, uint32_t Type, int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Value, const TDib& D,
+                 int32_t SrcW, int32_t SrcH)
+{
+    Bytes Body(16, 0);
+    for (const int64_t V : {int64_t(X), int64_t(Y), int64_t(W), int64_t(H), int64_t(Value), int64_t(0), int64_t(0)})
+        Put32(Body, V);
+    Identity(Body);
+    Put32(Body, 0);
+    Put32(Body, 0);
+    PutDibPlace(Body, 108, D);
+    Put32(Body, SrcW);
+    Put32(Body, SrcH);
+    const Bytes P = D.Packed();
+    Body.insert(Body.end(), P.begin(), P.end());
+    E.Raw(Type, Body);
+}
+
+// MaskBlt of a W x H source onto (X, Y) with its mask.
+void MaskBlt(TEmf& E, int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop, const TDib& Source, const TDib& Mask)
+{
+    Bytes Body(16, 0);
+    for (const int64_t V : {int64_t(X), int64_t(Y), int64_t(W), int64_t(H), int64_t(Rop), int64_t(0), int64_t(0)})
+        Put32(Body, V);
+    Identity(Body);
+    Put32(Body, 0);
+    Put32(Body, 0);
+    const int64_t SourceAt = 128, MaskAt = SourceAt + int64_t(Source.Packed().size());
+    PutDibPlace(Body, SourceAt, Source);
+    for (const int64_t V : {0, 0, 0})
+        Put32(Body, V);
+    PutDibPlace(Body, MaskAt, Mask);
+    for (const TDib* D : {&Source, &Mask}) {
+        const Bytes P = D->Packed();
+        Body.insert(Body.end(), P.begin(), P.end());
+    }
+    E.Raw(EmrMaskBlt, Body);
+}
+
+// PlgBlt of the whole W x H source onto the parallelogram of the points
+// for its top left, top right and bottom left corners, with a mask when
+// given.
+void PlgBlt(TEmf& E, std::initializer_list<int32_t> Points, int32_t W, int32_t H, const TDib& Source,
+            const TDib* Mask = nullptr)
+{
+    Bytes Body(16, 0);
+    for (const int32_t V : Points)
+        Put32(Body, V);
+    for (const int64_t V : {0, 0, W, H})
+        Put32(Body, V);
+    Identity(Body);
+    Put32(Body, 0);
+    Put32(Body, 0);
+    const int64_t SourceAt = 140, MaskAt = SourceAt + int64_t(Source.Packed().size());
+    PutDibPlace(Body, SourceAt, Source);
+    for (const int64_t V : {0, 0, 0})
+        Put32(Body, V);
+    if (Mask != nullptr)
+        PutDibPlace(Body, MaskAt, *Mask);
+    else
+        for (int I = 0; I < 4; ++I)
+            Put32(Body, 0);
+    for (const TDib* D : {&Source, Mask}) {
+        if (D == nullptr)
+            continue;
+        const Bytes P = D->Packed();
+        Body.insert(Body.end(), P.begin(), P.end());
+    }
+    E.Raw(EmrPlgBlt, Body);
+}
+
+struct TVertex {
+    int32_t X, Y;
+    uint32_t Colour;
+};
+
+// GradientFill of the vertices by Mode, the objects' vertex indexes.
+void Gradient(TEmf& E, uint32_t Mode, std::initializer_list<TVertex> Vertices,
+              std::initializer_list<uint32_t> Indexes)
+{
+    Bytes Body(16, 0);
+    const size_t Each = Mode == 2 ? 3 : 2;
+    for (const int64_t V : {int64_t(Vertices.size()), int64_t(Indexes.size() / Each), int64_t(Mode)})
+        Put32(Body, V);
+    for (const TVertex& V : Vertices) {
+        Put32(Body, V.X);
+        Put32(Body, V.Y);
+        for (const uint32_t Shift : {0u, 8u, 16u})
+            Put16(Body, int32_t(((V.Colour >> Shift) & 0xFF) << 8));
+        Put16(Body, 0);
+    }
+    for (const uint32_t I : Indexes)
+        Put32(Body, I);
+    E.Raw(EmrGradientFill, Body);
+}
+
+// The colour table of palette indexes (DIB_PAL_COLORS).
+Bytes Indexes(std::initializer_list<uint16_t> List)
+{
+    Bytes T;
+    for (const uint16_t I : List)
+        Put16(T, I);
+    return T;
+}
+
+// A 4 x 2 picture as RLE8 or RLE4 runs: the bottom row four pixels of
+// index 1 in one run; the top row an absolute run of 1, 2, 1 and the
+// bitmap ended there, its last pixel passed over.
+TDib RunLengths(bool Four)
+{
+    const Bytes Palette = Table({Red, Blue, Green});
+    TDib D = Header(Four ? 4 : 8, 4, 2, Four ? 2 : 1, Palette, 3);
+    if (Four)
+        D.Bits = {4, 0x11, 0, 0, 0, 3, 0x12, 0x10, 0, 1, 0, 0};
+    else
+        D.Bits = {4, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 1};
+    return D;
+}
+
+// Where a destination of (60, 20) to (140, 60) is two halves or four
+// quarters across, its left half over the red square.
+TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
+{
+    const TCase Cases[] = {
+        {"TransparentBlt: the key colour left out",
+         [](TEmf& E) {
+             const TDib D = Pixels(2, 1, [](int X, int) { return X == 0 ? White : Blue; });
+             StretchLike(E, EmrTransparentBlt, 60, 20, 80, 40, White, D, 2, 1);
+         },
+         {{70, 30, true, Red}, {120, 30, true, Blue}, {130, 30, true, Blue}}},
+        {"AlphaBlend of the source's alpha",
+         [](TEmf& E) {
+             StretchLike(E, EmrAlphaBlend, 60, 20, 80, 40, 0x01FF0000,
+                         Pixels(2, 1, [](int X, int) { return X == 0 ? 0u : Blue; },
+                                [](int X, int) { return uint8_t(X == 0 ? 0 : 255); }),
+                         2, 1);
+         },
+         {{70, 30, true, Red}, {120, 30, true, Blue}, {150, 30, false, 0}}},
+        {"AlphaBlend of half the source's alpha, and a constant half",
+         [](TEmf& E) {
+             StretchLike(E, EmrAlphaBlend, 60, 20, 80, 40, 0x01FF0000,
+                         Pixels(2, 1, [](int, int) { return Rgb(0, 0, 128); }, [](int, int) { return uint8_t(128); }),
+                         2, 1);
+             StretchLike(E, EmrAlphaBlend, 60, 70, 80, 20, 0x00800000, Pixels(1, 1, [](int, int) { return Blue; }),
+                         1, 1);
+         },
+         {{70, 30, true, Rgb(127, 0, 128)}, {70, 75, true, Rgb(127, 0, 128)}},
+         2},
+        {"AlphaBlend of no constant alpha draws nothing",
+         [](TEmf& E) {
+             StretchLike(E, EmrAlphaBlend, 60, 20, 80, 40, 0, Pixels(1, 1, [](int, int) { return Blue; }), 1, 1);
+         },
+         {{70, 30, true, Red}, {120, 30, false, 0}}},
+        {"MaskBlt: the source where the mask is set, the destination kept elsewhere",
+         [](TEmf& E) {
+             MaskBlt(E, 60, 20, 80, 40, 0xAACC0020, Pixels(80, 40, [](int, int) { return Blue; }),
+                     Mono(80, 40, [](int X, int) { return X < 20 || (X >= 40 && X < 60); }));
+         },
+         {{70, 30, true, Blue}, {90, 30, true, Red}, {110, 30, true, Blue}, {130, 30, false, 0}}},
+        {"MaskBlt of SRCINVERT where set and BLACKNESS elsewhere",
+         [](TEmf& E) {
+             MaskBlt(E, 60, 20, 80, 40, 0x00660046, Pixels(80, 40, [](int, int) { return Blue; }),
+                     Mono(80, 40, [](int X, int) { return X < 20 || (X >= 40 && X < 60); }));
+         },
+         {{70, 30, true, Magenta}, {90, 30, true, Black}, {110, 30, true, Yellow}, {130, 30, true, Black}}},
+        {"PlgBlt onto a rectangle",
+         [](TEmf& E) {
+             PlgBlt(E, {60, 20, 140, 20, 60, 60}, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? Blue : Green; }));
+         },
+         {{70, 30, true, Blue}, {130, 50, true, Green}, {150, 30, false, 0}}},
+        {"PlgBlt mirrored, with a mask",
+         [](TEmf& E) {
+             const TDib Mask = Mono(2, 1, [](int X, int) { return X == 0; });
+             PlgBlt(E, {140, 20, 60, 20, 140, 60}, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? Blue : Green; }),
+                    &Mask);
+         },
+         {{70, 30, true, Red}, {130, 50, true, Blue}}},
+        {"PlgBlt onto a parallelogram",
+         [](TEmf& E) { PlgBlt(E, {100, 150, 200, 150, 150, 250}, 1, 1, Pixels(1, 1, [](int, int) { return Blue; })); },
+         {{150, 160, true, Blue}, {240, 240, true, Blue}, {110, 240, false, 0}, {190, 160, true, Blue}}},
+        {"GradientFill of rectangles across and down",
+         [](TEmf& E) {
+             Gradient(E, 0, {{0, 150, Black}, {256, 200, Red}}, {0, 1});
+             Gradient(E, 1, {{0, 200, Blue}, {100, 264, White}}, {0, 1});
+         },
+         {{0, 160, true, Black}, {128, 160, true, Rgb(128, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
+          {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(128, 128, 255)}, {50, 264, false, 0}},
+         1},
+        {"GradientFill at twice the scale, shaded at each device pixel",
+         [](TEmf& E) {
+             E.Record(35, {0x40000000, 0, 0, 0x40000000, 0, 0});  // SetWorldTransform: twice as large
+             Gradient(E, 0, {{0, 75, Black}, {128, 100, Red}}, {0, 1});
+         },
+         {{131, 160, true, Rgb(130, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)}, {256, 160, false, 0}}},
+        {"GradientFill of a triangle",
+         [](TEmf& E) { Gradient(E, 2, {{100, 150, Red}, {200, 150, Green}, {100, 250, Blue}}, {0, 1, 2}); },
+         {{100, 150, true, Rgb(252, 1, 1)}, {149, 199, true, Rgb(3, 126, 126)}, {100, 248, true, Rgb(3, 1, 251)},
+          {160, 240, false, 0}, {99, 200, false, 0}},
+         2},
+        {"RLE8: its runs, its last pixel passed over",
+         [](TEmf& E) { StretchDib(E, 60, 20, 80, 40, 4, 2, RunLengths(false)); },
+         {{65, 25, true, Blue}, {85, 25, true, Green}, {105, 25, true, Blue}, {125, 25, false, 0},
+          {65, 45, true, Blue}, {125, 45, true, Blue}}},
+        {"RLE4: its runs, its last pixel passed over",
+         [](TEmf& E) { StretchDib(E, 60, 20, 80, 40, 4, 2, RunLengths(true)); },
+         {{65, 25, true, Blue}, {85, 25, true, Green}, {105, 25, true, Blue}, {125, 25, false, 0},
+          {65, 45, true, Blue}, {125, 45, true, Blue}}},
+        {"DIB_PAL_COLORS: indexes into the palette selected",
+         [](TEmf& E) {
+             const int32_t Palette = E.NextObject();
+             E.Record(EmrCreatePalette, {Palette, 0x300 | 2 << 16, Yellow, Cyan});
+             E.Record(EmrSelectPalette, {Palette});
+             TDib D = Header(1, 2, 1, 0, Indexes({1, 0}), 2);
+             D.Bits = {0x40, 0, 0, 0};
+             StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
+         },
+         {{70, 30, true, Cyan}, {120, 30, true, Yellow}}},
+        {"DIB_PAL_COLORS in a pattern brush",
+         [](TEmf& E) {
+             const int32_t Palette = E.NextObject(), Brush = E.NextObject();
+             E.Record(EmrCreatePalette, {Palette, 0x300 | 2 << 16, Yellow, Cyan});
+             E.Record(EmrSelectPalette, {Palette});
+             TDib D = Header(1, 8, 8, 0, Indexes({1, 0}), 2);
+             for (int Row = 0; Row < 8; ++Row)
+                 D.Bits.insert(D.Bits.end(), {0x0F, 0, 0, 0});
+             Bytes Body;
+             Put32(Body, Brush);
+             Put32(Body, 1);  // DIB_PAL_COLORS
+             PutDibPlace(Body, 32, D);
+             const Bytes P = D.Packed();
+             Body.insert(Body.end(), P.begin(), P.end());
+             E.Raw(94, Body);  // CreateDIBPatternBrushPt
+             E.Record(37, {Brush}).Record(37, {int64_t(0x80000008)}).Rectangle(60, 20, 141, 61);
+         },
+         {{64, 30, true, Cyan}, {68, 30, true, Yellow}, {120, 50, true, Cyan}, {125, 50, true, Yellow}}},
+        {"DIB_PAL_COLORS without a palette selected: the default one",
+         [](TEmf& E) {
+             TDib D = Header(1, 2, 1, 0, Indexes({16, 19}), 2);
+             D.Bits = {0x40, 0, 0, 0};
+             StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
+         },
+         {{70, 30, true, Blue}, {120, 30, true, White}}},
+    };
+    for (const TCase& C : Cases)
+        Expect(C);
+}
+
+}  // namespace
+}  // namespace emf_raster

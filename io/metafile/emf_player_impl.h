@@ -57,9 +57,13 @@ private:
     void ClipRecord(const TEmfRecord& R);
     void ShapeRecord(const TEmfRecord& R);
     void PolyRecord(const TEmfRecord& R);
+    void PolyDrawRecord(const TEmfRecord& R);
     void PathRecord(const TEmfRecord& R);
     void RegionRecord(const TEmfRecord& R);
     void TextRecord(const TEmfRecord& R);
+    // One text of a record (at Item): at its reference point,
+    // with its string, options, rectangle and advances.
+    void DrawText(const TEmfRecord& R, size_t Item);
     void BitmapRecord(const TEmfRecord& R);
 
     // Transforms: logical to device, and the page's part.
@@ -99,6 +103,8 @@ private:
     // A region of logical rectangles (a region record's data at At) as a
     // device-space path.
     bool RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) const;
+    // The pixels of a region as a device-space path of their runs.
+    static TEmfPath PathOfRegion(const TEmfRegion& Region);
 
     // Output.
     void Num(double V) { EmfAppendNumber(FOut, V); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "io/metafile/emf_cut.h"
 #include "io/metafile/emf_player_impl.h"
 
 void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
@@ -38,6 +39,30 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // the opaque background mode the gaps take the background colour.
     const bool Dashed = DoStroke && Style >= 1 && Style <= 8 && Style != 5 && Style != 6 &&
                         (FDc.Pen.Geometric ? (FDc.Pen.Style & 0x10000) != 0 : true);
+    // A figure of thousands of edges is drawn in parts, each quick to
+    // draw; not a dashed one, whose dashes would start again in each, nor
+    // one of square ends, which would stick out at the joins.
+    const bool SquareEnds = FDc.Pen.Geometric && (FDc.Pen.Style & 0xF00) == 0x100;
+    if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && !(DoStroke && SquareEnds)) {
+        if (DoFill)
+            for (const TEmfPath& Band : EmfFillBands(Drawn, EmfPartEdges)) {
+                FOut += "<path d=\"";
+                EmfAppendPathData(FOut, Band);
+                FOut += "\" fill=\"" + Paint + '"';
+                if (FDc.FillMode != 2)
+                    FOut += " fill-rule=\"evenodd\"";
+                FOut += "/>\n";
+            }
+        if (DoStroke)
+            for (const TEmfPath& Run : EmfStrokeRuns(Drawn, EmfPartEdges)) {
+                FOut += "<path d=\"";
+                EmfAppendPathData(FOut, Run);
+                FOut += "\" fill=\"none\"";
+                AppendStroke(Width, FDc.Pen.Colour, false);
+                FOut += "/>\n";
+            }
+        return;
+    }
     std::string Data;
     EmfAppendPathData(Data, Drawn);
     if (Dashed && FDc.BkMode == 2) {

@@ -252,7 +252,8 @@ struct TOpenElement {
 }  // namespace
 
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
-                      const std::function<bool(const std::string& Piece)>& Take, const std::string* RootTag)
+                      const std::function<bool(const std::string& Piece)>& Take, const std::string* RootTag,
+                      int MostElements)
 {
     if (Svg == nullptr || Size == 0)
         return false;
@@ -408,7 +409,7 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
                 // A piece ends before the element that would take it past
                 // its measure, a definition too: a run of definitions is
                 // no more held parsed at once than a run of shapes.
-                const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes;
+                const bool Full = Elements >= std::max(MostElements, 1) || M.Begin - BodyBegin >= SvgPieceBytes;
                 if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
                     return false;
                 if (!IsDefinition(M.Name))

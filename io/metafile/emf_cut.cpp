@@ -157,11 +157,18 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
         return Bands;
     std::sort(Ys.begin(), Ys.end());
     Most = std::max<size_t>(Most, 16);
-    // Band edges on whole rows, every Most points down the picture.
+    // Band edges on whole rows, every Most points down the picture, but
+    // some rows apart, so that what a band shares with its neighbours
+    // stays small beside what it holds.
+    constexpr double LeastRows = 8;
     std::vector<double> Edges{std::floor(Ys.front())};
-    for (size_t I = Most; I < Ys.size(); I += Most)
-        if (const double Y = std::round(Ys[I]); Y > Edges.back())
-            Edges.push_back(Y);
+    for (size_t I = Most; I < Ys.size();) {
+        const double Y = std::max(std::round(Ys[I]), Edges.back() + LeastRows);
+        if (Y >= Ys.back())
+            break;
+        Edges.push_back(Y);
+        I = size_t(std::lower_bound(Ys.begin(), Ys.end(), Y) - Ys.begin()) + Most;
+    }
     if (const double Last = std::ceil(Ys.back()); Last > Edges.back())
         Edges.push_back(Last);
     else

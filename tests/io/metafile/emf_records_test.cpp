@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ enum : uint32_t {
     EmrExtCreateFont = 82,
     EmrPolyDraw16 = 92,
     EmrPolyTextOutW = 97,
+    EmrPolygon16 = 86,
+    EmrPolyline16 = 87,
 };
 constexpr uint8_t Close = 1, Line = 2, Bezier = 4, Move = 6;
 const uint32_t Blue = Rgb(0, 0, 255), Red = Rgb(255, 0, 0);
@@ -206,6 +209,58 @@ TEST(EmfRecords, PolyTextOutDrawsEachOfItsTexts)
     EXPECT_GT(Ink(10, 10), 200);
     EXPECT_GT(Ink(200, 200), 200);
     EXPECT_EQ(Ink(100, 100), 0);
+}
+
+// Polyline16 or Polygon16 of Count points round the circle of Radius
+// about (150, 150), Laps times.
+void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps)
+{
+    Bytes Body;
+    for (int I = 0; I < 4; ++I)
+        Put32(Body, 0);
+    Put32(Body, Count);
+    for (int32_t I = 0; I < Count; ++I) {
+        const double A = 2 * M_PI * Laps * I / Count;
+        Put16(Body, int32_t(std::lround(150 + Radius * std::cos(A))));
+        Put16(Body, int32_t(std::lround(150 + Radius * std::sin(A))));
+    }
+    E.Raw(Type, Body);
+}
+
+// A data logger's line of 200,000 points, a line as many points 13 wide,
+// and a shape of 200,000 points filled: each takes the renderer seconds
+// drawn whole, too long for a stop to wait, and is drawn in parts that
+// together cover what the whole covers, with no seam between them.
+TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
+{
+    {
+        SCOPED_TRACE("a line of 200,000 points");
+        TEmf E;
+        RedPen10(E);
+        Circle(E, EmrPolyline16, 200000, 100, 100);
+        ExpectPixels(E, {{250, 150, true, Red}, {150, 50, true, Red}, {50, 150, true, Red}, {150, 250, true, Red},
+                         {150, 150, false, 0}, {20, 20, false, 0}});
+    }
+    {
+        SCOPED_TRACE("a line of 100,000 points 13 wide");
+        TEmf E;
+        const int32_t Pen = E.NextObject();
+        E.Record(EmrCreatePen, {Pen, 0, 13, 0, Red}).Record(EmrSelectObject, {Pen});
+        Circle(E, EmrPolyline16, 100000, 100, 50);
+        ExpectPixels(E, {{250, 150, true, Red}, {150, 55, true, Red}, {150, 150, false, 0}, {20, 20, false, 0}});
+    }
+    {
+        SCOPED_TRACE("a shape of 200,000 points filled");
+        TEmf E;
+        E.Brush(Blue);
+        Circle(E, EmrPolygon16, 200000, 120, 1);
+        std::vector<TPixel> Pixels{{150, 20, false, 0}, {20, 150, false, 0}, {280, 280, false, 0}};
+        for (int32_t Y = 40; Y < 260; ++Y)
+            Pixels.push_back({150, Y, true, Blue});
+        for (int32_t X = 40; X < 260; X += 7)
+            Pixels.push_back({X, 150, true, Blue});
+        ExpectPixels(E, Pixels);
+    }
 }
 
 }  // namespace

@@ -146,7 +146,22 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most)
 
 std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
 {
-    const auto Polygons = Path.Polygons();
+    auto Polygons = Path.Polygons();
+    // Cut across the longer side: a plot's points spread along it, while
+    // a few rows across a wide plot would hold most of them.
+    double Left = INFINITY, Right = -INFINITY, Low = INFINITY, High = -INFINITY;
+    for (const auto& P : Polygons)
+        for (const TEmfPoint& Q : P) {
+            Left = std::min(Left, Q.X);
+            Right = std::max(Right, Q.X);
+            Low = std::min(Low, Q.Y);
+            High = std::max(High, Q.Y);
+        }
+    const bool Columns = Right - Left > High - Low;
+    if (Columns)
+        for (auto& P : Polygons)
+            for (TEmfPoint& Q : P)
+                std::swap(Q.X, Q.Y);
     std::vector<double> Ys;
     for (const auto& P : Polygons)
         for (const TEmfPoint& Q : P)
@@ -160,7 +175,7 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
     // Band edges on whole rows, every Most points down the picture, but
     // some rows apart, so that what a band shares with its neighbours
     // stays small beside what it holds.
-    constexpr double LeastRows = 8;
+    constexpr double LeastRows = 2;
     std::vector<double> Edges{std::floor(Ys.front())};
     for (size_t I = Most; I < Ys.size();) {
         const double Y = std::max(std::round(Ys[I]), Edges.back() + LeastRows);
@@ -185,9 +200,10 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
             const std::vector<TEmfPoint> Part = ClippedToRows(P, Top, Bottom);
             if (Part.size() < 3)
                 continue;
-            Band.MoveTo(Part[0]);
+            auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
+            Band.MoveTo(Back(Part[0]));
             for (size_t I = 1; I < Part.size(); ++I)
-                Band.LineTo(Part[I]);
+                Band.LineTo(Back(Part[I]));
             Band.Close();
         }
         if (!Band.Empty())

@@ -27,7 +27,8 @@ size_t EmfPathEdges(const TEmfPath& Path);
 std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 
 // A fill's figures (curves cut into lines) cut into bands of rows across
-// the picture, each holding about Most edges, each band reaching a pixel
+// the picture (of columns, when it is wider than tall), each holding
+// about Most edges, each band reaching a pixel
 // into its neighbours so that no seam shows where they meet; each band's
 // figures keep the winding of every point within it, so that either fill
 // rule fills them as it fills the whole.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ enum : uint32_t {
     EmrExtCreateFont = 82,
     EmrPolyDraw16 = 92,
     EmrPolyTextOutW = 97,
+    EmrSetWorldTransform = 35,
     EmrPolygon16 = 86,
     EmrPolyline16 = 87,
 };
@@ -212,25 +214,32 @@ TEST(EmfRecords, PolyTextOutDrawsEachOfItsTexts)
 }
 
 // Polyline16 or Polygon16 of Count points round the circle of Radius
-// about (150, 150), Laps times.
-void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps)
+// about (150, 150), Laps times; in logical units Fine times smaller than
+// pixels, so that its edges lean as they would on the device.
+void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps, int Fine = 1)
 {
+    if (Fine != 1) {
+        const float S = 1.0f / float(Fine);
+        uint32_t Bits;
+        std::memcpy(&Bits, &S, 4);
+        E.Record(EmrSetWorldTransform, {Bits, 0, 0, Bits, 0, 0});
+    }
     Bytes Body;
     for (int I = 0; I < 4; ++I)
         Put32(Body, 0);
     Put32(Body, Count);
     for (int32_t I = 0; I < Count; ++I) {
         const double A = 2 * M_PI * Laps * I / Count;
-        Put16(Body, int32_t(std::lround(150 + Radius * std::cos(A))));
-        Put16(Body, int32_t(std::lround(150 + Radius * std::sin(A))));
+        Put16(Body, int32_t(std::lround((150 + Radius * std::cos(A)) * Fine)));
+        Put16(Body, int32_t(std::lround((150 + Radius * std::sin(A)) * Fine)));
     }
     E.Raw(Type, Body);
 }
 
-// A data logger's line of 200,000 points, a line as many points 13 wide,
-// and a shape of 200,000 points filled: each takes the renderer seconds
-// drawn whole, too long for a stop to wait, and is drawn in parts that
-// together cover what the whole covers, with no seam between them.
+// A data logger's line of 200,000 points, a line of 100,000 points 13
+// wide, and a shape of 60,000 leaning edges filled: each would keep a stop
+// waiting drawn whole, and is drawn in parts that together cover what the
+// whole covers, with no seam between them.
 TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
 {
     {
@@ -250,10 +259,10 @@ TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
         ExpectPixels(E, {{250, 150, true, Red}, {150, 55, true, Red}, {150, 150, false, 0}, {20, 20, false, 0}});
     }
     {
-        SCOPED_TRACE("a shape of 200,000 points filled");
+        SCOPED_TRACE("a shape of 60,000 points filled");
         TEmf E;
         E.Brush(Blue);
-        Circle(E, EmrPolygon16, 200000, 120, 1);
+        Circle(E, EmrPolygon16, 60000, 120, 1, 100);
         std::vector<TPixel> Pixels{{150, 20, false, 0}, {20, 150, false, 0}, {280, 280, false, 0}};
         for (int32_t Y = 40; Y < 260; ++Y)
             Pixels.push_back({150, Y, true, Blue});

@@ -183,10 +183,13 @@ void TEmfPlayer::Record(const TEmfRecord& R)
     case 59: case 60: case 61: case 62: case 63: case 64: case 68:
         PathRecord(R);
         break;
-    case 71: case 74:
+    case 56: case 92:
+        PolyDrawRecord(R);
+        break;
+    case 71: case 72: case 74:
         RegionRecord(R);
         break;
-    case 83: case 84:
+    case 83: case 84: case 96: case 97:
         TextRecord(R);
         break;
     case 76: case 77: case 80: case 81:

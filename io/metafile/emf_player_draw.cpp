@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "io/metafile/emf_cut.h"
 #include "io/metafile/emf_player_impl.h"
 #include "io/metafile/emf_rop.h"
 
@@ -62,6 +63,30 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // the opaque background mode the gaps take the background colour.
     const bool Dashed = DoStroke && Style >= 1 && Style <= 8 && Style != 5 && Style != 6 &&
                         (FDc.Pen.Geometric ? (FDc.Pen.Style & 0x10000) != 0 : true);
+    // A figure of thousands of edges is drawn in parts, each quick to
+    // draw; not a dashed one, whose dashes would start again in each, nor
+    // one of square ends, which would stick out at the joins.
+    const bool SquareEnds = FDc.Pen.Geometric && (FDc.Pen.Style & 0xF00) == 0x100;
+    if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && !(DoStroke && SquareEnds)) {
+        if (DoFill)
+            for (const TEmfPath& Band : EmfFillBands(Drawn, EmfPartEdges)) {
+                FOut += "<path d=\"";
+                EmfAppendPathData(FOut, Band);
+                FOut += "\" fill=\"" + Paint + '"';
+                if (FDc.FillMode != 2)
+                    FOut += " fill-rule=\"evenodd\"";
+                FOut += "/>\n";
+            }
+        if (DoStroke)
+            for (const TEmfPath& Run : EmfStrokeRuns(Drawn, EmfPartEdges)) {
+                FOut += "<path d=\"";
+                EmfAppendPathData(FOut, Run);
+                FOut += "\" fill=\"none\"";
+                AppendStroke(Width, FDc.Pen.Colour, false);
+                FOut += "/>\n";
+            }
+        return;
+    }
     std::string Data;
     EmfAppendPathData(Data, Drawn);
     if (Dashed && FDc.BkMode == 2) {
@@ -343,6 +368,81 @@ void TEmfPlayer::PolyRecord(const TEmfRecord& R)
     Draw(Path, Kind == 3, true, Kind == 3);
 }
 
+// PolyDraw: points each with its type, a move, a line or one of three
+// points of a curve, the last of a figure marked to close it; a line or a
+// curve first goes on from the current position. Points of a malformed
+// type (a curve short of its three points) draw nothing, as the platform
+// refuses the call.
+void TEmfPlayer::PolyDrawRecord(const TEmfRecord& R)
+{
+    constexpr uint8_t CloseFigure = 1, LineTo = 2, BezierTo = 4, MoveTo = 6;
+    const bool Short = R.Type == 92;
+    const uint32_t Count = R.U32(24);
+    std::vector<TEmfPoint> Points;
+    if (!ReadPoints(R, 28, Count, Short, Points) || Points.empty())
+        return;
+    const size_t TypesAt = 28 + Points.size() * (Short ? 4 : 8);
+    if (!R.Has(TypesAt, Points.size()))
+        return;
+    const uint8_t* Types = R.Data + TypesAt;
+    for (size_t I = 0; I < Points.size();) {
+        const uint8_t T = Types[I] & ~CloseFigure;
+        if (T == BezierTo) {
+            if (I + 3 > Points.size() || (Types[I + 1] & ~CloseFigure) != BezierTo ||
+                (Types[I + 2] & ~CloseFigure) != BezierTo)
+                return;
+            I += 3;
+        } else if (T == LineTo || T == MoveTo) {
+            ++I;
+        } else {
+            return;
+        }
+    }
+    const TEmfMatrix M = Full();
+    TEmfPath Path;
+    TEmfPath& Into = FInPath ? FPath : Path;
+    bool Open = FInPath && FFigureOpen;
+    TEmfPoint Start = FDc.Current;
+    auto Begin = [&]() {
+        if (!Open) {
+            Into.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
+            Start = FDc.Current;
+            Open = true;
+        }
+    };
+    for (size_t I = 0; I < Points.size();) {
+        const uint8_t T = Types[I] & ~CloseFigure;
+        size_t Last = I;
+        if (T == MoveTo) {
+            Into.MoveTo(M.Apply(Points[I].X, Points[I].Y));
+            Start = Points[I];
+            Open = true;
+        } else if (T == LineTo) {
+            Begin();
+            Into.LineTo(M.Apply(Points[I].X, Points[I].Y));
+        } else {
+            Begin();
+            Into.CubicTo(M.Apply(Points[I].X, Points[I].Y), M.Apply(Points[I + 1].X, Points[I + 1].Y),
+                         M.Apply(Points[I + 2].X, Points[I + 2].Y));
+            Last = I + 2;
+        }
+        FDc.Current = Points[Last];
+        if ((Types[Last] & CloseFigure) && T != MoveTo) {
+            Into.Close();
+            // The next line starts a figure of its own from where this one
+            // began.
+            FDc.Current = Start;
+            Open = false;
+        }
+        I = Last + 1;
+    }
+    if (FInPath) {
+        FFigureOpen = Open;
+        return;
+    }
+    Draw(Path, false, true, false);
+}
+
 void TEmfPlayer::PathRecord(const TEmfRecord& R)
 {
     switch (R.Type) {
@@ -397,11 +497,59 @@ bool TEmfPlayer::RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) cons
     return true;
 }
 
+TEmfPath TEmfPlayer::PathOfRegion(const TEmfRegion& Region)
+{
+    TEmfPath Path;
+    for (const TEmfRegion::TBand& B : Region.Bands())
+        for (size_t I = 0; I + 1 < B.Runs.size(); I += 2) {
+            Path.MoveTo({double(B.Runs[I]), double(B.Top)});
+            Path.LineTo({double(B.Runs[I + 1]), double(B.Top)});
+            Path.LineTo({double(B.Runs[I + 1]), double(B.Bottom)});
+            Path.LineTo({double(B.Runs[I]), double(B.Bottom)});
+            Path.Close();
+        }
+    return Path;
+}
+
 void TEmfPlayer::RegionRecord(const TEmfRecord& R)
 {
     TEmfPath Path;
     if (FInPath)
         return;
+    if (R.Type == 72) {  // FrameRgn: the region's rim, W pixels across and H down, with the brush it names
+        const TEmfBrush* Brush = BrushAt(R.U32(28));
+        if (Brush == nullptr || !RegionPath(R, 40, Path))
+            return;
+        const TEmfPoint Stroke = Full().ApplyVector(R.I32(32), R.I32(36));
+        const int32_t W = int32_t(std::clamp(std::lround(std::abs(Stroke.X)), 0L, 1L << 20));
+        const int32_t H = int32_t(std::clamp(std::lround(std::abs(Stroke.Y)), 0L, 1L << 20));
+        const TEmfRegion Region = TEmfRegion::FromPolygons(Path.Polygons(), true);
+        // Its inside is what has the region all about it, W pixels either
+        // way and H up and down; the rest is the rim. The reach grows by
+        // doubling: what is inside by Reach, moved by at most 2 Reach + 1
+        // either way and kept where both stay, is inside by the sum.
+        TEmfRegion Inside = Region;
+        for (const bool Across : {true, false}) {
+            const int32_t Far = Across ? W : H;
+            for (int32_t Reach = 0; Reach < Far;) {
+                const int32_t Step = std::min(Far - Reach, 2 * Reach + 1);
+                TEmfRegion Ahead = Inside, Behind = Inside;
+                Ahead.Offset(Across ? Step : 0, Across ? 0 : Step);
+                Behind.Offset(Across ? -Step : 0, Across ? 0 : -Step);
+                Inside = Inside.Combined(Ahead, TEmfRegionOp::And).Combined(Behind, TEmfRegionOp::And);
+                Reach += Step;
+            }
+        }
+        const TEmfPath Rim = PathOfRegion(Region.Combined(Inside, TEmfRegionOp::Diff));
+        const TEmfBrush Saved = FDc.Brush;
+        const int32_t Mode = FDc.FillMode;
+        FDc.Brush = *Brush;
+        FDc.FillMode = 2;
+        Draw(Rim, true, false, true);
+        FDc.Brush = Saved;
+        FDc.FillMode = Mode;
+        return;
+    }
     if (R.Type == 71) {  // FillRgn, with the brush it names
         const TEmfBrush* Brush = BrushAt(R.U32(28));
         if (Brush == nullptr || !RegionPath(R, 32, Path))

@@ -59,9 +59,13 @@ private:
     void ClipRecord(const TEmfRecord& R);
     void ShapeRecord(const TEmfRecord& R);
     void PolyRecord(const TEmfRecord& R);
+    void PolyDrawRecord(const TEmfRecord& R);
     void PathRecord(const TEmfRecord& R);
     void RegionRecord(const TEmfRecord& R);
     void TextRecord(const TEmfRecord& R);
+    // One text of a record (at Item): at its reference point,
+    // with its string, options, rectangle and advances.
+    void DrawText(const TEmfRecord& R, size_t Item);
     void BitmapRecord(const TEmfRecord& R);
     void BlendRecord(const TEmfRecord& R);
     void MaskBltRecord(const TEmfRecord& R);
@@ -120,6 +124,8 @@ private:
     // A region of logical rectangles (a region record's data at At) as a
     // device-space path.
     bool RegionPath(const TEmfRecord& R, size_t At, TEmfPath& Path) const;
+    // The pixels of a region as a device-space path of their runs.
+    static TEmfPath PathOfRegion(const TEmfRegion& Region);
 
     // WMF records: each played as the EMF record that does the same.
     void WmfRecord(const uint8_t* Params, size_t Words, uint16_t Function);

@@ -34,18 +34,33 @@ char16_t FromAnsi(uint8_t C)
 
 }  // namespace
 
+// ExtTextOut holds one text; PolyTextOut a count of them, each drawn as
+// ExtTextOut draws its own.
 void TEmfPlayer::TextRecord(const TEmfRecord& R)
 {
     if (FInPath)
         return;
-    const bool Wide = R.Type == 84;
-    TEmfPoint Ref{double(R.I32(36)), double(R.I32(40))};
-    const uint32_t Count = R.U32(44), StringAt = R.U32(48), Options = R.U32(52), DxAt = R.U32(72);
+    if (R.Type == 83 || R.Type == 84) {
+        DrawText(R, 36);
+        return;
+    }
+    constexpr size_t First = 40, Each = 40;
+    const uint32_t Texts = R.U32(36);
+    for (uint32_t I = 0; I < Texts && R.Has(First + size_t(I) * Each, Each) && !OverRoom(); ++I)
+        DrawText(R, First + size_t(I) * Each);
+}
+
+void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
+{
+    const bool Wide = R.Type == 84 || R.Type == 97;
+    TEmfPoint Ref{double(R.I32(Item)), double(R.I32(Item + 4))};
+    const uint32_t Count = R.U32(Item + 8), StringAt = R.U32(Item + 12), Options = R.U32(Item + 16),
+                   DxAt = R.U32(Item + 36);
     const TEmfMatrix M = Full();
     // The record's rectangle, on the device.
     TEmfPath Box;
     {
-        const double L = R.I32(56), T = R.I32(60), Rt = R.I32(64), B = R.I32(68);
+        const double L = R.I32(Item + 20), T = R.I32(Item + 24), Rt = R.I32(Item + 28), B = R.I32(Item + 32);
         TEmfPoint Corners[4] = {M.Apply(L, T), M.Apply(Rt, T), M.Apply(Rt, B), M.Apply(L, B)};
         // Along the axes it covers whole pixels.
         if (M.AxisAligned())

@@ -254,7 +254,8 @@ struct TOpenElement {
 }  // namespace
 
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
-                      const std::function<bool(const std::string& Piece)>& Take, const std::string* RootTag)
+                      const std::function<bool(const std::string& Piece)>& Take, const std::string* RootTag,
+                      int MostElements)
 {
     if (Svg == nullptr || Size == 0)
         return false;
@@ -415,7 +416,7 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
                 // is a piece of its own: it is drawn apart and combined
                 // with the pixels below it.
                 const bool Rop = SetsProperty(S.Text(M.Begin, M.End), SvgRopAttribute);
-                const bool Full = Elements >= SvgPieceElements || M.Begin - BodyBegin >= SvgPieceBytes ||
+                const bool Full = Elements >= std::max(MostElements, 1) || M.Begin - BodyBegin >= SvgPieceBytes ||
                                   (Elements > 0 && (Rop || AfterRop));
                 AfterRop = Rop;
                 if (Full && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))

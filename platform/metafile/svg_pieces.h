@@ -33,12 +33,13 @@ constexpr size_t SvgPieceBytes = size_t(64) << 10;
 
 // Cuts the Size bytes of SVG at Svg into pieces, each a whole UTF-8
 // document, handed to Take in drawing order; with RootTag, each piece has
-// that start tag for the root's own (SvgRootTagReplacing). False when the
-// text is no well-formed XML with an svg root, once Stop (when given) is
-// set, or when Take returns false.
+// that start tag for the root's own (SvgRootTagReplacing). Pieces hold at
+// most MostElements elements drawn (a piece too slow to draw is cut again
+// with fewer). False when the text is no well-formed XML with an svg root,
+// once Stop (when given) is set, or when Take returns false.
 bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Stop,
                       const std::function<bool(const std::string& Piece)>& Take,
-                      const std::string* RootTag = nullptr);
+                      const std::string* RootTag = nullptr, int MostElements = SvgPieceElements);
 
 // What the piece is made of besides markup: CharacterBytes of character
 // data (text and CDATA sections, white space left out), which a renderer

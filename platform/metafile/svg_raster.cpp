@@ -10,6 +10,7 @@
 #include <new>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -314,46 +315,55 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     int64_t HeldBytes = 0;
     bool Any = false;
     TSvgDrawn Ended = TSvgDrawn::Drawn;
-    const bool Parsed = SplitSvgDocument(
-        Svg, Size, Options.Stop,
-        [&](const std::string& Piece) {
-            if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
-                return false;
-            // A piece the renderer would hold beyond the room of a whole
-            // pass (a text of hundreds of thousands of glyphs, a path of
-            // as many points) is refused before it takes it.
-            const int64_t Cost = SvgParsedBytes(Piece);
-            if (Cost > PassBytes) {
+    // A piece whose drawing alone would keep a stop waiting is cut again
+    // into pieces of fewer elements, as many as its work asks; one of a
+    // single element still past it is refused.
+    std::function<bool(const std::string&, int)> Take = [&](const std::string& Piece, int Elements) {
+        if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
+            return false;
+        // A piece the renderer would hold beyond the room of a whole
+        // pass (a text of hundreds of thousands of glyphs, a path of
+        // as many points) is refused before it takes it.
+        const int64_t Cost = SvgParsedBytes(Piece);
+        if (Cost > PassBytes) {
+            Ended = TSvgDrawn::OverLimit;
+            return false;
+        }
+        // So is one whose drawing alone would keep a stop waiting for
+        // seconds: edges that each cross the whole picture by the
+        // thousand, a stroke of millions of dashes, a clip of thousands
+        // of edges for each of many groups.
+        if (const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY); Work > MostPieceWork) {
+            if (Elements <= 1) {
                 Ended = TSvgDrawn::OverLimit;
                 return false;
             }
-            // So is one whose drawing alone would keep a stop waiting for
-            // seconds: edges that each cross the whole picture by the
-            // thousand, a stroke of millions of dashes.
-            if (SvgDrawWork(Piece, ScaleX, ScaleY) > MostPieceWork) {
-                Ended = TSvgDrawn::OverLimit;
+            const int Fewer = int(std::clamp<int64_t>(int64_t(Elements) * MostPieceWork / Work, 1, Elements / 2));
+            return SplitSvgDocument(
+                Piece.data(), Piece.size(), Options.Stop,
+                [&](const std::string& Part) { return Take(Part, Fewer); }, nullptr, Fewer);
+        }
+        // The pieces held are drawn first when this one would take them
+        // past the pass's room.
+        if (Options.Reload && !Held.empty() && HeldBytes + Cost > PassBytes) {
+            if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
                 return false;
-            }
-            // The pieces held are drawn first when this one would take them
-            // past the pass's room.
-            if (Options.Reload && !Held.empty() && HeldBytes + Cost > PassBytes) {
-                if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
-                    return false;
-                Held.clear();
-                HeldBytes = 0;
-            }
-            // A piece that does not parse is passed by, as a renderer
-            // passes by an element it cannot draw: the rest of the
-            // document is drawn.
-            THandle Handle = Parse(Piece);
-            if (!Handle)
-                return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-            Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
-            Any = true;
-            HeldBytes += Cost;
+            Held.clear();
+            HeldBytes = 0;
+        }
+        // A piece that does not parse is passed by, as a renderer
+        // passes by an element it cannot draw: the rest of the
+        // document is drawn.
+        THandle Handle = Parse(Piece);
+        if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-        },
-        &Root);
+        Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
+        Any = true;
+        HeldBytes += Cost;
+        return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
+    };
+    const bool Parsed = SplitSvgDocument(
+        Svg, Size, Options.Stop, [&](const std::string& Piece) { return Take(Piece, SvgPieceElements); }, &Root);
     if (!Parsed) {
         if (Ended != TSvgDrawn::Drawn)
             return Ended;

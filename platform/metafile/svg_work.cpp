@@ -6,14 +6,26 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // The scan conversion the renderer runs for a fill or a stroke steps every
 // edge down every row it crosses, some tens of nanoseconds each; an edge
-// that crosses three thousand rows is that many steps. A dashed stroke is
-// first cut into its dashes, each a small shape of its own. Paths of level
-// and upright edges alone are drawn as boxes, without that stepping.
+// that crosses three thousand rows is that many steps. Before that, every
+// edge is built, sorted and cut where edges meet, some microseconds each
+// whatever its length and whether or not it falls in the band drawn; a
+// stroke's edges are first widened into an outline, twice that, and more
+// with round joins and caps, whose arcs grow with the width. A dashed
+// stroke is first cut into its dashes, each a small shape of its own.
+// Paths of level and upright edges alone are drawn as boxes, without that
+// stepping. A clip path is filled again for every group it clips.
 
 namespace {
+
+// The work of each edge before its rows are stepped: filled, stroked.
+constexpr double FillEdge = 250, StrokeEdge = 500;
+// For each pixel of a stroke's width, each edge of a round join or cap.
+constexpr double RoundEdgePerPixel = 20;
 
 bool IsSpace(char C)
 {
@@ -233,8 +245,9 @@ double Period(std::string_view Dashes)
     return Sum;
 }
 
-// The work of one element's start tag.
-double ElementWork(std::string_view Tag, double ScaleX, double ScaleY)
+// The work of one element's start tag; within a clip path, as its fill
+// alone.
+double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip = false)
 {
     const std::string_view Data = Attribute(Tag, "d"), Points = Attribute(Tag, "points");
     if (Data.empty() && Points.empty())
@@ -246,8 +259,10 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY)
         WalkPoints(Points, E);
     const std::string_view Fill = Attribute(Tag, "fill"), Stroke = Attribute(Tag, "stroke");
     double Work = 0;
-    if (Fill != "none")
-        Work += E.Boxes ? E.Count : E.Rows;
+    if (Fill != "none" || Clip)
+        Work += E.Boxes ? E.Count : E.Rows + FillEdge * E.Count;
+    if (Clip)
+        return Work;
     if (!Stroke.empty() && Stroke != "none") {
         double Width = 1;
         TTokens W(Attribute(Tag, "stroke-width"));
@@ -256,7 +271,10 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY)
         const double Wide = Width * std::max(ScaleX, ScaleY);
         const double Period = ::Period(Attribute(Tag, "stroke-dasharray")) * std::min(ScaleX, ScaleY);
         const bool Dashed = Period > 0;
-        Work += E.Boxes && !Dashed ? E.Count : 2 * (E.Rows + E.Count * Wide);
+        Work += E.Boxes && !Dashed ? E.Count : 2 * (E.Rows + E.Count * Wide) + StrokeEdge * E.Count;
+        const std::string_view Join = Attribute(Tag, "stroke-linejoin"), Cap = Attribute(Tag, "stroke-linecap");
+        if (!(E.Boxes && !Dashed) && (Join == "round" || Cap == "round"))
+            Work += E.Count * RoundEdgePerPixel * Wide;
         // The renderer draws dashes finer than a tenth of a pixel as a
         // plain stroke; coarser ones one at a time.
         if (Dashed)
@@ -294,8 +312,18 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
     const double Sx = std::isfinite(ScaleX) ? std::fabs(ScaleX) : 0;
     const double Sy = std::isfinite(ScaleY) ? std::fabs(ScaleY) : 0;
     double Work = 0;
+    // The clip paths' fills by their names, and the names each group or
+    // shape is clipped by, however often.
+    std::unordered_map<std::string_view, double> Clips;
+    std::vector<std::string_view> Uses;
+    double* InClip = nullptr;
     size_t At = 0;
     while ((At = Text.find('<', At)) != std::string_view::npos) {
+        if (Text.compare(At, 11, "</clipPath>") == 0) {
+            InClip = nullptr;
+            At += 11;
+            continue;
+        }
         if (Text.compare(At, 4, "<!--") == 0) {
             At = Text.find("-->", At + 4);
             continue;
@@ -323,6 +351,21 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
             }
         }
         const std::string_view Tag = Text.substr(At, End - At);
+        if (const std::string_view Use = Attribute(Tag, "clip-path"); Use.size() > 6 && Use.substr(0, 5) == "url(#")
+            Uses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
+                                                                                  : Use.find(')') - 5));
+        if (Tag.substr(1, 8) == "clipPath" && Tag.size() > 9 && IsSpace(Tag[9])) {
+            InClip = &Clips[Attribute(Tag, "id")];
+            if (Tag.back() == '/')
+                InClip = nullptr;
+            At = End;
+            continue;
+        }
+        if (InClip != nullptr) {
+            *InClip += ElementWork(Tag, Sx, Sy, true);
+            At = End;
+            continue;
+        }
         Work += ElementWork(Tag, Sx, Sy);
         if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || IsSpace(Tag[5]) || Tag[5] == '/')) {
             const double Characters = TextCharacters(Text, End);
@@ -330,5 +373,8 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
         }
         At = End;
     }
+    for (const std::string_view Name : Uses)
+        if (const auto Found = Clips.find(Name); Found != Clips.end())
+            Work += Found->second;
     return Work < 9e18 ? int64_t(Work) : INT64_MAX;
 }

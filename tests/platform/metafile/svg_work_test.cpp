@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
+#include <algorithm>
+#include <climits>
 
 #include "platform/metafile/svg_raster.h"
 #include "platform/metafile/svg_work.h"
@@ -49,9 +52,49 @@ std::string Comb(int N)
     return D + " Z";
 }
 
+// A data logger's plot: N points across the picture, wandering a few
+// rows up and down about a slow wave.
+std::string Plot(int N, int W, int H, int Noise)
+{
+    std::string D = "M0," + std::to_string(H / 2);
+    unsigned Seed = 1;
+    for (int I = 1; I < N; ++I) {
+        Seed = Seed * 1103515245 + 12345;
+        const double X = double(I) * W / N;
+        const double Y = H / 2 + (H / 3) * std::sin(I * 12.0 / N) + int((Seed >> 16) % unsigned(2 * Noise + 1)) - Noise;
+        D += " L" + std::to_string(X) + "," + std::to_string(Y);
+    }
+    return D;
+}
+
+// A star of N edges about the picture's middle, each edge crossing
+// hundreds of rows: a clip path.
+std::string Star(int N, int W, int H)
+{
+    std::string D;
+    for (int I = 0; I < N; ++I) {
+        const double A = I * 2 * M_PI / N * 7, R = I % 2 ? 0.45 * H : 0.1 * H;
+        D += (I == 0 ? "M" : " L") + std::to_string(W / 2 + R * std::cos(A)) + "," +
+             std::to_string(H / 2 + R * std::sin(A));
+    }
+    return D + " Z";
+}
+
+// Groups each clipped by the same clip path, a bar in each.
+std::string ClippedBars(int Edges, int Bars, int W, int H)
+{
+    std::string Svg = "<defs><clipPath id=\"star\"><path d=\"" + Star(Edges, W, H) + "\"/></clipPath></defs>";
+    for (int I = 0; I < Bars; ++I)
+        Svg += "<g clip-path=\"url(#star)\"><path fill=\"#00f\" d=\"M" + std::to_string(I * W / Bars) + ",0 h" +
+               std::to_string(W / Bars) + " v" + std::to_string(H) + " h-" + std::to_string(W / Bars) + " Z\"/></g>";
+    return Svg;
+}
+
 }  // namespace svg_work_test
 
+using svg_work_test::ClippedBars;
 using svg_work_test::Comb;
+using svg_work_test::Plot;
 using svg_work_test::Root;
 using svg_work_test::ZigZag;
 
@@ -61,25 +104,28 @@ TEST(SvgWork, TheWorkFollowsTheRowsCrossedAndTheDashes)
         return SvgDrawWork(Root + Element + "</svg>", Sx, Sy);
     };
     // Boxes are an edge each, however tall; the same shape leaning crosses
-    // its rows.
+    // its rows, beyond what its edges cost whatever their length.
     EXPECT_LE(Work(R"(<path d="M0,0 H4000 V3000 H0 Z" fill="#000"/>)"), 8);
-    EXPECT_NEAR(double(Work(R"(<path d="M0,0 L1,3000 L0,3000 Z" fill="#000"/>)")), 6000, 10);
+    EXPECT_NEAR(double(Work(R"(<path d="M0,0 L1,3000 L0,3000 Z" fill="#000"/>)") -
+                       Work(R"(<path d="M0,0 L1,10 L0,10 Z" fill="#000"/>)")),
+                5980, 10);
     // Relative commands, and a list of points, walk the same edges.
     EXPECT_EQ(Work(R"(<path d="M0,0 L1,3000 L0,3000 Z"/>)"), Work(R"(<path d="m0,0 l1,3000 l-1,0 z"/>)"));
     EXPECT_EQ(Work(R"(<polygon points="0,0 1,3000 0,3000"/>)"), Work(R"(<path d="M0,0 L1,3000 L0,3000 Z"/>)"));
     // Upright edges scale with the picture's height.
     const std::string Tall = R"(<path d="M0,0 L1,3000 L0,3000 Z" fill="#000"/>)";
-    EXPECT_NEAR(double(Work(Tall, 1, 2)), 2.0 * double(Work(Tall)), 10);
+    EXPECT_NEAR(double(Work(Tall, 1, 2) - Work(Tall)), 6000, 10);
     // A comb of 20,000 teeth across the picture is tens of millions of
-    // steps; the zigzag of as many level-ish edges, a few hundred thousand.
+    // steps; the zigzag of as many level-ish edges, some millions, their
+    // edges' own cost.
     EXPECT_GT(Work("<path d=\"" + Comb(20000) + "\"/>"), 50000000);
-    EXPECT_LT(Work("<path d=\"" + ZigZag(20000, 7) + "\"/>"), 400000);
+    EXPECT_LT(Work("<path d=\"" + ZigZag(20000, 7) + "\"/>"), 10000000);
     // Not filled, not stroked: nothing to draw.
     EXPECT_EQ(Work("<path fill=\"none\" d=\"" + Comb(200) + "\"/>"), 0);
     // A line of 4000 pixels in dashes of a tenth of a pixel: forty thousand
     // of them; solid, a few dozen steps.
     const std::string Line = R"(<path d="M0,10 L4000,10" fill="none" stroke="#000" stroke-width="1")";
-    EXPECT_NEAR(double(Work(Line + R"( stroke-dasharray="0.05 0.05"/>)")), 40000, 200);
+    EXPECT_NEAR(double(Work(Line + R"( stroke-dasharray="0.05 0.05"/>)")), 40000, 1000);
     EXPECT_LT(Work(Line + "/>"), 20);
     // What is no path costs nothing here: its pixels are bounded by the band.
     EXPECT_EQ(Work(R"(<rect width="4000" height="3000"/>)"), 0);
@@ -106,6 +152,10 @@ TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
         {"a fill of edges across the whole height", "<path fill=\"#1464c8\" d=\"" + Comb(40000) + "\"/>"},
         {"a thin stroke of the same", "<path fill=\"none\" stroke=\"#1464c8\" d=\"" + Comb(20000) + "\"/>"},
         {"a text of 12,000 characters", "<text x=\"0\" y=\"1500\" font-size=\"12\">" + std::string(12000, 'W') + "</text>"},
+        {"a line of 200,000 points", "<path fill=\"none\" stroke=\"#000\" d=\"" + Plot(200000, 4000, 3000, 3) + "\"/>"},
+        {"the same filled", "<path fill=\"#000\" d=\"" + Plot(200000, 4000, 3000, 3) + " Z\"/>"},
+        {"a line of 100,000 points 12.5 wide",
+         "<path fill=\"none\" stroke=\"#000\" stroke-width=\"12.5\" d=\"" + Plot(100000, 4000, 3000, 3) + "\"/>"},
     };
     for (const auto& [Name, Element] : Cases) {
         SCOPED_TRACE(Name);
@@ -166,4 +216,77 @@ TEST(SvgWork, PiecesOfManyShortEdgesAreDrawn)
                   TSvgDrawn::Drawn);
         EXPECT_GT(Bands, 0);
     }
+}
+
+// The work told of a piece follows the processor time its drawing takes:
+// for lines and fills of many short edges, a wide stroke with round joins
+// and a clip path used by several groups, the time for each unit of work
+// is within a few times that of a fill of long edges, which the rows they
+// cross tell. Before, the short edges' own cost and the clip's uses went
+// uncounted: ten to twenty times the time for each unit.
+TEST(SvgWork, TheWorkFollowsTheTimeOfDrawing)
+{
+    constexpr int W = 2000, H = 1500;
+    const std::string Small = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\">";
+    // The least processor time of a few drawings (one band each), in
+    // microseconds, and the work told.
+    const auto Measure = [&](const std::string& Body, double& Work) {
+        const std::string Svg = Small + Body + "</svg>";
+        Work = double(SvgDrawWork(Svg, 1, 1));
+        int64_t Least = INT64_MAX;
+        for (int Run = 0; Run < 3; ++Run) {
+            timespec A{}, B{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &A);
+            EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, W, H, W, H,
+                                     [](int32_t, int32_t, const uint8_t*, int64_t, bool) {}),
+                      TSvgDrawn::Drawn);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &B);
+            Least = std::min<int64_t>(Least, (B.tv_sec - A.tv_sec) * 1000000 + (B.tv_nsec - A.tv_nsec) / 1000);
+        }
+        return double(Least);
+    };
+    double ReferenceWork = 0;
+    const double Reference = Measure("<path fill=\"#1464c8\" d=\"" + Comb(1500) + "\"/>", ReferenceWork);
+    ASSERT_GT(ReferenceWork, 0);
+    const double PerUnit = Reference / ReferenceWork;
+    const std::pair<const char*, std::string> Cases[] = {
+        {"a line of 10,000 points", "<path fill=\"none\" stroke=\"#000\" d=\"" + Plot(10000, W, H, 3) + "\"/>"},
+        {"the same filled", "<path fill=\"#000\" d=\"" + Plot(10000, W, H, 3) + " Z\"/>"},
+        {"a line of 6,000 points 12.5 wide, round",
+         "<path fill=\"none\" stroke=\"#000\" stroke-width=\"12.5\" stroke-linejoin=\"round\" "
+         "stroke-linecap=\"round\" d=\"" +
+             Plot(6000, W, H, 3) + "\"/>"},
+        {"a clip of 2,000 edges for 3 groups", ClippedBars(2000, 3, W, H)},
+    };
+    for (const auto& [Name, Body] : Cases) {
+        SCOPED_TRACE(Name);
+        double Work = 0;
+        const double Time = Measure(Body, Work);
+        EXPECT_LT(Time / Work, 5 * PerUnit) << Time << " us for " << Work << "; " << Reference << " us for "
+                                            << ReferenceWork;
+    }
+}
+
+// Pieces too slow to draw whole are cut again into pieces of fewer
+// elements: 64 groups clipped by a clip of 2,000 edges are drawn, each bar
+// where the clip lets it through.
+TEST(SvgWork, APieceOfManyClippedGroupsIsDrawnInSmallerPieces)
+{
+    constexpr int W = 2000, H = 1500;
+    const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\">" +
+                            ClippedBars(2000, 64, W, H) + "</svg>";
+    ASSERT_GT(SvgDrawWork(Svg, 1, 1), 6000000);
+    std::vector<uint8_t> Alpha(size_t(W) * H);
+    EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, W, H, W, H,
+                             [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool) {
+                                 for (int32_t R = 0; R < Rows; ++R)
+                                     for (int32_t X = 0; X < W; ++X)
+                                         Alpha[size_t(Y + R) * W + size_t(X)] = Pixels[R * Stride + X * 4 + 3];
+                             }),
+              TSvgDrawn::Drawn);
+    // The star's middle, on every bar near it; its outside, nowhere.
+    for (const int X : {W / 2 - 100, W / 2 - 20, W / 2 + 20, W / 2 + 100})
+        EXPECT_EQ(Alpha[size_t(H / 2) * W + size_t(X)], 255) << X;
+    EXPECT_EQ(Alpha[size_t(5) * W + 5], 0);
+    EXPECT_EQ(Alpha[size_t(H - 5) * W + size_t(W - 5)], 0);
 }

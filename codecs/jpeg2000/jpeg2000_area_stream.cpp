@@ -590,8 +590,10 @@ TJ2kAreaStreams::TArea TJ2kAreaStreams::Around(int64_t X0, int64_t Y0, int64_t X
             std::min(FTile.Y1, J2kCeilShift(Y1 + FMargin, Exponent) << Exponent)};
 }
 
-bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out) const
+bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_t Widened) const
 {
+    if (Widened * 3 > FComponentBytes.size())
+        return false;
     const int64_t X0 = Asked.X0, Y0 = Asked.Y0, X1 = Asked.X1, Y1 = Asked.Y1;
     const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
     if (!OnStep(X0, FTile.X0) || !OnStep(Y0, FTile.Y0) || !OnStep(X1, FTile.X1) || !OnStep(Y1, FTile.Y1))
@@ -619,7 +621,14 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out) const
     for (const uint64_t V : {Siz.X, Siz.Y, Siz.X0, Siz.Y0, Siz.TileWidth, Siz.TileHeight, Siz.TileX0, Siz.TileY0})
         Put32(Out, V);
     Put16(Out, uint32_t(FSiz.Dx.size()));
+    const size_t SizAt = Out.size();
     Out.insert(Out.end(), FComponentBytes.begin(), FComponentBytes.end());
+    for (size_t C = 0; C < Widened; ++C) {
+        uint8_t& Ssiz = Out[SizAt + 3 * C];
+        if ((Ssiz & 0x7F) + 1 > 37)
+            return false;
+        Ssiz = uint8_t(0x80 | ((Ssiz & 0x7F) + 1));
+    }
     Out.insert(Out.end(), FCapabilities.begin(), FCapabilities.end());
     Put16(Out, COD);
     Put16(Out, uint32_t(FCod.size() + 2));

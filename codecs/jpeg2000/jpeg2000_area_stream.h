@@ -58,8 +58,12 @@ public:
     TArea Around(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
 
     // The code stream of Area, each edge on a multiple of Step() or the
-    // tile's own, into Out. False when the area is not one.
-    bool Write(const TArea& Area, std::vector<uint8_t>& Out) const;
+    // tile's own, into Out. False when the area is not one. Its first
+    // Widened components declared signed with a bit more than their
+    // precision: a decode of one component of a stream whose components
+    // the colour transform joins then hands back the transform's values
+    // as they are, neither shifted nor clipped to the component's range.
+    bool Write(const TArea& Area, std::vector<uint8_t>& Out, size_t Widened = 0) const;
 
     // The code blocks and precincts of the area [X0, X1) x [Y0, Y1) (within
     // the tile), for the library's state an area's decode builds, and the

@@ -455,6 +455,130 @@ bool PartOf(const opj_image_t& Image, int32_t Factor, int64_t X0, int64_t Y0, in
     return true;
 }
 
+// How the components of a high-throughput area's own code stream are
+// decoded: all at once, or one at a time, so that the library holds one
+// plane of the stream's (larger) region at once; Joined of them (0 or 3)
+// by the reversible colour transform, which is then ours to apply.
+struct TByComponent {
+    bool One = false;
+    size_t Joined = 0;
+};
+
+// One at a time where the components are several and the colour
+// transform, if the code stream has one, is the reversible one over three
+// components of the reversible wavelet, which gives the same integers
+// whoever applies it. The irreversible one's rounding is the library's
+// own: such components are decoded together.
+TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
+{
+    TByComponent Road;
+    if (Header.numcomps < 2)
+        return Road;
+    opj_codestream_info_v2_t* Info = opj_get_cstr_info(Codec);
+    if (Info == nullptr)
+        return Road;
+    const opj_tile_info_v2_t& Tile = Info->m_default_tile_info;
+    bool Exact = Tile.mct == 0;
+    if (Tile.mct == 1 && Header.numcomps >= 3 && Tile.tccp_info != nullptr) {
+        Exact = true;
+        for (uint32_t C = 0; C < 3; ++C)
+            Exact = Exact && Tile.tccp_info[C].qmfbid == 1 && Header.comps[C].prec < 31 &&
+                    Header.comps[C].dx == Header.comps[0].dx && Header.comps[C].dy == Header.comps[0].dy;
+        Road.Joined = 3;
+    }
+    opj_destroy_cstr_info(&Info);
+    Road.One = Exact;
+    return Road;
+}
+
+// The components decoded one at a time, their samples of an area.
+struct TComponentParts {
+    std::vector<std::vector<int32_t>> Samples;
+    std::vector<opj_image_comp_t> Comps;
+    opj_image_t Image{};
+};
+
+// The area [X0, X1) x [Y0, Y1) of the code stream Stream (written with
+// Road.Joined components widened), decoded whole one component at a time
+// at Factor halvings, each component's samples of the area kept, and the
+// reversible colour transform and the level shift applied as a decode of
+// all components does; Header gives the components as the file declares
+// them.
+bool DecodeByComponents(const std::vector<uint8_t>& Stream, int32_t Factor, const opj_image_t& Header,
+                        const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
+                        TDecodeOutput& Output, bool& Cut, TComponentParts& Parts)
+{
+    const uint32_t Count = Header.numcomps;
+    Parts.Samples.assign(Count, {});
+    Parts.Comps.assign(Header.comps, Header.comps + Count);
+    for (uint32_t C = 0; C < Count; ++C) {
+        TDecoder D(Stream.data(), Stream.size(), Output);
+        if (!D.ReadHeader() || D.Image->numcomps != Count ||
+            (Factor > 0 && !opj_set_decoded_resolution_factor(D.Codec, OPJ_UINT32(Factor))) ||
+            !opj_set_decoded_components(D.Codec, 1, &C, OPJ_FALSE))
+            return false;
+        D.Bytes.Ended = false;
+        if (!opj_decode(D.Codec, D.Stream, D.Image))
+            return false;
+        Cut = Cut || D.Bytes.Ended;
+        // The library keeps the decoded component only.
+        opj_image_t One = *D.Image;
+        One.numcomps = 1;
+        if (D.Image->numcomps != 1)
+            One.comps = D.Image->comps + C;
+        opj_image_t Part{};
+        std::vector<opj_image_comp_t> PartComps;
+        if (!PartOf(One, Factor, X0, Y0, X1, Y1, Part, PartComps))
+            return false;
+        const opj_image_comp_t& Got = PartComps[0];
+        std::vector<int32_t>& Samples = Parts.Samples[C];
+        const int64_t Step = int64_t(Got.dx) << Factor;
+        const size_t Width = size_t(CeilDiv(X1, Step) - CeilDiv(X0, Step));
+        Samples.resize(Width * Got.h);
+        for (uint32_t Y = 0; Y < Got.h; ++Y)
+            std::memcpy(Samples.data() + Y * Width, Got.data + int64_t(Y) * Got.w, Width * sizeof(int32_t));
+        opj_image_comp_t& Comp = Parts.Comps[C];
+        Comp.w = OPJ_UINT32(Width);
+        Comp.h = Got.h;
+        Comp.x0 = Got.x0;
+        Comp.y0 = Got.y0;
+        Comp.factor = OPJ_UINT32(Factor);
+        Comp.data = Samples.data();
+    }
+    if (Road.Joined == 3) {
+        // The transform's values, then the level shift and the clip to each
+        // component's range.
+        int32_t* Y = Parts.Samples[0].data();
+        int32_t* Cb = Parts.Samples[1].data();
+        int32_t* Cr = Parts.Samples[2].data();
+        const size_t N = Parts.Samples[0].size();
+        if (Parts.Samples[1].size() != N || Parts.Samples[2].size() != N)
+            return false;
+        for (size_t I = 0; I < N; ++I) {
+            const int32_t G = Y[I] - ((Cb[I] + Cr[I]) >> 2);
+            const int32_t R = Cr[I] + G, B = Cb[I] + G;
+            Y[I] = R;
+            Cb[I] = G;
+            Cr[I] = B;
+        }
+        for (size_t C = 0; C < 3; ++C) {
+            const opj_image_comp_t& Declared = Header.comps[C];
+            const int64_t Shift = Declared.sgnd ? 0 : int64_t(1) << (Declared.prec - 1);
+            const int64_t Low = Declared.sgnd ? -(int64_t(1) << (Declared.prec - 1)) : 0;
+            const int64_t High = Low + (int64_t(1) << Declared.prec) - 1;
+            for (int32_t& V : Parts.Samples[C])
+                V = int32_t(std::clamp(int64_t(V) + Shift, Low, High));
+        }
+    }
+    Parts.Image = Header;
+    Parts.Image.x0 = OPJ_UINT32(X0);
+    Parts.Image.y0 = OPJ_UINT32(Y0);
+    Parts.Image.x1 = OPJ_UINT32(X1);
+    Parts.Image.y1 = OPJ_UINT32(Y1);
+    Parts.Image.comps = Parts.Comps.data();
+    return true;
+}
+
 // The next edge after Start of areas Span apart, at Shift past each
 // multiple of Span, within Limit.
 int64_t ShiftedEdge(int64_t Start, int64_t Limit, int64_t Span, int64_t Shift)
@@ -574,19 +698,28 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         int64_t SpanX = 0, SpanY = 0, ShiftX = 0, ShiftY = 0;
     } WholeAreas;
     const bool DecodedWhole = Cutting && HighThroughput;
+    TByComponent ByComponent;
     if (DecodedWhole) {
         const int64_t Step = Cutter.Step();
+        ByComponent = ComponentRoad(D.Codec, Header);
         const auto Shift = [&](int64_t Align) { return CeilDiv(Cutter.Margin(), Align) * Align; };
         // The most an area's decode holds: its code stream's state, its data
-        // twice, and its planes with the library's work beside them.
+        // twice, and its planes with the library's work beside them (one
+        // plane's where the components are decoded one at a time, beside
+        // the area's samples of each).
         const auto Cost = [&](int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) {
             const TJ2kAreaStreams::TArea R = Cutter.Around(X0, Y0, X1, Y1);
             const TJ2kAreaStreams::TWeight W = Cutter.Weigh(R.X0, R.Y0, R.X1, R.Y1);
             const int64_t Reduced = int64_t(1) << Factor;
-            const int64_t Samples = (CeilDiv(R.X1, Reduced) - CeilDiv(R.X0, Reduced)) *
-                                    (CeilDiv(R.Y1, Reduced) - CeilDiv(R.Y0, Reduced));
-            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) + 2 * W.DataBytes +
-                   Samples * int64_t(Header.numcomps) * 4 * 3 / 2;
+            const auto SamplesOf = [&](int64_t L, int64_t T, int64_t Ri, int64_t B) {
+                return (CeilDiv(Ri, Reduced) - CeilDiv(L, Reduced)) * (CeilDiv(B, Reduced) - CeilDiv(T, Reduced));
+            };
+            const int64_t Samples = SamplesOf(R.X0, R.Y0, R.X1, R.Y1);
+            const int64_t Components = int64_t(Header.numcomps);
+            const int64_t Planes = ByComponent.One
+                                       ? Samples * 4 * 3 / 2 + SamplesOf(X0, Y0, X1, Y1) * Components * 4
+                                       : Samples * Components * 4 * 3 / 2;
+            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) + 2 * W.DataBytes + Planes;
         };
         const int64_t Left = Request.Budget.Room - Cutter.Bytes();
         // The largest span (in steps, a multiple of the alignment) whose
@@ -672,6 +805,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     };
     opj_image_t Part{};
     std::vector<opj_image_comp_t> PartComps;
+    TComponentParts Parts;
     TRowsOut Out(Output, A);
     std::vector<uint8_t> AreaStream;
     // The code stream of a group of areas (the next few windows of a band,
@@ -702,14 +836,18 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                             GroupBottom = NextRow(GroupBottom);
                     }
                     Group.reset();
-                    if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream))
+                    if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream,
+                                      ByComponent.One ? ByComponent.Joined : 0))
                         return false;
                     // The file's pages the copy read stay in the file.
                     Output.DropInput(Data, Size);
-                    Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
-                    if (!Group->ReadHeader() ||
-                        (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
-                        return false;
+                    // Components decoded one at a time have a decoder each.
+                    if (!ByComponent.One) {
+                        Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
+                        if (!Group->ReadHeader() ||
+                            (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
+                            return false;
+                    }
                 }
                 Band = Group.get();
             } else if (Reuse && ++ByOneTileDecoder > Plan.AreasPerDecoder) {
@@ -723,31 +861,40 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                     (Factor > 0 && !opj_set_decoded_resolution_factor(Band->Codec, OPJ_UINT32(Factor))))
                     return false;
             }
-            Band->Bytes.Ended = false;
-            if (DecodedWhole) {
-                // The area's own code stream whole, the area taken from it.
-                if (!opj_decode(Band->Codec, Band->Stream, Band->Image))
+            const opj_image_t* Image = nullptr;
+            if (Band == nullptr) {
+                if (!DecodeByComponents(AreaStream, Factor, Header, ByComponent, Left, Top, Right, End, Output, Cut,
+                                        Parts))
                     return false;
-            } else if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Left), OPJ_INT32(Top),
-                                            OPJ_INT32(Right), OPJ_INT32(End)) ||
-                       !opj_decode(Band->Codec, Band->Stream, Band->Image)) {
-                return false;
-            }
-            Cut = Cut || Band->Bytes.Ended;
-            // A one-tile picture's decoder reads the code stream with its
-            // first area after each start; a band's own decoder reads on to
-            // the end.
-            if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
-                return false;
-            // An area's own code stream is bare: the colour space is the
-            // file's.
-            if (Cutting)
-                Band->Image->color_space = Header.color_space;
-            const opj_image_t* Image = Band->Image;
-            if (DecodedWhole) {
-                if (!PartOf(*Band->Image, Factor, Left, Top, Right, End, Part, PartComps))
+                Parts.Image.color_space = Header.color_space;
+                Image = &Parts.Image;
+            } else {
+                Band->Bytes.Ended = false;
+                if (DecodedWhole) {
+                    // The area's own code stream whole, the area taken from it.
+                    if (!opj_decode(Band->Codec, Band->Stream, Band->Image))
+                        return false;
+                } else if (!opj_set_decode_area(Band->Codec, Band->Image, OPJ_INT32(Left), OPJ_INT32(Top),
+                                                OPJ_INT32(Right), OPJ_INT32(End)) ||
+                           !opj_decode(Band->Codec, Band->Stream, Band->Image)) {
                     return false;
-                Image = &Part;
+                }
+                Cut = Cut || Band->Bytes.Ended;
+                // A one-tile picture's decoder reads the code stream with its
+                // first area after each start; a band's own decoder reads on to
+                // the end.
+                if (!Reuse && !opj_end_decompress(Band->Codec, Band->Stream))
+                    return false;
+                // An area's own code stream is bare: the colour space is the
+                // file's.
+                if (Cutting)
+                    Band->Image->color_space = Header.color_space;
+                Image = Band->Image;
+                if (DecodedWhole) {
+                    if (!PartOf(*Band->Image, Factor, Left, Top, Right, End, Part, PartComps))
+                        return false;
+                    Image = &Part;
+                }
             }
             TJ2kLayout Layout;
             if (!J2kChooseLayout(*Image, Factor, Layout))

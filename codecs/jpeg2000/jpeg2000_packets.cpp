@@ -204,7 +204,14 @@ struct TJ2kPacketHeaders::TPrecinct {
         }
     };
     std::vector<TBandState> Bands;
+    // What it was weighed at.
+    int64_t Cost = 0;
 };
+
+namespace {
+// What an allocation takes beside its bytes.
+constexpr int64_t AllocationBytes = 32;
+}  // namespace
 
 TJ2kPacketHeaders::TJ2kPacketHeaders(const TJ2kTile& Tile, const TJ2kCodingStyle& Style, int64_t Precincts,
                                      int64_t MostBytes)
@@ -222,20 +229,26 @@ TJ2kPacketHeaders::TPrecinct* TJ2kPacketHeaders::PrecinctOf(const TJ2kPacketId& 
     if (P)
         return P.get();
     const TJ2kResolution& Res = FTile.Components[size_t(Id.Component)].Resolutions[size_t(Id.Resolution)];
-    int64_t Cost = 0;
+    // The precinct's own state and each band's, with their allocations
+    // (a precinct of small bands has little else).
+    int64_t Cost = int64_t(sizeof(TPrecinct)) + 2 * AllocationBytes;
     int64_t Wide[3] = {}, High[3] = {};
     for (int32_t B = 0; B < Res.BandCount; ++B) {
         const TJ2kBand& Band = Res.Bands[B];
         // An empty band has no part in the packets.
         if (Band.X1 > Band.X0 && Band.Y1 > Band.Y0)
             J2kPrecinctBlocks(Res, Band, Id.Precinct, Wide[B], High[B]);
-        // Its blocks and the nodes of its two trees.
-        Cost += Wide[B] * High[B] * int64_t(sizeof(TBlock)) + 2 * TTagTree::Nodes(Wide[B], High[B]) * 4;
+        // Its blocks and the nodes of its two trees (a value and what is
+        // known of it), in seven allocations.
+        Cost += int64_t(sizeof(TPrecinct::TBandState)) + 7 * AllocationBytes +
+                Wide[B] * High[B] * int64_t(sizeof(TBlock)) + 2 * TTagTree::Nodes(Wide[B], High[B]) * 6;
     }
     if (Cost > FBytesLeft)
         return nullptr;
     FBytesLeft -= Cost;
     P = std::make_unique<TPrecinct>();
+    P->Cost = Cost;
+    P->Bands.reserve(size_t(Res.BandCount));
     for (int32_t B = 0; B < Res.BandCount; ++B)
         P->Bands.emplace_back(Wide[B], High[B]);
     return P.get();
@@ -322,5 +335,13 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
                     FSink->Block(Id, int32_t(B), X, Y, ZeroPlanes, SegmentPasses, SegmentBytes, Segments);
             }
     }
-    return Bits.Align() ? TJ2kHeaderEnd::Read : TJ2kHeaderEnd::Cut;
+    if (!Bits.Align())
+        return TJ2kHeaderEnd::Cut;
+    // After its last layer's packet a precinct's state is not read again:
+    // a code stream of one layer holds one precinct's at a time.
+    if (Id.Layer + 1 >= FStyle.Layers) {
+        FBytesLeft += P->Cost;
+        FPrecincts[size_t(Id.TilePrecinct)].reset();
+    }
+    return TJ2kHeaderEnd::Read;
 }

@@ -147,6 +147,10 @@ constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
 constexpr TJpeg2000PlaneBudget Bands{0, 48 << 10, 8 << 20, 4};
 constexpr TJpeg2000PlaneBudget Windows{0, 48 << 10, 1536 << 10, 4};
 constexpr TJpeg2000PlaneBudget TileRows{0, 1 << 20, 8 << 20, 4};
+// A room that holds one component's plane of an area's code stream beside
+// the area's samples of each, not the three planes: the components are
+// decoded one at a time, the colour transform applied after.
+constexpr TJpeg2000PlaneBudget OneComponent{0, 48 << 10, 1024 << 10, 4};
 
 }  // namespace jpeg2000_high_throughput_test
 
@@ -158,6 +162,8 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
     const ScratchDir Dir;
     const std::vector<j2ktest::Plane> Grey = {ht::Component(0)};
     const std::vector<j2ktest::Plane> Colour = {ht::Component(0), ht::Component(1), ht::Component(2)};
+    const std::vector<j2ktest::Plane> Colour4 = {ht::Component(0), ht::Component(1), ht::Component(2),
+                                                 ht::Component(3)};
     const struct {
         const char* Name;
         std::vector<j2ktest::Plane> Planes;
@@ -167,7 +173,12 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
         {"one tile, grey", Grey, "-n 3 -b 16,16",
          {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
         {"one tile, colour", Colour, "-n 3 -b 16,16",
-         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+         {{"whole", ht::Unbounded},
+          {"by bands", ht::Bands},
+          {"by windows", ht::Windows},
+          {"a component at a time", ht::OneComponent}}},
+        {"one tile, colour, four components", Colour4, "-n 3 -b 16,16",
+         {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}},
         {"one tile, colour, irreversible", Colour, "-n 3 -b 16,16 -I -r 10",
          {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
         {"one tile, grey, precincts, RPCL", Grey, "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL",

@@ -29,30 +29,11 @@ namespace {
 // allocation was just refused.
 int64_t StatusBytes(const char* Name)
 {
-    const int Fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
-        return 0;
+    // /proc/self/status's "Name:  123 kB" lines have meminfo's shape.
     char Text[4096];
-    size_t Got = 0;
-    for (ssize_t Read; Got < sizeof Text - 1 && (Read = read(Fd, Text + Got, sizeof Text - 1 - Got)) != 0;) {
-        if (Read < 0 && errno == EINTR)
-            continue;
-        if (Read < 0)
-            break;
-        Got += size_t(Read);
-    }
-    close(Fd);
-    Text[Got] = 0;
-    const size_t Length = std::strlen(Name);
-    for (const char* Line = Text; *Line != 0;) {
-        if (std::strncmp(Line, Name, Length) == 0 && Line[Length] == ':')
-            return int64_t(std::strtoll(Line + Length + 1, nullptr, 10)) * 1024;
-        const char* End = std::strchr(Line, '\n');
-        if (End == nullptr)
-            break;
-        Line = End + 1;
-    }
-    return 0;
+    if (!commit_room_detail::ReadSmallFile("", "/proc/self/status", Text, sizeof Text))
+        return 0;
+    return std::max<int64_t>(commit_room_detail::MeminfoBytes(Text, Name), 0);
 }
 
 // The data segment's size now (VmData), in bytes; 0 when it cannot be read.

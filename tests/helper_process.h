@@ -6,18 +6,41 @@
 // that tell it what to do (and QUIRE_TEST_HELPER, which tells it that it is
 // one).
 
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace helper_process {
+
+// For a helper: this process made a user without root whose processes are
+// capped at one, so that no thread can start (root is not held to the
+// cap). False when a thread could still start.
+inline bool NoThreadCanStart()
+{
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0))
+        return false;
+    const rlimit One{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &One) != 0)
+        return false;
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error&) {
+    }
+    return true;
+}
 
 // The helper test Name ("Suite.DISABLED_Helper") started; its pid, or -1.
 // An entry of Environment replaces this process's entry of the same name.

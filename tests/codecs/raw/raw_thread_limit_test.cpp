@@ -25,21 +25,11 @@ constexpr int NoPicture = 4;
 
 }  // namespace
 
-// The helper: a user without root whose processes are capped at one, so
-// that no thread can start (root is not held to the cap).
+// The helper, where no thread can start.
 TEST(CameraRawThreadLimit, DISABLED_ReadWithoutNewThreads)
 {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
+    if (!helper_process::NoThreadCanStart())
         _exit(NoThreadLimit);
-    const rlimit One{1, 1};
-    if (setrlimit(RLIMIT_NPROC, &One) != 0)
-        _exit(NoThreadLimit);
-    try {
-        std::thread([] {}).join();
-        _exit(NoThreadLimit);
-    } catch (const std::system_error&) {
-    }
     TDngSpec Spec;
     Spec.Width = 256;
     Spec.Height = 192;

@@ -186,7 +186,7 @@ void TEmfPlayer::Record(const TEmfRecord& R)
     case 56: case 92:
         PolyDrawRecord(R);
         break;
-    case 71: case 72: case 74:
+    case 71: case 72: case 73: case 74:
         RegionRecord(R);
         break;
     case 83: case 84: case 96: case 97:

@@ -561,6 +561,22 @@ void TEmfPlayer::RegionRecord(const TEmfRecord& R)
         Draw(Path, true, false, true);
         FDc.Brush = Saved;
         FDc.FillMode = Mode;
+    } else if (R.Type == 73) {  // InvertRgn: every pixel of the region inverted
+        if (!RegionPath(R, 28, Path))
+            return;
+        const TEmfBrush Brush = FDc.Brush;
+        const TEmfPen Pen = FDc.Pen;
+        const int32_t Mix = FDc.Mix, Mode = FDc.FillMode;
+        constexpr int32_t NotDestination = 6;  // R2_NOT
+        FDc.Brush = TEmfBrush{0, 0, 0, nullptr};
+        FDc.Pen.Null = true;
+        FDc.Mix = NotDestination;
+        FDc.FillMode = 2;
+        Draw(Path, true, false, true);
+        FDc.Brush = Brush;
+        FDc.Pen = Pen;
+        FDc.Mix = Mix;
+        FDc.FillMode = Mode;
     } else if (RegionPath(R, 28, Path)) {  // PaintRgn, with the brush in force
         const int32_t Mode = FDc.FillMode;
         FDc.FillMode = 2;

@@ -558,16 +558,20 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
     case 0x0220:  // OffsetClipRgn
         Point(26);
         break;
+    case 0x012A:    // InvertRgn: the region
     case 0x012B:    // PaintRgn: the region
-    case 0x0228: {  // FillRegion: the region, the brush
+    case 0x0228:    // FillRegion: the region, the brush
+    case 0x0429: {  // FrameRgn: the region, the brush, the rim's height and width
         const size_t Slot = W.U(0);
         if (Slot >= FSlots.size() || !FSlots[Slot].Region)
             break;
         const std::vector<int32_t>& Rects = FSlots[Slot].Rects;
-        TBuild B(FBuilt, Function == 0x012B ? 74 : 71);
+        TBuild B(FBuilt, Function == 0x012A ? 73 : Function == 0x012B ? 74 : Function == 0x0228 ? 71 : 72);
         B.Zeros(16).Put(int64_t(32 + Rects.size() * 4));
-        if (Function == 0x0228)
+        if (Function == 0x0228 || Function == 0x0429)
             B.Put(int64_t(W.U(1)) + 1);
+        if (Function == 0x0429)
+            B.Put(W.S(3)).Put(W.S(2));
         B.Put(32).Put(1).Put(int64_t(Rects.size() / 4)).Put(int64_t(Rects.size() * 4)).Zeros(16);
         for (const int32_t V : Rects)
             B.Put(V);

@@ -14,6 +14,7 @@
 #include "io/component/vevuzizio.h"
 #include "platform/system/streams.h"
 #include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/io/metafile/wmf_pictures.h"
 
 namespace emf_records {
 namespace {
@@ -35,6 +36,7 @@ enum : uint32_t {
     EmrEndPath = 60,
     EmrFillPath = 62,
     EmrFrameRgn = 72,
+    EmrInvertRgn = 73,
     EmrExtCreateFont = 82,
     EmrPolyDraw16 = 92,
     EmrPolyTextOutW = 97,
@@ -164,6 +166,30 @@ TEST(EmfRecords, FrameRgnDrawsTheRimOfTheRegion)
                      {100, 144, false, 0},   {100, 150, false, 0},   {147, 90, true, Blue},
                      {146, 90, false, 0},    {200, 104, true, Blue}, {200, 105, false, 0},
                      {150, 120, false, 0},   {249, 120, true, Blue}, {200, 80, false, 0}});
+}
+
+// InvertRgn: each pixel of the region (two rectangles) inverted, over
+// what was drawn and over nothing, which is the device's white; the rest
+// left as it was.
+TEST(EmfRecords, InvertRgnInvertsThePixelsOfTheRegion)
+{
+    TEmf E;
+    E.Brush(Blue).Rectangle(0, 0, 101, 201);
+    Bytes Body;
+    for (const int64_t V : {0, 0, 200, 200, 32 + 2 * 16})
+        Put32(Body, V);
+    for (const int64_t V : {32, 1, 2, 32, 50, 40, 150, 120, 50, 40, 150, 80, 20, 80, 150, 120})
+        Put32(Body, V);
+    E.Raw(EmrInvertRgn, Body);
+    const auto IO = Load(E.File(200, 200));
+    ASSERT_FALSE(IO->Aborting);
+    wmf_pictures::ExpectPicture(*IO->IEBitmap, 200, 200, [](int32_t X, int32_t Y) {
+        const bool InBlue = X < 100, InRegion = (Y >= 40 && Y < 80 && X >= 50 && X < 150) ||
+                                                (Y >= 80 && Y < 120 && X >= 20 && X < 150);
+        if (!InRegion)
+            return InBlue ? wmf_pictures::Drawn(0x0000FF) : wmf_pictures::TPixel{};
+        return wmf_pictures::Drawn(InBlue ? 0xFFFF00 : 0x000000);
+    });
 }
 
 // PolyTextOutW: each of its texts drawn where its reference point says.

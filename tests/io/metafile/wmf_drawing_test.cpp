@@ -172,44 +172,6 @@ TEST(WmfDrawing, TextKeepsItsProportionsInAPictureThatIsNotSquare)
     EXPECT_NEAR(Wide.Bottom, Square.Bottom, 1);
 }
 
-// A region of bands, each from Top to Bottom over spans from Left to Right.
-struct TBand {
-    int32_t Top, Bottom;
-    std::vector<std::pair<int32_t, int32_t>> Spans;
-};
-Bytes Region(const std::vector<TBand>& Bands)
-{
-    Bytes Scans;
-    size_t Most = 0;
-    int32_t L = 32767, T = 32767, R = -32768, B = -32768;
-    for (const TBand& Band : Bands) {
-        Put16(Scans, int32_t(Band.Spans.size() * 2));
-        Put16(Scans, Band.Top);
-        Put16(Scans, Band.Bottom);
-        for (const auto& [Left, Right] : Band.Spans) {
-            Put16(Scans, Left);
-            Put16(Scans, Right);
-            L = std::min(L, Left);
-            R = std::max(R, Right);
-        }
-        Put16(Scans, int32_t(Band.Spans.size() * 2));
-        Most = std::max(Most, Band.Spans.size() * 2);
-        T = std::min(T, Band.Top);
-        B = std::max(B, Band.Bottom);
-    }
-    Bytes Out;
-    Put16(Out, 0);
-    Put16(Out, 6);
-    Put32(Out, 0);
-    Put16(Out, int32_t(22 + Scans.size()));
-    Put16(Out, int32_t(Bands.size()));
-    Put16(Out, int32_t(Most));
-    for (const int32_t V : {L, T, R, B})
-        Put16(Out, V);
-    Out.insert(Out.end(), Scans.begin(), Scans.end());
-    return Out;
-}
-
 // Clip rectangles' words: bottom, right, top, left.
 TWmf& Intersect(TWmf& W, int32_t L, int32_t T, int32_t R, int32_t B)
 {

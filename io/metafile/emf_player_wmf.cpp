@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "io/metafile/emf_player_impl.h"
+#include "io/metafile/emf_device_bitmap.h"
 #include "io/metafile/wmf_frame.h"
 
 namespace {
@@ -491,19 +492,34 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         Play(B);
         break;
     }
+    case 0x01F9: {  // CreatePatternBrush of a device bitmap: its header, a spare 18 bytes, its rows
+        const int64_t Slot = NewSlot();
+        if (Slot < 0)
+            break;
+        // A monochrome bitmap's brush is drawn in the text and background
+        // colours in force where it fills (CreateMonoBrush's), a colour
+        // one in its own; one that cannot be read paints nothing.
+        std::vector<uint8_t> Dib;
+        size_t Info = 0;
+        bool Mono = false;
+        if (!WmfBitmap16Dib(W.At(0), W.BytesFrom(0), 32, 0, 0xFFFFFF, Dib, Info, Mono)) {
+            TBuild B(FBuilt, 39);
+            B.Put(Slot + 1).Put(1).Put(0).Put(0);
+            Play(B);
+            break;
+        }
+        TBuild B(FBuilt, Mono ? 93 : 94);
+        B.Put(Slot + 1).Put(0).Put(32).Put(int64_t(Info)).Put(int64_t(32 + (Info + 3) / 4 * 4));
+        B.Put(int64_t(Dib.size() - Info)).Bytes(Dib.data(), Info).Bytes(Dib.data() + Info, Dib.size() - Info);
+        Play(B);
+        break;
+    }
     case 0x00F7:    // CreatePalette
-    case 0x01F9:    // CreatePatternBrush (of a device bitmap)
     case 0x06FF: {  // CreateRegion
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
         One(40, Slot + 1);
-        if (Function == 0x01F9) {
-            // Its bitmap is not read: a brush of no paint holds the slot.
-            TBuild B(FBuilt, 39);
-            B.Put(Slot + 1).Put(1).Put(0).Put(0);
-            Play(B);
-        }
         if (Function != 0x06FF)
             break;
         // The region's scans from word 11: a count of edges, top, bottom,
@@ -584,15 +600,19 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         Play(B);
         break;
     }
+    case 0x0922:    // BitBlt of a device-dependent bitmap
+    case 0x0B23:    // StretchBlt of one
     case 0x0940:    // DIBBitBlt
     case 0x0B41:    // DIBStretchBlt
     case 0x0F43:    // StretchDIBits
     case 0x0D33: {  // SetDIBitsToDevice
         // The words before the bitmap; a blit without one has a spare word
         // and paints as PatBlt does.
-        const bool Stretch = Function == 0x0B41;
-        const bool Blit = Function == 0x0940 || Stretch;
-        const size_t Before = Function == 0x0940 ? 8 : Stretch ? 10 : Function == 0x0F43 ? 11 : 9;
+        const bool Device = Function == 0x0922 || Function == 0x0B23;
+        const bool Stretch = Function == 0x0B41 || Function == 0x0B23;
+        const bool Blit = Function == 0x0940 || Function == 0x0922 || Stretch;
+        const size_t Before =
+            Function == 0x0940 || Function == 0x0922 ? 8 : Stretch ? 10 : Function == 0x0F43 ? 11 : 9;
         if (Blit && W.Count == Before + 1) {
             TBuild B(FBuilt, 76);
             B.Zeros(16).Put(W.S(Before)).Put(W.S(Before - 1)).Put(W.S(Before - 2)).Put(W.S(Before - 3));
@@ -601,9 +621,22 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
             break;
         }
         const uint8_t* Dib = W.At(Before);
-        const size_t Bytes = W.BytesFrom(Before);
+        size_t Bytes = W.BytesFrom(Before);
         const uint32_t Usage = Blit ? 0 : W.U(Function == 0x0F43 ? 2 : 0);
-        const size_t Info = DibInfoBytes(Dib, Bytes, Usage);
+        // A device bitmap's rows follow its header; a monochrome one
+        // blitted to the colour device takes the text colour for its 0
+        // bits and the background colour for its 1 bits, as they are now.
+        std::vector<uint8_t> Converted;
+        size_t Info = 0;
+        bool Mono = false;
+        if (Device) {
+            if (!WmfBitmap16Dib(Dib, Bytes, 10, FDc.TextColour, FDc.BkColour, Converted, Info, Mono))
+                break;
+            Dib = Converted.data();
+            Bytes = Converted.size();
+        } else {
+            Info = DibInfoBytes(Dib, Bytes, Usage);
+        }
         if (Info == 0)
             break;
         const int32_t XDest = W.S(Before - 1), YDest = W.S(Before - 2);

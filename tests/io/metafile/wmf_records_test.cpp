@@ -1,7 +1,8 @@
 // WMF records that draw over what is already drawn or with an old
 // device-dependent bitmap, played through the same device context as an
 // EMF's, against pictures known by how the test wrote the file: a
-// region's rim and its inversion.
+// region's rim and its inversion, blits and pattern brushes of device
+// bitmaps in the colours the device gives them.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,57 @@ namespace {
 
 using namespace wmf_pictures;
 
-constexpr uint16_t FrameRgn = 0x0429, InvertRgn = 0x012A;
-constexpr uint32_t Blue = 0x0000FF, Yellow = 0xFFFF00, Black = 0x000000;
+constexpr uint16_t FrameRgn = 0x0429, InvertRgn = 0x012A, BitBlt = 0x0922, StretchBlt = 0x0B23,
+                   CreatePatternBrush = 0x01F9;
+constexpr uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, Yellow = 0xFFFF00, Black = 0x000000;
+constexpr int32_t SrcCopyLow = 0x0020, SrcCopyHigh = 0x00CC;
+
+TWmf& TextColour(TWmf& W, uint32_t RRGGBB)
+{
+    const uint32_t C = Ref(RRGGBB);
+    return W.Record(SetTextColor, {int32_t(C & 0xFFFF), int32_t(C >> 16)});
+}
+
+// A device bitmap's header (type, width, height, bytes a row, one plane,
+// its depth) and rows from the top, each a whole number of words; Spare
+// bytes of nothing between them.
+Bytes Bitmap16(int32_t Width, int32_t Height, int Depth, const std::vector<Bytes>& Rows, size_t Spare = 0)
+{
+    const int32_t RowBytes = (Width * Depth + 15) / 16 * 2;
+    Bytes B;
+    for (const int32_t V : {0, Width, Height, RowBytes})
+        Put16(B, V);
+    B.push_back(1);
+    B.push_back(uint8_t(Depth));
+    B.resize(B.size() + Spare, 0);
+    for (const Bytes& Row : Rows) {
+        B.insert(B.end(), Row.begin(), Row.end());
+        B.resize(B.size() + size_t(RowBytes) - Row.size(), 0);
+    }
+    return B;
+}
+
+// A monochrome 8 x 8 bitmap: a triangle of 1 bits, row Y holding Y + 1.
+const std::vector<Bytes> Triangle = {{0x80}, {0xC0}, {0xE0}, {0xF0}, {0xF8}, {0xFC}, {0xFE}, {0xFF}};
+bool TriangleBit(int32_t X, int32_t Y)
+{
+    return X <= Y;
+}
+
+// The 4 x 3 bitmap of BitmapColour in 24 bits, blue, green, red.
+Bytes ColourBitmap16(size_t Spare = 0)
+{
+    std::vector<Bytes> Rows;
+    for (int32_t Y = 0; Y < 3; ++Y) {
+        Bytes Row;
+        for (int32_t X = 0; X < 4; ++X) {
+            const uint32_t C = BitmapColour(X, Y);
+            Row.insert(Row.end(), {uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16)});
+        }
+        Rows.push_back(Row);
+    }
+    return Bitmap16(4, 3, 24, Rows, Spare);
+}
 
 // An L of two bands: 50-250 across rows 50-100, 50-150 across 100-150.
 const std::vector<TBand> LShape = {{50, 100, {{50, 250}}}, {100, 150, {{50, 150}}}};
@@ -62,6 +112,61 @@ TEST(WmfRecords, InvertRgnInvertsThePixelsOfTheRegion)
         if (InL(X, Y))
             return Drawn(X < 100 ? Yellow : Black);
         return X < 100 ? Drawn(Blue) : TPixel{};
+    });
+}
+
+TEST(WmfRecords, DeviceBitmapsAreBlittedInTheColoursTheDeviceGivesThem)
+{
+    // A monochrome bitmap to the colour device: its 0 bits in the text
+    // colour, its 1 bits in the background colour, as they are at the
+    // blit; BitBlt at its size, StretchBlt four times over. A colour one
+    // in its own colours.
+    TWmf W = Picture(200, 100);
+    TextColour(W, Red);
+    BkColor(W, Blue);
+    W.Raw(BitBlt, {SrcCopyLow, SrcCopyHigh, 0, 0, 8, 8, 10, 10}, Bitmap16(8, 8, 1, Triangle));
+    TextColour(W, Green);
+    BkColor(W, Yellow);
+    W.Raw(StretchBlt, {SrcCopyLow, SrcCopyHigh, 8, 8, 0, 0, 32, 32, 10, 50}, Bitmap16(8, 8, 1, Triangle));
+    W.Raw(StretchBlt, {SrcCopyLow, SrcCopyHigh, 3, 4, 0, 0, 30, 40, 50, 120}, ColourBitmap16());
+    TVevuzIzIO IO(nullptr);
+    ExpectPicture(Load(IO, W.File()), 200, 100, [](int32_t X, int32_t Y) {
+        if (X >= 10 && X < 18 && Y >= 10 && Y < 18)
+            return Drawn(TriangleBit(X - 10, Y - 10) ? Blue : Red);
+        if (X >= 50 && X < 82 && Y >= 10 && Y < 42)
+            return Drawn(TriangleBit((X - 50) / 4, (Y - 10) / 4) ? Yellow : Green);
+        if (X >= 120 && X < 160 && Y >= 50 && Y < 80)
+            return Drawn(BitmapColour((X - 120) / 10, (Y - 50) / 10));
+        return TPixel{};
+    });
+}
+
+TEST(WmfRecords, APatternBrushOfADeviceBitmapPaintsItsPattern)
+{
+    // A monochrome pattern takes the text and background colours in
+    // force at each fill; a colour one keeps its own. The pattern starts
+    // at the picture's corner.
+    TWmf W = Picture(64, 72);
+    NullPen(W);
+    const int32_t Mono = W.NextObject();
+    W.Raw(CreatePatternBrush, {}, Bitmap16(8, 8, 1, Triangle, 4 + 18)).Record(SelectObject, {Mono});
+    TextColour(W, Red);
+    BkColor(W, Blue);
+    W.Rectangle(0, 0, 65, 25);
+    TextColour(W, Green);
+    BkColor(W, Yellow);
+    W.Rectangle(0, 24, 65, 49);
+    const int32_t Colour = W.NextObject();
+    W.Raw(CreatePatternBrush, {}, ColourBitmap16(4 + 18)).Record(SelectObject, {Colour});
+    W.Rectangle(0, 48, 65, 73);
+    TVevuzIzIO IO(nullptr);
+    ExpectPicture(Load(IO, W.File()), 64, 72, [](int32_t X, int32_t Y) {
+        if (Y >= 48)
+            return Drawn(BitmapColour(X % 4, Y % 3));
+        const bool Bit = TriangleBit(X % 8, Y % 8);
+        if (Y < 24)
+            return Drawn(Bit ? Blue : Red);
+        return Drawn(Bit ? Yellow : Green);
     });
 }
 

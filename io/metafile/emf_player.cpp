@@ -137,7 +137,8 @@ bool TEmfPlayer::Play()
     FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
     FOut += std::to_string(W) + "\" height=\"" + std::to_string(H) + "\" viewBox=\"0 0 " + std::to_string(W) + ' ' +
             std::to_string(H) + "\">\n<g transform=\"translate(" + std::to_string(-int64_t(FBoundsL)) + ' ' +
-            std::to_string(-int64_t(FBoundsT)) + ")\">\n";
+            std::to_string(-int64_t(FBoundsT)) + ")\"" +
+            (EmfFloods(FData, FSize) ? " shape-rendering=\"crispEdges\"" : "") + ">\n";
     size_t At = HeaderBytes;
     if (At < 88 || At % 4 != 0)
         return false;
@@ -200,6 +201,9 @@ void TEmfPlayer::Record(const TEmfRecord& R)
         break;
     case 48: case 49: case 50:
         PaletteRecord(R);
+        break;
+    case 53:
+        FloodRecord(R);
         break;
     default:
         break;

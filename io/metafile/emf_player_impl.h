@@ -41,6 +41,11 @@ struct TEmfRecord {
     }
 };
 
+// Whether the EMF's records up to its end hold an ExtFloodFill: the picture
+// is then drawn without antialiasing, as the platform draws, so that the
+// colours a fill stops at are whole (emf_player_flood.cpp).
+bool EmfFloods(const uint8_t* Data, size_t Size);
+
 class TEmfPlayer {
 public:
     TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink)
@@ -72,6 +77,9 @@ private:
     void PlgBltRecord(const TEmfRecord& R);
     void GradientRecord(const TEmfRecord& R);
     void PaletteRecord(const TEmfRecord& R);
+    // ExtFloodFill, filled where it falls by the renderer
+    // (emf_player_flood.cpp).
+    void FloodRecord(const TEmfRecord& R);
 
     // Bitmaps. A box of logical units painted by a raster operation
     // without a source (PatBlt's).

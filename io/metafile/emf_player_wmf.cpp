@@ -189,7 +189,19 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
                                        Edge(std::max(A.X, C.X) + Margin), Edge(std::max(A.Y, C.Y) + Margin));
     }
     FOut.reserve(std::min<size_t>(FRoom, MeasureOnly ? 4096 : FSize * 4 + 4096));
-    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n<g>\n";
+    // A picture that floods is drawn without antialiasing, as the platform
+    // draws, so that the colours a fill stops at are whole.
+    bool Floods = false;
+    for (size_t At = First; !Floods && At <= FSize && FSize - At >= 6;) {
+        const uint64_t Words = Get32(FData + At);
+        const uint16_t Function = Get16(FData + At + 4);
+        if (Words < 3 || Words > (FSize - At) / 2 || Function == 0)
+            break;
+        Floods = Function == 0x0419 || Function == 0x0548;
+        At += size_t(Words * 2);
+    }
+    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n";
+    FOut += Floods ? "<g shape-rendering=\"crispEdges\">\n" : "<g>\n";
     // The picture lies where the mapping in force at the first drawing
     // puts the box.
     bool Placed = false;
@@ -597,6 +609,14 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
     case 0x061D: {  // PatBlt: operation, height, width, y, x
         TBuild B(FBuilt, 76);
         B.Zeros(16).Put(W.S(5)).Put(W.S(4)).Put(W.S(3)).Put(W.S(2)).Put(W.U32(0)).Zeros(100 - 44);
+        Play(B);
+        break;
+    }
+    case 0x0419:    // FloodFill: colour, y, x; up to the border
+    case 0x0548: {  // ExtFloodFill: mode, colour, y, x
+        const size_t At = Function == 0x0548 ? 1 : 0;
+        TBuild B(FBuilt, 53);
+        B.Put(W.S(At + 3)).Put(W.S(At + 2)).Put(W.U32(At)).Put(Function == 0x0548 ? W.U(0) : 0);
         Play(B);
         break;
     }

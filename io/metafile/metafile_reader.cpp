@@ -15,6 +15,7 @@
 #include "core/params/ioparams.h"
 #include "io/registry/io_globals.h"
 #include "core/params/progress_record.h"
+#include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_raster.h"
 #include "platform/system/memory_release.h"
 #include "platform/system/streams.h"
@@ -347,7 +348,7 @@ int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int6
     return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
 }
 
-TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes)
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes, bool Floods)
 {
     // What the renderer keeps besides (its fonts and caches, the pieces'
     // texts and the cut's table of names), and the least band and pass
@@ -359,6 +360,16 @@ TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Heigh
     int64_t Room = MetafileReadBudget - RendererBytes - int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 4))) -
                    std::clamp<int64_t>(JobBytes, 0, INT64_MAX / 4);
     TMetafileDrawRoom Out;
+    if (Floods) {
+        const int64_t Whole = SvgFloodBytes(Width, Height);
+        Out.BitmapToFile = Room - Bitmap < Whole + LeastPass * 2;
+        if (!Out.BitmapToFile)
+            Room -= Bitmap;
+        Out.Fits = Room >= Whole + LeastPass;
+        Out.BandBytes = Whole;
+        Out.PassBytes = std::clamp(Room - Whole, LeastPass, MostPass);
+        return Out;
+    }
     Out.Fits = Room >= LeastBand + LeastPass;
     Out.BitmapToFile = Room - Bitmap < LeastBand * 2 + LeastPass * 2;
     if (!Out.BitmapToFile)
@@ -456,7 +467,7 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     // The job's share: its growth, and the copy of the file handed to it in
     // shared memory, counted on each side that maps it.
     const TMetafileDrawRoom Room =
-        MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH, Svg.JobBytes + int64_t(Data.size()) * 2);
+        MetafileDrawRoom(Svg.Svg.size(), DrawW, DrawH, Svg.JobBytes + int64_t(Data.size()) * 2, SvgFloods(Svg.Svg));
     if (!Room.Fits) {
         Params.DrawingLimitReached = true;
         return TIEMetafileRead::Failed;

@@ -128,8 +128,11 @@ struct TMetafileDrawRoom {
 
 // The room of a drawing of SvgBytes of SVG at Width x Height after a job
 // that took JobBytes: the bitmap stays in memory while bands and passes of
-// a useful size fit beside it.
-TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes = 0);
+// a useful size fit beside it. A drawing that Floods is drawn on one band
+// of the whole picture (platform/metafile/svg_flood.h): it fits only when
+// that band does, beside the least pass.
+TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes = 0,
+                                   bool Floods = false);
 
 // The records of the metafile in Data (its header read) up to its end
 // record, or up to where the walk of MetafileCutShort stops.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_rop.h"
 
 // The cut is found by a scan of the markup alone (tags, comments, CDATA,
@@ -413,9 +414,10 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
                 // its measure, a definition too: a run of definitions is
                 // no more held parsed at once than a run of shapes.
                 // An element drawn by a raster operation (SvgRasterOperation)
-                // is a piece of its own: it is drawn apart and combined
-                // with the pixels below it.
-                const bool Rop = SetsProperty(S.Text(M.Begin, M.End), SvgRopAttribute);
+                // or a flood fill (svg_flood.h) is a piece of its own: it
+                // is drawn apart and combined with the pixels below it.
+                const bool Rop = SetsProperty(S.Text(M.Begin, M.End), SvgRopAttribute) ||
+                                 SetsProperty(S.Text(M.Begin, M.End), SvgFloodAttribute);
                 const bool Full = Elements >= std::max(MostElements, 1) || M.Begin - BodyBegin >= SvgPieceBytes ||
                                   (Elements > 0 && (Rop || AfterRop));
                 AfterRop = Rop;

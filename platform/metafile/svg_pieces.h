@@ -15,8 +15,9 @@
 // a use draws again) that came before it is repeated at its start, as a
 // definition, with what that names in turn, however far back and however
 // large; style sheets and fonts, which apply unnamed, while they are few.
-// An element marked with a raster operation (svg_rop.h) is a piece of its
-// own, for the renderer combines it with the pixels below it alone.
+// An element marked with a raster operation (svg_rop.h) or a flood fill
+// (svg_flood.h) is a piece of its own, for the renderer combines it with
+// the pixels below it alone.
 
 #include <atomic>
 #include <cstddef>

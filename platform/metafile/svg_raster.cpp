@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_pieces.h"
 #include "platform/metafile/svg_rop.h"
 #include "platform/metafile/svg_work.h"
@@ -45,23 +46,35 @@ struct TContextFree {
 };
 using TContext = std::unique_ptr<cairo_t, TContextFree>;
 
-// A piece parsed, and the raster operation it is drawn by, if any.
+// A piece parsed, and the raster operation or the flood fill it is drawn
+// by, if any.
 struct TPiece {
     THandle Handle;
     TSvgRop Rop;
+    TSvgFlood Flood;
+    // For a flood fill, the piece that draws where it may reach.
+    THandle Area;
     // For a piece drawn by a raster operation, the target's pixels its ink
     // may reach: columns Left to Right and rows Top to Bottom, past the
     // end.
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+THandle Parse(const std::string& Text);
+
 // The piece, and for one drawn by a raster operation where its ink lies on
 // the Width x Height target (nothing when it draws nothing).
 TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height)
 {
-    TPiece Piece{std::move(Handle), SvgRasterOperation(Text)};
-    if (!Piece.Rop.Active)
+    TPiece Piece;
+    Piece.Handle = std::move(Handle);
+    Piece.Rop = SvgRasterOperation(Text);
+    if (!Piece.Rop.Active) {
+        Piece.Flood = SvgFloodFill(Text);
+        if (Piece.Flood.Active)
+            Piece.Area = Parse(SvgFloodAreaPiece(Text));
         return Piece;
+    }
     Piece.Right = Width;
     Piece.Bottom = Height;
     const RsvgRectangle Viewport{0, 0, double(Width), double(Height)};
@@ -126,20 +139,27 @@ bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double V
                                Tag);
 }
 
+// Where the user space's (ViewX, ViewY) lies on the target, and its units
+// there.
+struct TView {
+    double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
+};
+
 class TBandDrawing {
 public:
     // WithRop: the document draws by raster operations, and a quarter of
     // a band more is held while it does (DrawByRop), within the band's
-    // measure.
+    // measure. WithFlood: it floods, and its one band is the whole
+    // picture (SvgFloodBytes).
     TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options,
-                 bool WithRop)
-        : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options)
+                 bool WithRop, bool WithFlood, const TView& View)
+        : FWidth(Width), FHeight(Height), FSink(Sink), FOptions(Options), FView(View)
     {
         const int64_t Stride = int64_t(Width) * 4;
         int64_t BandBytes = Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes;
         if (WithRop)
             BandBytes = BandBytes * 4 / 5;
-        FBandRows = int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
+        FBandRows = WithFlood ? Height : int32_t(std::clamp<int64_t>(BandBytes / Stride, 1, Height));
         FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, FBandRows));
         FStartMs = ThreadCpuMs();
     }
@@ -180,6 +200,12 @@ public:
                 if (Piece.Rop.Active) {
                     Context.reset();
                     DrawByRop(Piece, Y, Rows);
+                    continue;
+                }
+                if (Piece.Flood.Active) {
+                    Context.reset();
+                    if (!DrawFlood(Piece))
+                        return TSvgDrawn::OverLimit;
                     continue;
                 }
                 if (!Context) {
@@ -254,6 +280,94 @@ private:
         }
     }
 
+    // The handle drawn alone on the part-band surface, its rows From to To
+    // of the target a part at a time, each part handed to Use with its
+    // first row; false when a stop, the limit or the renderer ended it.
+    template <typename F>
+    bool EachPart(RsvgHandle* Handle, int32_t From, int32_t To, F&& Use)
+    {
+        const int32_t PartRows = std::max(1, (FBandRows + 3) / 4);
+        if (!FScratch) {
+            FScratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, PartRows));
+            if (cairo_surface_status(FScratch.get()) != CAIRO_STATUS_SUCCESS)
+                throw std::bad_alloc();
+        }
+        cairo_surface_t* Scratch = FScratch.get();
+        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        for (int32_t Top = From; Top < To; Top += PartRows) {
+            if (Check() != TSvgDrawn::Drawn)
+                return false;
+            cairo_surface_flush(Scratch);
+            std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(PartRows));
+            cairo_surface_mark_dirty(Scratch);
+            {
+                TContext Context(cairo_create(Scratch));
+                cairo_translate(Context.get(), 0, -double(Top));
+                const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
+                GError* Error = nullptr;
+                const bool Drawn = rsvg_handle_render_document(Handle, Context.get(), &Viewport, &Error);
+                if (Error != nullptr)
+                    g_error_free(Error);
+                if (!Drawn)
+                    return false;
+            }
+            cairo_surface_flush(Scratch);
+            Use(cairo_image_surface_get_data(Scratch), Stride, Top, std::min(PartRows, To - Top));
+        }
+        return true;
+    }
+
+    // A flood fill on the band that holds the whole picture: where it may
+    // reach drawn first, then its walk from the seed over the pixels drawn
+    // so far, then its paint over the pixels it took. False when the walk
+    // would pass its room.
+    bool DrawFlood(const TPiece& Piece)
+    {
+        const double X = std::floor((Piece.Flood.X - FView.X) * FView.ScaleX);
+        const double Y = std::floor((Piece.Flood.Y - FView.Y) * FView.ScaleY);
+        if (!(X >= 0 && X < FWidth && Y >= 0 && Y < FHeight) || !Piece.Area || FBandRows != FHeight)
+            return true;
+        TSvgPixelBits Inside;
+        Inside.Reset(FWidth, FHeight);
+        const bool Reached =
+            EachPart(Piece.Area.get(), 0, FHeight, [&](const uint8_t* Drawn, int64_t Stride, int32_t Top, int32_t Rows) {
+                for (int32_t R = 0; R < Rows; ++R) {
+                    const uint8_t* P = Drawn + int64_t(R) * Stride + 3;
+                    for (int32_t C = 0; C < FWidth; ++C, P += 4)
+                        if (*P >= 128)
+                            Inside.Set(C, Top + R);
+                }
+            });
+        if (!Reached)
+            return true;
+        cairo_surface_t* Surface = FSurface.get();
+        cairo_surface_flush(Surface);
+        uint8_t* Pixels = cairo_image_surface_get_data(Surface);
+        const int64_t Stride = cairo_image_surface_get_stride(Surface);
+        TSvgPixelBits Filled;
+        int32_t First = 0, Last = -1;
+        if (!SvgFloodWalk(Piece.Flood, Pixels, Stride, Inside, int32_t(X), int32_t(Y), Filled, First, Last))
+            return false;
+        Inside = TSvgPixelBits{};
+        // The brush over the pixels taken, as any paint is laid over them:
+        // a hatch's gaps in the transparent mode leave them as they are.
+        EachPart(Piece.Handle.get(), First, Last + 1, [&](const uint8_t* Drawn, int64_t From, int32_t Top, int32_t Rows) {
+            for (int32_t R = 0; R < Rows; ++R) {
+                const uint8_t* S = Drawn + int64_t(R) * From;
+                uint8_t* D = Pixels + int64_t(Top + R) * Stride;
+                for (int32_t C = 0; C < FWidth; ++C, S += 4, D += 4) {
+                    if (!Filled.Get(C, Top + R))
+                        continue;
+                    const uint32_t Rest = 255u - S[3];
+                    for (int I = 0; I < 4; ++I)
+                        D[I] = uint8_t(std::min<uint32_t>(255, S[I] + (D[I] * Rest + 127) / 255));
+                }
+            }
+        });
+        cairo_surface_mark_dirty(Surface);
+        return true;
+    }
+
     // What the caller does with the bands (its own bitmap, perhaps in a
     // file) follows the pixels and is the caller's: it is not counted
     // against the drawing's limit.
@@ -268,6 +382,7 @@ private:
     int32_t FWidth, FHeight;
     const TSvgBandSink& FSink;
     const TSvgDrawOptions& FOptions;
+    TView FView;
     int32_t FBandRows = 1;
     std::unique_ptr<cairo_surface_t, TSurfaceFree> FSurface;
     // Where a piece drawn by a raster operation is drawn first.
@@ -301,8 +416,14 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     if (!ViewRoot(Svg, Size, ViewX, ViewY, ViewW, ViewH, Width, Height, Root))
         return TSvgDrawn::Failed;
     const std::string_view Whole(Svg, Size);
+    // A document that floods is drawn on one band of the whole picture:
+    // one too large for the band's room is refused.
+    const bool Floods = SvgFloods(Whole);
+    if (Floods && SvgFloodBytes(Width, Height) > (Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes))
+        return TSvgDrawn::OverLimit;
+    const TView View{ViewX, ViewY, double(Width) / ViewW, double(Height) / ViewH};
     TBandDrawing Drawing(Width, Height, Sink, Options,
-                         Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos);
+                         Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos, Floods, View);
     // A band is a few tens of megabytes at most: not having one is the
     // program's own failure, not the drawing's.
     if (!Drawing.Ready())
@@ -324,7 +445,8 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         // A piece the renderer would hold beyond the room of a whole
         // pass (a text of hundreds of thousands of glyphs, a path of
         // as many points) is refused before it takes it.
-        const int64_t Cost = SvgParsedBytes(Piece);
+        // A flood fill's piece is parsed twice: its paint and its area.
+        const int64_t Cost = SvgParsedBytes(Piece) * (Floods && SvgFloods(Piece) ? 2 : 1);
         if (Cost > PassBytes) {
             Ended = TSvgDrawn::OverLimit;
             return false;
@@ -333,7 +455,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         // seconds: edges that each cross the whole picture by the
         // thousand, a stroke of millions of dashes, a clip of thousands
         // of edges for each of many groups.
-        if (const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY); Work > MostPieceWork) {
+        if (const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY, int64_t(Width) * Height); Work > MostPieceWork) {
             if (Elements <= 1) {
                 Ended = TSvgDrawn::OverLimit;
                 return false;

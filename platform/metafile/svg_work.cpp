@@ -1,5 +1,7 @@
 #include "platform/metafile/svg_work.h"
 
+#include "platform/metafile/svg_flood.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -24,6 +26,8 @@ namespace {
 
 // The work of each edge before its rows are stepped: filled, stroked.
 constexpr double FillEdge = 250, StrokeEdge = 500;
+// For each pixel of the picture a flood fill is drawn on.
+constexpr double FloodPixel = 0.25;
 // For each pixel of a stroke's width, each edge of a round join or cap.
 constexpr double RoundEdgePerPixel = 20;
 
@@ -306,7 +310,7 @@ double TextCharacters(std::string_view Text, size_t End)
 
 }  // namespace
 
-int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
+int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int64_t SurfacePixels)
 {
     const std::string_view Text(Piece);
     const double Sx = std::isfinite(ScaleX) ? std::fabs(ScaleX) : 0;
@@ -367,6 +371,8 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY)
             continue;
         }
         Work += ElementWork(Tag, Sx, Sy);
+        if (!Attribute(Tag, SvgFloodAttribute).empty())
+            Work += FloodPixel * double(std::max<int64_t>(SurfacePixels, 0));
         if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || IsSpace(Tag[5]) || Tag[5] == '/')) {
             const double Characters = TextCharacters(Text, End);
             Work += Characters * Characters * 5 / 4;

@@ -15,7 +15,9 @@
 // all of whose edges are level or upright, a set of boxes, counts an edge
 // each), twice over with a stroke's width when it is stroked, and the
 // dashes its stroke is cut into; for each text, the square of its
-// characters, as its layout slows with its length. Other shapes and
+// characters, as its layout slows with its length; for a flood fill
+// (svg_flood.h), each of the SurfacePixels of the whole picture it is
+// drawn on, for its area, its walk and its paint. Other shapes and
 // pictures cost what their pixels cost, bounded by the band, and count
 // nothing here.
-int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY);
+int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int64_t SurfacePixels = 0);

@@ -1,6 +1,7 @@
 // Where a large metafile's read spends its time: the conversion of its
 // records to SVG in the decoding program, the cut of the SVG into pieces,
-// and the parse and drawing of the pieces in bands; and the whole read.
+// and the parse and drawing of the pieces in bands; and the whole read;
+// a flood fill's work for each pixel of the picture.
 // The input: an EMF of N small rectangles of changing colours over a
 // 2000 x 2000 picture, written here record by record.
 //
@@ -36,8 +37,10 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/params/ioparams.h"
 #include "io/metafile/metafile_reader.h"
+#include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_pieces.h"
 #include "platform/metafile/svg_raster.h"
+#include "platform/metafile/svg_work.h"
 #include "platform/system/streams.h"
 
 namespace {
@@ -167,6 +170,39 @@ void BM_SvgParseAndBands(benchmark::State& State)
             State.SkipWithError("the drawing failed");
         State.counters["bands"] = Bands;
     }
+}
+
+// A flood fill over a Side x Side picture, a frame round most of it, the
+// brush solid or a hatch's pattern, under a clip: the renderer's work for
+// each pixel, beside the drawing work told for it (SvgDrawWork), whose
+// steps are some tens of nanoseconds; and the same picture without the
+// fill, the rest of its cost (its surface, its frame).
+void BM_FloodFill(benchmark::State& State)
+{
+    const int32_t Side = int32_t(State.range(0));
+    const bool Hatched = State.range(1) != 0;
+    std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><g "
+                      "shape-rendering=\"crispEdges\"><defs><clipPath id=\"c\"><path d=\"M0,0H100V95H0Z\"/>"
+                      "</clipPath><pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\">"
+                      "<path d=\"M0,3h8v1h-8z\" fill=\"#0000ff\"/></pattern></defs>"
+                      "<path d=\"M2,2H98V98H2ZM3,3V97H97V3Z\" fill=\"#ff0000\"/><g clip-path=\"url(#c)\">"
+                      "<path d=\"M-64,-64H164V164H-64Z\" fill=\"";
+    Svg += Hatched ? "url(#p)" : "#00ff00";
+    Svg += State.range(2) != 0 ? "\" data-flood=\"B #ff0000 50 50\"/></g></g></svg>" : "\"/></g></g></svg>";
+    // Its one band holds the whole picture.
+    TSvgDrawOptions Options;
+    Options.BandBytes = SvgFloodBytes(Side, Side);
+    for (auto _ : State) {
+        if (RenderSvgBands(
+                Svg.data(), Svg.size(), 0, 0, 100, 100, Side, Side,
+                [&](int32_t, int32_t, const uint8_t* Pixels, int64_t, bool) { benchmark::DoNotOptimize(Pixels); },
+                Options) != TSvgDrawn::Drawn)
+            State.SkipWithError("the drawing failed");
+    }
+    const double Pixels = double(Side) * Side;
+    State.counters["ns_per_pixel"] = benchmark::Counter(Pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                              benchmark::Counter::kInvert);
+    State.counters["work_steps"] = double(SvgDrawWork(Svg, Side / 100.0, Side / 100.0, int64_t(Side) * Side));
 }
 
 void BM_MetafileWholeRead(benchmark::State& State)
@@ -332,6 +368,7 @@ BENCHMARK(BM_SvgCut)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgParseAndBands)->Args({20000, 2000})->Args({200000, 2000})->Args({200000, 8000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetafileWholeRead)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFill)->Args({2000, 0, 1})->Args({2000, 1, 1})->Args({4000, 0, 1})->Args({4000, 0, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ TSvgFlood SvgFloodFill(std::string_view Piece)
         return Flood;
     const std::string_view Value = Piece.substr(At, End - At);
     // M #rrggbb X Y
-    if (Value.size() < 14 || (Value[0] != 'B' && Value[0] != 'S') || Value[1] != ' ' || Value[2] != '#' ||
+    if (Value.size() < 13 || (Value[0] != 'B' && Value[0] != 'S') || Value[1] != ' ' || Value[2] != '#' ||
         Value[9] != ' ')
         return Flood;
     for (int I = 0; I < 3; ++I) {

@@ -16,6 +16,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
 #include "io/metafile/metafile_reader.h"
+#include "platform/metafile/svg_flood.h"
 #include "platform/system/streams.h"
 #include "tests/helper_process.h"
 #include "tests/io/claims/claim_probe.h"
@@ -182,6 +183,31 @@ TEST(MetafileBudget, TheDrawingIsGivenWhatTheJobLeft)
         // The job, the SVG, what the renderer keeps, the bitmap when in
         // memory, a band and a pass: within the budget.
         EXPECT_LE(C.JobBytes + 10 * MB + 32 * MB + (Room.BitmapToFile ? 0 : Bitmap) + Room.BandBytes + Room.PassBytes,
+                  MetafileReadBudget);
+    }
+}
+
+// A drawing that floods is drawn on one band of the whole picture: given
+// one where the budget holds it beside the job, the SVG and a pass, else
+// refused as over its limit.
+TEST(MetafileBudget, ADrawingThatFloodsIsGivenTheWholePictureOrRefused)
+{
+    constexpr int64_t MB = int64_t(1) << 20;
+    struct Case {
+        int32_t Side;
+        bool Fits, ToFile;
+    };
+    for (const Case& C : {Case{1000, true, false}, Case{3000, true, false}, Case{4500, true, true},
+                          Case{6000, false, true}}) {
+        SCOPED_TRACE(C.Side);
+        const TMetafileDrawRoom Room = MetafileDrawRoom(size_t(10 * MB), C.Side, C.Side, 0, true);
+        EXPECT_EQ(Room.Fits, C.Fits);
+        if (!C.Fits)
+            continue;
+        EXPECT_EQ(Room.BitmapToFile, C.ToFile);
+        EXPECT_EQ(Room.BandBytes, SvgFloodBytes(C.Side, C.Side));
+        const int64_t Bitmap = int64_t(C.Side) * C.Side * 4;
+        EXPECT_LE(10 * MB + 32 * MB + (Room.BitmapToFile ? 0 : Bitmap) + Room.BandBytes + Room.PassBytes,
                   MetafileReadBudget);
     }
 }

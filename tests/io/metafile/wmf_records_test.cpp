@@ -129,6 +129,14 @@ TEST(WmfRecords, DeviceBitmapsAreBlittedInTheColoursTheDeviceGivesThem)
     BkColor(W, Yellow);
     W.Raw(StretchBlt, {SrcCopyLow, SrcCopyHigh, 8, 8, 0, 0, 32, 32, 10, 50}, Bitmap16(8, 8, 1, Triangle));
     W.Raw(StretchBlt, {SrcCopyLow, SrcCopyHigh, 3, 4, 0, 0, 30, 40, 50, 120}, ColourBitmap16());
+    // A bitmap whose rows run past its record, or of two planes, draws
+    // nothing.
+    Bytes Short = Bitmap16(8, 8, 1, Triangle);
+    Short.resize(Short.size() - 4);
+    W.Raw(BitBlt, {SrcCopyLow, SrcCopyHigh, 0, 0, 8, 8, 10, 180}, Short);
+    Bytes Planes = Bitmap16(8, 8, 1, Triangle);
+    Planes[8] = 2;
+    W.Raw(BitBlt, {SrcCopyLow, SrcCopyHigh, 0, 0, 8, 8, 60, 180}, Planes);
     TVevuzIzIO IO(nullptr);
     ExpectPicture(Load(IO, W.File()), 200, 100, [](int32_t X, int32_t Y) {
         if (X >= 10 && X < 18 && Y >= 10 && Y < 18)

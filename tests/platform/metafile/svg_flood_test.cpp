@@ -142,6 +142,28 @@ TEST(SvgFlood, TheWalkTakesTheFourConnectedAreaOfItsColours)
     EXPECT_EQ(Grid.Fill("S #ffffff 0 0", 7, 5), None);
 }
 
+// A walk that would hold more runs than its room (a row of thousands of
+// pixels over a row of as many runs of one pixel) takes nothing and says
+// so, rather than grow without bound.
+TEST(SvgFlood, AWalkPastItsRoomTakesNothing)
+{
+    std::string Comb(10000, 'r');
+    for (size_t I = 0; I < Comb.size(); I += 2)
+        Comb[I] = '.';
+    const TGrid Grid({std::string(10000, '.'), Comb});
+    const TSvgFlood F = SvgFloodFill("<path data-flood=\"B #ff0000 0 0\"/>");
+    TSvgPixelBits Filled;
+    int32_t First = 0, Last = 0;
+    EXPECT_FALSE(SvgFloodWalk(F, Grid.Pixels.data(), int64_t(Grid.Width) * 4, Grid.Inside, 5, 0, Filled, First, Last));
+    EXPECT_GT(First, Last);
+    for (const uint64_t Word : Filled.Words)
+        ASSERT_EQ(Word, 0u);
+    // Half as many runs are within it.
+    const TGrid Half({std::string(10000, '.'), Comb.substr(0, 5000) + std::string(5000, 'r')});
+    EXPECT_TRUE(SvgFloodWalk(F, Half.Pixels.data(), int64_t(Half.Width) * 4, Half.Inside, 5, 0, Filled, First, Last));
+    EXPECT_EQ(Last, 1);
+}
+
 // Rows of a Width x Height drawing, handed over band by band.
 struct TDrawing {
     int32_t Width, Height;

@@ -351,9 +351,9 @@ private:
         Inside = TSvgPixelBits{};
         // The brush over the pixels taken, as any paint is laid over them:
         // a hatch's gaps in the transparent mode leave them as they are.
-        EachPart(Piece.Handle.get(), First, Last + 1, [&](const uint8_t* Drawn, int64_t From, int32_t Top, int32_t Rows) {
+        EachPart(Piece.Handle.get(), First, Last + 1, [&](const uint8_t* Drawn, int64_t Across, int32_t Top, int32_t Rows) {
             for (int32_t R = 0; R < Rows; ++R) {
-                const uint8_t* S = Drawn + int64_t(R) * From;
+                const uint8_t* S = Drawn + int64_t(R) * Across;
                 uint8_t* D = Pixels + int64_t(Top + R) * Stride;
                 for (int32_t C = 0; C < FWidth; ++C, S += 4, D += 4) {
                     if (!Filled.Get(C, Top + R))

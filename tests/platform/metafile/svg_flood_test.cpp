@@ -168,11 +168,13 @@ TEST(SvgFlood, AWalkPastItsRoomTakesNothing)
 struct TDrawing {
     int32_t Width, Height;
     std::vector<uint8_t> Bgra;
+    int Reloads = 0;
     TSvgDrawn Draw(const std::string& Svg, double VX, double VY, double VW, double VH, TSvgDrawOptions Options = {})
     {
         Bgra.assign(size_t(Width) * size_t(Height) * 4, 0xAA);
         if (Options.PassBytes > 0)
             Options.Reload = [&](int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride) {
+                ++Reloads;
                 for (int32_t R = 0; R < Rows; ++R)
                     std::copy(Bgra.begin() + int64_t(Y + R) * Width * 4, Bgra.begin() + int64_t(Y + R + 1) * Width * 4,
                               Pixels + R * Stride);
@@ -220,18 +222,19 @@ TEST(SvgFlood, TheFillIsDoneWhereItFallsOnTheWholePicture)
         EXPECT_EQ(D.At(5 * Scale, 50 * Scale)[3], 0);
         EXPECT_EQ(D.At(95 * Scale, 95 * Scale)[3], 0);
     };
-    TDrawing One{400, 400, {}};
+    TDrawing One{400, 400, {}, 0};
     ASSERT_EQ(One.Draw(Svg, 0, 0, 100, 100), TSvgDrawn::Drawn);
     Check(One, 4);
     // In passes, what was drawn before the fill handed over and taken
     // back: the same pixels.
-    TDrawing Passes{400, 400, {}};
+    TDrawing Passes{400, 400, {}, 0};
     TSvgDrawOptions Options;
     Options.PassBytes = 200000;
     ASSERT_EQ(Passes.Draw(Svg, 0, 0, 100, 100, Options), TSvgDrawn::Drawn);
+    EXPECT_GT(Passes.Reloads, 2);
     EXPECT_TRUE(Passes.Bgra == One.Bgra);
     // A band too small for the whole picture: refused, never cut.
-    TDrawing Small{400, 400, {}};
+    TDrawing Small{400, 400, {}, 0};
     Options = {};
     Options.BandBytes = SvgFloodBytes(400, 400) - 1;
     EXPECT_EQ(Small.Draw(Svg, 0, 0, 100, 100, Options), TSvgDrawn::OverLimit);

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <functional>
 
-#include "io/metafile/emf_player_impl.h"
 #include "io/metafile/emf_device_bitmap.h"
+#include "io/metafile/emf_player_impl.h"
 #include "io/metafile/wmf_frame.h"
 
 namespace {
@@ -504,7 +504,7 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         Play(B);
         break;
     }
-    case 0x01F9: {  // CreatePatternBrush of a device bitmap: its header, a spare 18 bytes, its rows
+    case 0x01F9: {  // CreatePatternBrush of a device bitmap: its 14-byte header, 18 spare bytes, its rows
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;

@@ -2,7 +2,9 @@
 // for the areas cut from it: a code stream of one layer and 32 x 32
 // precincts (tens of thousands of them, a code block or so in each of
 // their bands) is walked within what the area plan gives the index and the
-// walk's state beside it, measured in a process of its own.
+// walk's state beside it, measured in a process of its own; one of three
+// layers is walked within a small share in every progression order, the
+// layer-major one holding every precinct's state between its layers.
 
 #include <gtest/gtest.h>
 
@@ -23,24 +25,26 @@ namespace jpeg2000_cut_memory_test {
 
 using namespace j2ktest;
 
-constexpr int32_t W = 1024, H = 1024;
 
 // A budget scaled down as the tests' others are: the index may take a
 // quarter of its room (8 MB), the walk's state half as much again.
 constexpr TJpeg2000PlaneBudget Scaled{0, 1 << 20, 32 << 20, 64};
 
-Bytes SmallPrecincts(const ScratchDir& Dir)
+// A colour picture of Side x Side in 32 x 32 precincts, by opj_compress
+// with Options besides.
+Bytes SmallPrecincts(const ScratchDir& Dir, int32_t Side = 1024, const std::string& Options = "")
 {
     std::vector<Plane> In;
     for (int32_t C = 0; C < 3; ++C)
-        In.push_back(MakePlane(W, H, 8, [C](int32_t X, int32_t Y) {
+        In.push_back(MakePlane(Side, Side, 8, [C](int32_t X, int32_t Y) {
             return (X * (C + 3) + Y * (7 - C)) / 2 ^ ((X * Y + 5 * C) & 63) ^ (((X / 37 + Y / 23) & 1) << 6);
         }));
     const std::string Raw = Dir / "in.raw", Out = Dir / "out.j2k";
     EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(In, 8)));
     int Status = -1;
-    const std::string Said = peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + std::to_string(W) +
-                                               "," + std::to_string(H) + ",3,8,u@1x1:1x1:1x1 -c [32,32]",
+    const std::string Said = peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " +
+                                               std::to_string(Side) + "," + std::to_string(Side) +
+                                               ",3,8,u@1x1:1x1:1x1 -c [32,32] " + Options,
                                            &Status);
     EXPECT_EQ(Status, 0) << Said;
     return peer::ReadFileBytes(Out);
@@ -96,4 +100,22 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfOneLayerAreIndexedWithinThePlansShare)
     testing::Test::RecordProperty("growth_kb", std::to_string(GrowthKb));
     testing::Test::RecordProperty("index_kb", std::to_string(IndexBytes >> 10));
     EXPECT_LT(GrowthKb, Allowed / 1024) << "index " << (IndexBytes >> 10) << " kB";
+}
+
+TEST(Jpeg2000CutMemory, SmallPrecinctsOfThreeLayersAreIndexedWithinASmallShareInEveryOrder)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    // An index share of 1.5 MB, the walk's state within half as much: the
+    // 4,608 precincts of a 512 x 512 picture took 6.7 MB where each had
+    // allocations of their own, those of its largest resolution 1.1 MB.
+    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 6 << 20, 64};
+    for (const char* Order : {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"}) {
+        SCOPED_TRACE(Order);
+        const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir, 512, std::string("-r 20,10,1 -p ") + Order);
+        ASSERT_FALSE(File.empty());
+        TJ2kAreaStreams Cut;
+        // Cut, not left to the library whole.
+        EXPECT_TRUE(Cut.Read(File.data(), File.size(), Jpeg2000CutIndexBytes(Small)));
+    }
 }

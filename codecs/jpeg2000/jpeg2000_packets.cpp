@@ -193,9 +193,10 @@ namespace {
 
 // What an allocation takes beside its bytes.
 constexpr int64_t AllocationBytes = 32;
-// The state of precincts is laid out in pieces of this size (a larger
-// precinct's in one of its own).
-constexpr int64_t PieceBytes = int64_t(64) << 10;
+// The state of precincts is laid out in pieces of at most this size, an
+// eighth of what the state may take (a larger precinct's in one of its
+// own).
+constexpr int64_t MostPieceBytes = int64_t(64) << 10;
 
 // A band of a precinct: its code blocks across and down, and where its
 // state lies: the nodes of its two tag trees, then its blocks.
@@ -262,17 +263,22 @@ struct TJ2kPacketHeaders::TArena {
     size_t Piece = 0;
     int64_t Used = 0;
     int64_t Live = 0;
+    int64_t Size = MostPieceBytes;
 };
 
 TJ2kPacketHeaders::TJ2kPacketHeaders(const TJ2kTile& Tile, const TJ2kCodingStyle& Style, int64_t Precincts,
                                      int64_t MostBytes)
     : FTile(Tile), FStyle(Style), FArena(std::make_unique<TArena>()), FBytesLeft(MostBytes)
 {
+    FArena->Size = std::clamp<int64_t>(MostBytes / 8, 1024, MostPieceBytes);
     // Where each precinct's state lies.
     Precincts = std::max<int64_t>(Precincts, 0);
+    if (Precincts > (FBytesLeft - AllocationBytes) / int64_t(sizeof(uint8_t*))) {
+        FBytesLeft = -1;
+        return;
+    }
     FBytesLeft -= Precincts * int64_t(sizeof(uint8_t*)) + AllocationBytes;
-    if (FBytesLeft >= 0)
-        FPrecincts.assign(size_t(Precincts), nullptr);
+    FPrecincts.assign(size_t(Precincts), nullptr);
 }
 
 TJ2kPacketHeaders::~TJ2kPacketHeaders() = default;
@@ -292,7 +298,7 @@ uint8_t* TJ2kPacketHeaders::PrecinctOf(const TJ2kPacketId& Id)
         A.Used = 0;
     }
     if (A.Piece == A.Pieces.size()) {
-        const int64_t Size = std::max(PieceBytes, Bytes);
+        const int64_t Size = std::max(A.Size, Bytes);
         if (Size + AllocationBytes > FBytesLeft)
             return nullptr;
         FBytesLeft -= Size + AllocationBytes;

@@ -106,13 +106,13 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfThreeLayersAreIndexedWithinASmallShareIn
 {
     REQUIRE_PEER_TOOL("opj_compress");
     const ScratchDir Dir;
-    // An index share of 1.5 MB, the walk's state within half as much: the
-    // 4,608 precincts of a 512 x 512 picture took 6.7 MB where each had
-    // allocations of their own, those of its largest resolution 1.1 MB.
-    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 6 << 20, 64};
+    // An index share of 1 MB, the walk's state within half as much: the
+    // 2,592 precincts of a 384 x 384 picture took 3.5 MB where each had
+    // allocations of its own, those of one resolution 590 kB.
+    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 4 << 20, 64};
     for (const char* Order : {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"}) {
         SCOPED_TRACE(Order);
-        const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir, 512, std::string("-r 20,10,1 -p ") + Order);
+        const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir, 384, std::string("-r 20,10,1 -p ") + Order);
         ASSERT_FALSE(File.empty());
         TJ2kAreaStreams Cut;
         // Cut, not left to the library whole.

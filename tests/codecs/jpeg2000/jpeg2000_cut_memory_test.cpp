@@ -4,7 +4,8 @@
 // their bands) is walked within what the area plan gives the index and the
 // walk's state beside it, measured in a process of its own; one of three
 // layers is walked within a small share in every progression order, the
-// layer-major one holding every precinct's state between its layers.
+// layer-major one holding every precinct's state between its layers, and
+// code blocks with data in every layer are indexed within a small share.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,8 @@ using namespace j2ktest;
 // quarter of its room (8 MB), the walk's state half as much again.
 constexpr TJpeg2000PlaneBudget Scaled{0, 1 << 20, 32 << 20, 64};
 
-// A colour picture of Side x Side in 32 x 32 precincts, by opj_compress
-// with Options besides.
-Bytes SmallPrecincts(const ScratchDir& Dir, int32_t Side = 1024, const std::string& Options = "")
+// A colour picture of Side x Side, by opj_compress with Options.
+Bytes Compressed(const ScratchDir& Dir, int32_t Side, const std::string& Options)
 {
     std::vector<Plane> In;
     for (int32_t C = 0; C < 3; ++C)
@@ -44,7 +44,7 @@ Bytes SmallPrecincts(const ScratchDir& Dir, int32_t Side = 1024, const std::stri
     int Status = -1;
     const std::string Said = peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " +
                                                std::to_string(Side) + "," + std::to_string(Side) +
-                                               ",3,8,u@1x1:1x1:1x1 -c [32,32] " + Options,
+                                               ",3,8,u@1x1:1x1:1x1 " + Options,
                                            &Status);
     EXPECT_EQ(Status, 0) << Said;
     return peer::ReadFileBytes(Out);
@@ -75,7 +75,7 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfOneLayerAreIndexedWithinThePlansShare)
 {
     REQUIRE_PEER_TOOL("opj_compress");
     const ScratchDir Dir;
-    const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir);
+    const j2ktest::Bytes File = cutmem::Compressed(Dir, 1024, "-c [32,32]");
     ASSERT_FALSE(File.empty());
     const std::string Path = Dir / "small-precincts.j2k", Report = Dir / "report.txt";
     ASSERT_TRUE(peer::WriteFileBytes(Path, File));
@@ -112,10 +112,24 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfThreeLayersAreIndexedWithinASmallShareIn
     constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 4 << 20, 64};
     for (const char* Order : {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"}) {
         SCOPED_TRACE(Order);
-        const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir, 384, std::string("-r 20,10,1 -p ") + Order);
+        const j2ktest::Bytes File = cutmem::Compressed(Dir, 384, std::string("-c [32,32] -r 20,10,1 -p ") + Order);
         ASSERT_FALSE(File.empty());
         TJ2kAreaStreams Cut;
         // Cut, not left to the library whole.
         EXPECT_TRUE(Cut.Read(File.data(), File.size(), Jpeg2000CutIndexBytes(Small)));
     }
+}
+
+TEST(Jpeg2000CutMemory, CodeBlocksWithDataInEveryLayerAreIndexedWithinASmallShare)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    // 3,072 code blocks of 16 x 16, nearly each with data in all three
+    // layers: their index takes some 230 kB, where each block's data in a
+    // packet took 32 bytes 320 kB. An index share of 256 kB.
+    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 1 << 20, 64};
+    const j2ktest::Bytes File = cutmem::Compressed(Dir, 512, "-b 16,16 -r 4,2,1");
+    ASSERT_FALSE(File.empty());
+    TJ2kAreaStreams Cut;
+    EXPECT_TRUE(Cut.Read(File.data(), File.size(), Jpeg2000CutIndexBytes(Small)));
 }

@@ -282,19 +282,25 @@ public:
         if (ZeroPlanes >= 0)
             FS.FZeroPlanes[Number] = uint8_t(ZeroPlanes);
         FBytesLeft -= int64_t(sizeof(TContribution) + size_t(Segments) * sizeof(TSegment));
-        if (FBytesLeft < 0 || FS.FSegments.size() + size_t(Segments) > UINT32_MAX) {
+        if (FBytesLeft < 0 || FS.FSegments.size() + size_t(Segments) > UINT32_MAX || Segments > UINT8_MAX) {
             Failed = true;
             return;
         }
         TContribution C;
         C.Block = Number;
         C.Layer = uint16_t(Id.Layer);
-        C.Segments = uint16_t(Segments);
+        C.Segments = uint8_t(Segments);
         C.FirstSegment = uint32_t(FS.FSegments.size());
+        uint64_t Bytes = 0;
         for (int32_t I = 0; I < Segments; ++I) {
-            FS.FSegments.push_back(TSegment{SegmentBytes[I], SegmentPasses[I]});
-            C.Offset += SegmentBytes[I];  // the bytes, until the body's place is known
+            if (SegmentBytes[I] > TSegment::MostBytes) {
+                Failed = true;
+                return;
+            }
+            FS.FSegments.push_back(TSegment(SegmentBytes[I], SegmentPasses[I]));
+            Bytes += SegmentBytes[I];
         }
+        C.SetOffset(Bytes);  // the bytes, until the body's place is known
         FS.FContributions.push_back(C);
     }
 
@@ -502,8 +508,12 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
         }
         uint64_t Offset = Bytes.Position();
         for (size_t I = First; I < FContributions.size(); ++I) {
-            const uint64_t Length = FContributions[I].Offset;
-            FContributions[I].Offset = Offset;
+            const uint64_t Length = FContributions[I].Offset();
+            if (Offset > TContribution::MostOffset) {
+                Sound = false;
+                return false;
+            }
+            FContributions[I].SetOffset(Offset);
             Offset += Length;
         }
         Bytes.Skip(Body);
@@ -520,7 +530,7 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
         ++FFirst[C.Block + 1];
         uint64_t Bytes = FBlockBytes[C.Block];
         for (uint32_t K = 0; K < C.Segments; ++K)
-            Bytes += FSegments[C.FirstSegment + K].Bytes;
+            Bytes += FSegments[C.FirstSegment + K].Bytes();
         FBlockBytes[C.Block] = uint32_t(std::min<uint64_t>(Bytes, UINT32_MAX));
     }
     for (size_t I = 1; I < FFirst.size(); ++I)
@@ -739,8 +749,8 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_
                     uint32_t Passes = 0, Need = S.LengthBits[I];
                     for (uint32_t K = 0; K < C.Segments; ++K) {
                         const TSegment& G = FSegments[C.FirstSegment + K];
-                        Passes += G.Passes;
-                        const uint32_t Length = uint32_t(std::bit_width(G.Bytes)), Room = FloorLog2(G.Passes);
+                        Passes += G.Passes();
+                        const uint32_t Length = uint32_t(std::bit_width(G.Bytes())), Room = FloorLog2(G.Passes());
                         Need = std::max(Need, Length > Room ? Length - Room : 0);
                     }
                     PutPasses(Bits, Passes);
@@ -749,7 +759,7 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_
                     Bits.Bit(0);
                     for (uint32_t K = 0; K < C.Segments; ++K) {
                         const TSegment& G = FSegments[C.FirstSegment + K];
-                        Bits.Bits(G.Bytes, S.LengthBits[I] + FloorLog2(G.Passes));
+                        Bits.Bits(G.Bytes(), S.LengthBits[I] + FloorLog2(G.Passes()));
                     }
                     Body.push_back(&C);
                 }
@@ -758,8 +768,8 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_
         for (const TContribution* C : Body) {
             uint64_t Bytes = 0;
             for (uint32_t K = 0; K < C->Segments; ++K)
-                Bytes += FSegments[C->FirstSegment + K].Bytes;
-            Out.insert(Out.end(), FStream + C->Offset, FStream + C->Offset + Bytes);
+                Bytes += FSegments[C->FirstSegment + K].Bytes();
+            Out.insert(Out.end(), FStream + C->Offset(), FStream + C->Offset() + Bytes);
         }
         return true;
     });

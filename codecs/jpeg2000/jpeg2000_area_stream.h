@@ -84,17 +84,32 @@ private:
     static constexpr int64_t FixedBytesPerBlock = 9;
 
     // A code block's data in one packet: its segments' passes and bytes
-    // (from FSegments) and where the bytes start in Data.
+    // (from FSegments) and where the bytes start in Data (below 1 TB), in
+    // 16 bytes: a tile of several layers has one for each layer of most
+    // of its blocks.
     struct TContribution {
         uint32_t Block = 0;
-        uint16_t Layer = 0;
-        uint16_t Segments = 0;
         uint32_t FirstSegment = 0;
-        uint64_t Offset = 0;
+        uint32_t OffsetLow = 0;
+        uint16_t Layer = 0;
+        uint8_t OffsetHigh = 0;
+        uint8_t Segments = 0;
+        static constexpr uint64_t MostOffset = (uint64_t(1) << 40) - 1;
+        uint64_t Offset() const { return uint64_t(OffsetHigh) << 32 | OffsetLow; }
+        void SetOffset(uint64_t V)
+        {
+            OffsetLow = uint32_t(V);
+            OffsetHigh = uint8_t(V >> 32);
+        }
     };
+    // A segment's bytes (below 16 MB, far more than a code block codes)
+    // and passes.
     struct TSegment {
-        uint32_t Bytes = 0;
-        uint32_t Passes = 0;
+        uint32_t Packed = 0;
+        static constexpr uint32_t MostBytes = (uint32_t(1) << 24) - 1;
+        TSegment(uint32_t Bytes, uint32_t Passes) : Packed(Bytes | Passes << 24) {}
+        uint32_t Bytes() const { return Packed & MostBytes; }
+        uint32_t Passes() const { return Packed >> 24; }
     };
     // A sub-band's code blocks: the first one's number among the tile's,
     // and the grid of them (in code blocks, from the band's origin).

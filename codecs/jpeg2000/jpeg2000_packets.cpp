@@ -66,24 +66,13 @@ private:
     int FCount = 0;
 };
 
-// A tag tree over Width x Height leaves: each node the least value below
-// it, read as the bits tell how far each node's value lies above its
-// parent's.
+// A tag tree over Width x Height leaves, its nodes laid out by the
+// caller: each node the least value below it, read as the bits tell how
+// far each node's value lies above its parent's. A node is two values: its
+// own (Unknown until read) and what is known of it so far.
 class TTagTree {
 public:
-    TTagTree(int64_t Width, int64_t Height)
-    {
-        int64_t W = Width, H = Height;
-        for (;;) {
-            FLevels.push_back(TLevel{int64_t(FValue.size()), W});
-            FValue.resize(FValue.size() + size_t(W * H), Unknown);
-            if (W <= 1 && H <= 1)
-                break;
-            W = (W + 1) / 2;
-            H = (H + 1) / 2;
-        }
-        FLow.assign(FValue.size(), 0);
-    }
+    TTagTree(uint16_t* Nodes, int64_t Width, int64_t Height) : FNodes(Nodes), FWidth(Width), FHeight(Height) {}
 
     static int64_t Nodes(int64_t Width, int64_t Height)
     {
@@ -95,45 +84,52 @@ public:
         }
     }
 
+    void Clear(int64_t Count)
+    {
+        for (int64_t N = 0; N < Count; ++N) {
+            FNodes[2 * N] = Unknown;
+            FNodes[2 * N + 1] = 0;
+        }
+    }
+
     // Whether the value of leaf X, Y is below Threshold; -1 once the bytes
     // ended.
     int Below(TBits& Bits, int64_t X, int64_t Y, uint32_t Threshold)
     {
         int64_t Path[64];
         size_t Depth = 0;
-        for (size_t L = 0; L < FLevels.size(); ++L, X /= 2, Y /= 2)
-            Path[Depth++] = FLevels[L].First + Y * FLevels[L].Width + X;
+        for (int64_t First = 0, W = FWidth, H = FHeight;; First += W * H, W = (W + 1) / 2, H = (H + 1) / 2,
+                     X /= 2, Y /= 2) {
+            Path[Depth++] = First + Y * W + X;
+            if (W <= 1 && H <= 1)
+                break;
+        }
         uint32_t Low = 0;
         while (Depth > 0) {
-            const size_t N = size_t(Path[--Depth]);
-            if (Low > FLow[N])
-                FLow[N] = uint16_t(Low);
+            uint16_t* N = FNodes + 2 * Path[--Depth];
+            if (Low > N[1])
+                N[1] = uint16_t(Low);
             else
-                Low = FLow[N];
-            while (Low < Threshold && Low < FValue[N]) {
+                Low = N[1];
+            while (Low < Threshold && Low < N[0]) {
                 const int B = Bits.Bit();
                 if (B < 0)
                     return -1;
                 if (B == 1)
-                    FValue[N] = uint16_t(Low);
+                    N[0] = uint16_t(Low);
                 else
                     ++Low;
             }
-            FLow[N] = uint16_t(std::min<uint32_t>(Low, Unknown - 1));
+            N[1] = uint16_t(std::min<uint32_t>(Low, Unknown - 1));
         }
-        return FValue[size_t(Path[0])] < Threshold ? 1 : 0;
+        return FNodes[2 * Path[0]] < Threshold ? 1 : 0;
     }
 
-    uint32_t Value(int64_t X, int64_t Y) const { return FValue[size_t(FLevels[0].First + Y * FLevels[0].Width + X)]; }
+    uint32_t Value(int64_t X, int64_t Y) const { return FNodes[2 * (Y * FWidth + X)]; }
 
 private:
-    struct TLevel {
-        int64_t First;
-        int64_t Width;
-    };
-    std::vector<TLevel> FLevels;
-    std::vector<uint16_t> FValue;
-    std::vector<uint16_t> FLow;
+    uint16_t* FNodes;
+    int64_t FWidth, FHeight;
 };
 
 // A code block's state between its packets: the length indicator's bits
@@ -193,85 +189,167 @@ uint32_t Passes(TBits& Bits)
 
 }  // namespace
 
-struct TJ2kPacketHeaders::TPrecinct {
-    struct TBandState {
-        int64_t Wide = 0, High = 0;
-        TTagTree Inclusion, ZeroPlanes;
-        std::vector<TBlock> Blocks;
-        TBandState(int64_t W, int64_t H)
-            : Wide(W), High(H), Inclusion(W, H), ZeroPlanes(W, H), Blocks(size_t(W * H))
-        {
-        }
-    };
-    std::vector<TBandState> Bands;
-    // What it was weighed at.
-    int64_t Cost = 0;
-};
-
 namespace {
+
 // What an allocation takes beside its bytes.
 constexpr int64_t AllocationBytes = 32;
-}  // namespace
+// The state of precincts is laid out in pieces of at most this size, an
+// eighth of what the state may take (a larger precinct's in one of its
+// own).
+constexpr int64_t MostPieceBytes = int64_t(64) << 10;
 
-TJ2kPacketHeaders::TJ2kPacketHeaders(const TJ2kTile& Tile, const TJ2kCodingStyle& Style, int64_t Precincts,
-                                     int64_t MostBytes)
-    : FTile(Tile), FStyle(Style), FPrecincts(size_t(std::max<int64_t>(Precincts, 0))), FBytesLeft(MostBytes)
+// A band of a precinct: its code blocks across and down, and where its
+// state lies: the nodes of its two tag trees, then its blocks.
+struct TBandLayout {
+    int64_t Wide = 0, High = 0;
+    int64_t Nodes = 0;
+    int64_t Bytes() const { return (2 * Nodes * 2 * int64_t(sizeof(uint16_t)) + Wide * High * 3 + 1) & ~int64_t(1); }
+};
+
+struct TPrecinctLayout {
+    TBandLayout Bands[3];
+    int32_t Count = 0;
+    int64_t Bytes() const
+    {
+        int64_t Sum = 0;
+        for (int32_t B = 0; B < Count; ++B)
+            Sum += Bands[B].Bytes();
+        return Sum;
+    }
+};
+
+TPrecinctLayout LayoutOf(const TJ2kTile& Tile, const TJ2kPacketId& Id)
 {
-}
-
-TJ2kPacketHeaders::~TJ2kPacketHeaders() = default;
-
-TJ2kPacketHeaders::TPrecinct* TJ2kPacketHeaders::PrecinctOf(const TJ2kPacketId& Id)
-{
-    if (Id.TilePrecinct < 0 || Id.TilePrecinct >= int64_t(FPrecincts.size()))
-        return nullptr;
-    std::unique_ptr<TPrecinct>& P = FPrecincts[size_t(Id.TilePrecinct)];
-    if (P)
-        return P.get();
-    const TJ2kResolution& Res = FTile.Components[size_t(Id.Component)].Resolutions[size_t(Id.Resolution)];
-    // The precinct's own state and each band's, with their allocations
-    // (a precinct of small bands has little else).
-    int64_t Cost = int64_t(sizeof(TPrecinct)) + 2 * AllocationBytes;
-    int64_t Wide[3] = {}, High[3] = {};
+    TPrecinctLayout L;
+    const TJ2kResolution& Res = Tile.Components[size_t(Id.Component)].Resolutions[size_t(Id.Resolution)];
+    L.Count = Res.BandCount;
     for (int32_t B = 0; B < Res.BandCount; ++B) {
         const TJ2kBand& Band = Res.Bands[B];
         // An empty band has no part in the packets.
         if (Band.X1 > Band.X0 && Band.Y1 > Band.Y0)
-            J2kPrecinctBlocks(Res, Band, Id.Precinct, Wide[B], High[B]);
-        // Its blocks and the nodes of its two trees (a value and what is
-        // known of it), in seven allocations.
-        Cost += int64_t(sizeof(TPrecinct::TBandState)) + 7 * AllocationBytes +
-                Wide[B] * High[B] * int64_t(sizeof(TBlock)) + 2 * TTagTree::Nodes(Wide[B], High[B]) * 6;
+            J2kPrecinctBlocks(Res, Band, Id.Precinct, L.Bands[B].Wide, L.Bands[B].High);
+        if (L.Bands[B].Wide > 0 && L.Bands[B].High > 0)
+            L.Bands[B].Nodes = TTagTree::Nodes(L.Bands[B].Wide, L.Bands[B].High);
     }
-    if (Cost > FBytesLeft)
+    return L;
+}
+
+// A band's state where the layout puts it.
+struct TBandState {
+    int64_t Wide, High;
+    TTagTree Inclusion, ZeroPlanes;
+    TBlock* Blocks;
+    TBandState(const TBandLayout& L, uint8_t* At)
+        : Wide(L.Wide), High(L.High), Inclusion(reinterpret_cast<uint16_t*>(At), L.Wide, L.High),
+          ZeroPlanes(reinterpret_cast<uint16_t*>(At) + 2 * L.Nodes, L.Wide, L.High),
+          Blocks(reinterpret_cast<TBlock*>(At + 2 * L.Nodes * 2 * int64_t(sizeof(uint16_t))))
+    {
+    }
+};
+
+}  // namespace
+
+// The state of precincts between their packets, laid out one after the
+// other in pieces: each precinct's made at its first packet, and every
+// piece used again once no precinct is left (after each precinct in the
+// position-driven orders and in a code stream of one layer, after each
+// resolution in the resolution-major one). Where a precinct's packets are
+// spread over the layers, as in the layer-major order, every precinct's
+// state is held at once: no allocation of its own, a few bytes a code
+// block.
+struct TJ2kPacketHeaders::TArena {
+    std::vector<std::unique_ptr<uint8_t[]>> Pieces;
+    std::vector<int64_t> PieceBytes;
+    size_t Piece = 0;
+    int64_t Used = 0;
+    int64_t Live = 0;
+    int64_t Size = MostPieceBytes;
+};
+
+TJ2kPacketHeaders::TJ2kPacketHeaders(const TJ2kTile& Tile, const TJ2kCodingStyle& Style, int64_t Precincts,
+                                     int64_t MostBytes)
+    : FTile(Tile), FStyle(Style), FArena(std::make_unique<TArena>()), FBytesLeft(MostBytes)
+{
+    FArena->Size = std::clamp<int64_t>(MostBytes / 8, 1024, MostPieceBytes);
+    // Where each precinct's state lies.
+    Precincts = std::max<int64_t>(Precincts, 0);
+    if (Precincts > (FBytesLeft - AllocationBytes) / int64_t(sizeof(uint8_t*))) {
+        FBytesLeft = -1;
+        return;
+    }
+    FBytesLeft -= Precincts * int64_t(sizeof(uint8_t*)) + AllocationBytes;
+    FPrecincts.assign(size_t(Precincts), nullptr);
+}
+
+TJ2kPacketHeaders::~TJ2kPacketHeaders() = default;
+
+uint8_t* TJ2kPacketHeaders::PrecinctOf(const TJ2kPacketId& Id)
+{
+    if (Id.TilePrecinct < 0 || Id.TilePrecinct >= int64_t(FPrecincts.size()))
         return nullptr;
-    FBytesLeft -= Cost;
-    P = std::make_unique<TPrecinct>();
-    P->Cost = Cost;
-    P->Bands.reserve(size_t(Res.BandCount));
-    for (int32_t B = 0; B < Res.BandCount; ++B)
-        P->Bands.emplace_back(Wide[B], High[B]);
-    return P.get();
+    uint8_t*& P = FPrecincts[size_t(Id.TilePrecinct)];
+    if (P != nullptr)
+        return P;
+    const TPrecinctLayout Layout = LayoutOf(FTile, Id);
+    const int64_t Bytes = std::max<int64_t>(Layout.Bytes(), 2);
+    TArena& A = *FArena;
+    while (A.Piece < A.Pieces.size() && A.PieceBytes[A.Piece] - A.Used < Bytes) {
+        ++A.Piece;
+        A.Used = 0;
+    }
+    if (A.Piece == A.Pieces.size()) {
+        const int64_t Size = std::max(A.Size, Bytes);
+        if (Size + AllocationBytes > FBytesLeft)
+            return nullptr;
+        FBytesLeft -= Size + AllocationBytes;
+        A.Pieces.push_back(std::make_unique<uint8_t[]>(size_t(Size)));
+        A.PieceBytes.push_back(Size);
+    }
+    P = A.Pieces[A.Piece].get() + A.Used;
+    A.Used += Bytes;
+    ++A.Live;
+    uint8_t* At = P;
+    for (int32_t B = 0; B < Layout.Count; ++B) {
+        const TBandLayout& L = Layout.Bands[B];
+        TBandState S(L, At);
+        S.Inclusion.Clear(L.Nodes);
+        S.ZeroPlanes.Clear(L.Nodes);
+        std::fill(S.Blocks, S.Blocks + L.Wide * L.High, TBlock{});
+        At += L.Bytes();
+    }
+    return P;
+}
+
+void TJ2kPacketHeaders::Release(const TJ2kPacketId& Id)
+{
+    FPrecincts[size_t(Id.TilePrecinct)] = nullptr;
+    TArena& A = *FArena;
+    if (--A.Live == 0) {
+        A.Piece = 0;
+        A.Used = 0;
+    }
 }
 
 TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& Bytes, int64_t& Body, int64_t& Steps)
 {
     Body = 0;
-    TPrecinct* P = PrecinctOf(Id);
-    if (P == nullptr)
+    uint8_t* State = PrecinctOf(Id);
+    if (State == nullptr)
         return TJ2kHeaderEnd::TooLarge;
+    const TPrecinctLayout Layout = LayoutOf(FTile, Id);
     const uint8_t Style = FStyle.Components[size_t(Id.Component)].BlockStyle;
     TBits Bits(Bytes);
     const int Present = Bits.Bit();
     if (Present < 0)
         return TJ2kHeaderEnd::Cut;
-    for (size_t B = 0; Present == 1 && B < P->Bands.size(); ++B) {
-        TPrecinct::TBandState& Band = P->Bands[B];
+    uint8_t* At = State;
+    for (int32_t B = 0; Present == 1 && B < Layout.Count; At += Layout.Bands[B].Bytes(), ++B) {
+        TBandState Band(Layout.Bands[B], At);
         for (int64_t Y = 0; Y < Band.High; ++Y)
             for (int64_t X = 0; X < Band.Wide; ++X) {
                 if (--Steps < 0)
                     return TJ2kHeaderEnd::OutOfWork;
-                TBlock& Block = Band.Blocks[size_t(Y * Band.Wide + X)];
+                TBlock& Block = Band.Blocks[Y * Band.Wide + X];
                 const bool First = Block.LengthBits == 0;
                 const int Included =
                     First ? Band.Inclusion.Below(Bits, X, Y, uint32_t(Id.Layer) + 1) : Bits.Bit();
@@ -339,9 +417,7 @@ TJ2kHeaderEnd TJ2kPacketHeaders::Read(const TJ2kPacketId& Id, TJ2kByteSource& By
         return TJ2kHeaderEnd::Cut;
     // After its last layer's packet a precinct's state is not read again:
     // a code stream of one layer holds one precinct's at a time.
-    if (Id.Layer + 1 >= FStyle.Layers) {
-        FBytesLeft += P->Cost;
-        FPrecincts[size_t(Id.TilePrecinct)].reset();
-    }
+    if (Id.Layer + 1 >= FStyle.Layers)
+        Release(Id);
     return TJ2kHeaderEnd::Read;
 }

@@ -4,8 +4,8 @@
 // its code blocks carry: the bits with their stuffing after 0xFF, the
 // inclusion and zero-bit-plane tag trees, the passes, the length
 // indicator's growth and the segments' lengths. Each precinct's state is
-// made at its first packet and kept for its later layers. Only the
-// standard library.
+// made at its first packet and kept for its later layers, a few bytes a
+// code block. Only the standard library.
 
 #include <cstdint>
 #include <memory>
@@ -65,12 +65,17 @@ public:
     void SetSink(TJ2kBlockSink* Sink) { FSink = Sink; }
 
 private:
-    struct TPrecinct;
-    TPrecinct* PrecinctOf(const TJ2kPacketId& Id);
+    struct TArena;
+    // The state of the precinct of Id, made at its first packet; none
+    // past MostBytes.
+    uint8_t* PrecinctOf(const TJ2kPacketId& Id);
+    // Its state not read again.
+    void Release(const TJ2kPacketId& Id);
 
     const TJ2kTile& FTile;
     const TJ2kCodingStyle& FStyle;
-    std::vector<std::unique_ptr<TPrecinct>> FPrecincts;
+    std::unique_ptr<TArena> FArena;
+    std::vector<uint8_t*> FPrecincts;
     int64_t FBytesLeft;
     TJ2kBlockSink* FSink = nullptr;
 };

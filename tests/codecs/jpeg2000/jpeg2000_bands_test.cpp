@@ -192,6 +192,9 @@ TEST(Jpeg2000Bands, APictureReadByBandsEqualsItsReadInOneCall)
          Tiny.Band, 3 << 20},
         {"one tile in 32 x 32 precincts, its state past the room", Colour(3, 8, 1), 8, "-n 3 -c [32,32]", ".j2k", 1,
          Tiny.Band, 4 << 20},
+        // Every precinct's state held from its first layer to its last.
+        {"one tile in 32 x 32 precincts of three layers, layer-major", Colour(3, 8, 1), 8,
+         "-n 3 -c [32,32] -r 20,10,1 -p LRCP", ".j2k", 1, Tiny.Band, 4 << 20},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -2,7 +2,10 @@
 // for the areas cut from it: a code stream of one layer and 32 x 32
 // precincts (tens of thousands of them, a code block or so in each of
 // their bands) is walked within what the area plan gives the index and the
-// walk's state beside it, measured in a process of its own.
+// walk's state beside it, measured in a process of its own; one of three
+// layers is walked within a small share in every progression order, the
+// layer-major one holding every precinct's state between its layers, and
+// code blocks with data in every layer are indexed within a small share.
 
 #include <gtest/gtest.h>
 
@@ -23,24 +26,25 @@ namespace jpeg2000_cut_memory_test {
 
 using namespace j2ktest;
 
-constexpr int32_t W = 1024, H = 1024;
 
 // A budget scaled down as the tests' others are: the index may take a
 // quarter of its room (8 MB), the walk's state half as much again.
 constexpr TJpeg2000PlaneBudget Scaled{0, 1 << 20, 32 << 20, 64};
 
-Bytes SmallPrecincts(const ScratchDir& Dir)
+// A colour picture of Side x Side, by opj_compress with Options.
+Bytes Compressed(const ScratchDir& Dir, int32_t Side, const std::string& Options)
 {
     std::vector<Plane> In;
     for (int32_t C = 0; C < 3; ++C)
-        In.push_back(MakePlane(W, H, 8, [C](int32_t X, int32_t Y) {
+        In.push_back(MakePlane(Side, Side, 8, [C](int32_t X, int32_t Y) {
             return (X * (C + 3) + Y * (7 - C)) / 2 ^ ((X * Y + 5 * C) & 63) ^ (((X / 37 + Y / 23) & 1) << 6);
         }));
     const std::string Raw = Dir / "in.raw", Out = Dir / "out.j2k";
     EXPECT_TRUE(peer::WriteFileBytes(Raw, RawFile(In, 8)));
     int Status = -1;
-    const std::string Said = peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " + std::to_string(W) +
-                                               "," + std::to_string(H) + ",3,8,u@1x1:1x1:1x1 -c [32,32]",
+    const std::string Said = peer::RunTool("opj_compress -i '" + Raw + "' -o '" + Out + "' -F " +
+                                               std::to_string(Side) + "," + std::to_string(Side) +
+                                               ",3,8,u@1x1:1x1:1x1 " + Options,
                                            &Status);
     EXPECT_EQ(Status, 0) << Said;
     return peer::ReadFileBytes(Out);
@@ -71,7 +75,7 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfOneLayerAreIndexedWithinThePlansShare)
 {
     REQUIRE_PEER_TOOL("opj_compress");
     const ScratchDir Dir;
-    const j2ktest::Bytes File = cutmem::SmallPrecincts(Dir);
+    const j2ktest::Bytes File = cutmem::Compressed(Dir, 1024, "-c [32,32]");
     ASSERT_FALSE(File.empty());
     const std::string Path = Dir / "small-precincts.j2k", Report = Dir / "report.txt";
     ASSERT_TRUE(peer::WriteFileBytes(Path, File));
@@ -96,4 +100,36 @@ TEST(Jpeg2000CutMemory, SmallPrecinctsOfOneLayerAreIndexedWithinThePlansShare)
     testing::Test::RecordProperty("growth_kb", std::to_string(GrowthKb));
     testing::Test::RecordProperty("index_kb", std::to_string(IndexBytes >> 10));
     EXPECT_LT(GrowthKb, Allowed / 1024) << "index " << (IndexBytes >> 10) << " kB";
+}
+
+TEST(Jpeg2000CutMemory, SmallPrecinctsOfThreeLayersAreIndexedWithinASmallShareInEveryOrder)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    // An index share of 1 MB, the walk's state within half as much: the
+    // 2,592 precincts of a 384 x 384 picture took 3.5 MB where each had
+    // allocations of its own, those of one resolution 590 kB.
+    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 4 << 20, 64};
+    for (const char* Order : {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"}) {
+        SCOPED_TRACE(Order);
+        const j2ktest::Bytes File = cutmem::Compressed(Dir, 384, std::string("-c [32,32] -r 20,10,1 -p ") + Order);
+        ASSERT_FALSE(File.empty());
+        TJ2kAreaStreams Cut;
+        // Cut, not left to the library whole.
+        EXPECT_TRUE(Cut.Read(File.data(), File.size(), Jpeg2000CutIndexBytes(Small)));
+    }
+}
+
+TEST(Jpeg2000CutMemory, CodeBlocksWithDataInEveryLayerAreIndexedWithinASmallShare)
+{
+    REQUIRE_PEER_TOOL("opj_compress");
+    const ScratchDir Dir;
+    // 3,072 code blocks of 16 x 16, nearly each with data in all three
+    // layers: their index takes some 230 kB, where each block's data in a
+    // packet took 32 bytes 320 kB. An index share of 256 kB.
+    constexpr TJpeg2000PlaneBudget Small{0, 1 << 20, 1 << 20, 64};
+    const j2ktest::Bytes File = cutmem::Compressed(Dir, 512, "-b 16,16 -r 4,2,1");
+    ASSERT_FALSE(File.empty());
+    TJ2kAreaStreams Cut;
+    EXPECT_TRUE(Cut.Read(File.data(), File.size(), Jpeg2000CutIndexBytes(Small)));
 }

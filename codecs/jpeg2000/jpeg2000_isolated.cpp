@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -458,17 +459,22 @@ bool PartOf(const opj_image_t& Image, int32_t Factor, int64_t X0, int64_t Y0, in
 // How the components of a high-throughput area's own code stream are
 // decoded: all at once, or one at a time, so that the library holds one
 // plane of the stream's (larger) region at once; Joined of them (0 or 3)
-// by the reversible colour transform, which is then ours to apply.
+// by a colour transform, which is then ours to apply, the stream declaring
+// them as Wide has them (and for the irreversible transform, decoded again
+// as Fine has them).
 struct TByComponent {
     bool One = false;
     size_t Joined = 0;
+    bool Irreversible = false;
+    TJ2kDeclared Wide, Fine;
 };
 
 // One at a time where the components are several and the colour
 // transform, if the code stream has one, is the reversible one over three
 // components of the reversible wavelet, which gives the same integers
 // whoever applies it. The irreversible one's rounding is the library's
-// own: such components are decoded together.
+// own: such components are decoded together where that fits (see
+// IrreversibleRoad).
 TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
 {
     TByComponent Road;
@@ -485,9 +491,55 @@ TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
             Exact = Exact && Tile.tccp_info[C].qmfbid == 1 && Header.comps[C].prec < 31 &&
                     Header.comps[C].dx == Header.comps[0].dx && Header.comps[C].dy == Header.comps[0].dy;
         Road.Joined = 3;
+        Road.Wide = {3, 1, 0};
     }
     opj_destroy_cstr_info(&Info);
     Road.One = Exact;
+    return Road;
+}
+
+// The components the irreversible colour transform joins, one at a time,
+// for areas whose three planes do not fit (the least area's own stream
+// reaches a step or two of the largest code blocks past it). The library
+// turns floats and rounds each sample once, after its transform; a
+// component decoded alone comes rounded, before ours. So each is decoded
+// declared signed and as wide as the library takes (31 bits), its step
+// sizes a power of two larger: the library then hands back its float
+// times that power, exact wherever the float has no finer bits. Twice:
+// with as few guard bits as the quantization allows, for a range of two
+// or four times the component's (exact for 8-bit floats of 2 or 4 and
+// more), then with as many, for the floats the first pass rounded (exact
+// down to 2^-6 or 2^-5). Nothing smaller is rounded, and its last bits
+// have not been seen to move the transform's sum across a rounding edge.
+// None where the quantization leaves no guard bit, or samples have more
+// than 16 bits.
+TByComponent IrreversibleRoad(opj_codec_t* Codec, const opj_image_t& Header, const TJ2kAreaStreams& Cutter)
+{
+    TByComponent Road;
+    if (Header.numcomps < 3)
+        return Road;
+    opj_codestream_info_v2_t* Info = opj_get_cstr_info(Codec);
+    if (Info == nullptr)
+        return Road;
+    const opj_tile_info_v2_t& Tile = Info->m_default_tile_info;
+    bool Separable = Tile.mct == 1 && Tile.tccp_info != nullptr;
+    uint32_t Precision = 0;
+    for (uint32_t C = 0; C < 3 && Separable; ++C) {
+        const opj_image_comp_t& Comp = Header.comps[C];
+        Separable = Tile.tccp_info[C].qmfbid == 0 && Comp.prec >= 1 && Comp.prec <= 16 &&
+                    Comp.dx == Header.comps[0].dx && Comp.dy == Header.comps[0].dy;
+        Precision = std::max(Precision, Comp.prec);
+    }
+    opj_destroy_cstr_info(&Info);
+    const TJ2kQuantization::TShifts Shifts = Cutter.StepShifts(3);
+    if (!Separable || Shifts.Least > -1 || Shifts.Least > Shifts.Most)
+        return Road;
+    const int32_t Bits = 31 - int32_t(Precision);
+    Road.One = true;
+    Road.Joined = 3;
+    Road.Irreversible = true;
+    Road.Wide = {3, Bits, Shifts.Least};
+    Road.Fine = {3, Bits, Shifts.Most};
     return Road;
 }
 
@@ -498,54 +550,159 @@ struct TComponentParts {
     opj_image_t Image{};
 };
 
-// The area [X0, X1) x [Y0, Y1) of the code stream Stream (written with
-// Road.Joined components widened), decoded whole one component at a time
-// at Factor halvings, each component's samples of the area kept, and the
-// reversible colour transform and the level shift applied as a decode of
-// all components does; Header gives the components as the file declares
-// them.
-bool DecodeByComponents(const std::vector<uint8_t>& Stream, int32_t Factor, const opj_image_t& Header,
+// Component C of the Count of the code stream Stream, decoded whole alone
+// at Factor halvings: its samples of the area [X0, X1) x [Y0, Y1), row
+// after row, into Samples, and the component as the library declares it,
+// its size that of the area, in Got (its data not kept).
+bool DecodeComponent(const std::vector<uint8_t>& Stream, int32_t Factor, uint32_t Count, uint32_t C, int64_t X0,
+                     int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                     std::vector<int32_t>& Samples, opj_image_comp_t& Got)
+{
+    TDecoder D(Stream.data(), Stream.size(), Output);
+    if (!D.ReadHeader() || D.Image->numcomps != Count ||
+        (Factor > 0 && !opj_set_decoded_resolution_factor(D.Codec, OPJ_UINT32(Factor))) ||
+        !opj_set_decoded_components(D.Codec, 1, &C, OPJ_FALSE))
+        return false;
+    D.Bytes.Ended = false;
+    if (!opj_decode(D.Codec, D.Stream, D.Image))
+        return false;
+    Cut = Cut || D.Bytes.Ended;
+    // The library keeps the decoded component only.
+    opj_image_t One = *D.Image;
+    One.numcomps = 1;
+    if (D.Image->numcomps != 1)
+        One.comps = D.Image->comps + C;
+    opj_image_t Part{};
+    std::vector<opj_image_comp_t> PartComps;
+    if (!PartOf(One, Factor, X0, Y0, X1, Y1, Part, PartComps))
+        return false;
+    Got = PartComps[0];
+    const int64_t Step = int64_t(Got.dx) << Factor;
+    const size_t Width = size_t(CeilDiv(X1, Step) - CeilDiv(X0, Step));
+    Samples.resize(Width * Got.h);
+    for (uint32_t Y = 0; Y < Got.h; ++Y)
+        std::memcpy(Samples.data() + Y * Width, Got.data + int64_t(Y) * Got.w, Width * sizeof(int32_t));
+    Got.w = OPJ_UINT32(Width);
+    Got.data = nullptr;
+    return true;
+}
+
+// A sample decoded of a component declared Precision bits wide, signed, at
+// the edge of that range: the library may have clipped it.
+bool AtEdge(int32_t Sample, uint32_t Precision)
+{
+    const int64_t Edge = (int64_t(1) << (Precision - 1)) - 1;
+    return Sample >= Edge || Sample <= -Edge;
+}
+
+// The irreversible transform's three components' samples, the library's
+// floats decoded as Road has them (Samples: each component's float's bits,
+// turned into the transform's samples as a decode of all components
+// gives them: the library's sums in floats rounded to the nearest, the
+// level shift and the clip). Beyond: a sample out of the wide pass's range
+// (a picture no area road reads right). Stream is left declared as
+// Road.Fine has it.
+bool IrreversibleTransform(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& Cutter,
+                           const TJ2kAreaStreams::TArea& Area, int32_t Factor, const opj_image_t& Header,
+                           const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
+                           TDecodeOutput& Output, bool& Cut, TComponentParts& Parts, bool& Beyond)
+{
+    const size_t N = Parts.Samples[0].size();
+    // A float of 24 bits is decoded exactly where it comes to 2^23 or more.
+    constexpr int32_t Exact = int32_t(1) << 23;
+    bool Rounded[3] = {};
+    for (size_t C = 0; C < 3; ++C) {
+        if (Parts.Samples[C].size() != N || Parts.Comps[C].prec != Header.comps[C].prec + uint32_t(Road.Wide.Bits))
+            return false;
+        const int32_t Scale = Road.Wide.Bits + Road.Wide.StepShift;
+        for (int32_t& V : Parts.Samples[C]) {
+            if (AtEdge(V, Parts.Comps[C].prec)) {
+                Beyond = true;
+                return false;
+            }
+            Rounded[C] = Rounded[C] || (V < Exact && V > -Exact);
+            V = std::bit_cast<int32_t>(std::ldexp(float(V), -Scale));
+        }
+    }
+    if (Road.Fine.StepShift > Road.Wide.StepShift && (Rounded[0] || Rounded[1] || Rounded[2])) {
+        // The samples whose floats the first pass rounded, again with finer
+        // steps where they are within its range.
+        if (!Cutter.Redeclare(Area, Stream, Road.Fine))
+            return false;
+        const int32_t Scale = Road.Fine.Bits + Road.Fine.StepShift;
+        std::vector<int32_t> Fine;
+        for (uint32_t C = 0; C < 3; ++C) {
+            if (!Rounded[C])
+                continue;
+            opj_image_comp_t Got{};
+            if (!DecodeComponent(Stream, Factor, Header.numcomps, C, X0, Y0, X1, Y1, Output, Cut, Fine, Got) ||
+                Fine.size() != N)
+                return false;
+            int32_t* Out = Parts.Samples[C].data();
+            for (size_t I = 0; I < N; ++I)
+                if (!AtEdge(Fine[I], Got.prec))
+                    Out[I] = std::bit_cast<int32_t>(std::ldexp(float(Fine[I]), -Scale));
+        }
+    }
+    // The library's sums, in this order, in floats, each step rounded (as
+    // its x86-64 build has them, and ours: no fused multiply-add).
+    int32_t* Y = Parts.Samples[0].data();
+    int32_t* Cb = Parts.Samples[1].data();
+    int32_t* Cr = Parts.Samples[2].data();
+    int64_t Low[3], High[3], Shift[3];
+    for (size_t C = 0; C < 3; ++C) {
+        const opj_image_comp_t& Declared = Header.comps[C];
+        Shift[C] = Declared.sgnd ? 0 : int64_t(1) << (Declared.prec - 1);
+        Low[C] = Declared.sgnd ? -(int64_t(1) << (Declared.prec - 1)) : 0;
+        High[C] = Low[C] + (int64_t(1) << Declared.prec) - 1;
+    }
+    for (size_t I = 0; I < N; ++I) {
+        const float L = std::bit_cast<float>(Y[I]), U = std::bit_cast<float>(Cb[I]), V = std::bit_cast<float>(Cr[I]);
+        const float ToRed = V * 1.402f, ToBlue = U * 1.772f;
+        const float FromBlue = U * 0.34413f, FromRed = V * 0.71414f;
+        const float R = L + ToRed;
+        const float G = L - FromBlue - FromRed;
+        const float B = L + ToBlue;
+        Y[I] = int32_t(std::clamp(int64_t(std::lrint(R)) + Shift[0], Low[0], High[0]));
+        Cb[I] = int32_t(std::clamp(int64_t(std::lrint(G)) + Shift[1], Low[1], High[1]));
+        Cr[I] = int32_t(std::clamp(int64_t(std::lrint(B)) + Shift[2], Low[2], High[2]));
+    }
+    for (size_t C = 0; C < 3; ++C)
+        Parts.Comps[C].prec = Header.comps[C].prec, Parts.Comps[C].sgnd = Header.comps[C].sgnd;
+    return true;
+}
+
+// The area [X0, X1) x [Y0, Y1) of the code stream Stream (Cutter's code
+// stream of Area, written with Road.Wide), decoded whole one component at
+// a time at Factor halvings, each component's samples of the area kept,
+// and the colour transform and the level shift applied as a decode of all
+// components does; Header gives the components as the file declares them.
+bool DecodeByComponents(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& Cutter,
+                        const TJ2kAreaStreams::TArea& Area, int32_t Factor, const opj_image_t& Header,
                         const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
-                        TDecodeOutput& Output, bool& Cut, TComponentParts& Parts)
+                        TDecodeOutput& Output, bool& Cut, TComponentParts& Parts, bool& Beyond)
 {
     const uint32_t Count = Header.numcomps;
     Parts.Samples.assign(Count, {});
     Parts.Comps.assign(Header.comps, Header.comps + Count);
     for (uint32_t C = 0; C < Count; ++C) {
-        TDecoder D(Stream.data(), Stream.size(), Output);
-        if (!D.ReadHeader() || D.Image->numcomps != Count ||
-            (Factor > 0 && !opj_set_decoded_resolution_factor(D.Codec, OPJ_UINT32(Factor))) ||
-            !opj_set_decoded_components(D.Codec, 1, &C, OPJ_FALSE))
+        opj_image_comp_t Got{};
+        if (!DecodeComponent(Stream, Factor, Count, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got))
             return false;
-        D.Bytes.Ended = false;
-        if (!opj_decode(D.Codec, D.Stream, D.Image))
-            return false;
-        Cut = Cut || D.Bytes.Ended;
-        // The library keeps the decoded component only.
-        opj_image_t One = *D.Image;
-        One.numcomps = 1;
-        if (D.Image->numcomps != 1)
-            One.comps = D.Image->comps + C;
-        opj_image_t Part{};
-        std::vector<opj_image_comp_t> PartComps;
-        if (!PartOf(One, Factor, X0, Y0, X1, Y1, Part, PartComps))
-            return false;
-        const opj_image_comp_t& Got = PartComps[0];
-        std::vector<int32_t>& Samples = Parts.Samples[C];
-        const int64_t Step = int64_t(Got.dx) << Factor;
-        const size_t Width = size_t(CeilDiv(X1, Step) - CeilDiv(X0, Step));
-        Samples.resize(Width * Got.h);
-        for (uint32_t Y = 0; Y < Got.h; ++Y)
-            std::memcpy(Samples.data() + Y * Width, Got.data + int64_t(Y) * Got.w, Width * sizeof(int32_t));
         opj_image_comp_t& Comp = Parts.Comps[C];
-        Comp.w = OPJ_UINT32(Width);
+        Comp.w = Got.w;
         Comp.h = Got.h;
         Comp.x0 = Got.x0;
         Comp.y0 = Got.y0;
+        Comp.prec = Got.prec;
+        Comp.sgnd = Got.sgnd;
         Comp.factor = OPJ_UINT32(Factor);
-        Comp.data = Samples.data();
     }
-    if (Road.Joined == 3) {
+    if (Road.Irreversible) {
+        if (Road.Joined != 3 || !IrreversibleTransform(Stream, Cutter, Area, Factor, Header, Road, X0, Y0, X1, Y1,
+                                                       Output, Cut, Parts, Beyond))
+            return false;
+    } else if (Road.Joined == 3) {
         // The transform's values, then the level shift and the clip to each
         // component's range.
         int32_t* Y = Parts.Samples[0].data();
@@ -568,8 +725,12 @@ bool DecodeByComponents(const std::vector<uint8_t>& Stream, int32_t Factor, cons
             const int64_t High = Low + (int64_t(1) << Declared.prec) - 1;
             for (int32_t& V : Parts.Samples[C])
                 V = int32_t(std::clamp(int64_t(V) + Shift, Low, High));
+            Parts.Comps[C].prec = Declared.prec;
+            Parts.Comps[C].sgnd = Declared.sgnd;
         }
     }
+    for (uint32_t C = 0; C < Count; ++C)
+        Parts.Comps[C].data = Parts.Samples[C].data();
     Parts.Image = Header;
     Parts.Image.x0 = OPJ_UINT32(X0);
     Parts.Image.y0 = OPJ_UINT32(Y0);
@@ -735,20 +896,31 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             }
             return true;
         };
-        bool Found = false;
-        for (const bool Windows : {false, true}) {
-            if (Windows && !CanWindow)
-                break;
-            const int64_t UnitY = Lcm(Step, Align), UnitX = Windows ? Lcm(Step, AlignX) : 1;
-            for (int64_t N = 1; !Found || N * UnitY < GridRows + UnitY; N *= 2) {
-                const TWholeAreas Try{Windows, N * UnitX, N * UnitY, Shift(Windows ? AlignX : 1), Shift(Align)};
-                if (!Fits(Windows, Try.SpanX, Try.SpanY, Try.ShiftX, Try.ShiftY))
+        const auto Search = [&] {
+            bool Found = false;
+            for (const bool Windows : {false, true}) {
+                if (Windows && !CanWindow)
                     break;
-                WholeAreas = Try;
-                Found = true;
+                const int64_t UnitY = Lcm(Step, Align), UnitX = Windows ? Lcm(Step, AlignX) : 1;
+                for (int64_t N = 1; !Found || N * UnitY < GridRows + UnitY; N *= 2) {
+                    const TWholeAreas Try{Windows, N * UnitX, N * UnitY, Shift(Windows ? AlignX : 1), Shift(Align)};
+                    if (!Fits(Windows, Try.SpanX, Try.SpanY, Try.ShiftX, Try.ShiftY))
+                        break;
+                    WholeAreas = Try;
+                    Found = true;
+                }
+                if (Found)
+                    break;
             }
-            if (Found)
-                break;
+            return Found;
+        };
+        bool Found = Search();
+        // Components the irreversible transform joins, whose three planes of
+        // an area's stream do not fit (the least area's stream reaches a
+        // step or two past it): one at a time, each twice.
+        if (!Found && !ByComponent.One) {
+            ByComponent = IrreversibleRoad(D.Codec, Header, Cutter);
+            Found = ByComponent.One && Search();
         }
         if (!Found)
             return BeyondMemory();
@@ -808,6 +980,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     TComponentParts Parts;
     TRowsOut Out(Output, A);
     std::vector<uint8_t> AreaStream;
+    TJ2kAreaStreams::TArea StreamArea;
     // The code stream of a group of areas (the next few windows of a band,
     // or bands) and its decoder.
     std::unique_ptr<TDecoder> Group;
@@ -836,8 +1009,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                             GroupBottom = NextRow(GroupBottom);
                     }
                     Group.reset();
-                    if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream,
-                                      ByComponent.One ? ByComponent.Joined : 0))
+                    StreamArea = Cutter.Around(Left, Top, GroupRight, GroupBottom);
+                    if (!Cutter.Write(StreamArea, AreaStream, ByComponent.One ? ByComponent.Wide : TJ2kDeclared{}))
                         return false;
                     // The file's pages the copy read stay in the file.
                     Output.DropInput(Data, Size);
@@ -863,9 +1036,10 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             }
             const opj_image_t* Image = nullptr;
             if (Band == nullptr) {
-                if (!DecodeByComponents(AreaStream, Factor, Header, ByComponent, Left, Top, Right, End, Output, Cut,
-                                        Parts))
-                    return false;
+                bool Beyond = false;
+                if (!DecodeByComponents(AreaStream, Cutter, StreamArea, Factor, Header, ByComponent, Left, Top, Right,
+                                        End, Output, Cut, Parts, Beyond))
+                    return Beyond ? BeyondMemory() : false;
                 Parts.Image.color_space = Header.color_space;
                 Image = &Parts.Image;
             } else {

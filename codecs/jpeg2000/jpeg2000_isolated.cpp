@@ -507,11 +507,12 @@ TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
 // sizes a power of two larger: the library then hands back its float
 // times that power, exact wherever the float has no finer bits. Twice:
 // with as few guard bits as the quantization allows, for a range of two
-// or four times the component's (exact for 8-bit floats of 2 or 4 and
-// more), then with as many, for the floats the first pass rounded (exact
-// down to 2^-6 or 2^-5). Nothing smaller is rounded, and its last bits
-// have not been seen to move the transform's sum across a rounding edge.
-// None where the quantization leaves no guard bit, or samples have more
+// or four times the component's with one or two guard bits (exact for
+// 8-bit floats of 2 or 4 and more; without a guard bit, the component's
+// range alone, and a sample past it finds no road), then with as many,
+// for the floats the first pass rounded (exact down to 2^-6 or 2^-5).
+// Nothing smaller is rounded, and its last bits have not been seen to move
+// the transform's sum across a rounding edge. None for samples of more
 // than 16 bits.
 TByComponent IrreversibleRoad(opj_codec_t* Codec, const opj_image_t& Header, const TJ2kAreaStreams& Cutter)
 {
@@ -532,7 +533,7 @@ TByComponent IrreversibleRoad(opj_codec_t* Codec, const opj_image_t& Header, con
     }
     opj_destroy_cstr_info(&Info);
     const TJ2kQuantization::TShifts Shifts = Cutter.StepShifts(3);
-    if (!Separable || Shifts.Least > -1 || Shifts.Least > Shifts.Most)
+    if (!Separable || Shifts.Least > 0 || Shifts.Least > Shifts.Most)
         return Road;
     const int32_t Bits = 31 - int32_t(Precision);
     Road.One = true;

@@ -555,6 +555,7 @@ TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t 
         return Out;
     Out.Counts = J2kCountTile(Area);
     for (size_t C = 0; C < Area.Components.size(); ++C) {
+        const int64_t Before = Out.DataBytes;
         const auto& Resolutions = Area.Components[C].Resolutions;
         for (size_t R = 0; R < Resolutions.size(); ++R)
             for (int32_t B = 0; Resolutions[R].PrecinctsWide > 0 && B < Resolutions[R].BandCount; ++B) {
@@ -570,6 +571,7 @@ TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t 
                     for (int64_t Column = Column0; Column < Column1; ++Column)
                         Out.DataBytes += FBlockBytes[Blocks.First + size_t(Row * Blocks.Wide + Column)];
             }
+        Out.MostComponentBytes = std::max(Out.MostComponentBytes, Out.DataBytes - Before);
     }
     return Out;
 }
@@ -638,7 +640,8 @@ bool TJ2kAreaStreams::Redeclare(const TArea& Area, std::vector<uint8_t>& Stream,
     return true;
 }
 
-bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared) const
+bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared,
+                            int32_t Only) const
 {
     const int64_t X0 = Asked.X0, Y0 = Asked.Y0, X1 = Asked.X1, Y1 = Asked.Y1;
     const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
@@ -658,7 +661,7 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const
     // so that the stream is seldom held twice while it grows.
     const TWeight Weight = Weigh(X0, Y0, X1, Y1);
     Out.clear();
-    Out.reserve(size_t(Weight.DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
+    Out.reserve(size_t((Only >= 0 ? Weight.MostComponentBytes : Weight.DataBytes) + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
                        4096 + int64_t(FKept.size() + FCapabilities.size())));
     if (!WriteHead(Siz, Declared, Out))
         return false;
@@ -726,6 +729,12 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const
     bool Sound = true;
     int64_t Steps = MostSteps;
     const TJ2kOrderEnd End = J2kVisitPackets(Area, Style, MostPrecincts, Steps, [&](const TJ2kPacketId& Id) {
+        if (Only >= 0 && Id.Component != Only) {
+            TBitWriter Empty(Out);
+            Empty.Bit(0);
+            Empty.Finish();
+            return true;
+        }
         TPrecinctState* P = StateOf(Id);
         if (P == nullptr) {
             Sound = false;

@@ -63,7 +63,10 @@ public:
     // declared as Declared has them (the file's own by default): a decode
     // of one component of a stream whose components the colour transform
     // joins then hands back the transform's values as they are.
-    bool Write(const TArea& Area, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared = {}) const;
+    // Only: the data of that component alone, the others' packets empty
+    // (a decode of that component alone holds no more than its own).
+    bool Write(const TArea& Area, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared = {},
+               int32_t Only = -1) const;
     // The main header of Stream, Area's code stream written with the same
     // number of declared components, written again for Declared, in place.
     bool Redeclare(const TArea& Area, std::vector<uint8_t>& Stream, const TJ2kDeclared& Declared) const;
@@ -78,6 +81,8 @@ public:
     struct TWeight {
         TJ2kTileCounts Counts;
         int64_t DataBytes = 0;
+        // The most bytes of them that one component's blocks hold.
+        int64_t MostComponentBytes = 0;
     };
     TWeight Weigh(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
 

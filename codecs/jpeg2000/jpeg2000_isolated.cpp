@@ -596,57 +596,73 @@ bool AtEdge(int32_t Sample, uint32_t Precision)
     return Sample >= Edge || Sample <= -Edge;
 }
 
-// The irreversible transform's three components' samples, the library's
-// floats decoded as Road has them (Samples: each component's float's bits,
-// turned into the transform's samples as a decode of all components
-// gives them: the library's sums in floats rounded to the nearest, the
-// level shift and the clip). Beyond: a sample out of the wide pass's range
-// (a picture no area road reads right). Stream is left declared as
-// Road.Fine has it.
-bool IrreversibleTransform(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& Cutter,
-                           const TJ2kAreaStreams::TArea& Area, int32_t Factor, const opj_image_t& Header,
-                           const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
-                           TDecodeOutput& Output, bool& Cut, TComponentParts& Parts, bool& Beyond)
+// Where the components of an area decoded one at a time come from: the
+// code stream of Cutter's Area, written into Stream with one component's
+// data at a time (Data: the file, whose pages the copy read go back).
+struct TAreaSource {
+    const TJ2kAreaStreams& Cutter;
+    TJ2kAreaStreams::TArea Area;
+    std::vector<uint8_t>& Stream;
+    const uint8_t* Data;
+    size_t Size;
+
+    bool Write(uint32_t Component, const TJ2kDeclared& Declared, TDecodeOutput& Output)
+    {
+        if (!Cutter.Write(Area, Stream, Declared, int32_t(Component)))
+            return false;
+        Output.DropInput(Data, Size);
+        return true;
+    }
+};
+
+// A float of 24 bits is decoded exactly where it comes to 2^23 or more.
+constexpr int32_t ExactFrom = int32_t(1) << 23;
+
+// Component C of those the irreversible transform joins, decoded as
+// Road.Wide has it (Samples, declared Got): each sample's float, its bits
+// in Samples, and where the first pass rounded any, decoded again from
+// Source.Stream redeclared as Road.Fine has it. Beyond: a sample at the
+// edge of the wide pass's range (a picture no area road reads right).
+bool IrreversibleFloats(TAreaSource& Source, int32_t Factor, const opj_image_t& Header, const TByComponent& Road,
+                        uint32_t C, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                        std::vector<int32_t>& Samples, const opj_image_comp_t& Got, bool& Beyond)
 {
-    const size_t N = Parts.Samples[0].size();
-    // A float of 24 bits is decoded exactly where it comes to 2^23 or more.
-    constexpr int32_t Exact = int32_t(1) << 23;
-    bool Rounded[3] = {};
-    for (size_t C = 0; C < 3; ++C) {
-        if (Parts.Samples[C].size() != N || Parts.Comps[C].prec != Header.comps[C].prec + uint32_t(Road.Wide.Bits))
+    if (Got.prec != Header.comps[C].prec + uint32_t(Road.Wide.Bits))
+        return false;
+    bool Rounded = false;
+    const int32_t Scale = Road.Wide.Bits + Road.Wide.StepShift;
+    for (int32_t& V : Samples) {
+        if (AtEdge(V, Got.prec)) {
+            Beyond = true;
             return false;
-        const int32_t Scale = Road.Wide.Bits + Road.Wide.StepShift;
-        for (int32_t& V : Parts.Samples[C]) {
-            if (AtEdge(V, Parts.Comps[C].prec)) {
-                Beyond = true;
-                return false;
-            }
-            Rounded[C] = Rounded[C] || (V < Exact && V > -Exact);
-            V = std::bit_cast<int32_t>(std::ldexp(float(V), -Scale));
         }
+        Rounded = Rounded || (V < ExactFrom && V > -ExactFrom);
+        V = std::bit_cast<int32_t>(std::ldexp(float(V), -Scale));
     }
-    if (Road.Fine.StepShift > Road.Wide.StepShift && (Rounded[0] || Rounded[1] || Rounded[2])) {
-        // The samples whose floats the first pass rounded, again with finer
-        // steps where they are within its range.
-        if (!Cutter.Redeclare(Area, Stream, Road.Fine))
-            return false;
-        const int32_t Scale = Road.Fine.Bits + Road.Fine.StepShift;
-        std::vector<int32_t> Fine;
-        for (uint32_t C = 0; C < 3; ++C) {
-            if (!Rounded[C])
-                continue;
-            opj_image_comp_t Got{};
-            if (!DecodeComponent(Stream, Factor, Header.numcomps, C, X0, Y0, X1, Y1, Output, Cut, Fine, Got) ||
-                Fine.size() != N)
-                return false;
-            int32_t* Out = Parts.Samples[C].data();
-            for (size_t I = 0; I < N; ++I)
-                if (!AtEdge(Fine[I], Got.prec))
-                    Out[I] = std::bit_cast<int32_t>(std::ldexp(float(Fine[I]), -Scale));
-        }
-    }
-    // The library's sums, in this order, in floats, each step rounded (as
-    // its x86-64 build has them, and ours: no fused multiply-add).
+    if (!Rounded || Road.Fine.StepShift <= Road.Wide.StepShift)
+        return true;
+    // The samples whose floats the first pass rounded, again with finer
+    // steps where they are within its range.
+    std::vector<int32_t> Fine;
+    opj_image_comp_t Again{};
+    if (!Source.Cutter.Redeclare(Source.Area, Source.Stream, Road.Fine) ||
+        !DecodeComponent(Source.Stream, Factor, Header.numcomps, C, X0, Y0, X1, Y1, Output, Cut, Fine, Again) ||
+        Fine.size() != Samples.size())
+        return false;
+    const int32_t FineScale = Road.Fine.Bits + Road.Fine.StepShift;
+    for (size_t I = 0; I < Fine.size(); ++I)
+        if (!AtEdge(Fine[I], Again.prec))
+            Samples[I] = std::bit_cast<int32_t>(std::ldexp(float(Fine[I]), -FineScale));
+    return true;
+}
+
+// The irreversible transform over the three components' floats (their
+// bits in Samples), as a decode of all components applies it: the
+// library's sums in floats, in this order, each step rounded (as its
+// x86-64 build has them, and ours: no fused multiply-add), rounded to the
+// nearest, the level shift and the clip.
+void IrreversibleTransform(const opj_image_t& Header, TComponentParts& Parts)
+{
     int32_t* Y = Parts.Samples[0].data();
     int32_t* Cb = Parts.Samples[1].data();
     int32_t* Cr = Parts.Samples[2].data();
@@ -657,7 +673,7 @@ bool IrreversibleTransform(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& 
         Low[C] = Declared.sgnd ? -(int64_t(1) << (Declared.prec - 1)) : 0;
         High[C] = Low[C] + (int64_t(1) << Declared.prec) - 1;
     }
-    for (size_t I = 0; I < N; ++I) {
+    for (size_t I = 0, N = Parts.Samples[0].size(); I < N; ++I) {
         const float L = std::bit_cast<float>(Y[I]), U = std::bit_cast<float>(Cb[I]), V = std::bit_cast<float>(Cr[I]);
         const float ToRed = V * 1.402f, ToBlue = U * 1.772f;
         const float FromBlue = U * 0.34413f, FromRed = V * 0.71414f;
@@ -668,51 +684,50 @@ bool IrreversibleTransform(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& 
         Cb[I] = int32_t(std::clamp(int64_t(std::lrint(G)) + Shift[1], Low[1], High[1]));
         Cr[I] = int32_t(std::clamp(int64_t(std::lrint(B)) + Shift[2], Low[2], High[2]));
     }
-    for (size_t C = 0; C < 3; ++C)
-        Parts.Comps[C].prec = Header.comps[C].prec, Parts.Comps[C].sgnd = Header.comps[C].sgnd;
-    return true;
 }
 
-// The area [X0, X1) x [Y0, Y1) of the code stream Stream (Cutter's code
-// stream of Area, written with Road.Wide), decoded whole one component at
-// a time at Factor halvings, each component's samples of the area kept,
-// and the colour transform and the level shift applied as a decode of all
-// components does; Header gives the components as the file declares them.
-bool DecodeByComponents(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& Cutter,
-                        const TJ2kAreaStreams::TArea& Area, int32_t Factor, const opj_image_t& Header,
-                        const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
-                        TDecodeOutput& Output, bool& Cut, TComponentParts& Parts, bool& Beyond)
+// The area [X0, X1) x [Y0, Y1) of Source's code stream, decoded whole one
+// component at a time at Factor halvings, the stream holding that
+// component's data alone (the joined ones declared as Road.Wide has
+// them), each component's samples of the area kept, and the colour
+// transform and the level shift applied as a decode of all components
+// does; Header gives the components as the file declares them. Beyond:
+// as IrreversibleFloats has it.
+bool DecodeByComponents(TAreaSource& Source, int32_t Factor, const opj_image_t& Header, const TByComponent& Road,
+                        int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                        TComponentParts& Parts, bool& Beyond)
 {
     const uint32_t Count = Header.numcomps;
     Parts.Samples.assign(Count, {});
     Parts.Comps.assign(Header.comps, Header.comps + Count);
     for (uint32_t C = 0; C < Count; ++C) {
         opj_image_comp_t Got{};
-        if (!DecodeComponent(Stream, Factor, Count, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got))
+        if (!Source.Write(C, Road.Wide, Output) ||
+            !DecodeComponent(Source.Stream, Factor, Count, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got) ||
+            Parts.Samples[C].size() != Parts.Samples[0].size())
+            return false;
+        if (Road.Irreversible && C < Road.Joined &&
+            !IrreversibleFloats(Source, Factor, Header, Road, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got,
+                                Beyond))
             return false;
         opj_image_comp_t& Comp = Parts.Comps[C];
         Comp.w = Got.w;
         Comp.h = Got.h;
         Comp.x0 = Got.x0;
         Comp.y0 = Got.y0;
-        Comp.prec = Got.prec;
-        Comp.sgnd = Got.sgnd;
         Comp.factor = OPJ_UINT32(Factor);
     }
     if (Road.Irreversible) {
-        if (Road.Joined != 3 || !IrreversibleTransform(Stream, Cutter, Area, Factor, Header, Road, X0, Y0, X1, Y1,
-                                                       Output, Cut, Parts, Beyond))
+        if (Road.Joined != 3)
             return false;
+        IrreversibleTransform(Header, Parts);
     } else if (Road.Joined == 3) {
         // The transform's values, then the level shift and the clip to each
         // component's range.
         int32_t* Y = Parts.Samples[0].data();
         int32_t* Cb = Parts.Samples[1].data();
         int32_t* Cr = Parts.Samples[2].data();
-        const size_t N = Parts.Samples[0].size();
-        if (Parts.Samples[1].size() != N || Parts.Samples[2].size() != N)
-            return false;
-        for (size_t I = 0; I < N; ++I) {
+        for (size_t I = 0, N = Parts.Samples[0].size(); I < N; ++I) {
             const int32_t G = Y[I] - ((Cb[I] + Cr[I]) >> 2);
             const int32_t R = Cr[I] + G, B = Cb[I] + G;
             Y[I] = R;
@@ -726,8 +741,6 @@ bool DecodeByComponents(std::vector<uint8_t>& Stream, const TJ2kAreaStreams& Cut
             const int64_t High = Low + (int64_t(1) << Declared.prec) - 1;
             for (int32_t& V : Parts.Samples[C])
                 V = int32_t(std::clamp(int64_t(V) + Shift, Low, High));
-            Parts.Comps[C].prec = Declared.prec;
-            Parts.Comps[C].sgnd = Declared.sgnd;
         }
     }
     for (uint32_t C = 0; C < Count; ++C)
@@ -866,9 +879,9 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         ByComponent = ComponentRoad(D.Codec, Header);
         const auto Shift = [&](int64_t Align) { return CeilDiv(Cutter.Margin(), Align) * Align; };
         // The most an area's decode holds: its code stream's state, its data
-        // twice, and its planes with the library's work beside them (one
-        // plane's where the components are decoded one at a time, beside
-        // the area's samples of each).
+        // twice, and its planes with the library's work beside them (where
+        // the components are decoded one at a time, one component's data
+        // and plane, beside the area's samples of each).
         const auto Cost = [&](int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) {
             const TJ2kAreaStreams::TArea R = Cutter.Around(X0, Y0, X1, Y1);
             const TJ2kAreaStreams::TWeight W = Cutter.Weigh(R.X0, R.Y0, R.X1, R.Y1);
@@ -881,7 +894,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             const int64_t Planes = ByComponent.One
                                        ? Samples * 4 * 3 / 2 + SamplesOf(X0, Y0, X1, Y1) * Components * 4
                                        : Samples * Components * 4 * 3 / 2;
-            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) + 2 * W.DataBytes + Planes;
+            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) +
+                   2 * (ByComponent.One ? W.MostComponentBytes : W.DataBytes) + Planes;
         };
         const int64_t Left = Request.Budget.Room - Cutter.Bytes();
         // The largest span (in steps, a multiple of the alignment) whose
@@ -1011,12 +1025,13 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                     }
                     Group.reset();
                     StreamArea = Cutter.Around(Left, Top, GroupRight, GroupBottom);
-                    if (!Cutter.Write(StreamArea, AreaStream, ByComponent.One ? ByComponent.Wide : TJ2kDeclared{}))
-                        return false;
-                    // The file's pages the copy read stay in the file.
-                    Output.DropInput(Data, Size);
-                    // Components decoded one at a time have a decoder each.
+                    // Components decoded one at a time have a code stream
+                    // and a decoder each.
                     if (!ByComponent.One) {
+                        if (!Cutter.Write(StreamArea, AreaStream))
+                            return false;
+                        // The file's pages the copy read stay in the file.
+                        Output.DropInput(Data, Size);
                         Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
                         if (!Group->ReadHeader() ||
                             (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
@@ -1038,8 +1053,9 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             const opj_image_t* Image = nullptr;
             if (Band == nullptr) {
                 bool Beyond = false;
-                if (!DecodeByComponents(AreaStream, Cutter, StreamArea, Factor, Header, ByComponent, Left, Top, Right,
-                                        End, Output, Cut, Parts, Beyond))
+                TAreaSource Source{Cutter, StreamArea, AreaStream, Data, Size};
+                if (!DecodeByComponents(Source, Factor, Header, ByComponent, Left, Top, Right, End, Output, Cut, Parts,
+                                        Beyond))
                     return Beyond ? BeyondMemory() : false;
                 Parts.Image.color_space = Header.color_space;
                 Image = &Parts.Image;

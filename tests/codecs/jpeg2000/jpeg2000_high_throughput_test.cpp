@@ -175,8 +175,13 @@ constexpr TJpeg2000PlaneBudget Windows{0, 48 << 10, 1536 << 10, 4};
 constexpr TJpeg2000PlaneBudget TileRows{0, 1 << 20, 8 << 20, 4};
 // A room that holds one component's plane of an area's code stream beside
 // the area's samples of each, not the three planes: the components are
-// decoded one at a time, the colour transform applied after.
+// decoded one at a time (the irreversible transform's each twice), the
+// colour transform applied after.
 constexpr TJpeg2000PlaneBudget OneComponent{0, 48 << 10, 1024 << 10, 4};
+// Smaller: room for one component's data (twice: the stream and the
+// library's copy) beside that plane, not for every component's: each is
+// decoded from a code stream of its own data.
+constexpr TJpeg2000PlaneBudget OneComponentData{0, 48 << 10, 690 << 10, 4};
 
 }  // namespace jpeg2000_high_throughput_test
 
@@ -204,14 +209,16 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
          {{"whole", ht::Unbounded},
           {"by bands", ht::Bands},
           {"by windows", ht::Windows},
-          {"a component at a time", ht::OneComponent}}},
+          {"a component at a time", ht::OneComponent},
+          {"a component's data at a time", ht::OneComponentData}}},
         {"one tile, colour, four components", Colour4, "-n 3 -b 16,16",
          {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}},
         {"one tile, colour, irreversible", Colour, "-n 3 -b 16,16 -I -r 10",
          {{"whole", ht::Unbounded},
           {"by bands", ht::Bands},
           {"by windows", ht::Windows},
-          {"a component at a time", ht::OneComponent}}},
+          {"a component at a time", ht::OneComponent},
+          {"a component's data at a time", ht::OneComponentData}}},
         {"one tile, colour, four components, irreversible", Colour4, "-n 3 -b 16,16 -I -r 10",
          {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}},
         {"one tile, colour, irreversible, no guard bit", Colour, "-n 3 -b 16,16 -I -r 10",

@@ -661,8 +661,9 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const
     // so that the stream is seldom held twice while it grows.
     const TWeight Weight = Weigh(X0, Y0, X1, Y1);
     Out.clear();
-    Out.reserve(size_t((Only >= 0 ? Weight.MostComponentBytes : Weight.DataBytes) + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
-                       4096 + int64_t(FKept.size() + FCapabilities.size())));
+    const int64_t DataBytes = Only >= 0 ? Weight.MostComponentBytes : Weight.DataBytes;
+    Out.reserve(size_t(DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers + 4096 +
+                       int64_t(FKept.size() + FCapabilities.size())));
     if (!WriteHead(Siz, Declared, Out))
         return false;
     const size_t SotAt = Out.size();

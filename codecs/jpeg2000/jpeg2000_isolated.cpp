@@ -890,7 +890,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 return (CeilDiv(Ri, Reduced) - CeilDiv(L, Reduced)) * (CeilDiv(B, Reduced) - CeilDiv(T, Reduced));
             };
             const int64_t Samples = SamplesOf(R.X0, R.Y0, R.X1, R.Y1);
-            const int64_t Components = int64_t(Header.numcomps);
+            // (The irreversible transform's second pass holds one more.)
+            const int64_t Components = int64_t(Header.numcomps) + (ByComponent.Irreversible ? 1 : 0);
             const int64_t Planes = ByComponent.One
                                        ? Samples * 4 * 3 / 2 + SamplesOf(X0, Y0, X1, Y1) * Components * 4
                                        : Samples * Components * 4 * 3 / 2;

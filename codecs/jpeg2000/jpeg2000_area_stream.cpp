@@ -425,7 +425,7 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std
                               : J2kApplyPoc(P, N, FStyle)))
             return false;
     }
-    if (!FStyle.Defined)
+    if (!FStyle.Defined || !FQuantization.Read(FKept, FSiz.Dx.size(), FStyle))
         return false;
     // The one tile's tile-parts, whose headers hold nothing that changes
     // the coding.
@@ -565,6 +565,7 @@ TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t 
         return Out;
     Out.Counts = J2kCountTile(Area);
     for (size_t C = 0; C < Area.Components.size(); ++C) {
+        const int64_t Before = Out.DataBytes;
         const auto& Resolutions = Area.Components[C].Resolutions;
         for (size_t R = 0; R < Resolutions.size(); ++R)
             for (int32_t B = 0; Resolutions[R].PrecinctsWide > 0 && B < Resolutions[R].BandCount; ++B) {
@@ -580,6 +581,7 @@ TJ2kAreaStreams::TWeight TJ2kAreaStreams::Weigh(int64_t X0, int64_t Y0, int64_t 
                     for (int64_t Column = Column0; Column < Column1; ++Column)
                         Out.DataBytes += FBlockBytes[Blocks.First + size_t(Row * Blocks.Wide + Column)];
             }
+        Out.MostComponentBytes = std::max(Out.MostComponentBytes, Out.DataBytes - Before);
     }
     return Out;
 }
@@ -600,10 +602,57 @@ TJ2kAreaStreams::TArea TJ2kAreaStreams::Around(int64_t X0, int64_t Y0, int64_t X
             std::min(FTile.Y1, J2kCeilShift(Y1 + FMargin, Exponent) << Exponent)};
 }
 
-bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_t Widened) const
+bool TJ2kAreaStreams::WriteHead(const TJ2kSiz& Siz, const TJ2kDeclared& Declared, std::vector<uint8_t>& Out) const
 {
-    if (Widened * 3 > FComponentBytes.size())
+    if (Declared.Components * 3 > FComponentBytes.size() || Declared.Bits < 0)
         return false;
+    Put16(Out, SOC);
+    Put16(Out, SIZ);
+    Put16(Out, uint32_t(38 + FComponentBytes.size()));
+    Put16(Out, FRsiz);
+    for (const uint64_t V : {Siz.X, Siz.Y, Siz.X0, Siz.Y0, Siz.TileWidth, Siz.TileHeight, Siz.TileX0, Siz.TileY0})
+        Put32(Out, V);
+    Put16(Out, uint32_t(FSiz.Dx.size()));
+    const size_t SizAt = Out.size();
+    Out.insert(Out.end(), FComponentBytes.begin(), FComponentBytes.end());
+    for (size_t C = 0; C < Declared.Components; ++C) {
+        uint8_t& Ssiz = Out[SizAt + 3 * C];
+        if ((Ssiz & 0x7F) + Declared.Bits > 37)
+            return false;
+        Ssiz = uint8_t(0x80 | ((Ssiz & 0x7F) + Declared.Bits));
+    }
+    Out.insert(Out.end(), FCapabilities.begin(), FCapabilities.end());
+    Put16(Out, COD);
+    Put16(Out, uint32_t(FCod.size() + 2));
+    const size_t CodAt = Out.size();
+    Out.insert(Out.end(), FCod.begin(), FCod.end());
+    Out[CodAt] &= uint8_t(~0x06);  // no SOP, no EPH
+    Out[CodAt + 1] = J2kLRCP;
+    if (Declared.Components == 0) {
+        Out.insert(Out.end(), FKept.begin(), FKept.end());
+        return true;
+    }
+    return FQuantization.Write(FKept, Declared, Out);
+}
+
+bool TJ2kAreaStreams::Redeclare(const TArea& Area, std::vector<uint8_t>& Stream, const TJ2kDeclared& Declared) const
+{
+    TJ2kCodingStyle Style = FStyle;
+    Style.Order = J2kLRCP;
+    Style.Changes.clear();
+    TJ2kSiz Siz;
+    TJ2kTile Tile;
+    std::vector<uint8_t> Head;
+    if (!AreaTile(Area.X0, Area.Y0, Area.X1, Area.Y1, Style, Siz, Tile) || !WriteHead(Siz, Declared, Head) ||
+        Stream.size() < Head.size() + 2 || Be16(Stream.data() + Head.size()) != SOT)
+        return false;
+    std::copy(Head.begin(), Head.end(), Stream.begin());
+    return true;
+}
+
+bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared,
+                            int32_t Only) const
+{
     const int64_t X0 = Asked.X0, Y0 = Asked.Y0, X1 = Asked.X1, Y1 = Asked.Y1;
     const auto OnStep = [&](int64_t V, int64_t TileEdge) { return V == TileEdge || V % FStep == 0; };
     if (!OnStep(X0, FTile.X0) || !OnStep(Y0, FTile.Y0) || !OnStep(X1, FTile.X1) || !OnStep(Y1, FTile.Y1))
@@ -622,31 +671,11 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_
     // so that the stream is seldom held twice while it grows.
     const TWeight Weight = Weigh(X0, Y0, X1, Y1);
     Out.clear();
-    Out.reserve(size_t(Weight.DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers +
-                       4096 + int64_t(FKept.size() + FCapabilities.size())));
-    Put16(Out, SOC);
-    Put16(Out, SIZ);
-    Put16(Out, uint32_t(38 + FComponentBytes.size()));
-    Put16(Out, FRsiz);
-    for (const uint64_t V : {Siz.X, Siz.Y, Siz.X0, Siz.Y0, Siz.TileWidth, Siz.TileHeight, Siz.TileX0, Siz.TileY0})
-        Put32(Out, V);
-    Put16(Out, uint32_t(FSiz.Dx.size()));
-    const size_t SizAt = Out.size();
-    Out.insert(Out.end(), FComponentBytes.begin(), FComponentBytes.end());
-    for (size_t C = 0; C < Widened; ++C) {
-        uint8_t& Ssiz = Out[SizAt + 3 * C];
-        if ((Ssiz & 0x7F) + 1 > 37)
-            return false;
-        Ssiz = uint8_t(0x80 | ((Ssiz & 0x7F) + 1));
-    }
-    Out.insert(Out.end(), FCapabilities.begin(), FCapabilities.end());
-    Put16(Out, COD);
-    Put16(Out, uint32_t(FCod.size() + 2));
-    const size_t CodAt = Out.size();
-    Out.insert(Out.end(), FCod.begin(), FCod.end());
-    Out[CodAt] &= uint8_t(~0x06);  // no SOP, no EPH
-    Out[CodAt + 1] = J2kLRCP;
-    Out.insert(Out.end(), FKept.begin(), FKept.end());
+    const int64_t DataBytes = Only >= 0 ? Weight.MostComponentBytes : Weight.DataBytes;
+    Out.reserve(size_t(DataBytes + (Weight.Counts.Blocks * 4 + Weight.Counts.Precincts) * FStyle.Layers + 4096 +
+                       int64_t(FKept.size() + FCapabilities.size())));
+    if (!WriteHead(Siz, Declared, Out))
+        return false;
     const size_t SotAt = Out.size();
     Put16(Out, SOT);
     Put16(Out, 10);
@@ -711,6 +740,12 @@ bool TJ2kAreaStreams::Write(const TArea& Asked, std::vector<uint8_t>& Out, size_
     bool Sound = true;
     int64_t Steps = MostSteps;
     const TJ2kOrderEnd End = J2kVisitPackets(Area, Style, MostPrecincts, Steps, [&](const TJ2kPacketId& Id) {
+        if (Only >= 0 && Id.Component != Only) {
+            TBitWriter Empty(Out);
+            Empty.Bit(0);
+            Empty.Finish();
+            return true;
+        }
         TPrecinctState* P = StateOf(Id);
         if (P == nullptr) {
             Sound = false;

@@ -23,6 +23,7 @@
 
 #include "codecs/jpeg2000/jpeg2000_codestream.h"
 #include "codecs/jpeg2000/jpeg2000_coding.h"
+#include "codecs/jpeg2000/jpeg2000_declared.h"
 #include "codecs/jpeg2000/jpeg2000_geometry.h"
 
 class TJ2kAreaStreams {
@@ -58,12 +59,20 @@ public:
     TArea Around(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
 
     // The code stream of Area, each edge on a multiple of Step() or the
-    // tile's own, into Out. False when the area is not one. Its first
-    // Widened components declared signed with a bit more than their
-    // precision: a decode of one component of a stream whose components
-    // the colour transform joins then hands back the transform's values
-    // as they are, neither shifted nor clipped to the component's range.
-    bool Write(const TArea& Area, std::vector<uint8_t>& Out, size_t Widened = 0) const;
+    // tile's own, into Out. False when the area is not one. Its components
+    // declared as Declared has them (the file's own by default): a decode
+    // of one component of a stream whose components the colour transform
+    // joins then hands back the transform's values as they are.
+    // Only: the data of that component alone, the others' packets empty
+    // (a decode of that component alone holds no more than its own).
+    bool Write(const TArea& Area, std::vector<uint8_t>& Out, const TJ2kDeclared& Declared = {},
+               int32_t Only = -1) const;
+    // The main header of Stream, Area's code stream written with the same
+    // number of declared components, written again for Declared, in place.
+    bool Redeclare(const TArea& Area, std::vector<uint8_t>& Stream, const TJ2kDeclared& Declared) const;
+    // The step shifts the first Components components' quantization
+    // allows (see TJ2kDeclared).
+    TJ2kQuantization::TShifts StepShifts(size_t Components) const { return FQuantization.StepShifts(Components); }
 
     // The code blocks and precincts of the area [X0, X1) x [Y0, Y1) (within
     // the tile), for the library's state an area's decode builds, and the
@@ -72,6 +81,8 @@ public:
     struct TWeight {
         TJ2kTileCounts Counts;
         int64_t DataBytes = 0;
+        // The most bytes of them that one component's blocks hold.
+        int64_t MostComponentBytes = 0;
     };
     TWeight Weigh(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) const;
 
@@ -122,6 +133,9 @@ private:
     friend class TSink;
 
     bool ReadHeaders(const uint8_t* Stream, size_t Size, std::vector<std::pair<size_t, size_t>>& Data);
+    // An area's main header, of the image size Siz, its components as
+    // Declared has them, into Out.
+    bool WriteHead(const TJ2kSiz& Siz, const TJ2kDeclared& Declared, std::vector<uint8_t>& Out) const;
     bool Index(const std::vector<std::pair<size_t, size_t>>& Data, int64_t MostBytes);
     // The area's own image-size values and its tile's geometry; false when
     // the area is none.
@@ -140,6 +154,7 @@ private:
     // The main header's segments an area's code stream keeps as they are
     // (COC, QCD, QCC, RGN), each with its marker and length.
     std::vector<uint8_t> FKept;
+    TJ2kQuantization FQuantization;
     // The capabilities segment, with its marker and length, or none.
     std::vector<uint8_t> FCapabilities;
     TJ2kCodingStyle FStyle;

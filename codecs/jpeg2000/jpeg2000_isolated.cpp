@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -458,17 +459,22 @@ bool PartOf(const opj_image_t& Image, int32_t Factor, int64_t X0, int64_t Y0, in
 // How the components of a high-throughput area's own code stream are
 // decoded: all at once, or one at a time, so that the library holds one
 // plane of the stream's (larger) region at once; Joined of them (0 or 3)
-// by the reversible colour transform, which is then ours to apply.
+// by a colour transform, which is then ours to apply, the stream declaring
+// them as Wide has them (and for the irreversible transform, decoded again
+// as Fine has them).
 struct TByComponent {
     bool One = false;
     size_t Joined = 0;
+    bool Irreversible = false;
+    TJ2kDeclared Wide, Fine;
 };
 
 // One at a time where the components are several and the colour
 // transform, if the code stream has one, is the reversible one over three
 // components of the reversible wavelet, which gives the same integers
 // whoever applies it. The irreversible one's rounding is the library's
-// own: such components are decoded together.
+// own: such components are decoded together where that fits (see
+// IrreversibleRoad).
 TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
 {
     TByComponent Road;
@@ -485,9 +491,56 @@ TByComponent ComponentRoad(opj_codec_t* Codec, const opj_image_t& Header)
             Exact = Exact && Tile.tccp_info[C].qmfbid == 1 && Header.comps[C].prec < 31 &&
                     Header.comps[C].dx == Header.comps[0].dx && Header.comps[C].dy == Header.comps[0].dy;
         Road.Joined = 3;
+        Road.Wide = {3, 1, 0};
     }
     opj_destroy_cstr_info(&Info);
     Road.One = Exact;
+    return Road;
+}
+
+// The components the irreversible colour transform joins, one at a time,
+// for areas whose three planes do not fit (the least area's own stream
+// reaches a step or two of the largest code blocks past it). The library
+// turns floats and rounds each sample once, after its transform; a
+// component decoded alone comes rounded, before ours. So each is decoded
+// declared signed and as wide as the library takes (31 bits), its step
+// sizes a power of two larger: the library then hands back its float
+// times that power, exact wherever the float has no finer bits. Twice:
+// with as few guard bits as the quantization allows, for a range of two
+// or four times the component's with one or two guard bits (exact for
+// 8-bit floats of 2 or 4 and more; without a guard bit, the component's
+// range alone, and a sample past it finds no road), then with as many,
+// for the floats the first pass rounded (exact down to 2^-6 or 2^-5).
+// Nothing smaller is rounded, and its last bits have not been seen to move
+// the transform's sum across a rounding edge. None for samples of more
+// than 16 bits.
+TByComponent IrreversibleRoad(opj_codec_t* Codec, const opj_image_t& Header, const TJ2kAreaStreams& Cutter)
+{
+    TByComponent Road;
+    if (Header.numcomps < 3)
+        return Road;
+    opj_codestream_info_v2_t* Info = opj_get_cstr_info(Codec);
+    if (Info == nullptr)
+        return Road;
+    const opj_tile_info_v2_t& Tile = Info->m_default_tile_info;
+    bool Separable = Tile.mct == 1 && Tile.tccp_info != nullptr;
+    uint32_t Precision = 0;
+    for (uint32_t C = 0; C < 3 && Separable; ++C) {
+        const opj_image_comp_t& Comp = Header.comps[C];
+        Separable = Tile.tccp_info[C].qmfbid == 0 && Comp.prec >= 1 && Comp.prec <= 16 &&
+                    Comp.dx == Header.comps[0].dx && Comp.dy == Header.comps[0].dy;
+        Precision = std::max(Precision, Comp.prec);
+    }
+    opj_destroy_cstr_info(&Info);
+    const TJ2kQuantization::TShifts Shifts = Cutter.StepShifts(3);
+    if (!Separable || Shifts.Least > 0 || Shifts.Least > Shifts.Most)
+        return Road;
+    const int32_t Bits = 31 - int32_t(Precision);
+    Road.One = true;
+    Road.Joined = 3;
+    Road.Irreversible = true;
+    Road.Wide = {3, Bits, Shifts.Least};
+    Road.Fine = {3, Bits, Shifts.Most};
     return Road;
 }
 
@@ -498,63 +551,183 @@ struct TComponentParts {
     opj_image_t Image{};
 };
 
-// The area [X0, X1) x [Y0, Y1) of the code stream Stream (written with
-// Road.Joined components widened), decoded whole one component at a time
-// at Factor halvings, each component's samples of the area kept, and the
-// reversible colour transform and the level shift applied as a decode of
-// all components does; Header gives the components as the file declares
-// them.
-bool DecodeByComponents(const std::vector<uint8_t>& Stream, int32_t Factor, const opj_image_t& Header,
-                        const TByComponent& Road, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1,
-                        TDecodeOutput& Output, bool& Cut, TComponentParts& Parts)
+// Component C of the Count of the code stream Stream, decoded whole alone
+// at Factor halvings: its samples of the area [X0, X1) x [Y0, Y1), row
+// after row, into Samples, and the component as the library declares it,
+// its size that of the area, in Got (its data not kept).
+bool DecodeComponent(const std::vector<uint8_t>& Stream, int32_t Factor, uint32_t Count, uint32_t C, int64_t X0,
+                     int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                     std::vector<int32_t>& Samples, opj_image_comp_t& Got)
+{
+    TDecoder D(Stream.data(), Stream.size(), Output);
+    if (!D.ReadHeader() || D.Image->numcomps != Count ||
+        (Factor > 0 && !opj_set_decoded_resolution_factor(D.Codec, OPJ_UINT32(Factor))) ||
+        !opj_set_decoded_components(D.Codec, 1, &C, OPJ_FALSE))
+        return false;
+    D.Bytes.Ended = false;
+    if (!opj_decode(D.Codec, D.Stream, D.Image))
+        return false;
+    Cut = Cut || D.Bytes.Ended;
+    // The library keeps the decoded component only.
+    opj_image_t One = *D.Image;
+    One.numcomps = 1;
+    if (D.Image->numcomps != 1)
+        One.comps = D.Image->comps + C;
+    opj_image_t Part{};
+    std::vector<opj_image_comp_t> PartComps;
+    if (!PartOf(One, Factor, X0, Y0, X1, Y1, Part, PartComps))
+        return false;
+    Got = PartComps[0];
+    const int64_t Step = int64_t(Got.dx) << Factor;
+    const size_t Width = size_t(CeilDiv(X1, Step) - CeilDiv(X0, Step));
+    Samples.resize(Width * Got.h);
+    for (uint32_t Y = 0; Y < Got.h; ++Y)
+        std::memcpy(Samples.data() + Y * Width, Got.data + int64_t(Y) * Got.w, Width * sizeof(int32_t));
+    Got.w = OPJ_UINT32(Width);
+    Got.data = nullptr;
+    return true;
+}
+
+// A sample decoded of a component declared Precision bits wide, signed, at
+// the edge of that range: the library may have clipped it.
+bool AtEdge(int32_t Sample, uint32_t Precision)
+{
+    const int64_t Edge = (int64_t(1) << (Precision - 1)) - 1;
+    return Sample >= Edge || Sample <= -Edge;
+}
+
+// Where the components of an area decoded one at a time come from: the
+// code stream of Cutter's Area, written into Stream with one component's
+// data at a time (Data: the file, whose pages the copy read go back).
+struct TAreaSource {
+    const TJ2kAreaStreams& Cutter;
+    TJ2kAreaStreams::TArea Area;
+    std::vector<uint8_t>& Stream;
+    const uint8_t* Data;
+    size_t Size;
+
+    bool Write(uint32_t Component, const TJ2kDeclared& Declared, TDecodeOutput& Output)
+    {
+        if (!Cutter.Write(Area, Stream, Declared, int32_t(Component)))
+            return false;
+        Output.DropInput(Data, Size);
+        return true;
+    }
+};
+
+// A float of 24 bits is decoded exactly where it comes to 2^23 or more.
+constexpr int32_t ExactFrom = int32_t(1) << 23;
+
+// Component C of those the irreversible transform joins, decoded as
+// Road.Wide has it (Samples, declared Got): each sample's float, its bits
+// in Samples, and where the first pass rounded any, decoded again from
+// Source.Stream redeclared as Road.Fine has it. Beyond: a sample at the
+// edge of the wide pass's range (a picture no area road reads right).
+bool IrreversibleFloats(TAreaSource& Source, int32_t Factor, const opj_image_t& Header, const TByComponent& Road,
+                        uint32_t C, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                        std::vector<int32_t>& Samples, const opj_image_comp_t& Got, bool& Beyond)
+{
+    if (Got.prec != Header.comps[C].prec + uint32_t(Road.Wide.Bits))
+        return false;
+    bool Rounded = false;
+    const int32_t Scale = Road.Wide.Bits + Road.Wide.StepShift;
+    for (int32_t& V : Samples) {
+        if (AtEdge(V, Got.prec)) {
+            Beyond = true;
+            return false;
+        }
+        Rounded = Rounded || (V < ExactFrom && V > -ExactFrom);
+        V = std::bit_cast<int32_t>(std::ldexp(float(V), -Scale));
+    }
+    if (!Rounded || Road.Fine.StepShift <= Road.Wide.StepShift)
+        return true;
+    // The samples whose floats the first pass rounded, again with finer
+    // steps where they are within its range.
+    std::vector<int32_t> Fine;
+    opj_image_comp_t Again{};
+    if (!Source.Cutter.Redeclare(Source.Area, Source.Stream, Road.Fine) ||
+        !DecodeComponent(Source.Stream, Factor, Header.numcomps, C, X0, Y0, X1, Y1, Output, Cut, Fine, Again) ||
+        Fine.size() != Samples.size())
+        return false;
+    const int32_t FineScale = Road.Fine.Bits + Road.Fine.StepShift;
+    for (size_t I = 0; I < Fine.size(); ++I)
+        if (!AtEdge(Fine[I], Again.prec))
+            Samples[I] = std::bit_cast<int32_t>(std::ldexp(float(Fine[I]), -FineScale));
+    return true;
+}
+
+// The irreversible transform over the three components' floats (their
+// bits in Samples), as a decode of all components applies it: the
+// library's sums in floats, in this order, each step rounded (as its
+// x86-64 build has them, and ours: no fused multiply-add), rounded to the
+// nearest, the level shift and the clip.
+void IrreversibleTransform(const opj_image_t& Header, TComponentParts& Parts)
+{
+    int32_t* Y = Parts.Samples[0].data();
+    int32_t* Cb = Parts.Samples[1].data();
+    int32_t* Cr = Parts.Samples[2].data();
+    int64_t Low[3], High[3], Shift[3];
+    for (size_t C = 0; C < 3; ++C) {
+        const opj_image_comp_t& Declared = Header.comps[C];
+        Shift[C] = Declared.sgnd ? 0 : int64_t(1) << (Declared.prec - 1);
+        Low[C] = Declared.sgnd ? -(int64_t(1) << (Declared.prec - 1)) : 0;
+        High[C] = Low[C] + (int64_t(1) << Declared.prec) - 1;
+    }
+    for (size_t I = 0, N = Parts.Samples[0].size(); I < N; ++I) {
+        const float L = std::bit_cast<float>(Y[I]), U = std::bit_cast<float>(Cb[I]), V = std::bit_cast<float>(Cr[I]);
+        const float ToRed = V * 1.402f, ToBlue = U * 1.772f;
+        const float FromBlue = U * 0.34413f, FromRed = V * 0.71414f;
+        const float R = L + ToRed;
+        const float G = L - FromBlue - FromRed;
+        const float B = L + ToBlue;
+        Y[I] = int32_t(std::clamp(int64_t(std::lrint(R)) + Shift[0], Low[0], High[0]));
+        Cb[I] = int32_t(std::clamp(int64_t(std::lrint(G)) + Shift[1], Low[1], High[1]));
+        Cr[I] = int32_t(std::clamp(int64_t(std::lrint(B)) + Shift[2], Low[2], High[2]));
+    }
+}
+
+// The area [X0, X1) x [Y0, Y1) of Source's code stream, decoded whole one
+// component at a time at Factor halvings, the stream holding that
+// component's data alone (the joined ones declared as Road.Wide has
+// them), each component's samples of the area kept, and the colour
+// transform and the level shift applied as a decode of all components
+// does; Header gives the components as the file declares them. Beyond:
+// as IrreversibleFloats has it.
+bool DecodeByComponents(TAreaSource& Source, int32_t Factor, const opj_image_t& Header, const TByComponent& Road,
+                        int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, TDecodeOutput& Output, bool& Cut,
+                        TComponentParts& Parts, bool& Beyond)
 {
     const uint32_t Count = Header.numcomps;
     Parts.Samples.assign(Count, {});
     Parts.Comps.assign(Header.comps, Header.comps + Count);
     for (uint32_t C = 0; C < Count; ++C) {
-        TDecoder D(Stream.data(), Stream.size(), Output);
-        if (!D.ReadHeader() || D.Image->numcomps != Count ||
-            (Factor > 0 && !opj_set_decoded_resolution_factor(D.Codec, OPJ_UINT32(Factor))) ||
-            !opj_set_decoded_components(D.Codec, 1, &C, OPJ_FALSE))
+        opj_image_comp_t Got{};
+        if (!Source.Write(C, Road.Wide, Output) ||
+            !DecodeComponent(Source.Stream, Factor, Count, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got) ||
+            Parts.Samples[C].size() != Parts.Samples[0].size())
             return false;
-        D.Bytes.Ended = false;
-        if (!opj_decode(D.Codec, D.Stream, D.Image))
+        if (Road.Irreversible && C < Road.Joined &&
+            !IrreversibleFloats(Source, Factor, Header, Road, C, X0, Y0, X1, Y1, Output, Cut, Parts.Samples[C], Got,
+                                Beyond))
             return false;
-        Cut = Cut || D.Bytes.Ended;
-        // The library keeps the decoded component only.
-        opj_image_t One = *D.Image;
-        One.numcomps = 1;
-        if (D.Image->numcomps != 1)
-            One.comps = D.Image->comps + C;
-        opj_image_t Part{};
-        std::vector<opj_image_comp_t> PartComps;
-        if (!PartOf(One, Factor, X0, Y0, X1, Y1, Part, PartComps))
-            return false;
-        const opj_image_comp_t& Got = PartComps[0];
-        std::vector<int32_t>& Samples = Parts.Samples[C];
-        const int64_t Step = int64_t(Got.dx) << Factor;
-        const size_t Width = size_t(CeilDiv(X1, Step) - CeilDiv(X0, Step));
-        Samples.resize(Width * Got.h);
-        for (uint32_t Y = 0; Y < Got.h; ++Y)
-            std::memcpy(Samples.data() + Y * Width, Got.data + int64_t(Y) * Got.w, Width * sizeof(int32_t));
         opj_image_comp_t& Comp = Parts.Comps[C];
-        Comp.w = OPJ_UINT32(Width);
+        Comp.w = Got.w;
         Comp.h = Got.h;
         Comp.x0 = Got.x0;
         Comp.y0 = Got.y0;
         Comp.factor = OPJ_UINT32(Factor);
-        Comp.data = Samples.data();
     }
-    if (Road.Joined == 3) {
+    if (Road.Irreversible) {
+        if (Road.Joined != 3)
+            return false;
+        IrreversibleTransform(Header, Parts);
+    } else if (Road.Joined == 3) {
         // The transform's values, then the level shift and the clip to each
         // component's range.
         int32_t* Y = Parts.Samples[0].data();
         int32_t* Cb = Parts.Samples[1].data();
         int32_t* Cr = Parts.Samples[2].data();
-        const size_t N = Parts.Samples[0].size();
-        if (Parts.Samples[1].size() != N || Parts.Samples[2].size() != N)
-            return false;
-        for (size_t I = 0; I < N; ++I) {
+        for (size_t I = 0, N = Parts.Samples[0].size(); I < N; ++I) {
             const int32_t G = Y[I] - ((Cb[I] + Cr[I]) >> 2);
             const int32_t R = Cr[I] + G, B = Cb[I] + G;
             Y[I] = R;
@@ -570,6 +743,8 @@ bool DecodeByComponents(const std::vector<uint8_t>& Stream, int32_t Factor, cons
                 V = int32_t(std::clamp(int64_t(V) + Shift, Low, High));
         }
     }
+    for (uint32_t C = 0; C < Count; ++C)
+        Parts.Comps[C].data = Parts.Samples[C].data();
     Parts.Image = Header;
     Parts.Image.x0 = OPJ_UINT32(X0);
     Parts.Image.y0 = OPJ_UINT32(Y0);
@@ -704,9 +879,9 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         ByComponent = ComponentRoad(D.Codec, Header);
         const auto Shift = [&](int64_t Align) { return CeilDiv(Cutter.Margin(), Align) * Align; };
         // The most an area's decode holds: its code stream's state, its data
-        // twice, and its planes with the library's work beside them (one
-        // plane's where the components are decoded one at a time, beside
-        // the area's samples of each).
+        // twice, and its planes with the library's work beside them (where
+        // the components are decoded one at a time, one component's data
+        // and plane, beside the area's samples of each).
         const auto Cost = [&](int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) {
             const TJ2kAreaStreams::TArea R = Cutter.Around(X0, Y0, X1, Y1);
             const TJ2kAreaStreams::TWeight W = Cutter.Weigh(R.X0, R.Y0, R.X1, R.Y1);
@@ -715,11 +890,13 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                 return (CeilDiv(Ri, Reduced) - CeilDiv(L, Reduced)) * (CeilDiv(B, Reduced) - CeilDiv(T, Reduced));
             };
             const int64_t Samples = SamplesOf(R.X0, R.Y0, R.X1, R.Y1);
-            const int64_t Components = int64_t(Header.numcomps);
+            // (The irreversible transform's second pass holds one more.)
+            const int64_t Components = int64_t(Header.numcomps) + (ByComponent.Irreversible ? 1 : 0);
             const int64_t Planes = ByComponent.One
                                        ? Samples * 4 * 3 / 2 + SamplesOf(X0, Y0, X1, Y1) * Components * 4
                                        : Samples * Components * 4 * 3 / 2;
-            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) + 2 * W.DataBytes + Planes;
+            return Jpeg2000TileStateBytes(W.Counts.Blocks, W.Counts.Precincts) +
+                   2 * (ByComponent.One ? W.MostComponentBytes : W.DataBytes) + Planes;
         };
         const int64_t Left = Request.Budget.Room - Cutter.Bytes();
         // The largest span (in steps, a multiple of the alignment) whose
@@ -735,20 +912,31 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             }
             return true;
         };
-        bool Found = false;
-        for (const bool Windows : {false, true}) {
-            if (Windows && !CanWindow)
-                break;
-            const int64_t UnitY = Lcm(Step, Align), UnitX = Windows ? Lcm(Step, AlignX) : 1;
-            for (int64_t N = 1; !Found || N * UnitY < GridRows + UnitY; N *= 2) {
-                const TWholeAreas Try{Windows, N * UnitX, N * UnitY, Shift(Windows ? AlignX : 1), Shift(Align)};
-                if (!Fits(Windows, Try.SpanX, Try.SpanY, Try.ShiftX, Try.ShiftY))
+        const auto Search = [&] {
+            bool Found = false;
+            for (const bool Windows : {false, true}) {
+                if (Windows && !CanWindow)
                     break;
-                WholeAreas = Try;
-                Found = true;
+                const int64_t UnitY = Lcm(Step, Align), UnitX = Windows ? Lcm(Step, AlignX) : 1;
+                for (int64_t N = 1; !Found || N * UnitY < GridRows + UnitY; N *= 2) {
+                    const TWholeAreas Try{Windows, N * UnitX, N * UnitY, Shift(Windows ? AlignX : 1), Shift(Align)};
+                    if (!Fits(Windows, Try.SpanX, Try.SpanY, Try.ShiftX, Try.ShiftY))
+                        break;
+                    WholeAreas = Try;
+                    Found = true;
+                }
+                if (Found)
+                    break;
             }
-            if (Found)
-                break;
+            return Found;
+        };
+        bool Found = Search();
+        // Components the irreversible transform joins, whose three planes of
+        // an area's stream do not fit (the least area's stream reaches a
+        // step or two past it): one at a time, each twice.
+        if (!Found && !ByComponent.One) {
+            ByComponent = IrreversibleRoad(D.Codec, Header, Cutter);
+            Found = ByComponent.One && Search();
         }
         if (!Found)
             return BeyondMemory();
@@ -808,6 +996,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     TComponentParts Parts;
     TRowsOut Out(Output, A);
     std::vector<uint8_t> AreaStream;
+    TJ2kAreaStreams::TArea StreamArea;
     // The code stream of a group of areas (the next few windows of a band,
     // or bands) and its decoder.
     std::unique_ptr<TDecoder> Group;
@@ -836,13 +1025,14 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                             GroupBottom = NextRow(GroupBottom);
                     }
                     Group.reset();
-                    if (!Cutter.Write(Cutter.Around(Left, Top, GroupRight, GroupBottom), AreaStream,
-                                      ByComponent.One ? ByComponent.Joined : 0))
-                        return false;
-                    // The file's pages the copy read stay in the file.
-                    Output.DropInput(Data, Size);
-                    // Components decoded one at a time have a decoder each.
+                    StreamArea = Cutter.Around(Left, Top, GroupRight, GroupBottom);
+                    // Components decoded one at a time have a code stream
+                    // and a decoder each.
                     if (!ByComponent.One) {
+                        if (!Cutter.Write(StreamArea, AreaStream))
+                            return false;
+                        // The file's pages the copy read stay in the file.
+                        Output.DropInput(Data, Size);
                         Group = std::make_unique<TDecoder>(AreaStream.data(), AreaStream.size(), Output);
                         if (!Group->ReadHeader() ||
                             (Factor > 0 && !opj_set_decoded_resolution_factor(Group->Codec, OPJ_UINT32(Factor))))
@@ -863,9 +1053,11 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             }
             const opj_image_t* Image = nullptr;
             if (Band == nullptr) {
-                if (!DecodeByComponents(AreaStream, Factor, Header, ByComponent, Left, Top, Right, End, Output, Cut,
-                                        Parts))
-                    return false;
+                bool Beyond = false;
+                TAreaSource Source{Cutter, StreamArea, AreaStream, Data, Size};
+                if (!DecodeByComponents(Source, Factor, Header, ByComponent, Left, Top, Right, End, Output, Cut, Parts,
+                                        Beyond))
+                    return Beyond ? BeyondMemory() : false;
                 Parts.Image.color_space = Header.color_space;
                 Image = &Parts.Image;
             } else {

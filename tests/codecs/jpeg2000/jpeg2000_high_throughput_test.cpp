@@ -87,6 +87,32 @@ Bytes WithChannelDefinitions(const Bytes& File)
     return Out;
 }
 
+// A code stream whose main quantization segment has one guard bit, the
+// bit taken away and every step size's exponent one more: the same bit
+// planes with half the steps, a picture of half the values without a
+// guard bit. Empty when the segment is not so.
+Bytes WithoutGuardBits(const Bytes& File)
+{
+    Bytes Out = File;
+    for (size_t At = 2; At + 4 <= Out.size();) {
+        const uint32_t Marker = uint32_t(Out[At]) << 8 | Out[At + 1];
+        const size_t Length = size_t(Out[At + 2]) << 8 | Out[At + 3];
+        if (Marker == 0xFF90 || Length < 2)
+            return {};
+        if (Marker == 0xFF5C) {
+            uint8_t& Style = Out[At + 4];
+            if (Style >> 5 != 1 || (Style & 0x1F) != 2)
+                return {};
+            Style &= 0x1F;
+            for (size_t I = At + 5; I + 1 < At + 2 + Length; I += 2)
+                Out[I] = uint8_t(Out[I] + 8);
+            return Out;
+        }
+        At += 2 + Length;
+    }
+    return {};
+}
+
 // opj_decompress's decode of the whole file: Count planes of W x H.
 std::vector<Plane> Reference(const ScratchDir& Dir, const Bytes& File, int32_t Count)
 {
@@ -149,8 +175,13 @@ constexpr TJpeg2000PlaneBudget Windows{0, 48 << 10, 1536 << 10, 4};
 constexpr TJpeg2000PlaneBudget TileRows{0, 1 << 20, 8 << 20, 4};
 // A room that holds one component's plane of an area's code stream beside
 // the area's samples of each, not the three planes: the components are
-// decoded one at a time, the colour transform applied after.
+// decoded one at a time (the irreversible transform's each twice), the
+// colour transform applied after.
 constexpr TJpeg2000PlaneBudget OneComponent{0, 48 << 10, 1024 << 10, 4};
+// Smaller: room for one component's data (twice: the stream and the
+// library's copy) beside that plane, not for every component's: each is
+// decoded from a code stream of its own data.
+constexpr TJpeg2000PlaneBudget OneComponentData{0, 48 << 10, 690 << 10, 4};
 
 }  // namespace jpeg2000_high_throughput_test
 
@@ -169,6 +200,8 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
         std::vector<j2ktest::Plane> Planes;
         const char* Options;
         std::vector<std::pair<const char*, TJpeg2000PlaneBudget>> Budgets;
+        // What becomes of grk_compress's file (none: nothing).
+        j2ktest::Bytes (*Changed)(const j2ktest::Bytes&) = nullptr;
     } Cases[] = {
         {"one tile, grey", Grey, "-n 3 -b 16,16",
          {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
@@ -176,11 +209,20 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
          {{"whole", ht::Unbounded},
           {"by bands", ht::Bands},
           {"by windows", ht::Windows},
-          {"a component at a time", ht::OneComponent}}},
+          {"a component at a time", ht::OneComponent},
+          {"a component's data at a time", ht::OneComponentData}}},
         {"one tile, colour, four components", Colour4, "-n 3 -b 16,16",
          {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}},
         {"one tile, colour, irreversible", Colour, "-n 3 -b 16,16 -I -r 10",
-         {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
+         {{"whole", ht::Unbounded},
+          {"by bands", ht::Bands},
+          {"by windows", ht::Windows},
+          {"a component at a time", ht::OneComponent},
+          {"a component's data at a time", ht::OneComponentData}}},
+        {"one tile, colour, four components, irreversible", Colour4, "-n 3 -b 16,16 -I -r 10",
+         {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}},
+        {"one tile, colour, irreversible, no guard bit", Colour, "-n 3 -b 16,16 -I -r 10",
+         {{"whole", ht::Unbounded}, {"a component at a time", ht::OneComponent}}, ht::WithoutGuardBits},
         {"one tile, grey, precincts, RPCL", Grey, "-n 4 -b 8,8 -c [32,32],[32,32],[16,16],[16,16] -p RPCL",
          {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
         {"tiles, grey", Grey, "-t 128,96 -n 3", {{"whole", ht::Unbounded}, {"by rows of tiles", ht::TileRows}}},
@@ -188,7 +230,9 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const j2ktest::Bytes File = ht::Compress(Dir, C.Planes, C.Options);
+        j2ktest::Bytes File = ht::Compress(Dir, C.Planes, C.Options);
+        if (C.Changed != nullptr)
+            File = C.Changed(File);
         ASSERT_FALSE(File.empty());
         const std::vector<j2ktest::Plane> Truth = ht::Reference(Dir, File, int32_t(C.Planes.size()));
         for (const auto& [Way, Plan] : C.Budgets) {

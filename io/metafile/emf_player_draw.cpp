@@ -39,8 +39,8 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // A pen of an odd number of pixels is centred on pixels, not on their
     // edges: across the line, and for a closed figure both ways.
     double SX = 0, SY = 0;
-    if (DoStroke && std::lround(Width) % 2 == 1) {
-        SX = SY = 0.5;
+    if (DoStroke && std::lround(Width / FPixel) % 2 == 1) {
+        SX = SY = FPixel / 2;
         if (!Closed) {
             bool Level = true, Upright = true;
             const auto& Points = Path.Points();
@@ -154,7 +154,7 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         CornerH *= std::abs(M.M22);
         // An inside-frame pen keeps within the box.
         if ((FDc.Pen.Style & 0xF) == 6 && !FDc.Pen.Null && FDc.Pen.Geometric) {
-            const double Inset = std::min({(PenWidth() - 1) / 2, (R - L) / 2, (B - T) / 2});
+            const double Inset = std::min({(PenWidth() - FPixel) / 2, (R - L) / 2, (B - T) / 2});
             L += Inset;
             T += Inset;
             R -= Inset;

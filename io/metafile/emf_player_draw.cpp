@@ -135,7 +135,7 @@ void TEmfPlayer::InkPath(const TEmfPath& Path, double Margin)
 }
 
 // Kind 0 rectangle, 1 ellipse, 2 rounded rectangle: GDI leaves out the
-// box's right column and bottom row.
+// box's right column and bottom row, of the device it draws on.
 void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH)
 {
     TEmfMatrix M = Full();
@@ -148,8 +148,8 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         const TEmfPoint A = M.Apply(L, T), C = M.Apply(R, B);
         L = std::min(A.X, C.X);
         T = std::min(A.Y, C.Y);
-        R = std::max(L, std::max(A.X, C.X) - 1);
-        B = std::max(T, std::max(A.Y, C.Y) - 1);
+        R = std::max(L, std::max(A.X, C.X) - FPixel);
+        B = std::max(T, std::max(A.Y, C.Y) - FPixel);
         CornerW *= std::abs(M.M11);
         CornerH *= std::abs(M.M22);
         // An inside-frame pen keeps within the box.

@@ -200,6 +200,35 @@ TEST(WmfPlaying, PensThinnerThanAPixelAreOnePixelAtTheSizeDrawn)
     }
 }
 
+TEST(WmfPlaying, BoxesLeaveOutAPixelOfTheSizeDrawn)
+{
+    // A picture of 100 x 100 units (100 pixels) drawn at three times its
+    // size. The platform maps each box to the device first, then leaves
+    // out its right column and bottom row there, one pixel of the device;
+    // a box without outline has its fill one pixel less again, and a pen
+    // of width 0, one pixel of the device wide, runs on the box's edge
+    // pixels.
+    TWmf W = Picture(100, 100);
+    SolidBrush(W, Blue);
+    NullPen(W);
+    W.Rectangle(10, 10, 50, 50);
+    Pen(W, 0, Red);
+    W.Rectangle(60, 60, 90, 90);
+    const Bytes File = W.Placed(96, 0, 0, 100, 100);
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), int64_t(File.size()));
+    S.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    IO.LoadMetafileFromStream(&S, 300, 300, true);
+    ExpectPicture(*IO.IEBitmap, 300, 300, [](int32_t X, int32_t Y) {
+        if (X >= 30 && X < 149 && Y >= 30 && Y < 149)
+            return Drawn(Blue);
+        if (X >= 180 && X < 270 && Y >= 180 && Y < 270)
+            return Drawn(X == 180 || X == 269 || Y == 180 || Y == 269 ? Red : Blue);
+        return TPixel{};
+    });
+}
+
 TEST(WmfPlaying, ArcsChordsAndPiesRunFromTheirStartCounterClockwise)
 {
     // A circle of radius 100 about (150, 150); the radial points east

@@ -16,10 +16,11 @@ extern "C" __attribute__((visibility("default"))) bool QuireDecodeMetafile(int C
 {
     TIEMetafileHeader Header;
     bool SizeOnly = false;
-    if (Out == nullptr || !MetafileJobHeader(Count, Args, Header, SizeOnly) || Data == nullptr)
+    int32_t DrawW = 0, DrawH = 0;
+    if (Out == nullptr || !MetafileJobHeader(Count, Args, Header, SizeOnly, DrawW, DrawH) || Data == nullptr)
         return false;
     MetafileJobStarts();
     // The libraries may write into their input: a copy of their own.
     std::vector<uint8_t> Bytes(Data, Data + Size);
-    return MetafileConvertJob(Header, Bytes, *Out, SizeOnly);
+    return MetafileConvertJob(Header, Bytes, *Out, SizeOnly, DrawW, DrawH);
 }

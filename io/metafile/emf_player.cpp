@@ -89,9 +89,9 @@ TEmfContent EmfContent(const uint8_t* Data, size_t Size)
     return Content;
 }
 
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink)
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel)
 {
-    TEmfPlayer Player(Data, Size, Room, Sink);
+    TEmfPlayer Player(Data, Size, Room, Sink, Pixel);
     return Player.Play();
 }
 

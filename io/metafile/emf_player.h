@@ -20,7 +20,10 @@ using TEmfSvgSink = std::function<bool(const char* Text, size_t Bytes)>;
 // False when Data holds no EMF header, the SVG would pass Room bytes or
 // Sink refused a piece; what Sink took by then is no whole document.
 // EMF+ records, which ride in comments, are skipped as GDI skips them.
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink);
+// Pixel: one pixel of the device the picture will be drawn on, in the
+// reference device's pixels (1 when not known): no line is drawn thinner,
+// and a cosmetic pen is that wide.
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel = 1);
 
 // What an EMF's records hold, up to its end record. GdiDrawing: a GDI
 // record that draws (a shape, a line, a filled or stroked path, a painted
@@ -51,6 +54,6 @@ struct TWmfPlayed {
 // laid on NaturalW x NaturalH device pixels; with neither, the extent of
 // what is drawn. MeasureOnly keeps no SVG, only the rectangle. False when
 // Data holds no WMF header, nothing gives a rectangle, or the SVG would pass
-// Room bytes.
+// Room bytes. Pixel: as EmfPlayToSvg's, in the natural size's pixels.
 bool WmfPlayToSvg(const uint8_t* Data, size_t Size, int64_t NaturalW, int64_t NaturalH, size_t Room,
-                  bool MeasureOnly, TWmfPlayed& Out);
+                  bool MeasureOnly, TWmfPlayed& Out, double Pixel = 1);

@@ -39,8 +39,8 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // A pen of an odd number of pixels is centred on pixels, not on their
     // edges: across the line, and for a closed figure both ways.
     double SX = 0, SY = 0;
-    if (DoStroke && std::lround(Width) % 2 == 1) {
-        SX = SY = 0.5;
+    if (DoStroke && std::lround(Width / FPixel) % 2 == 1) {
+        SX = SY = FPixel / 2;
         if (!Closed) {
             bool Level = true, Upright = true;
             const auto& Points = Path.Points();
@@ -135,7 +135,7 @@ void TEmfPlayer::InkPath(const TEmfPath& Path, double Margin)
 }
 
 // Kind 0 rectangle, 1 ellipse, 2 rounded rectangle: GDI leaves out the
-// box's right column and bottom row.
+// box's right column and bottom row, of the device it draws on.
 void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH)
 {
     TEmfMatrix M = Full();
@@ -148,13 +148,13 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         const TEmfPoint A = M.Apply(L, T), C = M.Apply(R, B);
         L = std::min(A.X, C.X);
         T = std::min(A.Y, C.Y);
-        R = std::max(L, std::max(A.X, C.X) - 1);
-        B = std::max(T, std::max(A.Y, C.Y) - 1);
+        R = std::max(L, std::max(A.X, C.X) - FPixel);
+        B = std::max(T, std::max(A.Y, C.Y) - FPixel);
         CornerW *= std::abs(M.M11);
         CornerH *= std::abs(M.M22);
         // An inside-frame pen keeps within the box.
         if ((FDc.Pen.Style & 0xF) == 6 && !FDc.Pen.Null && FDc.Pen.Geometric) {
-            const double Inset = std::min({(PenWidth() - 1) / 2, (R - L) / 2, (B - T) / 2});
+            const double Inset = std::min({(PenWidth() - FPixel) / 2, (R - L) / 2, (B - T) / 2});
             L += Inset;
             T += Inset;
             R -= Inset;

@@ -48,8 +48,8 @@ bool EmfFloods(const uint8_t* Data, size_t Size);
 
 class TEmfPlayer {
 public:
-    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink)
-        : FData(Data), FSize(Size), FRoom(Room), FSink(Sink)
+    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel = 1)
+        : FData(Data), FSize(Size), FRoom(Room), FSink(Sink), FPixel(Pixel > 0 && Pixel < 1e6 ? Pixel : 1)
     {
     }
     bool Play();
@@ -153,6 +153,9 @@ private:
     const uint8_t* FData;
     size_t FSize, FRoom;
     const TEmfSvgSink& FSink;
+    // One pixel of the device the picture is drawn on, in the SVG's units:
+    // the least width of a line, and a cosmetic pen's width and dashes.
+    double FPixel;
     // The text not yet handed to the sink, and the length of what was.
     std::string FOut;
     size_t FWritten = 0;

@@ -49,11 +49,13 @@ void TEmfPlayer::Attr(const char* Name, double V)
 
 double TEmfPlayer::PenWidth() const
 {
+    // A line is never thinner than one pixel of the device it is drawn
+    // on, however far the picture is scaled down or its pen is thin.
     if (!FDc.Pen.Geometric || !(FDc.Pen.Width > 0))
-        return 1;
+        return FPixel;
     const TEmfPoint V = Full().ApplyVector(FDc.Pen.Width, 0);
     const double W = std::hypot(V.X, V.Y);
-    return std::isfinite(W) ? std::clamp(W, 1.0, 1e7) : 1;
+    return std::isfinite(W) ? std::clamp(W, FPixel, std::max(1e7, FPixel)) : FPixel;
 }
 
 const TEmfBrush* TEmfPlayer::BrushAt(uint32_t Index) const
@@ -179,7 +181,8 @@ void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
         for (const double D : GeometricDashes(Style))
             Dashes.push_back(D * Width);
     } else {
-        Dashes = CosmeticDashes(Style);
+        for (const double D : CosmeticDashes(Style))
+            Dashes.push_back(D * FPixel);
     }
     if (Dashes.empty())
         return;

@@ -122,12 +122,12 @@ size_t DibInfoBytes(const uint8_t* D, size_t Size, uint32_t Usage)
 }  // namespace
 
 bool WmfPlayToSvg(const uint8_t* Data, size_t Size, int64_t NaturalW, int64_t NaturalH, size_t Room,
-                  bool MeasureOnly, TWmfPlayed& Out)
+                  bool MeasureOnly, TWmfPlayed& Out, double Pixel)
 {
     // A WMF's picture rectangle is known only once its records are played,
     // so its SVG is kept whole and handed on with it, never to a sink.
     const TEmfSvgSink Unused = [](const char*, size_t) { return false; };
-    TEmfPlayer Player(Data, Size, Room, Unused);
+    TEmfPlayer Player(Data, Size, Room, Unused, Pixel);
     return Player.PlayWmf(NaturalW, NaturalH, MeasureOnly, Out);
 }
 

@@ -126,10 +126,10 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
 // rectangle among the SVG's units. SizeOnly, for a file that tells no
 // rectangle: the extent of what it draws, without the SVG.
 bool WmfToSvg(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
-              bool SizeOnly)
+              bool SizeOnly, double Pixel)
 {
     TWmfPlayed Played;
-    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played))
+    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played, Pixel))
         return false;
     return PutResult(Out, Room, SizeOnly ? nullptr : Played.Svg.data(), SizeOnly ? 0 : Played.Svg.size(), Played.X,
                      Played.Y, Played.W, Played.H);
@@ -217,25 +217,30 @@ bool PlusToSvg(std::vector<uint8_t>& Data, double W, double H, TDecodeOutput& Ou
 // Either SVG is in the reference device's pixels, moved so that the
 // bounds' corner is at 0 (without bounds the parent takes the document's
 // own box).
-bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room)
+bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room,
+              double Pixel)
 {
     const double W = double(std::max<int64_t>(BoundsW, 1)), H = double(std::max<int64_t>(BoundsH, 1));
     const TEmfContent Content = EmfContent(Data.data(), Data.size());
     if (Content.GdiDrawing || !Content.PlusRecords) {
         // Straight into the result: the job never holds the whole SVG.
         TResultText Result(Out, Room);
-        return EmfPlayToSvg(Data.data(), Data.size(), Room,
-                            [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }) &&
+        return EmfPlayToSvg(
+                   Data.data(), Data.size(), Room,
+                   [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, Pixel) &&
                Result.Finish(0, 0, W, H);
     }
     // What the GDI records draw (little: no record of theirs draws) is
     // kept for a refusal of the EMF+ records, and played first, as
     // libemf2svg may write into the records.
     std::string Played;
-    if (!EmfPlayToSvg(Data.data(), Data.size(), Room, [&](const char* Text, size_t Bytes) {
-            Played.append(Text, Bytes);
-            return true;
-        }))
+    if (!EmfPlayToSvg(
+            Data.data(), Data.size(), Room,
+            [&](const char* Text, size_t Bytes) {
+                Played.append(Text, Bytes);
+                return true;
+            },
+            Pixel))
         return false;
     return PlusToSvg(Data, W, H, Out, Room) || PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H);
 }
@@ -247,6 +252,16 @@ int32_t Get32s(const uint8_t* P)
     return int32_t(V);
 }
 
+// One pixel of the drawing DrawW x DrawH in the SVG's units, of which the
+// picture spans ViewW x ViewH; 1 when the drawing's size is not known.
+double DrawingPixel(double ViewW, double ViewH, int32_t DrawW, int32_t DrawH)
+{
+    if (DrawW <= 0 || DrawH <= 0 || !(ViewW > 0) || !(ViewH > 0))
+        return 1;
+    const double Pixel = std::sqrt(ViewW / DrawW * (ViewH / DrawH));
+    return std::isfinite(Pixel) && Pixel > 0 ? Pixel : 1;
+}
+
 }  // namespace
 
 size_t MetafileSvgRoom(size_t InputBytes)
@@ -255,20 +270,31 @@ size_t MetafileSvgRoom(size_t InputBytes)
     return InputBytes > (MaxSvgRoom - Least) / PerByte ? MaxSvgRoom : InputBytes * PerByte + Least;
 }
 
-std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly)
+std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly, int32_t DrawW,
+                                         int32_t DrawH)
 {
     std::vector<std::string> Args{"metafile", Header.Enhanced ? "1" : "0", std::to_string(Header.Width),
                                   std::to_string(Header.Height), Header.SizeFromHeader ? "1" : "0"};
-    if (SizeOnly)
+    if (SizeOnly) {
         Args.push_back("size");
+    } else if (DrawW > 0 && DrawH > 0) {
+        Args.push_back(std::to_string(DrawW));
+        Args.push_back(std::to_string(DrawH));
+    }
     return Args;
 }
 
-bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly)
+bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly, int32_t& DrawW,
+                       int32_t& DrawH)
 {
-    if (Count != 4 && !(Count == 5 && std::strcmp(Args[4], "size") == 0))
+    if (Count != 4 && Count != 6 && !(Count == 5 && std::strcmp(Args[4], "size") == 0))
         return false;
     SizeOnly = Count == 5;
+    DrawW = DrawH = 0;
+    if (Count == 6) {
+        DrawW = int32_t(std::clamp<long long>(std::strtoll(Args[4], nullptr, 10), 0, INT32_MAX));
+        DrawH = int32_t(std::clamp<long long>(std::strtoll(Args[5], nullptr, 10), 0, INT32_MAX));
+    }
     Header.Enhanced = Args[0][0] == '1';
     Header.Width = std::strtoll(Args[1], nullptr, 10);
     Header.Height = std::strtoll(Args[2], nullptr, 10);
@@ -287,13 +313,18 @@ void MetafileEmfBounds(const TIEMetafileHeader& Header, const std::vector<uint8_
 }
 
 bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, TDecodeOutput& Out,
-                        bool SizeOnly)
+                        bool SizeOnly, int32_t DrawW, int32_t DrawH)
 {
     QuietChild();
     const size_t Room = MetafileSvgRoom(Data.size());
     int64_t BoundsW = 0, BoundsH = 0;
     MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
+    // An EMF's SVG is in its reference device's pixels, its bounds the
+    // picture; a WMF's in those of its natural size.
     if (Header.Enhanced)
-        return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room);
-    return WmfToSvg(Data, Header, Out, Room, SizeOnly);
+        return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room,
+                                     DrawingPixel(double(BoundsW), double(BoundsH), DrawW, DrawH));
+    const double Pixel =
+        Header.SizeFromHeader ? DrawingPixel(double(Header.Width), double(Header.Height), DrawW, DrawH) : 1;
+    return WmfToSvg(Data, Header, Out, Room, SizeOnly, Pixel);
 }

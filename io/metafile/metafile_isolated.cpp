@@ -24,13 +24,14 @@ constexpr int64_t LibraryBytes = int64_t(128) << 20;
 // its answer does not hold together: a length past MetafileSvgRoom or past
 // the end of the result file is refused before anything is made of it.
 bool RunMetafileJob(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, bool SizeOnly,
-                    const std::atomic<bool>* Cancel, TSharedFile& Output, TConvertResult& Result)
+                    const std::atomic<bool>* Cancel, TSharedFile& Output, TConvertResult& Result, int32_t DrawW = 0,
+                    int32_t DrawH = 0)
 {
     if (Data.empty())
         return false;
     const size_t Room = MetafileSvgRoom(Data.size());
     TDecodeJob Job;
-    Job.Args = MetafileJobArgs(Header, SizeOnly);
+    Job.Args = MetafileJobArgs(Header, SizeOnly, DrawW, DrawH);
     Job.Read = DecodeInputInMemory(Data.data(), Data.size());
     Job.InputSize = Data.size();
     Job.Output = &Output;
@@ -100,12 +101,12 @@ void SizeFromView(TIEMetafileHeader& Header, double W, double H)
 }  // namespace
 
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
-                   const std::atomic<bool>* Cancel)
+                   const std::atomic<bool>* Cancel, int32_t DrawW, int32_t DrawH)
 {
     Out = TIEMetafileSvg{};
     TSharedFile Output;
     TConvertResult Result;
-    if (!RunMetafileJob(Data, Header, false, Cancel, Output, Result))
+    if (!RunMetafileJob(Data, Header, false, Cancel, Output, Result, DrawW, DrawH))
         return false;
     if (!ReadSvg(Output, size_t(Result.Length), Out.Svg))
         return false;

@@ -38,9 +38,12 @@ constexpr size_t MaxSvgRoom = size_t(512) << 20;
 size_t MetafileSvgRoom(size_t InputBytes);
 
 // The job's arguments (the header the reader read; SizeOnly: the job only
-// measures what the records draw, writing no SVG), and back.
-std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly = false);
-bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly);
+// measures what the records draw, writing no SVG; DrawW x DrawH: the size
+// the picture will be drawn at, 0 when not known), and back.
+std::vector<std::string> MetafileJobArgs(const TIEMetafileHeader& Header, bool SizeOnly = false, int32_t DrawW = 0,
+                                         int32_t DrawH = 0);
+bool MetafileJobHeader(int Count, char** Args, TIEMetafileHeader& Header, bool& SizeOnly, int32_t& DrawW,
+                       int32_t& DrawH);
 
 // An EMF's bounds (its header's rectangle, both ends included); 0 x 0 for
 // a WMF or an EMF too short to tell.
@@ -55,7 +58,10 @@ void MetafileJobStarts();
 // Runs in the decoding program: Data (the libraries may write into it)
 // converted to SVG, written into Out after its head as a TConvertResult and
 // the text, the file just that long. SizeOnly (a WMF): only the records'
-// extent is measured, and the result holds no text. False when the library
-// refuses the file or the SVG is longer than MetafileSvgRoom allows.
+// extent is measured, and the result holds no text. DrawW x DrawH (0: not
+// known): the size the SVG will be drawn at, whose pixels the lines are
+// drawn in as the platform draws them there (no thinner than one). False
+// when the library refuses the file or the SVG is longer than
+// MetafileSvgRoom allows.
 bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& Data, TDecodeOutput& Out,
-                        bool SizeOnly);
+                        bool SizeOnly, int32_t DrawW = 0, int32_t DrawH = 0);

@@ -431,8 +431,14 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         if (!Header.SizeFromHeader && !MetafileDrawnSize(Data, Header, Cancel))
             return TIEMetafileRead::Failed;
     } else {
+        // The size it is drawn at, where the header tells it: the lines
+        // are as wide as the platform draws them at that size.
+        int32_t KnownW = 0, KnownH = 0;
+        if (Header.SizeFromHeader &&
+            !MetafileDrawingSize(Header.Width, Header.Height, Width, Height, MetafileMaxSize, KnownW, KnownH))
+            KnownW = KnownH = 0;
         EnterStep(TMetafileReadStep::Converting, Cancel);
-        if (!MetafileToSvg(Data, Header, Svg, Cancel))
+        if (!MetafileToSvg(Data, Header, Svg, Cancel, KnownW, KnownH))
             return TIEMetafileRead::Failed;
     }
     Handled += Svg.Svg.size();

@@ -70,9 +70,11 @@ struct TIEMetafileSvg {
 // extent of what the file draws. False for a file the library refuses,
 // crashes or hangs on, and once Cancel (when given) is set: the user's stop
 // ends the program. Raises EDecoderUnavailable when the decoding program
-// cannot be run.
+// cannot be run. DrawW x DrawH: the size the SVG will be drawn at (0: not
+// known), whose pixels its lines are drawn in as the platform draws a
+// metafile played at that size: none thinner than one.
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
-                   const std::atomic<bool>* Cancel = nullptr);
+                   const std::atomic<bool>* Cancel = nullptr, int32_t DrawW = 0, int32_t DrawH = 0);
 
 // The size of a WMF whose header tells none (Header receives it): the
 // extent of what its records draw, measured in the decoding program by a

@@ -367,6 +367,51 @@ TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
         ExpectEarlyAndLate(C);
 }
 
+TEST(EmfPlaying, PensThinnerThanAPixelAreOnePixelAtTheSizeDrawn)
+{
+    // Inkscape's way: a reference device of 1200 pixels an inch, a
+    // picture of 1200 x 1200 of them (96 pixels at its natural size), and
+    // every outline a stroked path of a geometric pen one of them wide
+    // (flat ends, mitred joins), a twelfth of a pixel. The platform draws
+    // such a pen one pixel of the device wide at any size the picture is
+    // played at: a level line and an upright one, at the natural size
+    // and three times it.
+    TEmf E;
+    const int32_t Pen = E.NextObject();
+    E.Record(EmrExtCreatePen, {Pen, 0, 0, 0, 0, 0x12200, 1, 0, Blue, 0, 0}).Record(EmrSelectObject, {Pen});
+    E.Record(EmrBeginPath, {}).Record(EmrMoveTo, {100, 600}).Record(EmrLineTo, {1100, 600});
+    E.Record(EmrEndPath, {}).Record(EmrStrokePath, {0, 0, 1200, 1200});
+    E.Record(EmrBeginPath, {}).Record(EmrMoveTo, {300, 150}).Record(EmrLineTo, {300, 1050});
+    E.Record(EmrEndPath, {}).Record(EmrStrokePath, {0, 0, 1200, 1200});
+    const Bytes File = E.File(1200, 1200, 1200);
+    for (const int32_t Scale : {1, 3}) {
+        SCOPED_TRACE("drawn at " + std::to_string(Scale) + " times its size");
+        const int32_t Size = 96 * Scale;
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, Size, Size, true);
+        ASSERT_FALSE(IO.Aborting);
+        TIEBitmap& B = *IO.IEBitmap;
+        ASSERT_EQ(B.GetWidth(), Size);
+        ASSERT_EQ(B.GetHeight(), Size);
+        // Pixel U of 1200 at pixel U * Size / 1200.
+        const auto At = [&](int32_t U) { return U * Size / 1200; };
+        int Wrong = 0;
+        for (int32_t Y = 0; Y < Size; ++Y)
+            for (int32_t X = 0; X < Size; ++X) {
+                const bool Level = Y == At(600) && X >= At(100) && X < At(1100);
+                const bool Upright = X == At(300) && Y >= At(150) && Y < At(1050);
+                const bool Right = Level || Upright ? B.GetAlpha(X, Y) == 255 && B.GetPixelAsRGB(X, Y) == AsRgb(Blue)
+                                                    : B.GetAlpha(X, Y) == 0;
+                if (!Right && ++Wrong <= 5)
+                    ADD_FAILURE() << "at " << X << ", " << Y << ": alpha " << int(B.GetAlpha(X, Y));
+            }
+        EXPECT_EQ(Wrong, 0);
+    }
+}
+
 // The world transform set, changed and restored, and the page's mapping
 // by each map mode.
 TEST(EmfPlaying, TransformsAndMapModesPlaceTheDrawing)

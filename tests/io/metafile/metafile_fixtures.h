@@ -136,7 +136,8 @@ private:
     int64_t FLargest = 0;  // the largest record, in words
 };
 
-// EMF records in device pixels of a 96-per-inch reference.
+// EMF records in device pixels of a 96-per-inch reference (or as many per
+// inch as File is told).
 class TEmf {
 public:
     TEmf& Record(uint32_t Type, std::initializer_list<int64_t> Values)
@@ -183,8 +184,8 @@ public:
         ++FCount;
         return *this;
     }
-    // The file of a W x H pixel picture.
-    Bytes File(int32_t W, int32_t H) const
+    // The file of a W x H pixel picture, of PerInch pixels an inch.
+    Bytes File(int32_t W, int32_t H, int32_t PerInch = 96) const
     {
         Bytes Records = FRecords;
         Put32(Records, 14);
@@ -197,7 +198,8 @@ public:
         Put32(F, 108);
         for (int64_t V : {int64_t(0), int64_t(0), int64_t(W - 1), int64_t(H - 1)})
             Put32(F, V);
-        for (int64_t V : {int64_t(0), int64_t(0), int64_t(W) * 2540 / 96 - 1, int64_t(H) * 2540 / 96 - 1})
+        for (int64_t V :
+             {int64_t(0), int64_t(0), int64_t(W) * 2540 / PerInch - 1, int64_t(H) * 2540 / PerInch - 1})
             Put32(F, V);
         Put32(F, 0x464D4520);
         Put32(F, 0x10000);

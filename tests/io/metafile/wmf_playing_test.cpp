@@ -167,6 +167,68 @@ TEST(WmfPlaying, InkscapesGeometricPensAreAsWideAsTheyAsk)
     });
 }
 
+TEST(WmfPlaying, PensThinnerThanAPixelAreOnePixelAtTheSizeDrawn)
+{
+    // Inkscape's way: a placeable picture of 1200 units at 1200 an inch
+    // (96 pixels), its window set before the map mode, and every outline
+    // drawn with a pen of style 0x2200 one unit wide, far under a pixel.
+    // The platform draws such a pen one pixel of the device wide at any
+    // size the picture is played at: a level line and an upright one,
+    // at the natural size and three times it.
+    TWmf W;
+    W.Record(SetWindowOrg, {0, 0}).Record(SetWindowExt, {1200, 1200}).Record(SetMapMode, {8});
+    const uint32_t C = Ref(Blue);
+    const int32_t Pen = W.NextObject();
+    W.Record(CreatePen, {0x2200, 1, 0, int32_t(C & 0xFFFF), int32_t(C >> 16)}).Record(SelectObject, {Pen});
+    W.Record(Polyline, {2, 100, 600, 1100, 600}).Record(Polyline, {2, 300, 150, 300, 1050});
+    const Bytes File = W.Placed(1200, 0, 0, 1200, 1200);
+    for (const int32_t Scale : {1, 3}) {
+        SCOPED_TRACE("drawn at " + std::to_string(Scale) + " times its size");
+        const int32_t Size = 96 * Scale;
+        TMemoryStream S;
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        TVevuzIzIO IO(nullptr);
+        IO.LoadMetafileFromStream(&S, Size, Size, true);
+        // Unit U of 1200 at pixel U * Size / 1200.
+        const auto At = [&](int32_t U) { return U * Size / 1200; };
+        ExpectPicture(*IO.IEBitmap, Size, Size, [&](int32_t X, int32_t Y) {
+            const bool Level = Y == At(600) && X >= At(100) && X < At(1100);
+            const bool Upright = X == At(300) && Y >= At(150) && Y < At(1050);
+            return Level || Upright ? Drawn(Blue) : TPixel{};
+        });
+    }
+}
+
+TEST(WmfPlaying, BoxesLeaveOutAPixelOfTheSizeDrawn)
+{
+    // A picture of 100 x 100 units (100 pixels) drawn at three times its
+    // size. The platform maps each box to the device first, then leaves
+    // out its right column and bottom row there, one pixel of the device;
+    // a box without outline has its fill one pixel less again, and a pen
+    // of width 0, one pixel of the device wide, runs on the box's edge
+    // pixels.
+    TWmf W = Picture(100, 100);
+    SolidBrush(W, Blue);
+    NullPen(W);
+    W.Rectangle(10, 10, 50, 50);
+    Pen(W, 0, Red);
+    W.Rectangle(60, 60, 90, 90);
+    const Bytes File = W.Placed(96, 0, 0, 100, 100);
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), int64_t(File.size()));
+    S.SetPosition(0);
+    TVevuzIzIO IO(nullptr);
+    IO.LoadMetafileFromStream(&S, 300, 300, true);
+    ExpectPicture(*IO.IEBitmap, 300, 300, [](int32_t X, int32_t Y) {
+        if (X >= 30 && X < 149 && Y >= 30 && Y < 149)
+            return Drawn(Blue);
+        if (X >= 180 && X < 270 && Y >= 180 && Y < 270)
+            return Drawn(X == 180 || X == 269 || Y == 180 || Y == 269 ? Red : Blue);
+        return TPixel{};
+    });
+}
+
 TEST(WmfPlaying, ArcsChordsAndPiesRunFromTheirStartCounterClockwise)
 {
     // A circle of radius 100 about (150, 150); the radial points east

@@ -249,7 +249,7 @@ private:
             cairo_surface_flush(Surface);
             SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
                         cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
-                        Across, Part, Stride);
+                        Across, Part, Stride, Piece.Left, Y + Top);
             cairo_surface_mark_dirty(Surface);
         }
     }
@@ -358,6 +358,12 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
         Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
+        // A pattern's pixels are found in user units.
+        TSvgRop& Rop = Held.back().Rop;
+        Rop.ViewX = ViewX;
+        Rop.ViewY = ViewY;
+        Rop.UnitsX = 1 / ScaleX;
+        Rop.UnitsY = 1 / ScaleY;
         Any = true;
         HeldBytes += Cost;
         return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

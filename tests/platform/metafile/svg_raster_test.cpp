@@ -2,6 +2,8 @@
 // the target, coverage as premultiplied alpha, bands that join without a
 // seam, documents that do not parse, its reports kept quiet.
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -112,6 +114,45 @@ TEST(SvgRaster, RasterOperationsCombineWithThePixelsBelow)
     EXPECT_EQ(std::vector<uint8_t>(P.At(400, 4200), P.At(400, 4200) + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
     // The plain elements around the marked ones are drawn as ever.
     EXPECT_EQ(std::vector<uint8_t>(P.At(3707, 4297), P.At(3707, 4297) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// A pattern of many pixels takes part pixel by pixel: its tile's pixels
+// are user units repeated from the origin given, wherever the view puts
+// them and however large it draws them; its transparent pixels leave the
+// destination.
+TEST(SvgRaster, APatternOfPixelsIsFoundInUserUnits)
+{
+    // Four by two: blue, green, green, green above; red, red, red and a
+    // transparent pixel below; as a PNG data address.
+    const uint32_t Tile[8] = {0xFF0000FF, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                              0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0};
+    QImage Image(4, 2, QImage::Format_ARGB32);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 4; ++X)
+            Image.setPixel(X, Y, Tile[Y * 4 + X]);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Image.save(&Buffer, "PNG"));
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+                      R"(<rect width="20" height="10" fill="#ffffff" data-rop="c0 3 2" data-rop-pattern=")";
+    Svg += "data:image/png;base64," + Png.toBase64().toStdString();
+    Svg += R"("/></svg>)";
+    // The view from (1, 0), four pixels a unit.
+    TPicture P;
+    ASSERT_TRUE(Render(Svg, 1, 0, 16, 8, 64, 32, P));
+    const uint8_t Blue[4] = {255, 0, 0, 255}, Green[4] = {0, 255, 0, 255}, Red[4] = {0, 0, 255, 255};
+    for (int32_t Y = 0; Y < 32; ++Y)
+        for (int32_t X = 0; X < 64; ++X) {
+            // The unit under the pixel, from the origin (3, 2).
+            const int32_t Column = ((1 + X / 4 - 3) % 4 + 4) % 4, Row = ((Y / 4 - 2) % 2 + 2) % 2;
+            const uint8_t* Want = Row == 0 ? (Column == 0 ? Blue : Green) : Red;
+            const std::vector<uint8_t> Got(P.At(X, Y), P.At(X, Y) + 4);
+            if (Row == 1 && Column == 3)
+                ASSERT_EQ(Got[3], 0) << X << ", " << Y;
+            else
+                ASSERT_EQ(Got, std::vector<uint8_t>(Want, Want + 4)) << X << ", " << Y;
+        }
 }
 
 // A document too large to be held parsed at once is drawn in passes, each

@@ -348,5 +348,37 @@ TEST(EmfRecords, ARecordOfManyPointsCountsForItsEdges)
     }
 }
 
+// A box is written in a few dozen bytes of SVG, so that a million of them
+// leave the drawing its room; a figure that crosses itself keeps its fill
+// rule: a five-pointed star's middle is a hole under the alternate rule
+// and filled under the winding one, a bow tie of four points is filled
+// alike under both.
+TEST(EmfRecords, BoxesAreWrittenShortAndFiguresKeepTheirFillRule)
+{
+    {
+        TEmf E;
+        E.Brush(Blue).Record(30, {10, 10, 990, 990});  // IntersectClipRect
+        for (int I = 0; I < 10000; ++I) {
+            const int X = (I * 37) % 980, Y = (I * 53) % 980;
+            E.Rectangle(X, Y, X + 4 + I % 9, Y + 4 + I % 7);
+        }
+        const Bytes File = E.File(1000, 1000);
+        TIEMetafileHeader Header;
+        ASSERT_TRUE(MetafileReadHeader(File.data(), File.size(), Header));
+        TIEMetafileSvg Svg;
+        ASSERT_TRUE(MetafileToSvg(File, Header, Svg));
+        EXPECT_LT(Svg.Svg.size(), size_t(10000) * 60);
+    }
+    for (const int32_t Mode : {1, 2}) {  // ALTERNATE, WINDING
+        SCOPED_TRACE(Mode == 1 ? "alternate" : "winding");
+        TEmf E;
+        E.Brush(Blue).Record(19, {Mode});  // SetPolyFillMode
+        E.Polygon({{150, 20}, {226, 254}, {27, 110}, {273, 110}, {74, 254}});
+        E.Polygon({{20, 260}, {120, 290}, {120, 260}, {20, 290}});
+        ExpectPixels(E, {{150, 160, Mode == 2, Blue}, {150, 40, true, Blue}, {50, 115, true, Blue},
+                         {30, 275, true, Blue}, {110, 275, true, Blue}, {70, 265, false, 0}});
+    }
+}
+
 }  // namespace
 }  // namespace emf_records

@@ -6,8 +6,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -153,6 +155,48 @@ TEST(SvgRaster, APatternOfPixelsIsFoundInUserUnits)
             else
                 ASSERT_EQ(Got, std::vector<uint8_t>(Want, Want + 4)) << X << ", " << Y;
         }
+}
+
+// The heap in use: the sanitizer's count where it keeps the heap, else
+// the C library's.
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+int64_t HeapInUse()
+{
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return int64_t(__sanitizer_get_current_allocated_bytes());
+    const struct mallinfo2 M = mallinfo2();
+    return int64_t(M.uordblks + M.hblkhd);
+}
+
+// What the pieces held parsed take stays within the pass's room however
+// short their text: small boxes written in some forty bytes each take the
+// renderer as much as longer ones.
+TEST(SvgRaster, PiecesHeldParsedStayWithinThePass)
+{
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g>)";
+    char Line[120];
+    for (int I = 0; I < 40000; ++I) {
+        const int X = (I * 37) % 390, Y = (I * 53) % 290;
+        std::snprintf(Line, sizeof Line, "<path d=\"M%d,%dH%dV%dH%dZ\" fill=\"#%06x\"/>\n", X, Y, X + 5, Y + 4, X,
+                      (unsigned(I) * 2654435761u) & 0xFFFFFF);
+        Svg += Line;
+    }
+    Svg += "</g></svg>";
+    constexpr int64_t Pass = int64_t(8) << 20, Band = int64_t(1) << 20;
+    TSvgDrawOptions Options;
+    Options.PassBytes = Pass;
+    Options.BandBytes = Band;
+    Options.Reload = [](int32_t, int32_t, uint8_t*, int64_t) {};
+    const int64_t Before = HeapInUse();
+    int64_t Most = 0;
+    ASSERT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 400, 300, 400, 300,
+                             [&](int32_t, int32_t, const uint8_t*, int64_t, bool) {
+                                 Most = std::max(Most, HeapInUse() - Before);
+                             },
+                             Options),
+              TSvgDrawn::Drawn);
+    // The pieces and a band, and what the renderer keeps besides.
+    EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
 }
 
 // A document too large to be held parsed at once is drawn in passes, each

@@ -15,6 +15,7 @@
 #include "core/params/ioparams.h"
 #include "io/registry/io_globals.h"
 #include "core/params/progress_record.h"
+#include "core/storage/tempfile_storage.h"
 #include "platform/metafile/svg_raster.h"
 #include "platform/system/memory_release.h"
 #include "platform/system/streams.h"
@@ -315,6 +316,22 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     bool Kept = true;
     const uint32_t Bg = uint32_t(Background);
     const uint8_t BgR = uint8_t(Bg), BgG = uint8_t(Bg >> 8), BgB = uint8_t(Bg >> 16);
+    // A row of a bitmap in a temporary file is read in when taken and
+    // written back when let go, unless told otherwise: the sink writes
+    // every pixel of its rows and the reload only reads them, so each
+    // takes only its half of that, for every band of every pass.
+    struct TAccess {
+        TIEBitmap* Bitmap;
+        TIEBitmap* Alpha;
+        TAccess(TIEBitmap* B, TIEBitmap* A, uint8_t Mode) : Bitmap(B), Alpha(A) { Set(Mode); }
+        ~TAccess() { Set(ieaRead | ieaWrite); }
+        void Set(uint8_t Mode)
+        {
+            Bitmap->AccessMode = Mode;
+            if (Alpha != nullptr)
+                Alpha->AccessMode = Mode;
+        }
+    };
     const TMetafileRowsSink Sink = [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
         // Rows another pass draws on are kept as they came: the colour in
         // the bitmap, the coverage in its alpha channel.
@@ -322,6 +339,7 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
             Kept = false;
             return;
         }
+        const TAccess Writing(Bitmap, Alpha, ieaWrite);
         for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
             const uint8_t* In = Pixels + int64_t(r) * Stride;
             uint8_t* Out = Bitmap->GetScanline(Y + r);
@@ -357,6 +375,7 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
         }
     };
     const TMetafileRowsReload Reload = [&](int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride) {
+        const TAccess Reading(Bitmap, Alpha, ieaRead);
         for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
             uint8_t* Out = Pixels + int64_t(r) * Stride;
             const uint8_t* In = Bitmap->GetScanline(Y + r);

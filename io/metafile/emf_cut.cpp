@@ -69,31 +69,31 @@ void Add(TEmfPath& Path, const TSegment& S)
         Path.LineTo(S.P[0]);
 }
 
-// The polygon's part between rows Top and Bottom: each edge clipped to
-// the band, and where it leaves it, a run along the band's edge to where
-// the figure comes back, so that every point within keeps its winding.
-std::vector<TEmfPoint> ClippedToRows(const std::vector<TEmfPoint>& In, double Top, double Bottom)
+// The part of the edge A to B between rows Top and Bottom, appended to
+// Out as the polygon's part in that band takes it: where the edge comes
+// in, and where it leaves or its end. Edges outside leave nothing, so
+// that the points on either side of them are joined along the band's
+// edge: every point within keeps its winding.
+void ClipEdgeToRows(const TEmfPoint& A, const TEmfPoint& B, double Top, double Bottom, std::vector<TEmfPoint>& Out)
 {
-    auto Clip = [](const std::vector<TEmfPoint>& Poly, double Y, bool KeepBelow) {
-        std::vector<TEmfPoint> Out;
-        auto Inside = [&](const TEmfPoint& P) { return KeepBelow ? P.Y >= Y : P.Y <= Y; };
-        for (size_t I = 0; I < Poly.size(); ++I) {
-            const TEmfPoint& A = Poly[I];
-            const TEmfPoint& B = Poly[(I + 1) % Poly.size()];
-            const bool InA = Inside(A), InB = Inside(B);
-            if (InA)
-                Out.push_back(A);
-            if (InA != InB) {
-                const double T = (Y - A.Y) / (B.Y - A.Y);
-                Out.push_back({A.X + (B.X - A.X) * T, Y});
-            }
-        }
-        return Out;
+    auto At = [&](double Y) {
+        const double T = (Y - A.Y) / (B.Y - A.Y);
+        return TEmfPoint{A.X + (B.X - A.X) * T, Y};
     };
-    std::vector<TEmfPoint> Out = Clip(In, Top, true);
-    if (!Out.empty())
-        Out = Clip(Out, Bottom, false);
-    return Out;
+    const bool AIn = A.Y >= Top && A.Y <= Bottom, BIn = B.Y >= Top && B.Y <= Bottom;
+    if (!AIn) {
+        // Coming in across the edge on A's side, if it reaches the band.
+        const double Y = A.Y < Top ? Top : Bottom;
+        if ((A.Y < Top && B.Y >= Top) || (A.Y > Bottom && B.Y <= Bottom))
+            Out.push_back(At(Y));
+        else
+            return;
+    }
+    if (BIn) {
+        Out.push_back(B);
+        return;
+    }
+    Out.push_back(At(B.Y < Top ? Top : Bottom));
 }
 
 }  // namespace
@@ -188,26 +188,52 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
         Edges.push_back(Last);
     else
         Edges.back() = Last + 1;
-    for (size_t B = 0; B + 1 < Edges.size(); ++B) {
-        // A pixel into each neighbour: the pixels a band edge crosses are
-        // covered whole by one band or the other.
-        const double Top = B == 0 ? Edges[B] : Edges[B] - 1;
-        const double Bottom = B + 2 == Edges.size() ? Edges[B + 1] : Edges[B + 1] + 1;
-        TEmfPath Band;
-        for (const auto& P : Polygons) {
-            if (P.size() < 3)
+    // A pixel into each neighbour: the pixels a band edge crosses are
+    // covered whole by one band or the other.
+    const size_t Count = Edges.size() - 1;
+    std::vector<double> Tops(Count), Bottoms(Count);
+    for (size_t B = 0; B < Count; ++B) {
+        Tops[B] = B == 0 ? Edges[B] : Edges[B] - 1;
+        Bottoms[B] = B + 1 == Count ? Edges[B + 1] : Edges[B + 1] + 1;
+    }
+    // Each edge is clipped for the few bands its rows reach, not for
+    // every band: a figure of hundreds of thousands of edges cut into
+    // hundreds of bands.
+    std::vector<TEmfPath> Paths(Count);
+    std::vector<std::vector<TEmfPoint>> Parts(Count);
+    std::vector<size_t> Reached;
+    auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
+    for (const auto& P : Polygons) {
+        if (P.size() < 3)
+            continue;
+        Reached.clear();
+        for (size_t I = 0; I < P.size(); ++I) {
+            const TEmfPoint& A = P[I];
+            const TEmfPoint& B = P[(I + 1) % P.size()];
+            const double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
+            if (!(Low <= High))
                 continue;
-            const std::vector<TEmfPoint> Part = ClippedToRows(P, Top, Bottom);
-            if (Part.size() < 3)
-                continue;
-            auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
-            Band.MoveTo(Back(Part[0]));
-            for (size_t I = 1; I < Part.size(); ++I)
-                Band.LineTo(Back(Part[I]));
-            Band.Close();
+            for (size_t Band = size_t(std::lower_bound(Bottoms.begin(), Bottoms.end(), Low) - Bottoms.begin());
+                 Band < Count && Tops[Band] <= High; ++Band) {
+                if (Parts[Band].empty())
+                    Reached.push_back(Band);
+                ClipEdgeToRows(A, B, Tops[Band], Bottoms[Band], Parts[Band]);
+            }
         }
+        std::sort(Reached.begin(), Reached.end());
+        for (const size_t Band : Reached) {
+            std::vector<TEmfPoint>& Part = Parts[Band];
+            if (Part.size() >= 3) {
+                Paths[Band].MoveTo(Back(Part[0]));
+                for (size_t I = 1; I < Part.size(); ++I)
+                    Paths[Band].LineTo(Back(Part[I]));
+                Paths[Band].Close();
+            }
+            Part.clear();
+        }
+    }
+    for (TEmfPath& Band : Paths)
         if (!Band.Empty())
             Bands.push_back(std::move(Band));
-    }
     return Bands;
 }

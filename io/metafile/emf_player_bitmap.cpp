@@ -89,9 +89,8 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     // the bottom one, unless the DIB runs from the top.
     if (FromBottom && !Source.TopDown)
         SrcY = Source.Height - SrcY - SrcH;
-    std::string Extra;
-    if (Code != SrcCopy)
-        EmfAppendRop(Extra, Code, FDc.Brush.Colour);
+    // The brush takes part pixel by pixel, its hatch or bitmap too.
+    const std::string Extra = Code != SrcCopy ? RopAttributes(Code) : std::string();
     PlaceBitmap(Source, X, Y, W, H, SrcX, SrcY, SrcW, SrcH, Extra);
 }
 

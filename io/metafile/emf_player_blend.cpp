@@ -177,9 +177,7 @@ void TEmfPlayer::MaskBltRecord(const TEmfRecord& R)
         if (Code == EmfRopDestination)
             continue;
         const TEmfPixels Part = Masked(Source, SrcX, SrcY, W, H, Mask, R.I32(100), R.I32(104), Set);
-        std::string Attributes;
-        EmfAppendRop(Attributes, Code, FDc.Brush.Colour);
-        PlaceBitmap(Part, double(X), double(Y), double(W), double(H), 0, 0, W, H, Attributes);
+        PlaceBitmap(Part, double(X), double(Y), double(W), double(H), 0, 0, W, H, RopAttributes(Code));
     }
 }
 

@@ -97,7 +97,7 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     FOut += "<path d=\"";
     FOut += Data;
     FOut += "\" fill=\"" + Paint + '"' + Mix;
-    if (DoFill && FDc.FillMode != 2)
+    if (DoFill && FDc.FillMode != 2 && !EmfPathWindsOnce(Drawn))
         FOut += " fill-rule=\"evenodd\"";
     if (DoStroke)
         AppendStroke(Width, FDc.Pen.Colour, Dashed);

@@ -121,6 +121,15 @@ private:
     // The paint of Brush as an attribute's value; a definition it needs is
     // written first.
     std::string FillPaint(const TEmfBrush& Brush);
+    // A hatched or pattern brush's pixels as the context draws them now
+    // (hatch and background colours, a monochrome pattern's text and
+    // background colours), a hatch's background transparent in the
+    // transparent mode; false for a brush of one colour or none.
+    bool BrushTile(const TEmfBrush& Brush, TEmfPixels& Tile) const;
+    // The marker of the raster operation Code for an element drawn as its
+    // source, the selected brush as its pattern, aligned to the device's
+    // origin and the brush origin.
+    std::string RopAttributes(uint8_t Code) const;
     void AppendStroke(double Width, uint32_t Colour, bool Dashed);
     const TEmfBrush* BrushAt(uint32_t Index) const;
     // Points of a poly record, logical.

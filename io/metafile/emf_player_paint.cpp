@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "io/metafile/emf_player_impl.h"
+#include "io/metafile/emf_rop.h"
 
 namespace {
 
@@ -34,6 +35,20 @@ const std::vector<double>& GeometricDashes(uint32_t Style)
 {
     static const std::vector<double> Table[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
     return Table[Style < 5 ? Style : 0];
+}
+
+// A monochrome pattern's pixels (black for the bits drawn in the text
+// colour, white for the rest) in the colours given.
+TEmfPixels MonoColoured(const TEmfPixels& Mono, uint32_t TextColour, uint32_t BkColour)
+{
+    TEmfPixels Coloured = Mono;
+    for (size_t I = 0; I + 2 < Coloured.Rgb.size(); I += 3) {
+        const uint32_t C = Coloured.Rgb[I] != 0 ? BkColour : TextColour;
+        Coloured.Rgb[I] = uint8_t(C);
+        Coloured.Rgb[I + 1] = uint8_t(C >> 8);
+        Coloured.Rgb[I + 2] = uint8_t(C >> 16);
+    }
+    return Coloured;
 }
 
 }  // namespace
@@ -132,16 +147,8 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
             // for the white ones, as they are now.
             const uint64_t Key = uint64_t(FDc.TextColour) << 24 | FDc.BkColour;
             auto Found = Def.MonoIds.find(Key);
-            if (Found == Def.MonoIds.end()) {
-                TEmfPixels Coloured = Def.Pixels;
-                for (size_t I = 0; I + 2 < Coloured.Rgb.size(); I += 3) {
-                    const uint32_t C = Coloured.Rgb[I] != 0 ? FDc.BkColour : FDc.TextColour;
-                    Coloured.Rgb[I] = uint8_t(C);
-                    Coloured.Rgb[I + 1] = uint8_t(C >> 8);
-                    Coloured.Rgb[I + 2] = uint8_t(C >> 16);
-                }
-                Found = Def.MonoIds.emplace(Key, Write(Coloured)).first;
-            }
+            if (Found == Def.MonoIds.end())
+                Found = Def.MonoIds.emplace(Key, Write(MonoColoured(Def.Pixels, FDc.TextColour, FDc.BkColour))).first;
             return "url(#p" + std::to_string(Found->second) + ')';
         }
         if (Def.Id < 0)
@@ -150,6 +157,49 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
     }
     EmfAppendColour(Paint, Brush.Colour);
     return Paint;
+}
+
+bool TEmfPlayer::BrushTile(const TEmfBrush& Brush, TEmfPixels& Tile) const
+{
+    if (Brush.Style == 2 && Brush.Hatch <= 5) {
+        const bool Opaque = FDc.BkMode == 2;
+        Tile = TEmfPixels{};
+        Tile.Width = Tile.Height = 8;
+        Tile.Rgb.resize(8 * 8 * 3);
+        if (!Opaque)
+            Tile.Alpha.resize(8 * 8);
+        for (int Y = 0; Y < 8; ++Y)
+            for (int X = 0; X < 8; ++X) {
+                const bool Set = (Hatches[Brush.Hatch][Y] & (0x80 >> X)) != 0;
+                const uint32_t C = Set ? Brush.Colour : FDc.BkColour;
+                const size_t I = size_t(Y * 8 + X);
+                Tile.Rgb[I * 3] = uint8_t(C);
+                Tile.Rgb[I * 3 + 1] = uint8_t(C >> 8);
+                Tile.Rgb[I * 3 + 2] = uint8_t(C >> 16);
+                if (!Opaque)
+                    Tile.Alpha[I] = Set ? 255 : 0;
+            }
+        return true;
+    }
+    if (Brush.Style == 3 && Brush.Pattern) {
+        const TEmfPaintDef& Def = *Brush.Pattern;
+        Tile = Def.Mono ? MonoColoured(Def.Pixels, FDc.TextColour, FDc.BkColour) : Def.Pixels;
+        return Tile.Width > 0 && Tile.Height > 0;
+    }
+    return false;
+}
+
+std::string TEmfPlayer::RopAttributes(uint8_t Code) const
+{
+    std::string Out;
+    TEmfPixels Tile;
+    // A pattern's pixel is the brush's at the device pixel less the brush
+    // origin, the device's pixels being the SVG's units less the bounds.
+    if (EmfRopUses(Code, EmfRopPattern) && BrushTile(FDc.Brush, Tile))
+        EmfAppendRopTile(Out, Code, std::round(FDc.BrushOrg.X) - FBoundsL, std::round(FDc.BrushOrg.Y) - FBoundsT, Tile);
+    else
+        EmfAppendRop(Out, Code, FDc.Brush.Colour);
+    return Out;
 }
 
 void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)

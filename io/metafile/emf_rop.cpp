@@ -1,5 +1,7 @@
 #include "io/metafile/emf_rop.h"
 
+#include "io/metafile/emf_svg_text.h"
+
 namespace {
 
 // The operation with one operand taken as another: each bit of the result
@@ -46,9 +48,15 @@ uint8_t EmfRopOfMix(int32_t Mix)
     return R;
 }
 
+namespace {
+
+const char Hex[] = "0123456789abcdef";
+const char Crisp[] = "\" shape-rendering=\"crispEdges\" image-rendering=\"optimizeSpeed\"";
+
+}  // namespace
+
 void EmfAppendRop(std::string& Out, uint8_t Code, uint32_t PatternColour)
 {
-    static const char Hex[] = "0123456789abcdef";
     Out += " data-rop=\"";
     Out += Hex[Code >> 4];
     Out += Hex[Code & 15];
@@ -59,5 +67,19 @@ void EmfAppendRop(std::string& Out, uint8_t Code, uint32_t PatternColour)
             Out += Hex[Byte & 15];
         }
     }
-    Out += "\" shape-rendering=\"crispEdges\" image-rendering=\"optimizeSpeed\"";
+    Out += Crisp;
+}
+
+void EmfAppendRopTile(std::string& Out, uint8_t Code, double X, double Y, const TEmfPixels& Tile)
+{
+    Out += " data-rop=\"";
+    Out += Hex[Code >> 4];
+    Out += Hex[Code & 15];
+    Out += ' ';
+    EmfAppendNumber(Out, X);
+    Out += ' ';
+    EmfAppendNumber(Out, Y);
+    Out += "\" data-rop-pattern=\"";
+    EmfAppendPngAddress(Tile, Out);
+    Out += Crisp;
 }

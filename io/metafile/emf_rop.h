@@ -3,11 +3,14 @@
 // Raster operations as the EMF player writes them into its SVG: the
 // element drawn carries data-rop="CC" or "CC #rrggbb", the ternary
 // operation's index with the element's own colour as its source and the
-// colour given as its pattern, and the renderer combines it with the
-// pixels below (platform/metafile/svg_rop.h).
+// colour given as its pattern, or "CC X Y" with a brush's pixels as its
+// pattern (data-rop-pattern, repeated from X, Y), and the renderer
+// combines it with the pixels below (platform/metafile/svg_rop.h).
 
 #include <cstdint>
 #include <string>
+
+#include "io/metafile/emf_dib.h"
 
 // The truth tables' operands: a bit of an index is the result where the
 // pattern, source and destination are those bits of these.
@@ -28,3 +31,8 @@ uint8_t EmfRopOfMix(int32_t Mix);
 // The attribute (with a space before) for the operation, with the
 // pattern's colour (a COLORREF) when the operation uses one.
 void EmfAppendRop(std::string& Out, uint8_t Code, uint32_t PatternColour);
+
+// The attributes (with a space before) for the operation with a pattern of
+// many pixels: Tile repeated from (X, Y) in the SVG root's units, its
+// transparent pixels leaving the destination.
+void EmfAppendRopTile(std::string& Out, uint8_t Code, double X, double Y, const TEmfPixels& Tile);

@@ -95,33 +95,84 @@ void EmfAppendPathData(std::string& Out, const TEmfPath& Path)
 {
     const auto& Points = Path.Points();
     size_t At = 0;
-    auto Point = [&](const TEmfPoint& P) {
-        EmfAppendNumber(Out, P.X);
+    // The numbers as written, for the current point and the figure's
+    // start: a line that keeps one of them (a box's edges) is written as a
+    // level or upright one, the renderer's current point being the same.
+    std::string X, Y, LastX, LastY, StartX, StartY;
+    auto Take = [&](const TEmfPoint& P) {
+        X.clear();
+        Y.clear();
+        EmfAppendNumber(X, P.X);
+        EmfAppendNumber(Y, P.Y);
+    };
+    auto Point = [&] {
+        Out += X;
         Out += ',';
-        EmfAppendNumber(Out, P.Y);
+        Out += Y;
+        LastX = X;
+        LastY = Y;
     };
     for (const TEmfPath::TOp Op : Path.Ops()) {
         switch (Op) {
         case TEmfPath::TOp::Move:
+            Take(Points[At++]);
             Out += 'M';
-            Point(Points[At++]);
+            Point();
+            StartX = X;
+            StartY = Y;
             break;
         case TEmfPath::TOp::Line:
-            Out += 'L';
-            Point(Points[At++]);
+            Take(Points[At++]);
+            if (Y == LastY && !LastY.empty()) {
+                Out += 'H';
+                Out += X;
+                LastX = X;
+            } else if (X == LastX && !LastX.empty()) {
+                Out += 'V';
+                Out += Y;
+                LastY = Y;
+            } else {
+                Out += 'L';
+                Point();
+            }
             break;
         case TEmfPath::TOp::Cubic:
             Out += 'C';
-            Point(Points[At]);
-            Out += ' ';
-            Point(Points[At + 1]);
-            Out += ' ';
-            Point(Points[At + 2]);
+            for (int I = 0; I < 3; ++I) {
+                if (I > 0)
+                    Out += ' ';
+                Take(Points[At + size_t(I)]);
+                Point();
+            }
             At += 3;
             break;
         case TEmfPath::TOp::Close:
             Out += 'Z';
+            LastX = StartX;
+            LastY = StartY;
             break;
         }
     }
+}
+
+bool EmfPathWindsOnce(const TEmfPath& Path)
+{
+    // Each edge turns less than half a turn about any point, so four go
+    // round it less than twice.
+    const auto& Ops = Path.Ops();
+    if (Ops.empty() || Ops.front() != TEmfPath::TOp::Move)
+        return false;
+    size_t Lines = 0;
+    bool Closed = false;
+    for (size_t I = 1; I < Ops.size(); ++I) {
+        if (Ops[I] == TEmfPath::TOp::Line && !Closed)
+            ++Lines;
+        else if (Ops[I] == TEmfPath::TOp::Close && !Closed)
+            Closed = true;
+        else
+            return false;
+    }
+    const auto& Points = Path.Points();
+    const bool Returns = Points.front().X == Points.back().X && Points.front().Y == Points.back().Y;
+    return Lines + (Returns ? 0 : 1) <= 4;
 }

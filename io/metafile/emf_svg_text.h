@@ -20,3 +20,6 @@ void EmfAppendUtf16(std::string& Out, const char16_t* Text, size_t Length);
 void EmfAppendCodePoint(std::string& Out, uint32_t Code);
 // The figures of Path as SVG path data.
 void EmfAppendPathData(std::string& Out, const TEmfPath& Path);
+// Whether no point lies within Path twice over, so that either fill rule
+// fills it alike: one figure of at most four lines (a box, a triangle).
+bool EmfPathWindsOnce(const TEmfPath& Path);

@@ -15,6 +15,7 @@
 #include "core/params/ioparams.h"
 #include "io/registry/io_globals.h"
 #include "core/params/progress_record.h"
+#include "core/storage/tempfile_storage.h"
 #include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_raster.h"
 #include "platform/system/memory_release.h"
@@ -127,7 +128,46 @@ namespace {
 // their end record (one runs past the data, or the data end before it);
 // Count receives the records met. A record of no sensible size ends the
 // walk as if it were the end.
-bool WalkRecords(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header, int64_t& Count)
+// The points a record of lines or curves draws through, as many as it
+// holds at most; none for the other records.
+int64_t EmfRecordPoints(const uint8_t* Record, uint32_t Type, uint32_t Bytes)
+{
+    auto Field = [&](uint32_t At) { return At + 4 <= Bytes ? int64_t(BmpGet32(Record + At)) : 0; };
+    int64_t Points = 0;
+    switch (Type) {
+    case 2: case 3: case 4: case 5: case 6:       // PolyBezier ... PolylineTo
+    case 85: case 86: case 87: case 88: case 89:  // their 16-bit forms
+    case 56: case 92:                             // PolyDraw, PolyDraw16
+        Points = Field(24);
+        break;
+    case 7: case 8: case 90: case 91:  // PolyPolyline, PolyPolygon
+        Points = Field(28);
+        break;
+    default:
+        return 0;
+    }
+    return std::min<int64_t>(Points, Bytes / 4);
+}
+
+int64_t WmfRecordPoints(const uint8_t* Record, uint16_t Function, uint64_t Bytes)
+{
+    if (Bytes < 8)
+        return 0;
+    int64_t Points = 0;
+    if (Function == 0x0324 || Function == 0x0325) {  // Polygon, Polyline
+        Points = BmpGet16(Record + 6);
+    } else if (Function == 0x0538) {  // PolyPolygon: the count of each polygon
+        const uint64_t Polygons = BmpGet16(Record + 6);
+        for (uint64_t I = 0; I < Polygons && 10 + 2 * I <= Bytes; ++I)
+            Points += BmpGet16(Record + 8 + 2 * I);
+    }
+    return std::min<int64_t>(Points, int64_t(Bytes / 4));
+}
+
+// The records up to the end record; with Weigh, a record of many points
+// counts once for every four of them beyond its first four too.
+bool WalkRecords(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header, int64_t& Count,
+                 bool Weigh = false)
 {
     Count = 0;
     // Each record is at least a few bytes long, so the walk ends within the
@@ -148,6 +188,8 @@ bool WalkRecords(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Head
                 return false;
             if (Type == EmfEndRecord)
                 return true;
+            if (Weigh)
+                Count += std::max<int64_t>(0, EmfRecordPoints(Data + At, Type, Bytes) - 4) / 4;
             At += Bytes;
         }
     }
@@ -162,6 +204,8 @@ bool WalkRecords(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Head
             return false;
         if (BmpGet16(Data + At + 4) == WmfEndRecord)
             return true;
+        if (Weigh)
+            Count += std::max<int64_t>(0, WmfRecordPoints(Data + At, BmpGet16(Data + At + 4), Bytes) - 4) / 4;
         At += size_t(Bytes);
     }
 }
@@ -178,7 +222,7 @@ int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileH
 {
     int64_t Count = 0;
     if (Data != nullptr)
-        WalkRecords(Data, Size, Header, Count);
+        WalkRecords(Data, Size, Header, Count, true);
     return Count;
 }
 
@@ -273,6 +317,22 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
     bool Kept = true;
     const uint32_t Bg = uint32_t(Background);
     const uint8_t BgR = uint8_t(Bg), BgG = uint8_t(Bg >> 8), BgB = uint8_t(Bg >> 16);
+    // A row of a bitmap in a temporary file is read in when taken and
+    // written back when let go, unless told otherwise: the sink writes
+    // every pixel of its rows and the reload only reads them, so each
+    // takes only its half of that, for every band of every pass.
+    struct TAccess {
+        TIEBitmap* Bitmap;
+        TIEBitmap* Alpha;
+        TAccess(TIEBitmap* B, TIEBitmap* A, uint8_t Mode) : Bitmap(B), Alpha(A) { Set(Mode); }
+        ~TAccess() { Set(ieaRead | ieaWrite); }
+        void Set(uint8_t Mode)
+        {
+            Bitmap->AccessMode = Mode;
+            if (Alpha != nullptr)
+                Alpha->AccessMode = Mode;
+        }
+    };
     const TMetafileRowsSink Sink = [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
         // Rows another pass draws on are kept as they came: the colour in
         // the bitmap, the coverage in its alpha channel.
@@ -280,6 +340,7 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
             Kept = false;
             return;
         }
+        const TAccess Writing(Bitmap, Alpha, ieaWrite);
         for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
             const uint8_t* In = Pixels + int64_t(r) * Stride;
             uint8_t* Out = Bitmap->GetScanline(Y + r);
@@ -315,6 +376,7 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
         }
     };
     const TMetafileRowsReload Reload = [&](int32_t Y, int32_t Rows, uint8_t* Pixels, int64_t Stride) {
+        const TAccess Reading(Bitmap, Alpha, ieaRead);
         for (int32_t r = 0; r < Rows && Y + r < Height; ++r) {
             uint8_t* Out = Pixels + int64_t(r) * Stride;
             const uint8_t* In = Bitmap->GetScanline(Y + r);

@@ -137,7 +137,10 @@ TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Heigh
                                    bool Floods = false);
 
 // The records of the metafile in Data (its header read) up to its end
-// record, or up to where the walk of MetafileCutShort stops.
+// record, or up to where the walk of MetafileCutShort stops; a record of
+// lines or curves through many points counts once more for every four
+// points beyond its first four, as the renderer draws its edges by the
+// thousand (a plot of 200,000 points takes as long as 50,000 rectangles).
 int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileHeader& Header);
 
 // The processor time, in milliseconds of the drawing thread, that the

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <new>
 #include <charconv>
@@ -275,7 +276,7 @@ private:
             cairo_surface_flush(Surface);
             SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
                         cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
-                        Across, Part, Stride);
+                        Across, Part, Stride, Piece.Left, Y + Top);
             cairo_surface_mark_dirty(Surface);
         }
     }
@@ -397,12 +398,19 @@ int64_t SvgParsedBytes(const std::string& Piece)
 {
     size_t Characters = 0, Data = 0;
     SvgPieceContent(Piece, Characters, Data);
-    // librsvg's tree takes about twenty times the text of small shapes; a
-    // picture's data is kept with its pixels; a glyph laid out (its item,
-    // cluster and position in the text's layout, its path on the way to
-    // the surface) takes some hundreds of bytes.
+    // librsvg keeps some one and a half kilobytes for each element,
+    // whatever its text (its node, attributes and the values worked out of
+    // them: a small box written in forty bytes takes as much as one in
+    // eighty), and up to twenty times the text of path data (a command of
+    // a few characters is a command and its numbers); a picture's data is
+    // kept with its pixels; a glyph laid out (its item, cluster and
+    // position in the text's layout, its path on the way to the surface)
+    // takes some hundreds of bytes.
+    int64_t Elements = 0;
+    for (size_t I = 0; I + 1 < Piece.size(); ++I)
+        Elements += Piece[I] == '<' && std::isalpha(static_cast<unsigned char>(Piece[I + 1])) ? 1 : 0;
     const int64_t Markup = int64_t(Piece.size() - Data - std::min(Characters, Piece.size() - Data));
-    return Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512;
+    return Elements * 1536 + Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512;
 }
 
 TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
@@ -480,6 +488,12 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
         Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
+        // A pattern's pixels are found in user units.
+        TSvgRop& Rop = Held.back().Rop;
+        Rop.ViewX = ViewX;
+        Rop.ViewY = ViewY;
+        Rop.UnitsX = 1 / ScaleX;
+        Rop.UnitsY = 1 / ScaleY;
         Any = true;
         HeldBytes += Cost;
         return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

@@ -47,9 +47,9 @@ struct TSvgDrawOptions {
     int64_t BandBytes = 0;
 };
 
-// What the renderer holds for a piece once parsed and laid out: some
-// twenty times its markup, a few times a picture's data, and far more for
-// each glyph of a text.
+// What the renderer holds for a piece once parsed and laid out: some one
+// and a half kilobytes for each element and twenty times its markup, a few
+// times a picture's data, and far more for each glyph of a text.
 int64_t SvgParsedBytes(const std::string& Piece);
 
 enum class TSvgDrawn {

@@ -8,7 +8,13 @@
 // of CC is the result where the pattern is 0xF0's bit, the source 0xCC's
 // and the destination 0xAA's); the source is the element's own colour
 // where it covers a pixel at least half, drawn without antialiasing; the
-// pattern is the colour given, black without one.
+// pattern is the colour given, black without one. With "CC X Y" instead,
+// the pattern is the picture of the element's data-rop-pattern attribute (a
+// PNG data address), its pixels the document's user units, repeated from
+// (X, Y) in the root's user space: a brush's hatch or bitmap, a pixel of
+// it for each pixel of the device the picture was played on. Where that
+// picture is transparent (a hatch's background in the transparent mode)
+// the destination is left as it is.
 //
 // Where nothing was drawn yet the destination is white, as the device a
 // picture is played on starts white; such a pixel stays transparent where
@@ -16,14 +22,30 @@
 // part), and becomes opaque wherever the result may differ from it.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view SvgRopAttribute = "data-rop";
+inline constexpr std::string_view SvgRopPatternAttribute = "data-rop-pattern";
+
+// A pattern's tile: Width x Height pixels of blue, green, red bytes and an
+// opacity (0 or 255) each, repeated from (X, Y) in user units.
+struct TSvgRopPattern {
+    int32_t Width = 0, Height = 0;
+    double X = 0, Y = 0;
+    std::vector<uint8_t> Bgra;
+};
 
 struct TSvgRop {
     bool Active = false;
     uint8_t Code = 0xCC;
     uint8_t Pattern[3] = {0, 0, 0};  // red, green, blue
+    // A pattern of many colours, in place of Pattern.
+    std::shared_ptr<const TSvgRopPattern> Tile;
+    // Where the target's pixels lie in user units: the pixel (PX, PY)
+    // covers from (ViewX + PX * UnitsX, ViewY + PY * UnitsY).
+    double ViewX = 0, ViewY = 0, UnitsX = 1, UnitsY = 1;
 };
 
 // The raster operation the first element of the piece that names one asks
@@ -32,9 +54,10 @@ TSvgRop SvgRasterOperation(std::string_view Piece);
 
 // The operation applied where Drawn covers: both are Width x Rows pixels
 // of premultiplied blue, green, red, alpha bytes, each row Stride bytes
-// apart; Band, the destination, is changed in place.
+// apart, the first the target's pixel (Left, Top); Band, the destination,
+// is changed in place.
 void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, uint8_t* Band, int32_t Width, int32_t Rows,
-                 int64_t Stride);
+                 int64_t Stride, int32_t Left = 0, int32_t Top = 0);
 
 // One byte of the ternary operation Code of pattern, source and
 // destination bytes.

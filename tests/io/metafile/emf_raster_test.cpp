@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,18 +108,24 @@ void ExpectPixels(const Bytes& File, const std::vector<TPixel>& Pixels, int Slac
     TIEBitmap& B = *IO.IEBitmap;
     ASSERT_EQ(B.GetWidth(), 300);
     ASSERT_EQ(B.GetHeight(), 300);
+    // The first few pixels that differ are told.
+    int Wrong = 0;
     for (const TPixel& P : Pixels) {
-        if (!P.Drawn) {
-            EXPECT_EQ(B.GetAlpha(P.X, P.Y), 0) << P.X << ", " << P.Y;
-            continue;
-        }
-        EXPECT_EQ(B.GetAlpha(P.X, P.Y), 255) << P.X << ", " << P.Y;
+        const int Alpha = B.GetAlpha(P.X, P.Y);
         const TRGB C = B.GetPixelAsRGB(P.X, P.Y);
         const int Want[3] = {int(P.Colour & 0xFF), int((P.Colour >> 8) & 0xFF), int(P.Colour >> 16)};
         const int Got[3] = {C.r, C.g, C.b};
-        for (int I = 0; I < 3; ++I)
-            EXPECT_NEAR(Got[I], Want[I], Slack) << P.X << ", " << P.Y << " channel " << I;
+        bool Right = Alpha == (P.Drawn ? 255 : 0);
+        for (int I = 0; I < 3 && P.Drawn; ++I)
+            Right = Right && std::abs(Got[I] - Want[I]) <= Slack;
+        if (!Right && ++Wrong <= 5)
+            ADD_FAILURE() << "at " << P.X << ", " << P.Y << ": alpha " << Alpha << ", colour " << Got[0] << " "
+                          << Got[1] << " " << Got[2] << "; expected "
+                          << (P.Drawn ? "drawn " + std::to_string(Want[0]) + " " + std::to_string(Want[1]) + " " +
+                                            std::to_string(Want[2])
+                                      : std::string("nothing"));
     }
+    EXPECT_EQ(Wrong, 0);
 }
 
 // Each case after a red square (0, 0) to (100, 100), drawn early, and late
@@ -309,13 +316,13 @@ void Identity(Bytes& Body)
 
 // StretchDIBits of the whole DIB onto (X, Y, W, H).
 void StretchDib(TEmf& E, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t SrcW, int32_t SrcH, const TDib& D,
-                uint32_t Usage = 0)
+                uint32_t Usage = 0, uint32_t Rop = SrcCopy)
 {
     Bytes Body(16, 0);
     for (const int64_t V : {X, Y, 0, 0, SrcW, SrcH})
         Put32(Body, V);
     PutDibPlace(Body, 80, D);
-    for (const int64_t V : {int64_t(Usage), int64_t(0xCC0020), int64_t(W), int64_t(H)})
+    for (const int64_t V : {int64_t(Usage), int64_t(Rop), int64_t(W), int64_t(H)})
         Put32(Body, V);
     const Bytes P = D.Packed();
     Body.insert(Body.end(), P.begin(), P.end());
@@ -568,6 +575,148 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
     };
     for (const TCase& C : Cases)
         Expect(C);
+}
+
+enum : uint32_t {
+    EmrSetBrushOrgEx = 13,
+    EmrSetBkMode = 18,
+    EmrSetTextColor = 24,
+    EmrSetBkColor = 25,
+    EmrSelectObject = 37,
+    EmrCreateBrushIndirect = 39,
+    EmrCreateMonoBrush = 93,
+    EmrCreateDibPatternBrushPt = 94,
+};
+enum : uint32_t { PatPaint = 0xFB0A09, Psdpxax = 0xB8074A, Dspdxax = 0xE20746 };
+enum : int32_t { HsVertical = 1, HsCross = 4 };
+
+// A hatched brush selected.
+void Hatch(TEmf& E, int32_t Style, uint32_t Colour)
+{
+    const int32_t Brush = E.NextObject();
+    E.Record(EmrCreateBrushIndirect, {Brush, 2, Colour, Style}).Record(EmrSelectObject, {Brush});
+}
+
+// A pattern brush of the DIB selected: CreateMonoBrush or
+// CreateDIBPatternBrushPt.
+void PatternBrush(TEmf& E, uint32_t Type, const TDib& D)
+{
+    const int32_t Brush = E.NextObject();
+    Bytes Body;
+    Put32(Body, Brush);
+    Put32(Body, 0);  // DIB_RGB_COLORS
+    PutDibPlace(Body, 32, D);
+    const Bytes P = D.Packed();
+    Body.insert(Body.end(), P.begin(), P.end());
+    E.Raw(Type, Body).Record(EmrSelectObject, {Brush});
+}
+
+// An 8 x 8 tile whose bits are set in its left half.
+TDib LeftHalf()
+{
+    return Mono(8, 8, [](int X, int) { return X < 4; });
+}
+
+// A colour tile of four squares: yellow where the row's and column's
+// halves differ, cyan where they agree.
+uint32_t Squares(int X, int Y)
+{
+    return ((X & 7) < 4) != ((Y & 7) < 4) ? Yellow : Cyan;
+}
+
+// A blit whose operation takes both its bitmap and the brush takes the
+// brush's hatch or bitmap pixel by pixel, aligned to the device's pixels
+// from the brush origin; a hatch's background colour, or nothing in the
+// transparent mode. Each blit lands on (60, 20) to (140, 60), its left
+// half over the red square; every pixel from (50, 15) to (150, 65) is
+// checked against the picture the records make.
+TEST(EmfRaster, BlitsOfABitmapAndABrushTakeTheBrushPixelByPixel)
+{
+    struct TBrushCase {
+        const char* Name;
+        void (*Write)(TEmf& E);
+        // The blit's result at X, Y, given what lay below it (drawn or not,
+        // and its colour).
+        TPixel (*Result)(int X, int Y, bool Below, uint32_t Colour);
+    };
+    const TBrushCase Cases[] = {
+        {"MERGECOPY of white and a vertical hatch: blue on the background colour",
+         [](TEmf& E) {
+             Hatch(E, HsVertical, Blue);
+             E.Record(EmrSetBkColor, {Green});
+             Blit(E, 60, 20, 80, 40, MergeCopy, RowDib({White, White}));
+         },
+         [](int X, int Y, bool, uint32_t) { return TPixel{X, Y, true, X % 8 == 4 ? Blue : Green}; }},
+        {"MERGECOPY in the transparent mode: the hatch's background left",
+         [](TEmf& E) {
+             Hatch(E, HsVertical, Blue);
+             E.Record(EmrSetBkMode, {1});
+             Blit(E, 60, 20, 80, 40, MergeCopy, RowDib({White, White}));
+         },
+         [](int X, int Y, bool Below, uint32_t Colour) {
+             return X % 8 == 4 ? TPixel{X, Y, true, Blue} : TPixel{X, Y, Below, Colour};
+         }},
+        {"a cross hatch from the brush origin (3, 5)",
+         [](TEmf& E) {
+             Hatch(E, HsCross, Blue);
+             E.Record(EmrSetBkColor, {Green}).Record(EmrSetBrushOrgEx, {3, 5});
+             Blit(E, 60, 20, 80, 40, MergeCopy, RowDib({White, White}));
+         },
+         [](int X, int Y, bool, uint32_t) { return TPixel{X, Y, true, X % 8 == 7 || Y % 8 == 0 ? Blue : Green}; }},
+        {"PATPAINT of white and a monochrome brush: the text colour's bits",
+         [](TEmf& E) {
+             E.Record(EmrSetTextColor, {Blue}).Record(EmrSetBkColor, {Black});
+             PatternBrush(E, EmrCreateMonoBrush, LeftHalf());
+             StretchDib(E, 60, 20, 80, 40, 1, 1, Pixels(1, 1, [](int, int) { return White; }), 0, PatPaint);
+         },
+         [](int X, int Y, bool Below, uint32_t Colour) {
+             // The background's bits (black) leave the destination; the
+             // text colour's are added to it, over the device's white too.
+             if (X % 8 < 4)
+                 return TPixel{X, Y, Below, Colour};
+             return TPixel{X, Y, true, Below ? (Colour | Blue) : White};
+         }},
+        {"PSDPxax: the brush's bitmap where the source is black, the destination where white",
+         [](TEmf& E) {
+             PatternBrush(E, EmrCreateDibPatternBrushPt, Pixels(8, 8, Squares));
+             StretchDib(E, 60, 20, 80, 40, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? White : Black; }), 0,
+                        Psdpxax);
+         },
+         [](int X, int Y, bool Below, uint32_t Colour) {
+             return X < 100 ? TPixel{X, Y, Below, Colour} : TPixel{X, Y, true, Squares(X, Y)};
+         }},
+        {"DSPDxax: the monochrome brush where the source is white, the destination where black",
+         [](TEmf& E) {
+             E.Record(EmrSetTextColor, {Magenta}).Record(EmrSetBkColor, {Cyan});
+             PatternBrush(E, EmrCreateMonoBrush, LeftHalf());
+             StretchDib(E, 60, 20, 80, 40, 2, 1, Pixels(2, 1, [](int X, int) { return X == 0 ? White : Black; }), 0,
+                        Dspdxax);
+         },
+         [](int X, int Y, bool Below, uint32_t Colour) {
+             return X < 100 ? TPixel{X, Y, true, X % 8 < 4 ? Cyan : Magenta} : TPixel{X, Y, Below, Colour};
+         }},
+        {"PATINVERT of a hatch, no bitmap",
+         [](TEmf& E) {
+             Hatch(E, HsVertical, Blue);
+             E.Record(EmrSetBkColor, {Green});
+             Blit(E, 60, 20, 80, 40, PatInvert);
+         },
+         [](int X, int Y, bool Below, uint32_t Colour) {
+             const uint32_t Under = Below ? Colour : White;
+             return TPixel{X, Y, true, Under ^ (X % 8 == 4 ? Blue : Green)};
+         }},
+    };
+    for (const TBrushCase& C : Cases) {
+        std::vector<TPixel> Expected;
+        for (int Y = 15; Y < 65; ++Y)
+            for (int X = 50; X < 150; ++X) {
+                const bool Red = X < 100;
+                const bool Inside = X >= 60 && X < 140 && Y >= 20 && Y < 60;
+                Expected.push_back(Inside ? C.Result(X, Y, Red, Red ? Rgb(255, 0, 0) : 0)
+                                          : TPixel{X, Y, Red, Red ? Rgb(255, 0, 0) : 0});
+            }
+        Expect(TCase{C.Name, C.Write, Expected});
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
+#include "io/metafile/metafile_reader.h"
 #include "platform/system/streams.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/metafile/wmf_pictures.h"
@@ -24,6 +25,7 @@ using metafile_fixture::Put16;
 using metafile_fixture::Put32;
 using metafile_fixture::Rgb;
 using metafile_fixture::TEmf;
+using metafile_fixture::TWmf;
 
 enum : uint32_t {
     EmrSetBkMode = 18,
@@ -262,10 +264,35 @@ void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps, int 
     E.Raw(Type, Body);
 }
 
+// A data logger's plot of Count points across (10, 270) to (290, 270),
+// each a few pixels from the wave about row 100 and none on its
+// neighbour's column or row, filled to its axis: every edge leans. In
+// hundredths of pixels.
+void Plot(TEmf& E, int32_t Count)
+{
+    const float S = 0.01f;
+    uint32_t Bits;
+    std::memcpy(&Bits, &S, 4);
+    E.Record(EmrSetWorldTransform, {Bits, 0, 0, Bits, 0, 0});
+    Bytes Body;
+    for (int I = 0; I < 4; ++I)
+        Put32(Body, 0);
+    Put32(Body, Count + 2);
+    for (int32_t I = 0; I < Count; ++I) {
+        Put16(Body, 1000 + int32_t(int64_t(I) * 28000 / Count) + I % 2);
+        Put16(Body, 10000 + int32_t(std::lround(2000 * std::sin(I * 6e-5))) + (I * 7919) % 700 - 350);
+    }
+    for (const int32_t V : {29000, 27000, 1000, 27000})
+        Put16(Body, V);
+    E.Raw(EmrPolygon16, Body);
+}
+
 // A data logger's line of 200,000 points, a line of 100,000 points 13
-// wide, and a shape of 60,000 leaning edges filled: each would keep a stop
-// waiting drawn whole, and is drawn in parts that together cover what the
-// whole covers, with no seam between them.
+// wide, a shape of 60,000 leaning edges filled and a plot of 200,000
+// filled to its axis: each would keep a stop waiting drawn whole, and is
+// drawn in parts that together cover what the whole covers, with no seam
+// between them; a file of a few records whose paths take seconds is given
+// the time they ask.
 TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
 {
     {
@@ -295,6 +322,87 @@ TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
         for (int32_t X = 40; X < 260; X += 7)
             Pixels.push_back({X, 150, true, Blue});
         ExpectPixels(E, Pixels);
+    }
+    {
+        SCOPED_TRACE("a plot of 200,000 points filled to its axis");
+        TEmf E;
+        E.Brush(Blue);
+        Plot(E, 200000);
+        std::vector<TPixel> Pixels{{150, 20, false, 0}, {5, 150, false, 0}, {150, 290, false, 0}};
+        for (int32_t X = 20; X < 280; X += 3)
+            Pixels.push_back({X, 200, true, Blue});
+        for (int32_t Y = 130; Y < 270; ++Y)
+            Pixels.push_back({150, Y, true, Blue});
+        ExpectPixels(E, Pixels);
+    }
+}
+
+// The drawing's processor time is counted by records, each a shape of a
+// few edges: a record of many points counts for its edges, four points a
+// record, in EMF and WMF alike, and the plot above is given the time of
+// 50,000 rectangles.
+TEST(EmfRecords, ARecordOfManyPointsCountsForItsEdges)
+{
+    auto Count = [](const Bytes& File) {
+        TIEMetafileHeader Header;
+        EXPECT_TRUE(MetafileReadHeader(File.data(), File.size(), Header));
+        return MetafileRecordCount(File.data(), File.size(), Header);
+    };
+    TEmf Plain;
+    Plain.Brush(Blue).Rectangle(0, 0, 10, 10);
+    const int64_t Few = Count(Plain.File(300, 300));
+    TEmf E;
+    E.Brush(Blue).Rectangle(0, 0, 10, 10);
+    Plot(E, 200000);
+    EXPECT_GE(Count(E.File(300, 300)), Few + 50000);
+
+    // WMF Polygon and PolyPolygon of 20,000 points each.
+    Bytes Points;
+    for (int32_t I = 0; I < 20000; ++I) {
+        Put16(Points, I % 300);
+        Put16(Points, (I * 7) % 300);
+    }
+    TWmf Bare;
+    const int64_t None = Count(Bare.File());
+    for (const bool Poly : {false, true}) {
+        TWmf M;
+        if (Poly)
+            M.Raw(0x0538, {2, 10000, 10000}, Points);
+        else
+            M.Raw(0x0324, {20000}, Points);
+        EXPECT_GE(Count(M.File()), None + 4990) << (Poly ? "PolyPolygon" : "Polygon");
+    }
+}
+
+// A box is written in a few dozen bytes of SVG, so that a million of them
+// leave the drawing its room; a figure that crosses itself keeps its fill
+// rule: a five-pointed star's middle is a hole under the alternate rule
+// and filled under the winding one, a bow tie of four points is filled
+// alike under both.
+TEST(EmfRecords, BoxesAreWrittenShortAndFiguresKeepTheirFillRule)
+{
+    {
+        TEmf E;
+        E.Brush(Blue).Record(30, {10, 10, 990, 990});  // IntersectClipRect
+        for (int I = 0; I < 10000; ++I) {
+            const int X = (I * 37) % 980, Y = (I * 53) % 980;
+            E.Rectangle(X, Y, X + 4 + I % 9, Y + 4 + I % 7);
+        }
+        const Bytes File = E.File(1000, 1000);
+        TIEMetafileHeader Header;
+        ASSERT_TRUE(MetafileReadHeader(File.data(), File.size(), Header));
+        TIEMetafileSvg Svg;
+        ASSERT_TRUE(MetafileToSvg(File, Header, Svg));
+        EXPECT_LT(Svg.Svg.size(), size_t(10000) * 60);
+    }
+    for (const int32_t Mode : {1, 2}) {  // ALTERNATE, WINDING
+        SCOPED_TRACE(Mode == 1 ? "alternate" : "winding");
+        TEmf E;
+        E.Brush(Blue).Record(19, {Mode});  // SetPolyFillMode
+        E.Polygon({{150, 20}, {226, 254}, {27, 110}, {273, 110}, {74, 254}});
+        E.Polygon({{20, 260}, {120, 290}, {120, 260}, {20, 290}});
+        ExpectPixels(E, {{150, 160, Mode == 2, Blue}, {150, 40, true, Blue}, {50, 115, true, Blue},
+                         {30, 275, true, Blue}, {110, 275, true, Blue}, {70, 265, false, 0}});
     }
 }
 

@@ -211,3 +211,40 @@ TEST(MetafileBudget, ADrawingThatFloodsIsGivenTheWholePictureOrRefused)
                   MetafileReadBudget);
     }
 }
+
+// A bitmap kept in a temporary file and drawn in many passes of narrow
+// bands (each band handed back and taken again between passes) is, pixel
+// for pixel, the bitmap drawn in memory at once.
+TEST(MetafileBudget, ABitmapInAFileDrawnInPassesIsTheOneDrawnAtOnce)
+{
+    TEmf E;
+    for (int I = 0; I < 3000; ++I) {
+        const int X = (I * 37) % 380, Y = (I * 53) % 280;
+        E.Brush(Rgb(uint8_t(I), uint8_t(I * 7), uint8_t(I * 13))).Ellipse(X, Y, X + 10 + I % 30, Y + 8 + I % 20);
+    }
+    const Bytes File = E.File(400, 300);
+    TIEMetafileHeader Header;
+    ASSERT_TRUE(MetafileReadHeader(File.data(), File.size(), Header));
+    TIEMetafileSvg Svg;
+    ASSERT_TRUE(MetafileToSvg(File, Header, Svg));
+    for (const bool WithAlpha : {true, false}) {
+        SCOPED_TRACE(WithAlpha ? "with alpha" : "over white");
+        TIEBitmap Whole, Passes;
+        ASSERT_TRUE(MetafileRender(Svg, 400, 300, 0xFFFFFF, WithAlpha, &Whole));
+        TMetafileDrawRoom Room;
+        Room.BitmapToFile = true;
+        Room.BandBytes = 400 * 4 * 16;
+        Room.PassBytes = 1 << 20;
+        ASSERT_TRUE(MetafileRender(Svg, 400, 300, 0xFFFFFF, WithAlpha, &Passes, nullptr, int64_t(File.size()), 0,
+                                   nullptr, Room));
+        int Wrong = 0;
+        for (int32_t Y = 0; Y < 300; ++Y)
+            for (int32_t X = 0; X < 400; ++X)
+                Wrong += Whole.GetPixelAsRGB(X, Y) == Passes.GetPixelAsRGB(X, Y) &&
+                                 (!WithAlpha || Whole.GetAlpha(X, Y) == Passes.GetAlpha(X, Y))
+                             ? 0
+                             : 1;
+        EXPECT_EQ(Wrong, 0);
+        EXPECT_GT(Whole.GetAlpha(200, 150) + Whole.GetAlpha(100, 100), 0);
+    }
+}

@@ -145,6 +145,38 @@ TEST(WmfPlaying, RasterOperationsAndMixesChangeWhatLiesUnder)
                   [](int32_t X, int32_t) { return Drawn(X < 100 || X >= 150 ? Cyan : Red); });
 }
 
+// A blit whose operation takes its bitmap and the brush takes the brush's
+// hatch or bitmap pixel by pixel, from the device's origin: MERGECOPY of
+// white and a vertical hatch is the hatch on its background colour;
+// PSDPxax is the brush's bitmap where the source is black and the
+// destination where it is white.
+TEST(WmfPlaying, BlitsOfABitmapAndABrushTakeTheBrushPixelByPixel)
+{
+    auto Squares = [](int32_t X, int32_t Y) { return ((X & 7) < 4) != ((Y & 7) < 4) ? Yellow : 0x00FFFFu; };
+    TWmf W = Picture(200, 100);
+    NullPen(W);
+    SolidBrush(W, Red).Rectangle(0, 0, 101, 101);
+    const uint32_t Hatch = Ref(Blue);
+    SelectNew(W, CreateBrush, {2, int32_t(Hatch & 0xFFFF), int32_t(Hatch >> 16), 1});
+    BkColor(W, Green);
+    W.Raw(StretchDib, {0x00CA, 0x00C0, 0, 1, 1, 0, 0, 30, 80, 10, 60}, Dib(1, 1, [](int32_t, int32_t) {
+              return 0xFFFFFFu;
+          }));
+    const int32_t Pattern = W.NextObject();
+    W.Raw(DibCreatePatternBrush, {5, 0}, Dib(8, 8, Squares)).Record(SelectObject, {Pattern});
+    W.Raw(StretchDib, {0x074A, 0x00B8, 0, 1, 2, 0, 0, 40, 80, 50, 60},
+          Dib(2, 1, [](int32_t X, int32_t) { return X == 0 ? 0xFFFFFFu : Black; }));
+    TVevuzIzIO IO(nullptr);
+    ExpectPicture(Load(IO, W.File()), 200, 100, [&](int32_t X, int32_t Y) {
+        const bool Across = X >= 60 && X < 140;
+        if (Across && Y >= 10 && Y < 40)
+            return Drawn(X % 8 == 4 ? Blue : Green);
+        if (Across && Y >= 50 && Y < 90 && X >= 100)
+            return Drawn(Squares(X, Y));
+        return X < 100 ? Drawn(Red) : TPixel{};
+    });
+}
+
 TEST(WmfPlaying, InkscapesGeometricPensAreAsWideAsTheyAsk)
 {
     // Inkscape's way: a placeable picture of 1920 units at 960 an inch

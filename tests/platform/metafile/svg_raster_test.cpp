@@ -2,10 +2,14 @@
 // the target, coverage as premultiplied alpha, bands that join without a
 // seam, documents that do not parse, its reports kept quiet.
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -112,6 +116,87 @@ TEST(SvgRaster, RasterOperationsCombineWithThePixelsBelow)
     EXPECT_EQ(std::vector<uint8_t>(P.At(400, 4200), P.At(400, 4200) + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
     // The plain elements around the marked ones are drawn as ever.
     EXPECT_EQ(std::vector<uint8_t>(P.At(3707, 4297), P.At(3707, 4297) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// A pattern of many pixels takes part pixel by pixel: its tile's pixels
+// are user units repeated from the origin given, wherever the view puts
+// them and however large it draws them; its transparent pixels leave the
+// destination.
+TEST(SvgRaster, APatternOfPixelsIsFoundInUserUnits)
+{
+    // Four by two: blue, green, green, green above; red, red, red and a
+    // transparent pixel below; as a PNG data address.
+    const uint32_t Tile[8] = {0xFF0000FF, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                              0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0};
+    QImage Image(4, 2, QImage::Format_ARGB32);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 4; ++X)
+            Image.setPixel(X, Y, Tile[Y * 4 + X]);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Image.save(&Buffer, "PNG"));
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+                      R"(<rect width="20" height="10" fill="#ffffff" data-rop="c0 3 2" data-rop-pattern=")";
+    Svg += "data:image/png;base64," + Png.toBase64().toStdString();
+    Svg += R"("/></svg>)";
+    // The view from (1, 0), four pixels a unit.
+    TPicture P;
+    ASSERT_TRUE(Render(Svg, 1, 0, 16, 8, 64, 32, P));
+    const uint8_t Blue[4] = {255, 0, 0, 255}, Green[4] = {0, 255, 0, 255}, Red[4] = {0, 0, 255, 255};
+    for (int32_t Y = 0; Y < 32; ++Y)
+        for (int32_t X = 0; X < 64; ++X) {
+            // The unit under the pixel, from the origin (3, 2).
+            const int32_t Column = ((1 + X / 4 - 3) % 4 + 4) % 4, Row = ((Y / 4 - 2) % 2 + 2) % 2;
+            const uint8_t* Want = Row == 0 ? (Column == 0 ? Blue : Green) : Red;
+            const std::vector<uint8_t> Got(P.At(X, Y), P.At(X, Y) + 4);
+            if (Row == 1 && Column == 3)
+                ASSERT_EQ(Got[3], 0) << X << ", " << Y;
+            else
+                ASSERT_EQ(Got, std::vector<uint8_t>(Want, Want + 4)) << X << ", " << Y;
+        }
+}
+
+// The heap in use: the sanitizer's count where it keeps the heap, else
+// the C library's.
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+int64_t HeapInUse()
+{
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return int64_t(__sanitizer_get_current_allocated_bytes());
+    const struct mallinfo2 M = mallinfo2();
+    return int64_t(M.uordblks + M.hblkhd);
+}
+
+// What the pieces held parsed take stays within the pass's room however
+// short their text: small boxes written in some forty bytes each take the
+// renderer as much as longer ones.
+TEST(SvgRaster, PiecesHeldParsedStayWithinThePass)
+{
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g>)";
+    char Line[120];
+    for (int I = 0; I < 40000; ++I) {
+        const int X = (I * 37) % 390, Y = (I * 53) % 290;
+        std::snprintf(Line, sizeof Line, "<path d=\"M%d,%dH%dV%dH%dZ\" fill=\"#%06x\"/>\n", X, Y, X + 5, Y + 4, X,
+                      (unsigned(I) * 2654435761u) & 0xFFFFFF);
+        Svg += Line;
+    }
+    Svg += "</g></svg>";
+    constexpr int64_t Pass = int64_t(8) << 20, Band = int64_t(1) << 20;
+    TSvgDrawOptions Options;
+    Options.PassBytes = Pass;
+    Options.BandBytes = Band;
+    Options.Reload = [](int32_t, int32_t, uint8_t*, int64_t) {};
+    const int64_t Before = HeapInUse();
+    int64_t Most = 0;
+    ASSERT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 400, 300, 400, 300,
+                             [&](int32_t, int32_t, const uint8_t*, int64_t, bool) {
+                                 Most = std::max(Most, HeapInUse() - Before);
+                             },
+                             Options),
+              TSvgDrawn::Drawn);
+    // The pieces and a band, and what the renderer keeps besides.
+    EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
 }
 
 // A document too large to be held parsed at once is drawn in passes, each

@@ -1,21 +1,12 @@
 #include "platform/metafile/svg_flood.h"
 
+#include "platform/metafile/svg_rop.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
-
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
 
 // Where the marked element's attribute starts (at its name), found as a
 // whole name; npos when the text has none.
@@ -60,10 +51,8 @@ TSvgFlood SvgFloodFill(std::string_view Piece)
         Value[9] != ' ')
         return Flood;
     for (int I = 0; I < 3; ++I) {
-        const int H = HexDigit(Value[3 + 2 * size_t(I)]), L = HexDigit(Value[4 + 2 * size_t(I)]);
-        if (H < 0 || L < 0)
+        if (!SvgHexByte(Value, 3 + 2 * size_t(I), Flood.Colour[I]))
             return Flood;
-        Flood.Colour[I] = uint8_t(H << 4 | L);
     }
     const char* P = Value.data() + 10;
     const char* Stop = Value.data() + Value.size();

@@ -22,16 +22,6 @@ int RopHexDigit(char C)
     return -1;
 }
 
-bool RopHexByte(std::string_view Text, size_t At, uint8_t& Out)
-{
-    if (At + 2 > Text.size())
-        return false;
-    const int H = RopHexDigit(Text[At]), L = RopHexDigit(Text[At + 1]);
-    if (H < 0 || L < 0)
-        return false;
-    Out = uint8_t(H << 4 | L);
-    return true;
-}
 
 // A pattern's tile larger than this is not understood.
 constexpr int64_t MostTilePixels = int64_t(1) << 22;
@@ -135,6 +125,17 @@ std::string_view TagAttribute(std::string_view Piece, size_t At, std::string_vie
 
 }  // namespace
 
+bool SvgHexByte(std::string_view Text, size_t At, uint8_t& Out)
+{
+    if (At + 2 > Text.size())
+        return false;
+    const int H = RopHexDigit(Text[At]), L = RopHexDigit(Text[At + 1]);
+    if (H < 0 || L < 0)
+        return false;
+    Out = uint8_t(H << 4 | L);
+    return true;
+}
+
 uint8_t SvgRopByte(uint8_t Code, uint8_t Pattern, uint8_t Source, uint8_t Destination)
 {
     // The union of the minterms the code sets.
@@ -158,13 +159,13 @@ TSvgRop SvgRasterOperation(std::string_view Piece)
     if (At == std::string_view::npos)
         return Rop;
     At += Key.size();
-    if (!RopHexByte(Piece, At, Rop.Code))
+    if (!SvgHexByte(Piece, At, Rop.Code))
         return Rop;
     const size_t Start = At;
     At += 2;
     if (At + 8 <= Piece.size() && Piece[At] == ' ' && Piece[At + 1] == '#') {
         for (int I = 0; I < 3; ++I)
-            if (!RopHexByte(Piece, At + 2 + 2 * size_t(I), Rop.Pattern[I]))
+            if (!SvgHexByte(Piece, At + 2 + 2 * size_t(I), Rop.Pattern[I]))
                 return Rop;
         At += 8;
     } else if (At < Piece.size() && Piece[At] == ' ') {

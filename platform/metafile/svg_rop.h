@@ -52,6 +52,9 @@ struct TSvgRop {
 // for; Active false when none does or its value is not understood.
 TSvgRop SvgRasterOperation(std::string_view Piece);
 
+// The byte written as two hexadecimal digits at At of Text.
+bool SvgHexByte(std::string_view Text, size_t At, uint8_t& Out);
+
 // The operation applied where Drawn covers: both are Width x Rows pixels
 // of premultiplied blue, green, red, alpha bytes, each row Stride bytes
 // apart, the first the target's pixel (Left, Top); Band, the destination,

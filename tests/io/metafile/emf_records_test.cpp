@@ -241,17 +241,21 @@ TEST(EmfRecords, PolyTextOutDrawsEachOfItsTexts)
     EXPECT_EQ(Ink(100, 100), 0);
 }
 
+// A world transform scaling both axes by S.
+void Scale(TEmf& E, float S)
+{
+    uint32_t Bits;
+    std::memcpy(&Bits, &S, 4);
+    E.Record(EmrSetWorldTransform, {Bits, 0, 0, Bits, 0, 0});
+}
+
 // Polyline16 or Polygon16 of Count points round the circle of Radius
 // about (150, 150), Laps times; in logical units Fine times smaller than
 // pixels, so that its edges lean as they would on the device.
 void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps, int Fine = 1)
 {
-    if (Fine != 1) {
-        const float S = 1.0f / float(Fine);
-        uint32_t Bits;
-        std::memcpy(&Bits, &S, 4);
-        E.Record(EmrSetWorldTransform, {Bits, 0, 0, Bits, 0, 0});
-    }
+    if (Fine != 1)
+        Scale(E, 1.0f / float(Fine));
     Bytes Body;
     for (int I = 0; I < 4; ++I)
         Put32(Body, 0);
@@ -270,10 +274,7 @@ void Circle(TEmf& E, uint32_t Type, int32_t Count, double Radius, int Laps, int 
 // hundredths of pixels.
 void Plot(TEmf& E, int32_t Count)
 {
-    const float S = 0.01f;
-    uint32_t Bits;
-    std::memcpy(&Bits, &S, 4);
-    E.Record(EmrSetWorldTransform, {Bits, 0, 0, Bits, 0, 0});
+    Scale(E, 0.01f);
     Bytes Body;
     for (int I = 0; I < 4; ++I)
         Put32(Body, 0);

@@ -165,8 +165,11 @@ class ConversionUnderAProcessLimit(unittest.TestCase):
         fails the test."""
         target = os.path.join(folder, "out-%d-%d.pdf" % (len(files), limit))
         # Xvfb without access control: the user of the run reads no
-        # authority file of root's.
-        command = ["xvfb-run", "-a", "-s", "-ac", "setpriv", "--reuid=%d" % USER_ID, "--regid=%d" % USER_ID,
+        # authority file of root's. The authority file lies in the run's
+        # own folder, so that xvfb-run has no folder of its own to remove
+        # afterwards (on a loaded machine that removal was seen to fail,
+        # failing a run that had made its document).
+        command = ["xvfb-run", "-a", "-f", os.path.join(folder, "Xauthority"), "-s", "-ac", "setpriv", "--reuid=%d" % USER_ID, "--regid=%d" % USER_ID,
                    "--clear-groups", "--inh-caps=+dac_read_search", "--ambient-caps=+dac_read_search",
                    "prlimit", "--nproc=%d" % limit, "--", DRIVER, target] + files
         # A group of its own, so that a run that does not end goes with

@@ -405,9 +405,18 @@ int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int6
     // Each band of pixels is drawn with every record (svg_raster.h): about
     // 10 us a record and band in librsvg, and 25 us to parse it. Four times
     // that, so that a slow machine never refuses a true picture.
+    // A build with the address sanitizer allocates through the sanitizer's
+    // own allocator, the renderer's many small blocks too, and draws the
+    // same work in about twice the processor time: the limit is that of
+    // the work, not of the seconds.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int64_t BuildSlowness = 2;
+#else
+    constexpr int64_t BuildSlowness = 1;
+#endif
     const int64_t Band = std::max<int64_t>(BandBytes, 1);
     const int64_t Bands = std::max<int64_t>(1, (int64_t(Width) * 4 * Height + Band - 1) / Band);
-    return 5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000;
+    return BuildSlowness * (5000 + std::max<int64_t>(Records, 1) * (100 + 40 * Bands) / 1000);
 }
 
 TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Height, int64_t JobBytes, bool Floods)

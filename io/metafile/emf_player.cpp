@@ -419,12 +419,10 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         }
         return;
     }
-    // Objects are numbered up to the header's count, at most 65,535.
-    if (Index == 0 || Index > 0xFFFF)
+    TEmfObject* Slot = ObjectSlot(Index);
+    if (Slot == nullptr)
         return;
-    if (FObjects.size() <= Index)
-        FObjects.resize(size_t(Index) + 1);
-    TEmfObject& O = FObjects[Index];
+    TEmfObject& O = *Slot;
     O = TEmfObject{};
     switch (R.Type) {
     case 38: {  // CreatePen: a width above one is geometric, round-ended

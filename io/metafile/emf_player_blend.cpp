@@ -321,11 +321,10 @@ void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
             FDc.Palette = FObjects[Index].Palette;
         return;
     }
-    if (Index == 0 || Index > 0xFFFF)
+    TEmfObject* Slot = ObjectSlot(Index);
+    if (Slot == nullptr)
         return;
-    if (FObjects.size() <= Index)
-        FObjects.resize(size_t(Index) + 1);
-    TEmfObject& O = FObjects[Index];
+    TEmfObject& O = *Slot;
     if (R.Type == 49) {  // CreatePalette: its entries red, green, blue, flags
         O = TEmfObject{};
         O.Kind = TEmfObjectKind::Palette;

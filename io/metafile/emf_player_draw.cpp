@@ -516,6 +516,18 @@ void TEmfPlayer::RegionRecord(const TEmfRecord& R)
     TEmfPath Path;
     if (FInPath)
         return;
+    // A region's path filled whole by the winding rule, with Brush where
+    // one is named and the DC's own otherwise; the DC as it was after.
+    const auto FillRegion = [this](const TEmfPath& Area, const TEmfBrush* Brush) {
+        const TEmfBrush Saved = FDc.Brush;
+        const int32_t Mode = FDc.FillMode;
+        if (Brush != nullptr)
+            FDc.Brush = *Brush;
+        FDc.FillMode = 2;
+        Draw(Area, true, false, true);
+        FDc.Brush = Saved;
+        FDc.FillMode = Mode;
+    };
     if (R.Type == 72) {  // FrameRgn: the region's rim, W pixels across and H down, with the brush it names
         const TEmfBrush* Brush = BrushAt(R.U32(28));
         if (Brush == nullptr || !RegionPath(R, 40, Path))
@@ -540,47 +552,26 @@ void TEmfPlayer::RegionRecord(const TEmfRecord& R)
                 Reach += Step;
             }
         }
-        const TEmfPath Rim = PathOfRegion(Region.Combined(Inside, TEmfRegionOp::Diff));
-        const TEmfBrush Saved = FDc.Brush;
-        const int32_t Mode = FDc.FillMode;
-        FDc.Brush = *Brush;
-        FDc.FillMode = 2;
-        Draw(Rim, true, false, true);
-        FDc.Brush = Saved;
-        FDc.FillMode = Mode;
+        FillRegion(PathOfRegion(Region.Combined(Inside, TEmfRegionOp::Diff)), Brush);
         return;
     }
     if (R.Type == 71) {  // FillRgn, with the brush it names
         const TEmfBrush* Brush = BrushAt(R.U32(28));
-        if (Brush == nullptr || !RegionPath(R, 32, Path))
-            return;
-        const TEmfBrush Saved = FDc.Brush;
-        const int32_t Mode = FDc.FillMode;
-        FDc.Brush = *Brush;
-        FDc.FillMode = 2;
-        Draw(Path, true, false, true);
-        FDc.Brush = Saved;
-        FDc.FillMode = Mode;
+        if (Brush != nullptr && RegionPath(R, 32, Path))
+            FillRegion(Path, Brush);
     } else if (R.Type == 73) {  // InvertRgn: every pixel of the region inverted
         if (!RegionPath(R, 28, Path))
             return;
-        const TEmfBrush Brush = FDc.Brush;
         const TEmfPen Pen = FDc.Pen;
-        const int32_t Mix = FDc.Mix, Mode = FDc.FillMode;
+        const int32_t Mix = FDc.Mix;
         constexpr int32_t NotDestination = 6;  // R2_NOT
-        FDc.Brush = TEmfBrush{0, 0, 0, nullptr};
+        const TEmfBrush Any{0, 0, 0, nullptr};
         FDc.Pen.Null = true;
         FDc.Mix = NotDestination;
-        FDc.FillMode = 2;
-        Draw(Path, true, false, true);
-        FDc.Brush = Brush;
+        FillRegion(Path, &Any);
         FDc.Pen = Pen;
         FDc.Mix = Mix;
-        FDc.FillMode = Mode;
     } else if (RegionPath(R, 28, Path)) {  // PaintRgn, with the brush in force
-        const int32_t Mode = FDc.FillMode;
-        FDc.FillMode = 2;
-        Draw(Path, true, false, true);
-        FDc.FillMode = Mode;
+        FillRegion(Path, nullptr);
     }
 }

@@ -132,6 +132,9 @@ private:
     std::string RopAttributes(uint8_t Code) const;
     void AppendStroke(double Width, uint32_t Colour, bool Dashed);
     const TEmfBrush* BrushAt(uint32_t Index) const;
+    // The object table's slot Index, made where it is not yet; none for
+    // a number past the 65,535 objects a header may count, or 0.
+    TEmfObject* ObjectSlot(uint32_t Index);
     // Points of a poly record, logical.
     bool ReadPoints(const TEmfRecord& R, size_t At, uint32_t Count, bool Short, std::vector<TEmfPoint>& Out) const;
     // The figure of Count points from From, through the transform, into

@@ -73,6 +73,15 @@ double TEmfPlayer::PenWidth() const
     return std::isfinite(W) ? std::clamp(W, FPixel, std::max(1e7, FPixel)) : FPixel;
 }
 
+TEmfObject* TEmfPlayer::ObjectSlot(uint32_t Index)
+{
+    if (Index == 0 || Index > 0xFFFF)
+        return nullptr;
+    if (FObjects.size() <= Index)
+        FObjects.resize(size_t(Index) + 1);
+    return &FObjects[Index];
+}
+
 const TEmfBrush* TEmfPlayer::BrushAt(uint32_t Index) const
 {
     static const TEmfBrush Stock[] = {{0, 0xFFFFFF, 0, nullptr}, {0, 0xC0C0C0, 0, nullptr},

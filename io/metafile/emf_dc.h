@@ -19,6 +19,10 @@ struct TEmfPen {
     // In logical units, for a geometric pen; a cosmetic pen is one pixel.
     double Width = 0;
     bool Geometric = false;
+    // CreatePen's solid pen one unit wide: geometric, its width growing
+    // with the transform, but while that width is a pixel or less drawn
+    // as the one-pixel line of a cosmetic pen, without ends or joins.
+    bool OneUnit = false;
     uint32_t Style = 0;  // PS_SOLID... with its end cap and join
     std::vector<double> UserDashes;
 };

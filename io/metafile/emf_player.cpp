@@ -425,12 +425,15 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
     TEmfObject& O = *Slot;
     O = TEmfObject{};
     switch (R.Type) {
-    case 38: {  // CreatePen: a width above one is geometric, round-ended
+    case 38: {  // CreatePen: a width in logical units is geometric, round-ended
         O.Kind = TEmfObjectKind::Pen;
         O.Pen.Style = R.U32(12) & 0xF;
         O.Pen.Null = O.Pen.Style == 5;
         O.Pen.Width = std::abs(R.I32(16));
-        O.Pen.Geometric = O.Pen.Width > 1;
+        // Only a width of 0 is one pixel whatever the transform. A styled
+        // pen one unit wide keeps a cosmetic pen's dashes.
+        O.Pen.OneUnit = O.Pen.Width == 1 && (O.Pen.Style == 0 || O.Pen.Style == 6);
+        O.Pen.Geometric = O.Pen.Width > 1 || O.Pen.OneUnit;
         O.Pen.Colour = R.U32(24) & 0xFFFFFF;
         break;
     }

@@ -66,7 +66,7 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // A figure of thousands of edges is drawn in parts, each quick to
     // draw; not a dashed one, whose dashes would start again in each, nor
     // one of square ends, which would stick out at the joins.
-    const bool SquareEnds = FDc.Pen.Geometric && (FDc.Pen.Style & 0xF00) == 0x100;
+    const bool SquareEnds = PenHasEnds(Width) && (FDc.Pen.Style & 0xF00) == 0x100;
     if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && !(DoStroke && SquareEnds)) {
         if (DoFill)
             for (const TEmfPath& Band : EmfFillBands(Drawn, EmfPartEdges)) {

@@ -101,6 +101,10 @@ private:
     void FixedMapMode();
     // The pen's width in device pixels.
     double PenWidth() const;
+    // Whether the pen, at Width (PenWidth's), is drawn with its own ends
+    // and joins: a geometric pen, but for one a unit wide that comes out
+    // at a pixel, drawn as a cosmetic pen's line.
+    bool PenHasEnds(double Width) const;
 
     // Clip.
     void SetClip(TEmfClip&& Clip);

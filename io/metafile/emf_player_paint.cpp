@@ -73,6 +73,13 @@ double TEmfPlayer::PenWidth() const
     return std::isfinite(W) ? std::clamp(W, FPixel, std::max(1e7, FPixel)) : FPixel;
 }
 
+bool TEmfPlayer::PenHasEnds(double Width) const
+{
+    // A little room for the rounding of a transform that maps a unit to
+    // a pixel.
+    return FDc.Pen.Geometric && (!FDc.Pen.OneUnit || Width > FPixel * (1 + 1e-6));
+}
+
 TEmfObject* TEmfPlayer::ObjectSlot(uint32_t Index)
 {
     if (Index == 0 || Index > 0xFFFF)
@@ -220,7 +227,7 @@ void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
     if (Width != 1)
         Attr("stroke-width", Width);
     const uint32_t Style = Pen.Style & 0xF;
-    if (Pen.Geometric) {
+    if (PenHasEnds(Width)) {
         // CreatePen's wide pens are round at their ends and joins.
         const uint32_t Cap = Pen.Style & 0xF00, Join = Pen.Style & 0xF000;
         FOut += Cap == 0x100 ? " stroke-linecap=\"square\"" : Cap == 0x200 ? "" : " stroke-linecap=\"round\"";

@@ -455,14 +455,22 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
-        // A pen wider than one unit is geometric, its style's ends and
-        // joins kept.
+        // A pen of a width in logical units is geometric, its style's
+        // ends and joins kept; only a width of 0 is one pixel whatever
+        // the transform, and a styled pen one unit wide keeps a cosmetic
+        // pen's dashes.
         const int32_t Width = std::abs(W.S(1));
         const uint32_t Style = W.U(0) & 0xFF0F;
+        const bool OneUnit = Width == 1 && ((Style & 0xF) == 0 || (Style & 0xF) == 6);
+        const bool Geometric = Width > 1 || OneUnit;
         TBuild B(FBuilt, 95);
-        B.Put(Slot + 1).Zeros(16).Put(Style | (Width > 1 ? 0x10000 : 0)).Put(Width > 1 ? Width : 1);
+        B.Put(Slot + 1).Zeros(16).Put(Style | (Geometric ? 0x10000 : 0)).Put(Geometric ? Width : 1);
         B.Put((Style & 0xF) == 5 ? 1 : 0).Put(W.U32(3)).Put(0).Put(0);
         Play(B);
+        // Built as an extended pen to keep its ends and joins; told that
+        // it is the old kind one unit wide.
+        if (size_t(Slot) + 1 < FObjects.size() && FObjects[size_t(Slot) + 1].Kind == TEmfObjectKind::Pen)
+            FObjects[size_t(Slot) + 1].Pen.OneUnit = OneUnit;
         break;
     }
     case 0x02FC: {  // CreateBrushIndirect: style, colour, hatch

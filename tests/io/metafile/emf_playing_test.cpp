@@ -412,6 +412,95 @@ TEST(EmfPlaying, PensThinnerThanAPixelAreOnePixelAtTheSizeDrawn)
     }
 }
 
+// CreatePen's width is in logical units; only a width of 0 is one pixel
+// whatever the transform. A picture of 100 x 100 units (100 pixels) with
+// a level line from 10 to 90 and an upright one, drawn at half, its own
+// and ten times its size: a solid pen one unit wide grows with the
+// picture as wider pens do, round at its ends, while at a pixel or less
+// it is the one-pixel line of a pen of width 0, ending where its points
+// do; a dotted pen one unit wide stays a pixel across. Both an EMF's
+// CreatePen and a WMF's CreatePenIndirect.
+TEST(EmfPlaying, PensOneUnitWideGrowWithTheSizeDrawn)
+{
+    constexpr uint32_t Solid = 0, Dotted = 2, InsideFrame = 6;
+    struct TCase {
+        uint32_t Style;
+        int32_t Width, Size;
+        // The pixels across a line, and past the level line's end.
+        int32_t Across, Beyond;
+    };
+    const TCase Cases[] = {
+        {Solid, 0, 50, 1, 0},         {Solid, 0, 100, 1, 0},    {Solid, 0, 1000, 1, 0},
+        {Solid, 1, 50, 1, 0},         {Solid, 1, 100, 1, 0},    {Solid, 1, 1000, 10, 5},
+        {InsideFrame, 1, 1000, 10, 5}, {Solid, 2, 1000, 20, 10}, {Dotted, 1, 1000, 1, 0},
+    };
+    const auto Emf = [](const TCase& C) {
+        TEmf E;
+        Pen(E, C.Style, C.Width, Blue);
+        E.Record(EmrMoveTo, {10, 30}).Record(EmrLineTo, {90, 30});
+        E.Record(EmrMoveTo, {50, 40}).Record(EmrLineTo, {50, 90});
+        return E.File(100, 100);
+    };
+    const auto Wmf = [](const TCase& C) {
+        constexpr uint16_t CreatePenIndirect = 0x02FA, SelectObject = 0x012D, Polyline = 0x0325;
+        metafile_fixture::TWmf W;
+        W.MapMode(8).Window(0, 0, 100, 100);
+        const int32_t Pen = W.NextObject();
+        W.Record(CreatePenIndirect, {int32_t(C.Style), C.Width, 0, int32_t(Blue & 0xFFFF), int32_t(Blue >> 16)});
+        W.Record(SelectObject, {Pen});
+        W.Record(Polyline, {2, 10, 30, 90, 30}).Record(Polyline, {2, 50, 40, 50, 90});
+        return W.File(96, 100, 100);
+    };
+    for (const bool IsWmf : {false, true})
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(IsWmf ? "WMF" : "EMF") + ", style " + std::to_string(C.Style) + ", width " +
+                         std::to_string(C.Width) + ", drawn at " + std::to_string(C.Size));
+            const Bytes File = IsWmf ? Wmf(C) : Emf(C);
+            TVevuzIzIO IO(nullptr);
+            TMemoryStream S;
+            S.WriteBuffer(File.data(), int64_t(File.size()));
+            S.SetPosition(0);
+            IO.LoadMetafileFromStream(&S, C.Size, C.Size, true);
+            ASSERT_FALSE(IO.Aborting);
+            TIEBitmap& B = *IO.IEBitmap;
+            ASSERT_EQ(B.GetWidth(), C.Size);
+            ASSERT_EQ(B.GetHeight(), C.Size);
+            const auto At = [&](int32_t U) { return U * C.Size / 100; };
+            // Across the middle of each line (units 20 to 40 of the level
+            // one, 60 to 80 of the upright one): the rows, or columns,
+            // holding anything drawn; a solid line's are wholly drawn.
+            for (const bool Level : {true, false}) {
+                SCOPED_TRACE(Level ? "level" : "upright");
+                int32_t Across = 0;
+                bool Whole = true;
+                for (int32_t I = 0; I < C.Size; ++I) {
+                    bool Any = false, All = true;
+                    for (int32_t J = At(Level ? 20 : 60); J < At(Level ? 40 : 80); ++J) {
+                        const int32_t X = Level ? J : I, Y = Level ? I : J;
+                        Any = Any || B.GetAlpha(X, Y) != 0;
+                        All = All && B.GetAlpha(X, Y) == 255 && B.GetPixelAsRGB(X, Y) == AsRgb(Blue);
+                    }
+                    Across += Any ? 1 : 0;
+                    Whole = Whole && (!Any || All);
+                }
+                EXPECT_EQ(Across, C.Across);
+                if (C.Style != Dotted) {
+                    EXPECT_TRUE(Whole);
+                }
+            }
+            // The columns from the level line's end point on that hold
+            // anything drawn.
+            int32_t Beyond = 0;
+            for (int32_t X = At(90); X < C.Size; ++X) {
+                bool Any = false;
+                for (int32_t Y = At(20); Y < At(40); ++Y)
+                    Any = Any || B.GetAlpha(X, Y) != 0;
+                Beyond += Any ? 1 : 0;
+            }
+            EXPECT_EQ(Beyond, C.Beyond);
+        }
+}
+
 // The world transform set, changed and restored, and the page's mapping
 // by each map mode.
 TEST(EmfPlaying, TransformsAndMapModesPlaceTheDrawing)

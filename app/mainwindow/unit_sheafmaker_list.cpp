@@ -63,7 +63,9 @@ bool MayBeUnreadablePicture(const std::string& Path)
 
 TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight)
 {
-    if (W < ThumbWidth && H < ThumbHeight - 20) {
+    // A picture of no known size (one not read yet, whose cell tells why)
+    // keeps the whole area.
+    if (W > 0 && H > 0 && W < ThumbWidth && H < ThumbHeight - 20) {
         Rect.Left += Round((ThumbWidth - W) / 2.0);
         Rect.Top += Round((ThumbHeight - 20 - H) / 2.0);
         Rect.Right = Rect.Left + W;
@@ -409,7 +411,11 @@ void TFrmSheafmaker::VevuzIzMViewMouseMove(TObject*, TShiftState Shift, int32_t 
     }
     const int32_t index = VevuzIzMView->ImageAtPos(X, Y);
     if (index >= 0) {
-        VevuzIzMView->SetHint(VevuzIzMView->GetImageInfoText(index)->Caption());
+        // A picture the program could not read has its whole reason here;
+        // the cell may hold only its start.
+        const std::string unread = VevuzIzMView->GetImageUnread(index);
+        const std::string path = VevuzIzMView->GetImageInfoText(index)->Caption();
+        VevuzIzMView->SetHint(unread.empty() ? path : path + "\r\n" + unread);
         VevuzIzMView->SetShowHint(true);
     } else {
         VevuzIzMView->SetShowHint(false);

@@ -418,10 +418,13 @@ void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
         C.Font()->Assign(*Font());
         C.Font()->SetColor(ColorToRGB(K) == ColorToRGB(clBlack) ? clWhite : clBlack);
         TRect Why{L + 2, T + UG, L + W - 2, T + UG + A};
+        const int32_t Line = std::max(C.TextHeight("M"), 1);
         TRect Needed = Why;
         const int32_t TextHeight = C.DrawText(Record.Unread, Needed, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
         if (TextHeight < A)
             Why.Top += (A - TextHeight) / 2;
+        else  // whole lines only: the rest is cut, never half a line shown
+            Why.Bottom = Why.Top + std::max(A / Line, 1) * Line;
         C.DrawText(Record.Unread, Why, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
     } else if ((Record.Image != nullptr || Record.CacheImage != nullptr) && A > 0 && W > 0) {
         if (TIEVirtualImage* Copy = DisplayCopyOf(Record, W, A)) {

@@ -1,10 +1,12 @@
 #include "app/mainwindow/unit_sheafmaker.h"
 
 #include <cmath>
+#include <exception>
 
 #include "app/settings/app_folders.h"
 #include "app/shadow/form_shadow.h"
 #include "app/skin/skin_pictures.h"
+#include "app/texts/failure_texts.h"
 #include "app/texts/interface_texts.h"
 #include "app/texts/product_info.h"
 #include "controls/buttons/RzBmpBtn.h"
@@ -211,6 +213,9 @@ void TFrmSheafmaker::CreateComponents()
     VevuzIzMView->SetSelectionColor(kFrameBlue);
     VevuzIzMView->SetEnableMultiSelect(true);
     VevuzIzMView->SetRemoveCorrupted(true);
+    // A picture the program itself could not read tells why in its cell,
+    // in the words the adding and the conversion use.
+    VevuzIzMView->UnreadWords = [](const std::exception_ptr& Failure) { return FailureText(Failure); };
     VevuzIzMView->SetShowHint(true);
     VevuzIzMView->SetMouseInteract({});
     VevuzIzMView->OnBeforeImageDrawEx = [this](TObject* S, int32_t i, int32_t L, int32_t T, TBitmap* D, TRect& R) {

@@ -67,7 +67,7 @@ std::string PictureFileFilter();
 // Where a picture of W x H pixels lies in a cell whose thumbnail rectangle
 // is Rect (the caption's 20 rows already taken from its bottom): pictures
 // smaller than the thumbnail area are centred at their own size, larger
-// ones keep Rect.
+// ones and those of no known size (0) keep Rect.
 TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight);
 
 class TFrmSheafmaker : public TForm {

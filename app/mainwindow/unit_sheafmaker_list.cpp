@@ -63,7 +63,9 @@ bool MayBeUnreadablePicture(const std::string& Path)
 
 TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight)
 {
-    if (W < ThumbWidth && H < ThumbHeight - 20) {
+    // A picture of no known size (one not read yet, whose cell tells why)
+    // keeps the whole area.
+    if (W > 0 && H > 0 && W < ThumbWidth && H < ThumbHeight - 20) {
         Rect.Left += Round((ThumbWidth - W) / 2.0);
         Rect.Top += Round((ThumbHeight - 20 - H) / 2.0);
         Rect.Right = Rect.Left + W;
@@ -206,7 +208,8 @@ std::string UnreadableReason(const std::string& Path)
 // On a worker: whether the file is taken and, if so, its picture read. A
 // FIFO, socket or device is never opened (a reader would wait on it for
 // ever), a broken link is named, a file that is simply not there is not.
-// A picture of which nothing could be read is named too, not listed.
+// A picture of which nothing could be read is named too, not listed; one
+// whose read failed for the program's own reason keeps that failure.
 void ReadAddedFile(TAddedFile& File, const TVevuzIzMView::TLoadSettings& Settings,
                    const std::function<void(const std::string&)>& BeforeLoad)
 {
@@ -306,13 +309,24 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             if (closeRequested_)
                 break;
             current = file.Path;
-            if (failure) {
+            if (!failure && file.Refused.empty())
+                failure = file.Failure;
+            if (failure && IsProgramFailure(failure) && FileKindOf(file.Path) == TFileKind::Regular &&
+                IsReadablePictureFile(file.Path)) {
+                // The program's own failure (memory short, a thread or the
+                // decoding program that could not start) is no fault of
+                // the file: it is listed, read again when the grid next
+                // draws it, and its cell tells why while it cannot be.
+                const int32_t index = VevuzIzMView->AppendImage();
+                VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(file.Path));
+                VevuzIzMView->GetImageInfoText(index)->SetCaption(file.Path);
+                VevuzIzMView->SetImageUnread(index, file.Path, FailureText(failure));
+                failure = nullptr;
+            } else if (failure) {
                 notAdded.emplace_back(file.Path, FailureText(failure));
                 failure = nullptr;
             } else if (!file.Refused.empty()) {
                 notAdded.emplace_back(file.Path, file.Refused);
-            } else if (file.Failure) {
-                notAdded.emplace_back(file.Path, FailureText(file.Failure));
             } else if (file.Taken) {
                 int32_t index = -1;
                 try {
@@ -397,7 +411,11 @@ void TFrmSheafmaker::VevuzIzMViewMouseMove(TObject*, TShiftState Shift, int32_t 
     }
     const int32_t index = VevuzIzMView->ImageAtPos(X, Y);
     if (index >= 0) {
-        VevuzIzMView->SetHint(VevuzIzMView->GetImageInfoText(index)->Caption());
+        // A picture the program could not read has its whole reason here;
+        // the cell may hold only its start.
+        const std::string unread = VevuzIzMView->GetImageUnread(index);
+        const std::string path = VevuzIzMView->GetImageInfoText(index)->Caption();
+        VevuzIzMView->SetHint(unread.empty() ? path : path + "\r\n" + unread);
         VevuzIzMView->SetShowHint(true);
     } else {
         VevuzIzMView->SetShowHint(false);

@@ -346,6 +346,11 @@ std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize
 {
     if (Bytes < DecodeResultOnDiskBytes() || Bytes <= IEEffectiveMinFileSize(MinFileSize))
         return std::make_unique<TSharedFile>();
+    return MakeDecodeResultOnDisk();
+}
+
+std::unique_ptr<TSharedFile> MakeDecodeResultOnDisk()
+{
     const std::string Folder =
         IETempDirectory.empty() ? TemporaryDirectory() : IncludeTrailingPathDelimiter(IETempDirectory);
     auto File = std::make_unique<TSharedFile>(Folder);

@@ -199,6 +199,10 @@ private:
 // (bounded_storage.h), so that a large picture never sits whole in memory.
 // Raises EProgramFailure when the temporary folder cannot take the file.
 std::unique_ptr<TSharedFile> MakeDecodeResult(int64_t Bytes, int64_t MinFileSize);
+// A result in a file of the temporary folder whatever its size: for one
+// that this process has no room to map whole at the time (an address-space
+// limit, other pictures held meanwhile). The same failure as above.
+std::unique_ptr<TSharedFile> MakeDecodeResultOnDisk();
 
 // The smallest result that goes to the temporary folder whatever the
 // bitmap's MinFileSize: below it, the memory file's road is the fast one.

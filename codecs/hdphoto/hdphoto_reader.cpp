@@ -287,10 +287,17 @@ int64_t LeastResultBytes(const TIEWICReader::TImpl& Impl, const THdPhotoRequest&
 }
 
 // Run.Output: the thread's kept file for a small result, else one for the
-// result's size and the bitmap's MinFileSize (MakeDecodeResult).
+// result's size and the bitmap's MinFileSize (MakeDecodeResult). Rows that
+// this process has no room to map at the time (an address-space limit,
+// other pictures read meanwhile) go to the temporary folder, as a large
+// picture's do, rather than being refused for want of memory.
 void ChooseOutput(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, int64_t MinFileSize,
                   THdPhotoRun& Run)
 {
+    if (Request.Decode && LeastResultBytes(Impl, Request) > IsolatedResultLimitBytes()) {
+        Run.Output = MakeDecodeResultOnDisk();
+        return;
+    }
     if (SmallResult(Impl, Request)) {
         Run.Output = std::move(KeptResult());
         Run.Kept = true;

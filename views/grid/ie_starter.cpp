@@ -3,6 +3,7 @@
 
 #include "views/grid/ie_starter.h"
 
+#include <exception>
 #include <vector>
 
 #include "platform/system/thread_start.h"
@@ -13,14 +14,18 @@ void TIEStarter::RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TP
             bool* MessagePending, TIEStarter* Starter)
 {
     bool Failed = true;
+    std::exception_ptr Failure;
+    Job->IO->ProgramFailure = nullptr;
     try {
         Failed = !TVevuzIzMView::LoadPictureFile(*Job->IO, Job->FileName, Job->StoreType, Job->ThumbWidth,
                                                  Job->ThumbHeight);
     } catch (...) {
+        Failure = std::current_exception();
         Failed = true;
     }
     if (Job->Bitmap->GetWidth() <= 0 || Job->Bitmap->GetHeight() <= 0)
         Failed = true;
+    std::exception_ptr Unread = Failed ? TVevuzIzMView::ProgramFailureOfLoad(*Job->IO, Failure) : nullptr;
     // The thumbnail is made here, outside the lock, by the same routine as
     // every other road.
     std::unique_ptr<TIEBitmap> Thumbnail;
@@ -39,6 +44,7 @@ void TIEStarter::RunJob(TVevuzIzMView::TLoadJob* Job, TCriticalSection* Lock, TP
         Job->ResultParams = std::move(Params);
         Job->ResultBackground = Background;
         Job->Failed = Failed;
+        Job->Unread = std::move(Unread);
         Job->State = TVevuzIzMView::TLoadJob::jsFinished;
         // One message brings in every result finished by then.
         if (!Job->Stopped && !*MessagePending) {

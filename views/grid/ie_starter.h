@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,8 @@ struct TVevuzIzMView::TLoadJob {
     std::unique_ptr<TIOParamsVals> ResultParams;
     TColor ResultBackground = clBtnFace;
     bool Failed = false;
+    // Its failure when the program itself was at fault; else nullptr.
+    std::exception_ptr Unread;
 
     // Made and freed on the starter thread (or by the grid's destructor).
     std::unique_ptr<TVevuzIzIO> IO;

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +123,11 @@ struct TVevuzIzMViewImage {
     // File to load from, or "file::n" for frame n of a multi-frame file;
     // empty when none.
     std::string Name;
+    // Why its picture could not be read when the program itself was at
+    // fault (memory ran out, a thread or the decoding program could not
+    // start): written in the cell in place of a picture, until a later
+    // load reads it. Empty otherwise.
+    std::string Unread;
     // The application's picture id; negative: none.
     int32_t ID = -1;
     // Milliseconds this frame stays on screen during playback.
@@ -179,6 +185,17 @@ public:
     // Sets the source name and drops the image's id.
     void SetImageFileName(int32_t idx, const std::string& Name);
     std::string GetImageFileName(int32_t idx) const;  // empty
+    // A picture of FileName whose read failed for the program's own
+    // reason (Reason, as the cell shows it): the record keeps the file and
+    // no picture, so that the grid reads it again when it next draws it,
+    // and its cell tells why while it still cannot.
+    void SetImageUnread(int32_t idx, const std::string& FileName, const std::string& Reason);
+    // That reason, or the one of the grid's own last read; empty when the
+    // record's picture was read or the file was at fault.
+    std::string GetImageUnread(int32_t idx) const;
+    // The words in which a cell tells the program's own failure to read
+    // its picture; unset, FailureReason's.
+    std::function<std::string(const std::exception_ptr&)> UnreadWords;
     void SetImageID(int32_t idx, int32_t ID);
     int32_t GetImageID(int32_t idx) const;  // -1
     int32_t GetImageTag(int32_t idx) const;  // -1
@@ -292,7 +309,8 @@ public:
     static void PrepareLoad(TPreparedLoad& Load);
     bool StorePreparedLoad(int32_t Index, TPreparedLoad& Load);
     // Fetches the picture of Index now: through the id handlers, else from
-    // its source name. True when nothing failed.
+    // its source name. True when nothing failed, or when the program itself
+    // failed (the record is kept then, its cell telling why).
     bool RequestImage(int32_t Index);
     // Asks the loader thread for the picture of Index (Position: place in
     // the queue, negative: at the end). False when the loader refuses it.
@@ -623,6 +641,13 @@ protected:
     // part a damaged file held; raises only what the load raises.
     static bool LoadPictureFile(TVevuzIzIO& IO, const std::string& FileName, TIEStoreType StoreType,
                                 int32_t ThumbWidth, int32_t ThumbHeight);
+    // The failure of a load through IO that raised Failure (nullptr: none)
+    // when the program itself is at fault (IsProgramFailure, or the failure
+    // a reader kept in IO); nullptr otherwise. IO's kept failure is taken.
+    static std::exception_ptr ProgramFailureOfLoad(TVevuzIzIO& IO, const std::exception_ptr& Failure);
+    // That failure as its cell tells it (UnreadWords, else FailureReason);
+    // empty for none.
+    std::string UnreadText(const std::exception_ptr& Failure) const;
     // After a synchronous load into Bitmap: parameters to the companion,
     // background, the picture stored, the original size from the file.
     void StoreLoadResult(int32_t Index, TVevuzIzIO* IO, TIEBitmap* Bitmap);

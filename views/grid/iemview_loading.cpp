@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "core/bitmap/iebitmap.h"
 #include "core/util/math_helpers.h"
@@ -11,6 +13,7 @@
 #include "io/component/vevuzizio.h"
 #include "io/mio/vevuzizmio.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/exceptions.h"
 #include "views/grid/iemview.h"
 
 namespace {
@@ -101,6 +104,27 @@ bool TVevuzIzMView::LoadPictureFile(TVevuzIzIO& IO, const std::string& FileName,
     return IO.IEBitmap->GetWidth() > 0 && IO.IEBitmap->GetHeight() > 0;
 }
 
+std::exception_ptr TVevuzIzMView::ProgramFailureOfLoad(TVevuzIzIO& IO, const std::exception_ptr& Failure)
+{
+    std::exception_ptr Own = IO.ProgramFailure;
+    IO.ProgramFailure = nullptr;
+    if (!Own && Failure && IsProgramFailure(Failure))
+        Own = Failure;
+    return Own;
+}
+
+std::string TVevuzIzMView::UnreadText(const std::exception_ptr& Failure) const
+{
+    if (!Failure)
+        return std::string();
+    std::string Text = UnreadWords ? UnreadWords(Failure) : FailureReason(Failure);
+    // A failure that tells nothing of itself is still the program's: the
+    // cell must not pass for a damaged file's.
+    if (Text.empty())
+        Text = FailureReason(std::make_exception_ptr(std::bad_alloc()));
+    return Text;
+}
+
 void TVevuzIzMView::StoreLoadResult(int32_t Index, TVevuzIzIO* IO, TIEBitmap* Bitmap)
 {
     if (TIOParamsVals* Params = GetMIO()->ParamsOfImage(Index))
@@ -134,16 +158,20 @@ bool TVevuzIzMView::LoadImageSync(int32_t Index, TStream* Stream, const std::str
         IO.AutoAdjustDPI = GetMIO()->AutoAdjustDPI;
         IO.Params->SetImageIndex(FrameIndex);
         ApplyThumbnailParams(IO.Params, FStoreType, FThumbWidth, FThumbHeight);
+        IO.ProgramFailure = nullptr;
+        std::exception_ptr Failure;
         try {
             const TIESynchronousScope Synchronous(IO);
             if (Stream != nullptr)
                 IO.LoadFromStream(Stream);  // a picture read in part shows too
             Loaded = Stream != nullptr || LoadPictureFile(IO, FileName, FStoreType, FThumbWidth, FThumbHeight);
         } catch (...) {
+            Failure = std::current_exception();
             Loaded = false;
         }
         if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
             Loaded = false;
+        Record.Unread = Loaded ? std::string() : UnreadText(ProgramFailureOfLoad(IO, Failure));
         if (!Loaded)
             DrawPlaceholder(&Bitmap, Index, FileName);
         StoreLoadResult(Index, &IO, &Bitmap);
@@ -223,6 +251,8 @@ bool TVevuzIzMView::RequestImage(int32_t Index)
         ApplyThumbnailParams(IO.Params, FStoreType, FThumbWidth, FThumbHeight);
         if (FMIO != nullptr)
             IO.AutoAdjustDPI = FMIO->AutoAdjustDPI;
+        IO.ProgramFailure = nullptr;
+        std::exception_ptr Failure;
         try {
             const TIESynchronousScope Synchronous(IO);
             if (IsFrame) {
@@ -233,13 +263,17 @@ bool TVevuzIzMView::RequestImage(int32_t Index)
                 Loaded = LoadPictureFile(IO, FileName, FStoreType, FThumbWidth, FThumbHeight);
             }
         } catch (...) {
+            Failure = std::current_exception();
             Loaded = false;
         }
         if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
             Loaded = false;
+        Record->Unread = Loaded ? std::string() : UnreadText(ProgramFailureOfLoad(IO, Failure));
         if (!Loaded)
             DrawPlaceholder(&Bitmap, Index, FileName);
         StoreLoadResult(Index, &IO, &Bitmap);
     }
-    return Loaded;
+    // A record the program itself could not read is no damaged file: it
+    // stays, whatever is done with those.
+    return Loaded || !Record->Unread.empty();
 }

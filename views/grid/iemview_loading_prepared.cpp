@@ -78,6 +78,7 @@ bool TVevuzIzMView::StorePreparedLoad(int32_t Index, TPreparedLoad& Load)
     const bool ThumbStands = Load.Loaded && Now.StoreType == ietThumb && Load.Settings.StoreType == ietThumb &&
                              Now.ThumbWidth == Load.Settings.ThumbWidth &&
                              Now.ThumbHeight == Load.Settings.ThumbHeight;
+    Record.Unread.clear();
     if (!Load.Loaded)
         DrawPlaceholder(&Bitmap, Index, Load.FileName);
     if (TIOParamsVals* Params = GetMIO()->ParamsOfImage(Index))

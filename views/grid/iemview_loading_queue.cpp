@@ -157,6 +157,7 @@ void TVevuzIzMView::CollectJobResults()
         TColor Background;
         bool Failed;
         std::string FileName;
+        std::exception_ptr Unread;
     };
     std::vector<TResult> Results;
     {
@@ -169,7 +170,8 @@ void TVevuzIzMView::CollectJobResults()
             if (Job->Stopped)
                 continue;
             TResult Result{Job->RecordId, Job->Thumbnail ? std::move(Job->Thumbnail) : std::move(Job->Bitmap),
-                           std::move(Job->ResultParams), Job->ResultBackground, Job->Failed, Job->FileName};
+                           std::move(Job->ResultParams), Job->ResultBackground, Job->Failed, Job->FileName,
+                           std::move(Job->Unread)};
             Results.push_back(std::move(Result));
         }
     }
@@ -185,6 +187,7 @@ void TVevuzIzMView::CollectJobResults()
         if (Index < 0)
             continue;
         TVevuzIzMViewImage& Record = *FImageList[size_t(Index)];
+        Record.Unread = UnreadText(Result.Unread);
         if (Result.Failed || !Result.Picture) {
             Result.Picture = std::make_unique<TIEBitmap>();
             DrawPlaceholder(Result.Picture.get(), Index, Result.FileName);

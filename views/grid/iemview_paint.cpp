@@ -409,9 +409,24 @@ void TVevuzIzMView::DrawCell(TBitmap* Dest, int32_t Index, bool Selected)
     }
 
     // The picture, centred in its area; an area of no height shows none.
+    // A picture the program itself could not read is told in its place by
+    // its reason, never by a placeholder that passes for a damaged file.
     bool HasPicture = false;
     int32_t x = 0, y = 0, w = 0, h = 0;
-    if ((Record.Image != nullptr || Record.CacheImage != nullptr) && A > 0 && W > 0) {
+    if (!Record.Unread.empty() && A > 0 && W > 0) {
+        C.Brush()->SetStyle(bsClear);
+        C.Font()->Assign(*Font());
+        C.Font()->SetColor(ColorToRGB(K) == ColorToRGB(clBlack) ? clWhite : clBlack);
+        TRect Why{L + 2, T + UG, L + W - 2, T + UG + A};
+        const int32_t Line = std::max(C.TextHeight("M"), 1);
+        TRect Needed = Why;
+        const int32_t TextHeight = C.DrawText(Record.Unread, Needed, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+        if (TextHeight < A)
+            Why.Top += (A - TextHeight) / 2;
+        else  // whole lines only: the rest is cut, never half a line shown
+            Why.Bottom = Why.Top + std::max(A / Line, 1) * Line;
+        C.DrawText(Record.Unread, Why, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+    } else if ((Record.Image != nullptr || Record.CacheImage != nullptr) && A > 0 && W > 0) {
         if (TIEVirtualImage* Copy = DisplayCopyOf(Record, W, A)) {
             w = FCacheStore->GetImageWidth(Copy);
             h = FCacheStore->GetImageHeight(Copy);

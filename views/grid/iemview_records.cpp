@@ -275,6 +275,25 @@ std::string TVevuzIzMView::GetImageFileName(int32_t idx) const
     return Record != nullptr ? Record->Name : std::string();
 }
 
+void TVevuzIzMView::SetImageUnread(int32_t idx, const std::string& FileName, const std::string& Reason)
+{
+    TVevuzIzMViewImage* Record = ImageRecord(idx);
+    if (Record == nullptr)
+        return;
+    CancelLoad(Record->RecordId);
+    DropRecordImages(*Record);
+    Record->Name = FileName;
+    Record->ID = -1;
+    Record->Unread = Reason;
+    UpdateLayout();
+}
+
+std::string TVevuzIzMView::GetImageUnread(int32_t idx) const
+{
+    TVevuzIzMViewImage* Record = ImageRecord(idx);
+    return Record != nullptr ? Record->Unread : std::string();
+}
+
 void TVevuzIzMView::SetImageID(int32_t idx, int32_t ID)
 {
     if (TVevuzIzMViewImage* Record = ImageRecord(idx))

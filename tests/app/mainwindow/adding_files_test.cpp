@@ -18,6 +18,7 @@
 #include "app/texts/interface_texts.h"
 #include "app/texts/reason_texts.h"
 #include "controls/buttons/RzBmpBtn.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
@@ -169,32 +170,43 @@ TEST_F(AddingFilesTest, AFolderFindsPicturesByContentWhereverTheProgramStands)
     EXPECT_TRUE(Boxes.empty());
 }
 
+// A picture whose read ran out of memory is the program's failure, not the
+// file's: it is listed, its cell telling why, and read again when the grid
+// next draws it. A load that failed otherwise is told with its file.
 TEST_F(AddingFilesTest, ALoadThatFailsIsToldWithItsFileAndTheAddingGoesOn)
 {
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i)
         files.push_back(Picture("f" + std::to_string(i) + ".png", 20 + i, 10));
     const std::string starved = files[1], broken = files[4];
-    Form->BeforeAddedLoad = [&](const std::string& path) {
-        if (path == starved)
-            throw std::bad_alloc();
-        if (path == broken)
-            throw std::runtime_error("the disk went away");
-    };
     for (const int32_t workers : {1, 4}) {
         SCOPED_TRACE(workers);
+        Form->BeforeAddedLoad = [&](const std::string& path) {
+            if (path == starved)
+                throw std::bad_alloc();
+            if (path == broken)
+                throw std::runtime_error("the disk went away");
+        };
         Form->AddWorkers = workers;
         Boxes.clear();
         Add(files);
-        EXPECT_EQ(ListedPaths(), (std::vector<std::string>{files[0], files[2], files[3], files[5]}));
-        for (int32_t i = 0; i < Grid().GetImageCount(); ++i)
-            EXPECT_GT(Grid().GetImageOriginalWidth(i), 0);
+        EXPECT_EQ(ListedPaths(), (std::vector<std::string>{files[0], files[1], files[2], files[3], files[5]}));
         ASSERT_EQ(Boxes.size(), 1u);
-        EXPECT_EQ(Boxes[0].Text, NotAdded({{starved, MessageTexts[MS_NoMemory]}, {broken, "the disk went away"}}));
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{broken, "the disk went away"}}));
         EXPECT_FALSE(Form->Busy());
         EXPECT_TRUE(Form->BtnOpenFiles->Enabled());
+
+        // With memory again, the grid's next drawing reads it.
+        Form->BeforeAddedLoad = nullptr;
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf24bit);
+        drawn.SetSize(Grid().ClientWidth(), Grid().ClientHeight());
+        Grid().PaintTo(&drawn);
+        EXPECT_EQ(ListedPaths().size(), 5u);
+        EXPECT_EQ(Grid().GetImageUnread(1), "");
+        for (int32_t i = 0; i < Grid().GetImageCount(); ++i)
+            EXPECT_GT(Grid().GetImageOriginalWidth(i), 0) << i;
     }
-    Form->BeforeAddedLoad = nullptr;
 }
 
 // A file named as a picture but holding nothing, or bytes no reader makes

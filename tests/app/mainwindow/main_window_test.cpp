@@ -180,6 +180,7 @@ TEST(SmallPictureRect, CentresPicturesSmallerThanTheThumbnailArea)
         {41, 31, {20, 14, 61, 45}},  // 19.5 and 14.5 go to the even neighbour
         {70, 60, {0, 0, 80, 60}},    // as tall as the area: the grid's placement kept
         {79, 59, {0, 0, 79, 59}},    // 0.5 and 0.5 go to 0
+        {0, 0, {0, 0, 80, 60}},      // no size known: the area, for the cell's reason
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SmallPictureRect(TRect{0, 0, 80, 60}, c.W, c.H, 80, 80), c.Want) << c.W << "x" << c.H;

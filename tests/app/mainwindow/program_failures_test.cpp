@@ -4,7 +4,7 @@
 // needs more memory than a decode may use) is
 // never named unreadable: the conversion fails with the reason, keeping the
 // file at the chosen name byte for byte (a new name gets no file), and an
-// adding names the file with the reason instead of listing a placeholder.
+// adding lists the file, its cell telling the reason.
 
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include "app/texts/interface_texts.h"
 #include "codecs/common/decode_launch.h"
 #include "io/registry/format_registry.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/system/system_reasons.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
@@ -296,7 +297,10 @@ TEST_F(ProgramFailuresTest, ATemporaryFolderThatCannotTakeALargePictureFailsTheC
     EXPECT_EQ(PdfPageCount(target), 3);
 }
 
-TEST_F(ProgramFailuresTest, AnAddingNamesThePictureWithTheProgramsReasonAndListsNoPlaceholder)
+// The picture is listed, never named as a file that cannot be read: its
+// cell tells the program's reason for as long as it cannot be read (a
+// conversion that meets it stops with that reason, as above).
+TEST_F(ProgramFailuresTest, AnAddingListsThePictureWithTheProgramsReasonInItsCell)
 {
     const std::string first = Picture("first.png", 50, 40), last = Picture("last.jpg", 60, 30);
     for (const TCase& c : Cases()) {
@@ -304,17 +308,21 @@ TEST_F(ProgramFailuresTest, AnAddingNamesThePictureWithTheProgramsReasonAndLists
             SCOPED_TRACE(testing::Message() << c.Name << ", " << workers << " workers");
             Form->AddWorkers = workers;
             Boxes.clear();
-            {
-                const TProgramScope program(c);
-                TStringList files;
-                for (const std::string& f : {first, c.Middle, last})
-                    files.Add(f);
-                Form->AddFiles(files, true);
-            }
-            EXPECT_EQ(ListedPaths(), (std::vector<std::string>{first, last}));
-            ASSERT_EQ(Boxes.size(), 1u);
-            EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_NotAdded] + "\r\n" + c.Middle + "\r\n" +
-                                         ReplaceAll(MessageTexts[MS_SaveReason], "%1", MessageTexts[c.Reason]));
+            const TProgramScope program(c);
+            TStringList files;
+            for (const std::string& f : {first, c.Middle, last})
+                files.Add(f);
+            Form->AddFiles(files, true);
+            EXPECT_EQ(ListedPaths(), (std::vector<std::string>{first, c.Middle, last}));
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+            // Drawn again while the program still cannot read it.
+            TBitmap drawn;
+            drawn.SetPixelFormat(pf24bit);
+            drawn.SetSize(Grid().ClientWidth(), Grid().ClientHeight());
+            Grid().PaintTo(&drawn);
+            ASSERT_EQ(Grid().GetImageCount(), 3);
+            EXPECT_EQ(Grid().GetImageUnread(1), MessageTexts[c.Reason]);
+            EXPECT_EQ(Grid().GetImageUnread(0), "");
         }
     }
 }

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <new>
+#include <exception>
+#include <string>
 
 #include "codecs/common/isolated_decode.h"
+#include "core/storage/tempfile_storage.h"
+#include "platform/system/exceptions.h"
 #include "tests/codecs/codec_test_pixels.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
+#include "tests/platform/system/scratch_dir.h"
 
 using namespace hdptest;
 
@@ -106,29 +110,41 @@ TEST(HdPhotoReads, APictureReadIntoATemporaryFileIsTheSame)
 }
 
 // Memory short at the time of a read (an address-space limit, other
-// pictures read meanwhile) leaves a picture's rows no room: the read fails
-// for the program's want of memory, raised as such, never as a fault of
-// the file; with room again, the same file reads whole.
-TEST(HdPhotoReads, RowsWithoutRoomAreTheProgramsWantOfMemory)
+// pictures read meanwhile) leaves a picture's rows no room in memory: they
+// go to the temporary folder, as a large picture's do, and the picture
+// reads whole. A temporary folder that cannot take them then is the
+// program's own failure, raised as such, never a fault of the file.
+TEST(HdPhotoReads, RowsWithoutRoomInMemoryGoToTheTemporaryFolder)
 {
     TLosslessPicture P;
     MakeLossless(200, 150, 3, P);
     struct TRoomGiven {
         explicit TRoomGiven(int64_t Bytes) { SetIsolatedResultLimitBytes(Bytes); }
         ~TRoomGiven() { SetIsolatedResultLimitBytes(0); }
-    };
-    {
-        const TRoomGiven Short(200 * 150 * 3 / 2);
-        DecodeResult R;
-        EXPECT_THROW(Decode(P.File, R), std::bad_alloc);
-        // The parameters alone need no room.
-        DecodeResult Params;
-        Decode(P.File, Params, false, 0, false, true);
-        EXPECT_FALSE(Params.Aborting);
-        EXPECT_EQ(Params.Width, 200);
-    }
+    } Short(200 * 150 * 3 / 2);
+    struct TFolder {
+        std::string Saved = IETempDirectory;
+        ~TFolder() { IETempDirectory = Saved; }
+    } Folder;
+    const ScratchDir Dir;
+    IETempDirectory = Dir.Path();
     DecodeResult Whole;
     Decode(P.File, Whole);
     EXPECT_FALSE(Whole.Aborting);
     EXPECT_TRUE(SamePixels(Whole.Bitmap, P.Bitmap));
+    // The parameters alone need no room.
+    DecodeResult Params;
+    Decode(P.File, Params, false, 0, false, true);
+    EXPECT_FALSE(Params.Aborting);
+    EXPECT_EQ(Params.Width, 200);
+
+    IETempDirectory = Dir / "missing";
+    DecodeResult NoFolder;
+    try {
+        Decode(P.File, NoFolder);
+        ADD_FAILURE() << "read without room in memory or on disk";
+    } catch (...) {
+        EXPECT_TRUE(IsProgramFailure(std::current_exception()));
+    }
+    EXPECT_FALSE(NoFolder.Aborting);
 }

@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "io/mio/vevuzizmio.h"
+#include "io/registry/format_registry.h"
 #include "peer_tools.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/scratch_dir.h"
 #include "views/grid/grid_records_test_support.h"
 
@@ -573,4 +579,109 @@ TEST(GridBackground, APreparedLoadKeepsOnlyTheThumbnail)
     EXPECT_EQ(Grid.GetImageWidth(Again), 40);
     EXPECT_EQ(Grid.GetImageHeight(Again), 30);
     EXPECT_EQ(Grid.GetImageOriginalWidth(Again), 800);
+}
+
+// ---------------------------------------------------------------------------
+// The program's own failure
+
+namespace {
+
+// A format whose pixels want memory the program lacks while NoRoom is set:
+// files start with "NMEM"; their size is told either way.
+namespace starving {
+
+constexpr int32_t FileType = 1012;
+std::atomic<bool> NoRoom{true};
+
+bool Try(TStream* Stream, int32_t)
+{
+    char Head[4] = {};
+    return Stream->Read(Head, 4) == 4 && std::string(Head, 4) == "NMEM";
+}
+
+void Read(TStream*, TIEBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TIEProgressRecord&)
+{
+    Params.Width = Params.OriginalWidth = 30;
+    Params.Height = Params.OriginalHeight = 20;
+    if (ParamsOnly)
+        return;
+    if (NoRoom)
+        throw std::bad_alloc();
+    Bitmap->Allocate(30, 20, ie24RGB);
+    Bitmap->Fill(0x80);
+}
+
+TIEFileFormatInfo Info()
+{
+    TIEFileFormatInfo Info;
+    Info.FileType = FileType;
+    Info.FullName = "Starving picture";
+    Info.Extensions = "NMEM";
+    Info.ReadFunction = Read;
+    Info.TryFunction = Try;
+    return Info;
+}
+
+}  // namespace starving
+
+}  // namespace
+
+// A picture the program itself cannot read (memory run out) is no damaged
+// file on any road of the grid: the record keeps the reason its cell tells,
+// a grid that drops damaged files keeps it, and a read with memory again
+// shows the picture. A damaged file keeps no reason.
+TEST(GridEveryRoad, APictureTheProgramCannotReadKeepsItsReasonUntilItIsRead)
+{
+    RegisterFileFormat(starving::Info());
+    ScratchDir Dir;
+    const std::string Starving = Dir / "starving.pic";
+    std::ofstream(Starving) << "NMEM and then nothing";
+    const std::string Junk = Dir / "junk.png";
+    std::ofstream(Junk) << "this is not a picture";
+    const std::string NoMemory = FailureReason(std::make_exception_ptr(std::bad_alloc()));
+    ASSERT_FALSE(NoMemory.empty());
+    const struct {
+        const char* Name;
+        std::function<void(TTestGrid&, int32_t, const std::string&)> Read;
+    } Roads[] = {
+        {"read now", [](TTestGrid& G, int32_t I, const std::string& F) { G.SetImageFromFile(I, F); }},
+        {"fetched when drawn",
+         [](TTestGrid& G, int32_t I, const std::string& F) {
+             G.SetImageFileName(I, F);
+             G.RequestImage(I);
+         }},
+        {"the loader thread",
+         [](TTestGrid& G, int32_t I, const std::string& F) {
+             G.SetImageUnread(I, F, "not read yet");
+             ASSERT_TRUE(G.QueueImageLoad(I));
+             ASSERT_TRUE(gridtest::WaitForLoads(G));
+         }},
+    };
+    for (const auto& Road : Roads) {
+        SCOPED_TRACE(Road.Name);
+        TTestGrid Grid;
+        ThumbGrid(Grid);
+        Grid.AppendImage();
+        Grid.AppendImage();
+        starving::NoRoom = true;
+        Road.Read(Grid, 0, Starving);
+        Road.Read(Grid, 1, Junk);
+        EXPECT_EQ(Grid.GetImageUnread(0), NoMemory);
+        EXPECT_EQ(Grid.GetImageUnread(1), "");
+        starving::NoRoom = false;
+        Road.Read(Grid, 0, Starving);
+        EXPECT_EQ(Grid.GetImageUnread(0), "");
+        EXPECT_EQ(Grid.GetImageOriginalWidth(0), 30);
+    }
+    // What a drawing grid that drops damaged files is told.
+    TTestGrid Grid;
+    ThumbGrid(Grid);
+    Grid.AppendImage();
+    Grid.AppendImage();
+    Grid.SetImageFileName(0, Starving);
+    Grid.SetImageFileName(1, Junk);
+    starving::NoRoom = true;
+    EXPECT_TRUE(Grid.RequestImage(0));
+    EXPECT_FALSE(Grid.RequestImage(1));
+    UnregisterFileFormat(starving::FileType);
 }

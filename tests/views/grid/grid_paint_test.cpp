@@ -473,3 +473,21 @@ TEST_F(GridPaint, AFailureOfTheProgramsOwnIsToldInTheGridsPlace)
     }
     Grid->OnBeforeImageDraw = nullptr;
 }
+
+// A picture the program itself could not read shows the reason in its
+// cell, never a picture or a placeholder that would pass for a damaged
+// file's.
+TEST_F(GridPaint, APictureTheProgramCouldNotReadTellsWhyInItsCell)
+{
+    Grid->SetImageUnread(0, "", "No room to read it");
+    Paint();
+    int64_t Written = 0, Red = 0;
+    for (int32_t Y = 6; Y < 86; ++Y)
+        for (int32_t X = 6; X < 86; ++X) {
+            Written += ColorAt(Out, X, Y) != CellColor;
+            Red += ColorAt(Out, X, Y) == RGB(255, 0, 0);
+        }
+    EXPECT_GT(Written, 20) << "the cell shows no text";
+    EXPECT_EQ(Red, 0);
+    EXPECT_EQ(Grid->GetImageCount(), 1);
+}

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bitmap/iebitmap.h"
@@ -31,9 +33,10 @@ struct TPixel {
     uint32_t Colour;  // COLORREF
 };
 
-// The 300 x 300 picture of File read, and the pixels given of the colours
-// given.
-void ExpectDrawn(const Bytes& File, const std::vector<TPixel>& Pixels)
+// The 300 x 300 picture of File read: the pixels given of the colours
+// given, those Untouched not drawn.
+void ExpectDrawn(const Bytes& File, const std::vector<TPixel>& Pixels,
+                 const std::vector<std::pair<int32_t, int32_t>>& Untouched = {})
 {
     TVevuzIzIO IO(nullptr);
     TMemoryStream S;
@@ -49,6 +52,8 @@ void ExpectDrawn(const Bytes& File, const std::vector<TPixel>& Pixels)
         EXPECT_EQ(B.GetAlpha(P.X, P.Y), 255) << "at " << P.X << ", " << P.Y;
         EXPECT_EQ(Rgb(C.r, C.g, C.b), P.Colour) << "at " << P.X << ", " << P.Y;
     }
+    for (const auto& [X, Y] : Untouched)
+        EXPECT_EQ(B.GetAlpha(X, Y), 0) << "at " << X << ", " << Y;
 }
 
 struct TVertex {
@@ -75,10 +80,50 @@ void Gradient(TEmf& E, uint32_t Mode, std::initializer_list<TVertex> Vertices,
     E.Raw(118, Body);
 }
 
+// The bits of a float, as a record's value.
+int64_t FloatBits(float F)
+{
+    uint32_t Bits;
+    std::memcpy(&Bits, &F, 4);
+    return Bits;
+}
+
+// ScaleViewportExtEx by XNum / XDen and YNum / YDen.
+void ScaleViewport(TEmf& E, int64_t XNum, int64_t XDen, int64_t YNum, int64_t YDen)
+{
+    E.Record(31, {XNum, XDen, YNum, YDen});
+}
+
+// ModifyWorldTransform by a scale of Factor both ways, multiplied on the
+// right (after the transform in force), or set when Set.
+void ScaleWorld(TEmf& E, float Factor, bool Set = false)
+{
+    const int64_t F = FloatBits(Factor);
+    if (Set)
+        E.Record(35, {F, 0, 0, F, 0, 0});
+    else
+        E.Record(36, {F, 0, 0, F, 0, 0, 3});
+}
+
 struct TCase {
     const char* Name;
     void (*Write)(TEmf& E);
 };
+
+// The case's records and a red square (0, 0) to (100, 100), after them or
+// before: the square is there when the read ends, and nothing else is
+// drawn at (150, 150).
+void ExpectSquare(const TCase& C, bool SquareAfter)
+{
+    SCOPED_TRACE(C.Name);
+    TEmf E;
+    if (!SquareAfter)
+        E.Brush(Red).Rectangle(0, 0, 101, 101);
+    C.Write(E);
+    if (SquareAfter)
+        E.Brush(Red).Rectangle(0, 0, 101, 101);
+    ExpectDrawn(E.File(300, 300), {{50, 50, Red}}, {{150, 150}});
+}
 
 // Each record after a red square (0, 0) to (100, 100); the square is still
 // there when the read ends.
@@ -88,13 +133,34 @@ TEST(MetafileDamage, AnEmfRecordAtTheEndsOfItsRangeLeavesTheRestOfThePicture)
         {"GradientFill of a triangle across the whole coordinate range",
          [](TEmf& E) { Gradient(E, 2, {{Least, Least}, {Most, Least}, {0, Most}}, {0, 1, 2}); }},
     };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        TEmf E;
-        E.Brush(Red).Rectangle(0, 0, 101, 101);
-        C.Write(E);
-        ExpectDrawn(E.File(300, 300), {{50, 50, Red}});
-    }
+    for (const TCase& C : Cases)
+        ExpectSquare(C, false);
+}
+
+// Scales of the page or the world repeated far past what the platform's
+// transforms hold are refused, each leaving the transform as it was: a
+// scale back down then gives back the page the records began with, and
+// the red square (0, 0) to (100, 100) drawn after lands there.
+TEST(MetafileDamage, ScalesRepeatedPastTheirRangeLeaveTheTransform)
+{
+    const TCase Cases[] = {
+        {"viewport extents scaled up by two billion forty times, then down once",
+         [](TEmf& E) {
+             E.Record(17, {8});  // MM_ANISOTROPIC
+             for (int I = 0; I < 40; ++I)
+                 ScaleViewport(E, Most, 1, Most, 1);
+             ScaleViewport(E, 1, Most, 1, Most);
+         }},
+        {"world scaled by 1e30 a dozen times, then by 1e-30 once",
+         [](TEmf& E) {
+             ScaleWorld(E, 1e30F, true);
+             for (int I = 0; I < 12; ++I)
+                 ScaleWorld(E, 1e30F);
+             ScaleWorld(E, 1e-30F);
+         }},
+    };
+    for (const TCase& C : Cases)
+        ExpectSquare(C, true);
 }
 
 }  // namespace

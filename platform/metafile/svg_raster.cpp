@@ -410,7 +410,10 @@ int64_t SvgParsedBytes(const std::string& Piece)
     for (size_t I = 0; I + 1 < Piece.size(); ++I)
         Elements += Piece[I] == '<' && std::isalpha(static_cast<unsigned char>(Piece[I + 1])) ? 1 : 0;
     const int64_t Markup = int64_t(Piece.size() - Data - std::min(Characters, Piece.size() - Data));
-    return Elements * 1536 + Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512;
+    // A raster operation's pattern is held decoded beside the piece: a
+    // tile of a million pixels written in a few kilobytes of data.
+    return Elements * 1536 + Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512 +
+           SvgRopPatternBytes(Piece);
 }
 
 TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,

@@ -49,7 +49,8 @@ struct TSvgDrawOptions {
 
 // What the renderer holds for a piece once parsed and laid out: some one
 // and a half kilobytes for each element and twenty times its markup, a few
-// times a picture's data, and far more for each glyph of a text.
+// times a picture's data, far more for each glyph of a text, and the
+// pixels of a raster operation's pattern (svg_rop.h).
 int64_t SvgParsedBytes(const std::string& Piece);
 
 enum class TSvgDrawn {

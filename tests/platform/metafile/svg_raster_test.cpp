@@ -199,6 +199,40 @@ TEST(SvgRaster, PiecesHeldParsedStayWithinThePass)
     EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
 }
 
+// So do raster operations' patterns, each held decoded with its piece:
+// a tile of a million pixels of one colour is a few kilobytes of PNG and
+// four megabytes of pixels.
+TEST(SvgRaster, PatternsHeldWithTheirPiecesStayWithinThePass)
+{
+    QImage Image(1024, 1024, QImage::Format_RGB32);
+    Image.fill(0xFF00FF00);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Image.save(&Buffer, "PNG"));
+    const std::string Address = "data:image/png;base64," + Png.toBase64().toStdString();
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g>)";
+    for (int I = 0; I < 16; ++I)
+        Svg += "<rect x=\"" + std::to_string(I * 20) + R"(" y="10" width="10" height="10" fill="#ff0000")"
+               R"( data-rop="b8 0 0" data-rop-pattern=")" +
+               Address + "\"/>\n";
+    Svg += "</g></svg>";
+    constexpr int64_t Pass = int64_t(16) << 20, Band = int64_t(1) << 20;
+    TSvgDrawOptions Options;
+    Options.PassBytes = Pass;
+    Options.BandBytes = Band;
+    Options.Reload = [](int32_t, int32_t, uint8_t*, int64_t) {};
+    const int64_t Before = HeapInUse();
+    int64_t Most = 0;
+    ASSERT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 400, 300, 400, 300,
+                             [&](int32_t, int32_t, const uint8_t*, int64_t, bool) {
+                                 Most = std::max(Most, HeapInUse() - Before);
+                             },
+                             Options),
+              TSvgDrawn::Drawn);
+    EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
+}
+
 // A document too large to be held parsed at once is drawn in passes, each
 // band handed over and taken back between them: what it draws is, byte for
 // byte, what one pass holding everything draws.

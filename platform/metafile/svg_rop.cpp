@@ -123,18 +123,6 @@ std::string_view TagAttribute(std::string_view Piece, size_t At, std::string_vie
     return {};
 }
 
-// Where the value of the piece's raster operation starts (past its name
-// and quote), found as a whole name; npos when the piece has none.
-size_t RopValueAt(std::string_view Piece)
-{
-    const std::string Key = std::string(SvgRopAttribute) + "=\"";
-    size_t At = Piece.find(Key);
-    while (At != std::string_view::npos && At > 0 && Piece[At - 1] != ' ' && Piece[At - 1] != '\n' &&
-           Piece[At - 1] != '\t')
-        At = Piece.find(Key, At + 1);
-    return At == std::string_view::npos ? At : At + Key.size();
-}
-
 }  // namespace
 
 bool SvgHexByte(std::string_view Text, size_t At, uint8_t& Out)
@@ -162,9 +150,15 @@ uint8_t SvgRopByte(uint8_t Code, uint8_t Pattern, uint8_t Source, uint8_t Destin
 TSvgRop SvgRasterOperation(std::string_view Piece)
 {
     TSvgRop Rop;
-    size_t At = RopValueAt(Piece);
+    const std::string Key = std::string(SvgRopAttribute) + "=\"";
+    size_t At = Piece.find(Key);
+    // A whole attribute name, not the end of another.
+    while (At != std::string_view::npos && At > 0 && Piece[At - 1] != ' ' && Piece[At - 1] != '\n' &&
+           Piece[At - 1] != '\t')
+        At = Piece.find(Key, At + 1);
     if (At == std::string_view::npos)
         return Rop;
+    At += Key.size();
     if (!SvgHexByte(Piece, At, Rop.Code))
         return Rop;
     const size_t Start = At;
@@ -188,32 +182,6 @@ TSvgRop SvgRasterOperation(std::string_view Piece)
     }
     Rop.Active = At < Piece.size() && Piece[At] == '"';
     return Rop;
-}
-
-int64_t SvgRopPatternBytes(std::string_view Piece)
-{
-    const size_t At = RopValueAt(Piece);
-    if (At == std::string_view::npos)
-        return 0;
-    // The PNG's signature and the start of its header, which holds its
-    // width and height: 24 bytes, the first 32 characters of the data.
-    constexpr std::string_view Head = "data:image/png;base64,";
-    const std::string_view Address = TagAttribute(Piece, At, SvgRopPatternAttribute);
-    if (!Address.starts_with(Head) || Address.size() < Head.size() + 32)
-        return 0;
-    const std::string First(Address.substr(Head.size(), 32));
-    gsize Length = 0;
-    guchar* Png = g_base64_decode(First.c_str(), &Length);
-    int64_t Pixels = 0;
-    if (Png != nullptr && Length >= 24) {
-        auto Big = [&](size_t I) {
-            return int64_t(Png[I]) << 24 | int64_t(Png[I + 1]) << 16 | int64_t(Png[I + 2]) << 8 | Png[I + 3];
-        };
-        Pixels = Big(16) * Big(20);
-    }
-    g_free(Png);
-    // A tile too large is never decoded.
-    return Pixels > 0 && Pixels <= MostTilePixels ? Pixels * 4 : 0;
 }
 
 void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, uint8_t* Band, int32_t Width, int32_t Rows,

@@ -52,11 +52,6 @@ struct TSvgRop {
 // for; Active false when none does or its value is not understood.
 TSvgRop SvgRasterOperation(std::string_view Piece);
 
-// The bytes the pattern tile of the piece's raster operation takes once
-// decoded (held with the piece while it is held parsed), told by its
-// picture's header alone; 0 without one.
-int64_t SvgRopPatternBytes(std::string_view Piece);
-
 // The byte written as two hexadecimal digits at At of Text.
 bool SvgHexByte(std::string_view Text, size_t At, uint8_t& Out);
 

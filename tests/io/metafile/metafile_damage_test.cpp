@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "io/component/vevuzizio.h"
 #include "platform/system/streams.h"
 #include "tests/io/metafile/metafile_fixtures.h"
+#include "tests/peer_tools.h"
 
 namespace metafile_damage {
 namespace {
@@ -161,6 +164,55 @@ TEST(MetafileDamage, ScalesRepeatedPastTheirRangeLeaveTheTransform)
     };
     for (const TCase& C : Cases)
         ExpectSquare(C, true);
+}
+
+// A text of 20 pixels in a picture of 10 x 10 drawn at 2000 x 2000 is
+// larger than the renderer's fonts take at that scale: it is left out,
+// with nothing reported and nothing lost, and the rest is drawn (run in a
+// program of its own, whose output and end are looked at).
+TEST(MetafileDamage, TextPastWhatFontsTakeAtTheDrawingsScaleIsLeftOutQuietly)
+{
+    if (std::getenv("QUIRE_METAFILE_FONT_CHILD") != nullptr) {
+        TEmf E;
+        const int32_t Font = E.NextObject();
+        Bytes LogFont;
+        for (const int64_t V : {int64_t(Font), int64_t(-20), int64_t(0), int64_t(0), int64_t(0), int64_t(400)})
+            Put32(LogFont, V);
+        LogFont.resize(LogFont.size() + 8 + 64, 0);
+        const std::string Face = "Arial";
+        for (size_t I = 0; I < Face.size(); ++I)
+            LogFont[32 + 2 * I] = uint8_t(Face[I]);
+        E.Raw(82, LogFont).Record(37, {Font});
+        Bytes Text(16, 0);  // ExtTextOutW of "Hi" at (1, 8)
+        for (const int64_t V : {int64_t(1), int64_t(0x3F800000), int64_t(0x3F800000), int64_t(1), int64_t(8),
+                                int64_t(2), int64_t(76), int64_t(0), int64_t(0), int64_t(0), int64_t(0), int64_t(0),
+                                int64_t(0)})
+            Put32(Text, V);
+        for (const char C : std::string("Hi"))
+            Put16(Text, C);
+        E.Raw(84, Text);
+        E.Brush(Red).Rectangle(0, 0, 6, 6);
+        TVevuzIzIO IO(nullptr);
+        TMemoryStream S;
+        const Bytes File = E.File(10, 10);
+        S.WriteBuffer(File.data(), int64_t(File.size()));
+        S.SetPosition(0);
+        IO.LoadMetafileFromStream(&S, 2000, 2000, true);
+        ASSERT_FALSE(IO.Aborting);
+        ASSERT_EQ(IO.IEBitmap->GetWidth(), 2000);
+        const TRGB C = IO.IEBitmap->GetPixelAsRGB(200, 200);
+        EXPECT_EQ(Rgb(C.r, C.g, C.b), Red);
+        return;
+    }
+    int Status = -1;
+    const std::string Out = peer::RunTool(
+        std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QUIRE_METAFILE_FONT_CHILD=1 /proc/") +
+            std::to_string(getpid()) + "/exe --gtest_filter=MetafileDamage.TextPastWhatFontsTakeAtTheDrawingsScale*",
+        &Status);
+    EXPECT_EQ(Status, 0) << Out;
+    EXPECT_NE(Out.find("[  PASSED  ] 1 test."), std::string::npos) << Out;
+    for (const char* Word : {"WARNING", "CRITICAL", "LeakSanitizer"})
+        EXPECT_EQ(Out.find(Word), std::string::npos) << Word << "\n" << Out;
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most)
                 F.Segments.push_back(Back);
             F.Segments.push_back(First);
         }
+        // A run full as a figure ends leaves the next figure to a run of
+        // its own: there is no segment of this one to take up again.
+        if (InRun >= Most) {
+            Runs.push_back(std::move(Run));
+            Run = TEmfPath();
+            InRun = 0;
+        }
         Run.MoveTo(F.Start);
         for (size_t I = 0; I < F.Segments.size(); ++I) {
             if (InRun >= Most) {

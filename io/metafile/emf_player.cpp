@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "io/metafile/emf_player_impl.h"
 
@@ -342,7 +343,13 @@ void TEmfPlayer::StateRecord(const TEmfRecord& R)
         if (!Scalable || XNum == 0 || XDen == 0 || YNum == 0 || YDen == 0)
             break;
         TEmfPoint& E = R.Type == 31 ? FDc.ViewportExt : FDc.WindowExt;
-        E = {E.X * XNum / XDen, E.Y * YNum / YDen};
+        // The platform holds extents as 32-bit integers: a scale that
+        // would take one past them, or below a unit, leaves both, so that
+        // scales repeated never make the page's transform infinite.
+        const TEmfPoint Scaled{E.X * XNum / XDen, E.Y * YNum / YDen};
+        auto Held = [](double V) { return std::abs(V) >= 1 && std::abs(V) <= INT32_MAX; };
+        if (Held(Scaled.X) && Held(Scaled.Y))
+            E = Scaled;
         break;
     }
     case 33:
@@ -369,8 +376,14 @@ void TEmfPlayer::StateRecord(const TEmfRecord& R)
         if (!X.Finite())
             break;
         TEmfMatrix World = Mode == 2 ? X.Then(FDc.World) : Mode == 3 ? FDc.World.Then(X) : Mode == 4 ? X : FDc.World;
-        // GDI refuses a transform that folds the plane flat.
-        if (std::abs(World.M11 * World.M22 - World.M12 * World.M21) > 1e-12)
+        // GDI refuses a transform that folds the plane flat, and one whose
+        // numbers its single-precision transform cannot hold (products
+        // of large transforms repeated would reach infinity).
+        constexpr double Most = std::numeric_limits<float>::max();
+        bool Held = true;
+        for (const double V : {World.M11, World.M12, World.M21, World.M22, World.Dx, World.Dy})
+            Held = Held && std::abs(V) <= Most;
+        if (Held && std::abs(World.M11 * World.M22 - World.M12 * World.M21) > 1e-12)
             FDc.World = World;
         break;
     }

@@ -285,7 +285,9 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
         const double Across = Rt - L, Down = Bm - T;
         const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
-        if (W <= 0 || H <= 0 || W * H > MostMadePixels || Area == 0)
+        // Vertices far apart both ways (billions of units) would overflow
+        // the product: its bound is asked by a division.
+        if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0)
             continue;
         Shaded += W * H;
         Shade.Width = int32_t(W);

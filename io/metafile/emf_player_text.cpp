@@ -115,6 +115,13 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
         Ink(At.X - Reach, At.Y - Reach, At.X + Reach, At.Y + Reach);
     }
 
+    // The renderer's fonts take no text whose size times the drawing's
+    // scale both ways reaches 65,536 (its font engine refuses such a
+    // size, and what was set aside for it is lost): such a text is never
+    // drawn, and is left out here. One pixel of the drawing is FPixel
+    // units both ways.
+    if (Em / (FPixel * FPixel) >= 65536)
+        return;
     // The text within the clip, and within its rectangle when asked.
     UseClip();
     const bool Clipped = (Options & EtoClipped) != 0;

@@ -1,5 +1,7 @@
 #include "platform/metafile/svg_pieces.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -502,6 +504,84 @@ void SvgPieceContent(const std::string& Piece, size_t& CharacterBytes, size_t& D
         }
     }
     CharacterBytes = Count;
+}
+
+namespace {
+
+// The bytes of the base64 text at the start of Text, at most Most of them
+// decoded (a whole number of four-character groups).
+std::vector<uint8_t> Base64Start(std::string_view Text, size_t Most)
+{
+    std::string Part(Text.substr(0, std::min(Text.size(), Most / 3 * 4)));
+    Part.resize(Part.size() / 4 * 4);
+    gsize Length = 0;
+    guchar* Bytes = g_base64_decode(Part.c_str(), &Length);
+    std::vector<uint8_t> Out;
+    if (Bytes != nullptr)
+        Out.assign(Bytes, Bytes + Length);
+    g_free(Bytes);
+    return Out;
+}
+
+uint32_t BigEndian(const std::vector<uint8_t>& B, size_t At, size_t Bytes)
+{
+    uint32_t V = 0;
+    for (size_t I = 0; I < Bytes; ++I)
+        V = V << 8 | B[At + I];
+    return V;
+}
+
+// A PNG's or a JPEG's width times height, told by its header; 0 when it
+// is neither or its header cannot be read. A JPEG's frame header is looked
+// for in its first 64 kB.
+int64_t PicturePixels(std::string_view Type, std::string_view Base64)
+{
+    // No picture is drawn wider or higher than this: a header claiming
+    // more is counted as this (and never decoded).
+    constexpr int64_t Side = int64_t(1) << 24;
+    if (Type == "png") {
+        const std::vector<uint8_t> B = Base64Start(Base64, 24);
+        if (B.size() < 24 || BigEndian(B, 12, 4) != 0x49484452)  // IHDR
+            return 0;
+        return std::min<int64_t>(BigEndian(B, 16, 4), Side) * std::min<int64_t>(BigEndian(B, 20, 4), Side);
+    }
+    if (Type != "jpeg" && Type != "jpg")
+        return 0;
+    const std::vector<uint8_t> B = Base64Start(Base64, size_t(64) << 10);
+    if (B.size() < 4 || B[0] != 0xFF || B[1] != 0xD8)
+        return 0;
+    for (size_t At = 2; At + 9 <= B.size() && B[At] == 0xFF;) {
+        const uint8_t Marker = B[At + 1];
+        if (Marker == 0xFF) {  // a fill byte
+            ++At;
+            continue;
+        }
+        if (Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC)
+            return int64_t(BigEndian(B, At + 5, 2)) * BigEndian(B, At + 7, 2);
+        At += 2 + BigEndian(B, At + 2, 2);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int64_t SvgPiecePictureBytes(const std::string& Piece)
+{
+    constexpr std::string_view Head = "data:image/";
+    int64_t Bytes = 0;
+    for (size_t At = Piece.find(Head); At != std::string::npos; At = Piece.find(Head, At + Head.size())) {
+        const size_t Type = At + Head.size(), Semicolon = Piece.find(';', Type);
+        const size_t Comma = Piece.find(',', Type);
+        if (Semicolon == std::string::npos || Comma == std::string::npos || Semicolon > Comma ||
+            std::string_view(Piece).substr(Semicolon, Comma - Semicolon) != ";base64")
+            continue;
+        const size_t End = std::min(Piece.size(), Piece.find_first_of("\"'", Comma));
+        // Summed without overflow: far past any room is past it.
+        Bytes = std::min(Bytes + 4 * PicturePixels(std::string_view(Piece).substr(Type, Semicolon - Type),
+                                                   std::string_view(Piece).substr(Comma + 1, End - Comma - 1)),
+                         int64_t(1) << 52);
+    }
+    return Bytes;
 }
 
 bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root)

@@ -48,6 +48,11 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
 // addresses (data:...), pictures held in the text.
 void SvgPieceContent(const std::string& Piece, size_t& CharacterBytes, size_t& DataBytes);
 
+// The bytes the pictures held in the piece's data addresses take once
+// decoded, four a pixel: a PNG's or a JPEG's size told by its header (a
+// picture of a million pixels may be written in a few kilobytes).
+int64_t SvgPiecePictureBytes(const std::string& Piece);
+
 // The document's root alone: its start tag, closed at once. False when the
 // text has no svg root element.
 bool SvgRootAlone(const char* Svg, size_t Size, std::string& Root);

@@ -410,7 +410,10 @@ int64_t SvgParsedBytes(const std::string& Piece)
     for (size_t I = 0; I + 1 < Piece.size(); ++I)
         Elements += Piece[I] == '<' && std::isalpha(static_cast<unsigned char>(Piece[I + 1])) ? 1 : 0;
     const int64_t Markup = int64_t(Piece.size() - Data - std::min(Characters, Piece.size() - Data));
-    return Elements * 1536 + Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512;
+    // Its pictures are held decoded, and a raster operation's pattern
+    // beside it: a million pixels may be written in a few kilobytes.
+    return Elements * 1536 + Markup * 20 + int64_t(Data) * 4 + int64_t(Characters) * 512 +
+           SvgPiecePictureBytes(Piece);
 }
 
 TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double ViewY, double ViewW, double ViewH,
@@ -452,23 +455,26 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
             return false;
         // A piece the renderer would hold beyond the room of a whole
         // pass (a text of hundreds of thousands of glyphs, a path of
-        // as many points) is refused before it takes it.
+        // as many points, pictures of many pixels) is cut again into
+        // pieces of fewer elements, and one of a single element is
+        // refused before it takes it.
         // A flood fill's piece is parsed twice: its paint and its area.
         const int64_t Cost = SvgParsedBytes(Piece) * (Floods && SvgFloods(Piece) ? 2 : 1);
-        if (Cost > PassBytes) {
-            Ended = TSvgDrawn::OverLimit;
-            return false;
-        }
         // So is one whose drawing alone would keep a stop waiting for
         // seconds: edges that each cross the whole picture by the
         // thousand, a stroke of millions of dashes, a clip of thousands
         // of edges for each of many groups.
-        if (const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY, int64_t(Width) * Height); Work > MostPieceWork) {
+        const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY, int64_t(Width) * Height);
+        if (Cost > PassBytes || Work > MostPieceWork) {
             if (Elements <= 1) {
                 Ended = TSvgDrawn::OverLimit;
                 return false;
             }
-            const int Fewer = int(std::clamp<int64_t>(int64_t(Elements) * MostPieceWork / Work, 1, Elements / 2));
+            // Past the pass, an element each: which of them takes the
+            // room is not known, and one that alone would is refused.
+            const int Fewer = Cost > PassBytes
+                                  ? 1
+                                  : int(std::clamp<int64_t>(int64_t(Elements) * MostPieceWork / Work, 1, Elements / 2));
             return SplitSvgDocument(
                 Piece.data(), Piece.size(), Options.Stop,
                 [&](const std::string& Part) { return Take(Part, Fewer); }, nullptr, Fewer);

@@ -41,15 +41,17 @@ struct TSvgDrawOptions {
     int64_t CpuLimitMs = 0;
     // The memory the renderer may hold for the pieces parsed at once
     // (SvgParsedBytes each), and a band's pixels; 0: the defaults, 80 MB
-    // and 32 MB. A piece that alone would take more than PassBytes is not
-    // drawn: the drawing ends as OverLimit.
+    // and 32 MB. A piece that alone would take more than PassBytes is cut
+    // into pieces of fewer elements; one element that would is not drawn:
+    // the drawing ends as OverLimit.
     int64_t PassBytes = 0;
     int64_t BandBytes = 0;
 };
 
 // What the renderer holds for a piece once parsed and laid out: some one
 // and a half kilobytes for each element and twenty times its markup, a few
-// times a picture's data, and far more for each glyph of a text.
+// times a picture's data, far more for each glyph of a text, and the
+// pixels of its pictures and of a raster operation's pattern (svg_rop.h).
 int64_t SvgParsedBytes(const std::string& Piece);
 
 enum class TSvgDrawn {

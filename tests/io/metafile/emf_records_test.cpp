@@ -45,6 +45,7 @@ enum : uint32_t {
     EmrSetWorldTransform = 35,
     EmrPolygon16 = 86,
     EmrPolyline16 = 87,
+    EmrPolyPolyline16 = 90,
 };
 constexpr uint8_t Close = 1, Line = 2, Bezier = 4, Move = 6;
 const uint32_t Blue = Rgb(0, 0, 255), Red = Rgb(255, 0, 0);
@@ -311,6 +312,25 @@ TEST(EmfRecords, FiguresOfHundredsOfThousandsOfPointsAreDrawn)
         E.Record(EmrCreatePen, {Pen, 0, 13, 0, Red}).Record(EmrSelectObject, {Pen});
         Circle(E, EmrPolyline16, 100000, 100, 50);
         ExpectPixels(E, {{250, 150, true, Red}, {150, 55, true, Red}, {150, 150, false, 0}, {20, 20, false, 0}});
+    }
+    {
+        // The first fills a part exactly as it ends.
+        SCOPED_TRACE("lines of a thousand edges each in one record");
+        TEmf E;
+        RedPen10(E);
+        Bytes Body(16, 0);
+        constexpr int32_t Points = 1001;
+        Put32(Body, 2);
+        Put32(Body, 2 * Points);
+        Put32(Body, Points);
+        Put32(Body, Points);
+        for (const int32_t Y : {100, 200})
+            for (int32_t I = 0; I < Points; ++I) {
+                Put16(Body, 20 + I * 260 / (Points - 1));
+                Put16(Body, Y + I % 2);
+            }
+        E.Raw(EmrPolyPolyline16, Body);
+        ExpectPixels(E, {{150, 100, true, Red}, {30, 200, true, Red}, {270, 200, true, Red}, {150, 150, false, 0}});
     }
     {
         SCOPED_TRACE("a shape of 60,000 points filled");

@@ -199,6 +199,55 @@ TEST(SvgRaster, PiecesHeldParsedStayWithinThePass)
     EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
 }
 
+// So do the pictures of the pieces and their raster operations' patterns,
+// each held decoded with its piece: a picture of a million pixels of one
+// colour is a few kilobytes of PNG and four megabytes of pixels. Pieces of
+// many such pictures are cut into pieces of fewer, and all are drawn.
+TEST(SvgRaster, PicturesHeldWithTheirPiecesStayWithinThePass)
+{
+    std::string Patterns, Pictures;
+    for (int I = 0; I < 16; ++I) {
+        // Each its own colour: the renderer keeps one picture of an
+        // address for all its uses.
+        QImage Image(1024, 1024, QImage::Format_RGB32);
+        Image.fill(0xFF000000u | uint32_t(I * 15) << 8);
+        QByteArray Png;
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Image.save(&Buffer, "PNG"));
+        const std::string Address = "data:image/png;base64," + Png.toBase64().toStdString();
+        const std::string X = std::to_string(I * 20);
+        Patterns += "<rect x=\"" + X + R"(" y="10" width="10" height="10" fill="#ff0000")"
+                    R"( data-rop="b8 0 0" data-rop-pattern=")" + Address + "\"/>\n";
+        Pictures += "<image x=\"" + X + R"(" y="10" width="10" height="10" xlink:href=")" + Address + "\"/>\n";
+    }
+    for (const auto& [Name, Body] : {std::pair<const char*, const std::string&>{"patterns", Patterns},
+                                     {"pictures", Pictures}}) {
+        SCOPED_TRACE(Name);
+        const std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+                                R"( width="400" height="300"><g>)" + Body + "</g></svg>";
+        constexpr int64_t Pass = int64_t(16) << 20, Band = int64_t(1) << 20;
+        TSvgDrawOptions Options;
+        Options.PassBytes = Pass;
+        Options.BandBytes = Band;
+        Options.Reload = [](int32_t, int32_t, uint8_t*, int64_t) {};
+        const int64_t Before = HeapInUse();
+        int64_t Most = 0;
+        int32_t Covered = 0;
+        ASSERT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, 400, 300, 400, 300,
+                                 [&](int32_t Y, int32_t Rows, const uint8_t* Pixels, int64_t Stride, bool Final) {
+                                     Most = std::max(Most, HeapInUse() - Before);
+                                     for (int32_t R = 0; Final && R < Rows; ++R)
+                                         for (int I = 0; I < 16 && Y + R == 15; ++I)
+                                             Covered += Pixels[R * Stride + (I * 20 + 5) * 4 + 3] == 255 ? 1 : 0;
+                                 },
+                                 Options),
+                  TSvgDrawn::Drawn);
+        EXPECT_LT(Most, Pass + Band + (int64_t(4) << 20));
+        EXPECT_EQ(Covered, 16);
+    }
+}
+
 // A document too large to be held parsed at once is drawn in passes, each
 // band handed over and taken back between them: what it draws is, byte for
 // byte, what one pass holding everything draws.

@@ -823,6 +823,12 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     // from a code stream of its own, its state the area's.
     TJ2kAreaStreams Cutter;
     bool Cutting = Reuse && Cutter.Read(Data, Size, Jpeg2000CutIndexBytes(Request.Budget));
+    // A code stream that no decode of the library reads is the file's
+    // fault on every road: told so now, not after the library was asked
+    // for each area of it, nor as too large where its blocks would have
+    // had to be cut.
+    if (Reuse && !Cutting && Cutter.Damaged())
+        return false;
     // No way within the bound: the program's failure, not the file's.
     const auto BeyondMemory = [&] {
         A.BeyondMemory = 1;

@@ -466,6 +466,11 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, size_t Followin
         FDamaged = true;
         return false;
     }
+    // What the library makes of other bytes after the last tile-part
+    // depends on what they are (it refuses some, warns of others): such a
+    // code stream is its to read.
+    if (Length != 0 && At + 2 <= Size && Be16(S + At) != EOC)
+        return false;
     return !Data.empty();
 }
 

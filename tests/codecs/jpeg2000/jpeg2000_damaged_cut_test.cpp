@@ -3,7 +3,10 @@
 // code streams of their own, which carry neither the markers nor the
 // tile-parts of the file) as in one call: the read fails as the file's,
 // never an "ok" picture, nor "too large" for high-throughput code blocks
-// the cut could not take.
+// the cut could not take. Bytes after the last tile-part other than the
+// end marker are the library's to judge: the cut leaves such a stream
+// whole (too large, then, for high-throughput blocks past the budget of a
+// whole decode).
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,15 @@ Bytes WithoutItsEnd(Bytes File)
     return File;
 }
 
+// A comment segment after the tile-part, the end marker after it: the
+// library expects another tile-part there.
+Bytes CommentAfterTheTilePart(Bytes File)
+{
+    const Bytes Comment = {0xFF, 0x64, 0x00, 0x06, 0x00, 0x01, 'a', 'b'};
+    File.insert(File.end() - 2, Comment.begin(), Comment.end());
+    return File;
+}
+
 // The tile-part cut short.
 Bytes CutShort(Bytes File)
 {
@@ -130,11 +142,14 @@ TEST(Jpeg2000DamagedCut, DamageTheLibraryRefusesFailsTheReadOnTheCutRoadToo)
     const struct {
         const char* Name;
         j2ktest::Bytes (*Damage)(j2ktest::Bytes);
+        // The cut finds the damage itself (else it leaves the stream whole).
+        bool FoundByTheCut = true;
     } Damages[] = {
         {"a packet header without its end marker", damaged::WithoutAnEndMarker},
         {"a tile-part numbered out of turn", damaged::NumberedOutOfTurn},
         {"no end marker after the tile-part", damaged::WithoutItsEnd},
         {"a tile-part cut short", damaged::CutShort},
+        {"a comment segment after the tile-part", damaged::CommentAfterTheTilePart, false},
     };
     for (const auto& S : Sources) {
         SCOPED_TRACE(S.Name);
@@ -157,9 +172,13 @@ TEST(Jpeg2000DamagedCut, DamageTheLibraryRefusesFailsTheReadOnTheCutRoadToo)
                 const damaged::Budget Set(Plan);
                 damaged::TRead R;
                 damaged::Read(File, R);
-                EXPECT_TRUE(R.Aborting);
-                EXPECT_FALSE(R.TooLarge);
                 EXPECT_TRUE(R.Bitmap.IsEmpty());
+                if (D.FoundByTheCut) {
+                    EXPECT_TRUE(R.Aborting);
+                    EXPECT_FALSE(R.TooLarge);
+                } else {
+                    EXPECT_TRUE(R.Aborting || R.TooLarge);
+                }
             }
         }
     }

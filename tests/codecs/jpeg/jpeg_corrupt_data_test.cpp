@@ -171,3 +171,38 @@ TEST(JpegCorruptData, AMarkerBadDataMakeInAnArithmeticScanMarksTheReadDamaged)
         EXPECT_EQ(D.Rows, 64);
     }
 }
+
+// A progressive scan whose successive-approximation bits no longer follow
+// the scans before it (its header's byte damaged): the library decodes it
+// all the same into coefficients no encoder meant, warning that the
+// progression is inconsistent, as djpeg tells. The read is marked damaged.
+TEST(JpegCorruptData, AnInconsistentProgressionMarksTheReadDamaged)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    for (bool Arithmetic : {false, true}) {
+        SCOPED_TRACE(Arithmetic ? "arithmetic" : "Huffman");
+        const Bytes Samples = TexturedSamples(64, 64, 3);
+        const Bytes Whole = JpegFromRows(
+            64, 64, 3, JCS_YCbCr, false, [&](int32_t Y) { return Samples.data() + size_t(Y) * 64 * 3; }, Arithmetic,
+            true, {}, 0, 90);
+        ASSERT_FALSE(Decode(Whole).Aborting);
+        const auto Scans = ScanData(Whole);
+        ASSERT_GT(Scans.size(), 2u);
+        int Inconsistent = 0;
+        // Each scan's successive-approximation byte (the last of its
+        // header) set to refine a bit below one that was never given.
+        for (size_t K = 1; K < Scans.size(); ++K) {
+            Bytes Damaged = Whole;
+            uint8_t& Approximation = Damaged[Scans[K].first - 1];
+            Approximation = uint8_t(((Approximation & 0x0F) + 2) << 4 | ((Approximation & 0x0F) + 1));
+            ASSERT_TRUE(WriteFileBytes(Dir / "damaged.jpg", Damaged));
+            if (DjpegWarnings(Dir / "damaged.jpg").find("Inconsistent progression") == std::string::npos)
+                continue;
+            SCOPED_TRACE(testing::Message() << "scan " << K);
+            ++Inconsistent;
+            EXPECT_TRUE(Decode(Damaged).Aborting);
+        }
+        EXPECT_GE(Inconsistent, 1);
+    }
+}

@@ -6,7 +6,8 @@
 // the cut could not take. Bytes after the last tile-part other than the
 // end marker are the library's to judge: the cut leaves such a stream
 // whole (too large, then, for high-throughput blocks past the budget of a
-// whole decode).
+// whole decode). Code-block data the library decodes with a warning that
+// they are corrupt mark the read damaged, its picture kept, on both roads.
 
 #include <gtest/gtest.h>
 
@@ -181,5 +182,43 @@ TEST(Jpeg2000DamagedCut, DamageTheLibraryRefusesFailsTheReadOnTheCutRoadToo)
                 }
             }
         }
+    }
+}
+
+TEST(Jpeg2000DamagedCut, CodeBlockDataTheLibraryFindsCorruptMarkTheReadDamaged)
+{
+    REQUIRE_PEER_TOOL("opj_compress", "opj_decompress");
+    const ScratchDir Dir;
+    // Predictable termination, which the library checks at each block's end.
+    const j2ktest::Bytes File = damaged::Compress(Dir, "opj_compress", "-M 16");
+    ASSERT_FALSE(File.empty());
+    const size_t Data = damaged::Find(File, 0xFF, 0x93) + 2;
+    ASSERT_LT(Data, File.size());
+    // A byte of the data the library's check finds corrupt and decodes.
+    j2ktest::Bytes Damaged;
+    for (size_t At = (Data + File.size()) / 2; At + 2 < File.size() && Damaged.empty(); At += 97) {
+        j2ktest::Bytes Flipped = File;
+        Flipped[At] ^= 0x24;
+        if (Flipped[At] == 0xFF || File[At] == 0xFF || Flipped[At - 1] == 0xFF)
+            continue;
+        const std::string In = Dir / "flipped.j2k", Out = Dir / "flipped.raw";
+        ASSERT_TRUE(peer::WriteFileBytes(In, Flipped));
+        int Status = -1;
+        const std::string Said = peer::RunTool("opj_decompress -i '" + In + "' -o '" + Out + "' 2>&1", &Status);
+        if (Status == 0 && Said.find("PTERM check failure") != std::string::npos)
+            Damaged = Flipped;
+    }
+    ASSERT_FALSE(Damaged.empty());
+    for (const auto& [Road, Plan] : {std::pair{"whole", damaged::Whole}, std::pair{"cut", damaged::Cut}}) {
+        SCOPED_TRACE(Road);
+        const damaged::Budget Set(Plan);
+        damaged::TRead Good;
+        damaged::Read(File, Good);
+        EXPECT_FALSE(Good.Aborting);
+        damaged::TRead R;
+        damaged::Read(Damaged, R);
+        EXPECT_TRUE(R.Aborting);
+        EXPECT_EQ(R.Bitmap.GetWidth(), damaged::W);
+        EXPECT_EQ(R.Bitmap.GetHeight(), damaged::H);
     }
 }

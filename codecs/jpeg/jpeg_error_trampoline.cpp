@@ -110,7 +110,9 @@ void JpegErrorExit(j_common_ptr Info)
 
 // Whether the warning the decompressor holds tells of corrupt scan data.
 // Bytes before a marker are the scan's when a scan was started (before
-// the first, they lie between the header's segments).
+// the first, they lie between the header's segments). A progressive scan
+// that refines bits no earlier scan gave, or gives bits already given, is
+// decoded all the same, into coefficients no encoder meant.
 bool IsCorruptDataWarning(j_decompress_ptr Info)
 {
     switch (Info->err->msg_code) {
@@ -119,6 +121,7 @@ bool IsCorruptDataWarning(j_decompress_ptr Info)
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
         return true;
     default:
         return false;

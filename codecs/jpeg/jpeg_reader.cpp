@@ -324,6 +324,8 @@ private:
     std::exception_ptr FProgramFailure;
     // Bytes of the stream the library had used when the headers were read.
     int64_t FHeaderBytes = 0;
+    // The library met a fatal error reading the rest of the picture.
+    bool FFinishFailed = false;
     // Bytes of a row's pixels in the bitmap.
     size_t FRowBytes = 0;
 
@@ -378,8 +380,9 @@ int32_t JpegReader::Run(TStream* TablesStream)
     CollectMarkers();
     ReleaseAppliedProfile();
     Finish();
-    // The last scan's leftover bytes come to light only at the finish.
-    if (FError.DataCorrupt)
+    // The last scan's leftover bytes, or a marker its data met that the
+    // library refuses, come to light only at the finish.
+    if (FError.DataCorrupt || FFinishFailed)
         Abort();
     const std::string TablesError = TablesFailed ? std::string(FError.Text) : std::string();
     Release();
@@ -880,17 +883,21 @@ void JpegReader::ReleaseAppliedProfile()
 }
 
 // Lets the library read to the end of the picture; a fatal error it meets
-// there can no longer spoil the read, so the error record's abort flag is
+// there can no longer take rows away, so the error record's abort flag is
 // detached first. The source keeps its own: a picture whose stream ends
 // without its EOI marker is reported as cut short, as it is when the
 // library ran dry while still decoding rows. Bytes the last scan's decoder
-// left before the EOI still tell that its data were corrupt (DataCorrupt).
+// left before the EOI still tell that its data were corrupt (DataCorrupt),
+// and so does a marker there that the library refuses (FinishFailed): the
+// arithmetic decoder stops at any marker without a word and makes the
+// rest of its rows from nothing, so a marker that bad data make in the
+// middle of a scan shows only here.
 void JpegReader::Finish()
 {
     if (!FCreated || Aborted() || ParamsOnly)
         return;
     FError.Aborting = nullptr;
-    Guarded([&] { jpeg_finish_decompress(&FInfo); });
+    FFinishFailed = !Guarded([&] { jpeg_finish_decompress(&FInfo); });
 }
 
 void JpegReader::Release()

@@ -315,7 +315,8 @@ bool TJ2kAreaStreams::Read(const uint8_t* Data, size_t Size, int64_t MostBytes)
 {
     size_t Start = 0, Bytes = 0;
     std::vector<std::pair<size_t, size_t>> Parts;
-    if (!FindCodestream(Data, Size, Start, Bytes) || !ReadHeaders(Data + Start, Bytes, Parts))
+    FDamaged = false;
+    if (!FindCodestream(Data, Size, Start, Bytes) || !ReadHeaders(Data + Start, Bytes, Size - Start - Bytes, Parts))
         return false;
     FHighThroughput = false;
     for (size_t C = 0; C < FSiz.Dx.size(); ++C) {
@@ -346,7 +347,8 @@ bool TJ2kAreaStreams::Read(const uint8_t* Data, size_t Size, int64_t MostBytes)
     return Index(Parts, MostBytes);
 }
 
-bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std::pair<size_t, size_t>>& Data)
+bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, size_t Following,
+                                  std::vector<std::pair<size_t, size_t>>& Data)
 {
     size_t At = 2;
     bool SizSeen = false;
@@ -428,12 +430,19 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std
     if (!FStyle.Defined || !FQuantization.Read(FKept, FSiz.Dx.size(), FStyle))
         return false;
     // The one tile's tile-parts, whose headers hold nothing that changes
-    // the coding.
+    // the coding. The library refuses a tile-part numbered out of turn, one
+    // that runs past the code stream, and a last one of known length with
+    // not even a marker after it.
+    size_t Length = 0;
     while (At + 2 <= Size && Be16(S + At) == SOT) {
         if (At + 12 > Size || Be16(S + At + 2) != 10 || Be16(S + At + 4) != 0)
             return false;
-        const size_t Length = Be32(S + At + 6);
-        if (Length != 0 && (Length < 14 || Length > Size - At))
+        Length = Be32(S + At + 6);
+        if (size_t(S[At + 10]) != Data.size() || (Length != 0 && Length > Size - At)) {
+            FDamaged = true;
+            return false;
+        }
+        if (Length != 0 && Length < 14)
             return false;
         const size_t End = Length == 0 ? Size : At + Length;
         size_t In = At + 12;
@@ -453,6 +462,15 @@ bool TJ2kAreaStreams::ReadHeaders(const uint8_t* S, size_t Size, std::vector<std
         Data.emplace_back(In + 2, DataEnd);
         At = End;
     }
+    if (!Data.empty() && Length != 0 && At + 2 > Size + Following) {
+        FDamaged = true;
+        return false;
+    }
+    // What the library makes of other bytes after the last tile-part
+    // depends on what they are (it refuses some, warns of others): such a
+    // code stream is its to read.
+    if (Length != 0 && At + 2 <= Size && Be16(S + At) != EOC)
+        return false;
     return !Data.empty();
 }
 
@@ -499,8 +517,16 @@ bool TJ2kAreaStreams::Index(const std::vector<std::pair<size_t, size_t>>& Data, 
             Sound = false;
             return false;
         }
-        if (FStyle.Eph && Bytes.NextAre(0xFF, 0x92))
+        // The library refuses a header without the end marker the style
+        // declares, where its tile-part has room for one.
+        if (FStyle.Eph) {
+            if (!Bytes.NextAre(0xFF, 0x92)) {
+                FDamaged = Bytes.Holds(2);
+                Sound = false;
+                return false;
+            }
             Bytes.Skip(2);
+        }
         // A packet's body lies within its tile-part.
         if (!Bytes.Holds(Body)) {
             Sound = false;

@@ -36,6 +36,12 @@ public:
     // MostBytes): the caller decodes it as it is.
     bool Read(const uint8_t* Data, size_t Size, int64_t MostBytes);
 
+    // Read refused the code stream as damaged in a way the library refuses
+    // too (a tile-part cut short or out of order, nothing after the last
+    // one, a packet header without its declared end marker): no decode of
+    // it can succeed, whatever the road.
+    bool Damaged() const { return FDamaged; }
+
     // Whether a tile of Blocks code blocks may be cut with MostBytes: the
     // index takes some bytes a block whatever the data.
     static bool MayIndex(int64_t Blocks, int64_t MostBytes) { return Blocks <= MostBytes / 2 / FixedBytesPerBlock; }
@@ -132,7 +138,9 @@ private:
     class TSink;
     friend class TSink;
 
-    bool ReadHeaders(const uint8_t* Stream, size_t Size, std::vector<std::pair<size_t, size_t>>& Data);
+    // Following: the bytes of the file after the code stream's Size.
+    bool ReadHeaders(const uint8_t* Stream, size_t Size, size_t Following,
+                     std::vector<std::pair<size_t, size_t>>& Data);
     // An area's main header, of the image size Siz, its components as
     // Declared has them, into Out.
     bool WriteHead(const TJ2kSiz& Siz, const TJ2kDeclared& Declared, std::vector<uint8_t>& Out) const;
@@ -168,4 +176,5 @@ private:
     std::vector<TSegment> FSegments;
     int64_t FStep = 0, FMargin = 0;
     bool FHighThroughput = false;
+    bool FDamaged = false;
 };

@@ -44,6 +44,8 @@ struct TMemory {
     // Copies the bytes the library keeps (a tile's data) and lets go of
     // those it skips.
     TDecodeOutput* Output = nullptr;
+    // The library warned that code-block data it decoded were corrupt.
+    bool Corrupt = false;
 };
 
 OPJ_SIZE_T ReadBytes(void* Buffer, OPJ_SIZE_T Count, void* User)
@@ -86,6 +88,15 @@ OPJ_BOOL SeekBytes(OPJ_OFF_T To, void* User)
 }
 
 void Quiet(const char*, void*) {}
+
+// The library's warnings: its check of the end of predictably terminated
+// code-block data finds data that are corrupt, which it decodes all the
+// same.
+void Warnings(const char* Message, void* User)
+{
+    if (Message != nullptr && std::strstr(Message, "PTERM check failure") != nullptr)
+        static_cast<TMemory*>(User)->Corrupt = true;
+}
 
 // The library's errors: memory it could not have is told to the output,
 // which knows whether the system or the job's own limit refused it. The
@@ -153,7 +164,7 @@ struct TDecoder {
         opj_stream_set_skip_function(Stream, SkipBytes);
         opj_stream_set_seek_function(Stream, SeekBytes);
         opj_set_info_handler(Codec, Quiet, nullptr);
-        opj_set_warning_handler(Codec, Quiet, nullptr);
+        opj_set_warning_handler(Codec, Warnings, &Bytes);
         opj_set_error_handler(Codec, Refusals, Bytes.Output);
         opj_dparameters_t Parameters;
         opj_set_default_decoder_parameters(&Parameters);
@@ -567,7 +578,7 @@ bool DecodeComponent(const std::vector<uint8_t>& Stream, int32_t Factor, uint32_
     D.Bytes.Ended = false;
     if (!opj_decode(D.Codec, D.Stream, D.Image))
         return false;
-    Cut = Cut || D.Bytes.Ended;
+    Cut = Cut || D.Bytes.Ended || D.Bytes.Corrupt;
     // The library keeps the decoded component only.
     opj_image_t One = *D.Image;
     One.numcomps = 1;
@@ -823,6 +834,12 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
     // from a code stream of its own, its state the area's.
     TJ2kAreaStreams Cutter;
     bool Cutting = Reuse && Cutter.Read(Data, Size, Jpeg2000CutIndexBytes(Request.Budget));
+    // A code stream that no decode of the library reads is the file's
+    // fault on every road: told so now, not after the library was asked
+    // for each area of it, nor as too large where its blocks would have
+    // had to be cut.
+    if (Reuse && !Cutting && Cutter.Damaged())
+        return false;
     // No way within the bound: the program's failure, not the file's.
     const auto BeyondMemory = [&] {
         A.BeyondMemory = 1;
@@ -1071,7 +1088,7 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                            !opj_decode(Band->Codec, Band->Stream, Band->Image)) {
                     return false;
                 }
-                Cut = Cut || Band->Bytes.Ended;
+                Cut = Cut || Band->Bytes.Ended || Band->Bytes.Corrupt;
                 // A one-tile picture's decoder reads the code stream with its
                 // first area after each start; a band's own decoder reads on to
                 // the end.
@@ -1178,7 +1195,7 @@ bool Pass(const uint8_t* Data, size_t Size, const TJpeg2000Request& Request, int
     // boxes until the data ends, which every whole file does.
     D.Bytes.Ended = false;
     const bool Decoded = opj_decode(D.Codec, D.Stream, D.Image);
-    A.Cut = D.Bytes.Ended ? 1 : 0;
+    A.Cut = D.Bytes.Ended || D.Bytes.Corrupt ? 1 : 0;
     if (!Decoded || !opj_end_decompress(D.Codec, D.Stream)) {
         Retry = Factor > 0;
         return false;

@@ -136,7 +136,8 @@ struct TJpeg2000Answer {
     int32_t Format = 0;
     int32_t BitsPerSample = 0;
     int32_t SamplesPerPixel = 0;
-    // The code stream ended before its data did: the rows are what it held.
+    // The code stream ended before its data did, or the library found its
+    // data corrupt: the rows are what it made of them.
     int32_t Cut = 0;
     int32_t HasAlpha = 0;
     // The job failed for its bound, not for the file: no way of reading

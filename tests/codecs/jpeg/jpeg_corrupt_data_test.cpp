@@ -3,8 +3,10 @@
 // scan. The read is marked damaged, whichever of its warnings the library
 // gives: often only, at the finish, that bytes were left over before the
 // next marker (the decoder took the flipped data for codes that end the
-// scan's blocks early). Bytes between the header's segments leave every
-// scan whole, and the read good.
+// scan's blocks early), or for arithmetic coding, which stops at any
+// marker without a word, a fatal error at the finish over a marker that
+// bad data made. Bytes between the header's segments leave every scan
+// whole, and the read good.
 
 #include <gtest/gtest.h>
 
@@ -133,5 +135,74 @@ TEST(JpegCorruptData, BytesBetweenHeaderSegmentsLeaveTheReadGood)
         EXPECT_EQ(D.Rows, 64);
         EXPECT_EQ(D.Params->JpegWarningTotal, 1);
         EXPECT_TRUE(SamePixels(*D.Bitmap, *Reference.Bitmap));
+    }
+}
+
+// Bad data that make a marker in the middle of an arithmetic scan: the
+// decoder stops there without a warning and makes the rows below from
+// nothing, and the library refuses the marker only when the read is
+// finished, as djpeg does. The read is marked damaged, its rows kept.
+TEST(JpegCorruptData, AMarkerBadDataMakeInAnArithmeticScanMarksTheReadDamaged)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    const Bytes Whole = RawJpeg(64, 64, 3, JCS_YCbCr, false, TexturedSamples(64, 64, 5), true);
+    ASSERT_TRUE(WriteFileBytes(Dir / "whole.jpg", Whole));
+    ASSERT_EQ(DjpegWarnings(Dir / "whole.jpg"), "");
+    ASSERT_FALSE(Decode(Whole).Aborting);
+    const auto Scans = ScanData(Whole);
+    ASSERT_EQ(Scans.size(), 1u);
+    size_t Middle = (Scans[0].first + Scans[0].second) / 2;
+    while (Whole[Middle - 1] == 0xFF)
+        ++Middle;
+    const struct {
+        const char* Name;
+        uint8_t Marker;
+    } Markers[] = {{"a marker no JPEG has", 0xB4}, {"a second frame header", 0xC1}, {"a marker of JPEG 2000", 0x93}};
+    for (const auto& M : Markers) {
+        SCOPED_TRACE(M.Name);
+        Bytes Damaged(Whole.begin(), Whole.begin() + long(Middle));
+        Damaged.insert(Damaged.end(), {0xFF, M.Marker});
+        Damaged.insert(Damaged.end(), Whole.begin() + long(Middle), Whole.end());
+        ASSERT_TRUE(WriteFileBytes(Dir / "damaged.jpg", Damaged));
+        EXPECT_NE(DjpegWarnings(Dir / "damaged.jpg"), "");
+        const Decoded D = Decode(Damaged);
+        EXPECT_TRUE(D.Aborting);
+        EXPECT_EQ(D.Rows, 64);
+    }
+}
+
+// A progressive scan whose successive-approximation bits no longer follow
+// the scans before it (its header's byte damaged): the library decodes it
+// all the same into coefficients no encoder meant, warning that the
+// progression is inconsistent, as djpeg tells. The read is marked damaged.
+TEST(JpegCorruptData, AnInconsistentProgressionMarksTheReadDamaged)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    for (bool Arithmetic : {false, true}) {
+        SCOPED_TRACE(Arithmetic ? "arithmetic" : "Huffman");
+        const Bytes Samples = TexturedSamples(64, 64, 3);
+        const Bytes Whole = JpegFromRows(
+            64, 64, 3, JCS_YCbCr, false, [&](int32_t Y) { return Samples.data() + size_t(Y) * 64 * 3; }, Arithmetic,
+            true, {}, 0, 90);
+        ASSERT_FALSE(Decode(Whole).Aborting);
+        const auto Scans = ScanData(Whole);
+        ASSERT_GT(Scans.size(), 2u);
+        int Inconsistent = 0;
+        // Each scan's successive-approximation byte (the last of its
+        // header) set to refine a bit below one that was never given.
+        for (size_t K = 1; K < Scans.size(); ++K) {
+            Bytes Damaged = Whole;
+            uint8_t& Approximation = Damaged[Scans[K].first - 1];
+            Approximation = uint8_t(((Approximation & 0x0F) + 2) << 4 | ((Approximation & 0x0F) + 1));
+            ASSERT_TRUE(WriteFileBytes(Dir / "damaged.jpg", Damaged));
+            if (DjpegWarnings(Dir / "damaged.jpg").find("Inconsistent progression") == std::string::npos)
+                continue;
+            SCOPED_TRACE(testing::Message() << "scan " << K);
+            ++Inconsistent;
+            EXPECT_TRUE(Decode(Damaged).Aborting);
+        }
+        EXPECT_GE(Inconsistent, 1);
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A conversion of [JPEG, JPEG 2000, JPEG] through the window, on the X11
-platform (Xvfb), by a user held to a few processes: it ends, and no good
-file is named unreadable for it. Every thread the program or Qt starts late
+platform (Xvfb), by a user held to a few processes: it ends, with its document or
+with the program's own reason, and no good file is named unreadable for
+it. Every thread the program or Qt starts late
 may be refused there; one that a window waits on would leave the program
 waiting for ever. A list with a camera raw file (a DNG under a camera's
 raw extension) ends the same way: the raw decoder's threads, which the
@@ -34,6 +35,10 @@ USER_ID = 60000 + os.getpid() % 5000
 # limit bites while the window is made, at a thread that depends on the
 # limit and on the order the threads start in.
 PROCESS_LIMITS = range(4, 9)
+# What the program says of its own failure to read a picture: memory or
+# the system's resources short, its decoding program not startable.
+PROGRAM_REASONS = ("内存不足，请关闭其他程序后重试", "系统资源不足，解码程序 quirebind-decode 无法启动",
+                   "解码程序 quirebind-decode 缺失或无法启动")
 # The list with a camera raw file, under limits on both sides of the
 # threads its decode would ask for.
 RAW_LIMITS = range(6, 13)
@@ -152,13 +157,18 @@ class ConversionUnderAProcessLimit(unittest.TestCase):
     def assert_made(self, result):
         returncode, output = result
         self.assertIn(returncode, (0, 1), output)
-        self.assertIn("document: made", output)
         # A file left out is named with the program's own reason, never as
         # a picture that cannot be read or is damaged.
         self.assertNotIn("不是图片", output)
         for box in output.split("box: ")[1:]:
             if "无法读取" in box.splitlines()[0]:
                 self.assertIn("原因：", box)
+        # The run ends with its document or, where the program itself could
+        # not read a listed picture (no process left for its decoding
+        # program), with the program's reason for it and no document.
+        if "document: made" not in output:
+            self.assertIn("document: none", output)
+            self.assertTrue(any(reason in output for reason in PROGRAM_REASONS), output)
 
     def convert(self, folder, env, files, limit):
         """The driver's exit status and output; a run that does not end

@@ -29,18 +29,6 @@ namespace jpeg2000_bands_test {
 
 using namespace j2ktest;
 
-// While it lives, the reader's decodes get Budget.
-class Budget {
-public:
-    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
-    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
-    Budget(const Budget&) = delete;
-    Budget& operator=(const Budget&) = delete;
-
-private:
-    TJpeg2000PlaneBudget FSaved;
-};
-
 // Every picture decoded by bands of a few kilobytes of planes, a decoder
 // of one tile made again every few bands (its room a few times its
 // tile's state).

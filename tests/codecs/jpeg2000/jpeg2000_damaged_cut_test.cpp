@@ -27,18 +27,6 @@ using namespace j2ktest;
 
 constexpr int32_t W = 160, H = 120;
 
-// While it lives, the reader's decodes get Budget.
-class Budget {
-public:
-    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
-    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
-    Budget(const Budget&) = delete;
-    Budget& operator=(const Budget&) = delete;
-
-private:
-    TJpeg2000PlaneBudget FSaved;
-};
-
 constexpr TJpeg2000PlaneBudget Whole{IEMaxBitmapBytes, IEMaxBitmapBytes};
 constexpr TJpeg2000PlaneBudget Cut{0, 16 << 10, 8 << 20, 4};
 

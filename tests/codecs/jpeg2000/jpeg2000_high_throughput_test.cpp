@@ -25,18 +25,6 @@ using namespace j2ktest;
 
 constexpr int32_t W = 300, H = 260;
 
-// While it lives, the reader's decodes get Budget.
-class Budget {
-public:
-    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
-    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
-    Budget(const Budget&) = delete;
-    Budget& operator=(const Budget&) = delete;
-
-private:
-    TJpeg2000PlaneBudget FSaved;
-};
-
 // Component C's samples (Step: its sampling step on the grid).
 Plane Component(int32_t C, int32_t Step = 1)
 {

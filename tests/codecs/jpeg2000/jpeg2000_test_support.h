@@ -11,12 +11,25 @@
 #include <vector>
 
 #include "codecs/jpeg2000/iej2000.h"
+#include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "core/params/ioparams.h"
 #include "tests/peer_tools.h"
 
 namespace j2ktest {
+
+// While it lives, the reader's decodes get Budget.
+class Budget {
+public:
+    explicit Budget(const TJpeg2000PlaneBudget& B) : FSaved(Jpeg2000PlaneBudget()) { SetJpeg2000PlaneBudget(B); }
+    ~Budget() { SetJpeg2000PlaneBudget(FSaved); }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+
+private:
+    TJpeg2000PlaneBudget FSaved;
+};
 
 using peer::Bytes;
 

@@ -94,25 +94,6 @@ Bytes CutShort(Bytes File)
     return File;
 }
 
-struct TRead {
-    TIEBitmap Bitmap;
-    bool Aborting = false;
-    bool TooLarge = false;
-};
-
-void Read(const Bytes& File, TRead& R)
-{
-    TIEMemStream Stream(File.data(), int64_t(File.size()));
-    TIOParamsVals Params(nullptr);
-    TIEProgressRecord Progress;
-    Progress.Aborting = &R.Aborting;
-    try {
-        Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
-    } catch (const EDecodeBeyondMemory&) {
-        R.TooLarge = true;
-    }
-}
-
 }  // namespace jpeg2000_damaged_cut_test
 
 namespace damaged = jpeg2000_damaged_cut_test;
@@ -146,8 +127,8 @@ TEST(Jpeg2000DamagedCut, DamageTheLibraryRefusesFailsTheReadOnTheCutRoadToo)
         // The file itself is read whole on the cut road.
         {
             const damaged::Budget Set(damaged::Cut);
-            damaged::TRead R;
-            damaged::Read(S.File, R);
+            damaged::TBoundedRead R;
+            damaged::ReadBounded(S.File, R);
             EXPECT_FALSE(R.Aborting);
             EXPECT_FALSE(R.TooLarge);
             EXPECT_EQ(R.Bitmap.GetWidth(), damaged::W);
@@ -159,8 +140,8 @@ TEST(Jpeg2000DamagedCut, DamageTheLibraryRefusesFailsTheReadOnTheCutRoadToo)
             for (const auto& [Road, Plan] : {std::pair{"whole", damaged::Whole}, std::pair{"cut", damaged::Cut}}) {
                 SCOPED_TRACE(Road);
                 const damaged::Budget Set(Plan);
-                damaged::TRead R;
-                damaged::Read(File, R);
+                damaged::TBoundedRead R;
+                damaged::ReadBounded(File, R);
                 EXPECT_TRUE(R.Bitmap.IsEmpty());
                 if (D.FoundByTheCut) {
                     EXPECT_TRUE(R.Aborting);
@@ -200,11 +181,11 @@ TEST(Jpeg2000DamagedCut, CodeBlockDataTheLibraryFindsCorruptMarkTheReadDamaged)
     for (const auto& [Road, Plan] : {std::pair{"whole", damaged::Whole}, std::pair{"cut", damaged::Cut}}) {
         SCOPED_TRACE(Road);
         const damaged::Budget Set(Plan);
-        damaged::TRead Good;
-        damaged::Read(File, Good);
+        damaged::TBoundedRead Good;
+        damaged::ReadBounded(File, Good);
         EXPECT_FALSE(Good.Aborting);
-        damaged::TRead R;
-        damaged::Read(Damaged, R);
+        damaged::TBoundedRead R;
+        damaged::ReadBounded(Damaged, R);
         EXPECT_TRUE(R.Aborting);
         EXPECT_EQ(R.Bitmap.GetWidth(), damaged::W);
         EXPECT_EQ(R.Bitmap.GetHeight(), damaged::H);

@@ -115,27 +115,6 @@ std::vector<Plane> Reference(const ScratchDir& Dir, const Bytes& File, int32_t C
     return ReadRawPlanes(peer::ReadFileBytes(Out), std::vector<Plane>(size_t(Count), Size), 8);
 }
 
-struct TRead {
-    TIEBitmap Bitmap;
-    bool Aborting = false;
-    // Refused as needing more memory than a decode may use.
-    bool TooLarge = false;
-};
-
-void Read(const Bytes& File, TRead& R)
-{
-    R.Bitmap.MinFileSize = IEMaxBitmapBytes;
-    TIEMemStream Stream(File.data(), int64_t(File.size()));
-    TIOParamsVals Params(nullptr);
-    TIEProgressRecord Progress;
-    Progress.Aborting = &R.Aborting;
-    try {
-        Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
-    } catch (const EDecodeBeyondMemory&) {
-        R.TooLarge = true;
-    }
-}
-
 // The bitmap against opj_decompress's planes, grey or RGB.
 void ExpectSamePixels(TIEBitmap& Bitmap, const std::vector<Plane>& Truth)
 {
@@ -226,8 +205,8 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
         for (const auto& [Way, Plan] : C.Budgets) {
             SCOPED_TRACE(Way);
             const ht::Budget Set(Plan);
-            ht::TRead R;
-            ht::Read(File, R);
+            ht::TBoundedRead R;
+            ht::ReadBounded(File, R);
             EXPECT_FALSE(R.TooLarge);
             EXPECT_FALSE(R.Aborting);
             ht::ExpectSamePixels(R.Bitmap, Truth);
@@ -257,8 +236,8 @@ TEST(Jpeg2000HighThroughput, WhereNoDecodeFitsTheBudgetTheReasonIsTheProgramsNev
         const j2ktest::Bytes& File = C.File;
         ASSERT_FALSE(File.empty());
         const ht::Budget Set(C.Plan);
-        ht::TRead R;
-        ht::Read(File, R);
+        ht::TBoundedRead R;
+        ht::ReadBounded(File, R);
         EXPECT_TRUE(R.TooLarge);
         EXPECT_TRUE(R.Bitmap.IsEmpty());
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/isolated_decode.h"
 #include "codecs/jpeg2000/iej2000.h"
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "core/bitmap/iebitmap.h"
@@ -122,6 +123,28 @@ inline void Decode(const Bytes& Data, DecodeResult& R, bool ParamsOnly = false, 
     R.Height = Params.Height;
     R.BitsPerSample = Params.BitsPerSample;
     R.SamplesPerPixel = Params.SamplesPerPixel;
+}
+
+// A read through the reader with its pixels kept in memory; TooLarge: refused
+// as needing more memory than a decode may use (the program's reason).
+struct TBoundedRead {
+    TIEBitmap Bitmap;
+    bool Aborting = false;
+    bool TooLarge = false;
+};
+
+inline void ReadBounded(const Bytes& File, TBoundedRead& R)
+{
+    R.Bitmap.MinFileSize = IEMaxBitmapBytes;
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    TIOParamsVals Params(nullptr);
+    TIEProgressRecord Progress;
+    Progress.Aborting = &R.Aborting;
+    try {
+        Jpeg2000DecodeStream(&Stream, &R.Bitmap, Params, Progress, false);
+    } catch (const EDecodeBeyondMemory&) {
+        R.TooLarge = true;
+    }
 }
 
 // The sample's top eight bits as a bitmap holds it.

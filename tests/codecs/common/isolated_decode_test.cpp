@@ -622,26 +622,40 @@ TEST(IsolatedDecode, AnInputFileTheSystemWillNotFillIsTheProgramsWant)
 
 // A library's copy of the input (a JPEG 2000 tile's data) is the only one
 // the program holds: the mapped input's pages it copied are let go, the
-// copy is the input.
+// copy is the input. The measure is the program's own shared memory while
+// it holds the copy, less what it held before the job: a resident keeps
+// its input area mapped from one job to the next (the pages of an earlier
+// job's input, up to the area's size), which is not this input's.
 TEST(IsolatedDecode, AnInputALibraryCopiedIsNotHeldTwice)
 {
-    const std::vector<uint8_t> Bytes = Pattern((size_t(48) << 20) + 5);
-    for (bool InArea : {true, false}) {
-        SCOPED_TRACE(InArea ? "input area" : "file of its own");
+    const struct {
+        const char* Name;
+        size_t Size;
+        bool OwnFile;
+    } Cases[] = {
+        {"bytes in memory, in the resident's area", (size_t(24) << 20) + 5, false},
+        {"bytes in memory, too many for the area", (size_t(48) << 20) + 5, false},
+        {"a file of its own", (size_t(48) << 20) + 5, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<uint8_t> Bytes = Pattern(C.Size);
         TSharedFile Input, Output;
-        TIsolatedEnd End;
-        if (InArea) {
-            End = RunCheckOver(Bytes, "copy", Output);
-        } else {
+        if (C.OwnFile) {
             ASSERT_TRUE(Input.WriteAt(0, Bytes.data(), Bytes.size()));
-            End = RunCheck({"copy"}, Input, Output);
         }
+        // The resident the job goes to, and what it holds before it.
+        const pid_t Resident = NextResident();
+        ASSERT_GT(Resident, 0);
+        const int64_t HeldBefore = claim_probe::StatusKb(std::to_string(Resident), "RssShmem");
+        const TIsolatedEnd End = C.OwnFile ? RunCheck({"copy"}, Input, Output) : RunCheckOver(Bytes, "copy", Output);
         ASSERT_EQ(End, TIsolatedEnd::Finished);
         EXPECT_TRUE(EchoedBytes(Output) == Bytes);
         TDecodeHead Head{};
         ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
         EXPECT_GE(Head.Values[0], 0);
-        EXPECT_LT(Head.Values[0], int64_t(Bytes.size() / 1024 / 4)) << "kB of shared memory held";
+        EXPECT_LT(Head.Values[0] - HeldBefore, int64_t(Bytes.size() / 1024 / 4))
+            << "kB of shared memory held for the job, " << HeldBefore << " kB before it";
     }
 }
 

@@ -183,6 +183,9 @@ bool ScanPassIsPaidFor(j_decompress_ptr Info, ScanWatch& Watch)
     return Watch.BlockPasses <= std::max(BlockPassesFloor, BytesRead * BlockPassesPerDataByte);
 }
 
+// The blocks the library was let take in on this thread (JpegBlocksTakenIn).
+thread_local int64_t BlocksTakenIn = 0;
+
 // The library's progress hook. It stops a picture of endless scans, and a
 // multi-scan picture whose data ran out before every component had one whole
 // scan: some colour channel of every row, or every row below the cut, would
@@ -234,6 +237,11 @@ void WatchScans(j_common_ptr Info)
         if (RowsLeft * int64_t(Decompress->image_width) > PixelsFromNothing)
             JpegFailFromHook(Info, "Premature end of JPEG file");
     }
+    // The iMCU row the library takes in next: v_samp_factor block rows of
+    // each component of the scan, interleaved or not.
+    for (int i = 0; i < Decompress->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* Component = Decompress->cur_comp_info[i])
+            BlocksTakenIn += int64_t(Component->width_in_blocks) * Component->v_samp_factor;
 }
 
 class JpegReader {
@@ -994,6 +1002,11 @@ bool DeliverEmbeddedThumbnail(TStream* Stream, TStream* TablesStream, TIEBitmap*
 }
 
 }  // namespace
+
+int64_t JpegBlocksTakenIn()
+{
+    return BlocksTakenIn;
+}
 
 int32_t JpegDecodeStream(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitmap, TIOParamsVals& Params,
                          TIEProgressRecord& Progress, bool ParamsOnly, bool NoColorConversion, bool ReadMetadata,

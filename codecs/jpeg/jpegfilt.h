@@ -52,6 +52,11 @@ int32_t JpegDecodeStream(TStream* Stream, TStream* TablesStream, TIEBitmap* Bitm
                          TIEProgressRecord& Progress, bool ParamsOnly, bool NoColorConversion, bool ReadMetadata,
                          bool InvertCMYK, bool ApplyIcc, bool ReadIcc, int32_t MaxRows, bool NativePixelFormat);
 
+// The blocks of multi-scan pictures the library has taken in on this
+// thread so far, an iMCU row of a scan at a time: the work their scans
+// cost, whatever the processor, for tests that bound it.
+int64_t JpegBlocksTakenIn();
+
 // The longest side a JPEG file can have (the library's JPEG_MAX_DIMENSION).
 constexpr int32_t JpegMaxSide = 65500;
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <cstring>
 #include <random>
 
@@ -58,14 +56,6 @@ jpeg_scan_info ScanOf(int Component, int Ss, int Se)
     S.Ss = Ss;
     S.Se = Se;
     return S;
-}
-
-// The processor time this thread has spent, in seconds.
-double ThreadSeconds()
-{
-    timespec T{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
 constexpr Coding Codings[] = {
@@ -322,12 +312,13 @@ TEST(JpegTruncation, ASmallFileClaimingAHugePictureStopsWhereItsDataEnd)
 // multi-scan picture, with far more scans than its data pay for (here its
 // first scan written again and again, whose data end in the claim's first
 // row, so that nearly every block is made from nothing), is refused after a
-// few such passes instead of buying one per scan. The measure is the
-// processor time of taking in the same claim with the ten scans of a usual
-// progression (one row delivered, so that rows cost nothing): a refusal
-// after a few passes costs about as much (under 1.6 times it under the
-// sanitizers on a loaded machine), while buying all 490 costs some 14 times
-// it, so five times it tells them apart with room on both sides.
+// few such passes instead of buying one per scan. The measure is the blocks
+// the library takes in (JpegBlocksTakenIn), against the same claim with the
+// ten scans of a usual progression (one row delivered, so that rows cost
+// nothing): a refusal after a few passes takes in some four times as many
+// (the first scans, of all three components, are the dearest), while
+// buying all 490 would take in some ninety times them, so eight times them
+// tells the two apart with room on both sides.
 TEST(JpegTruncation, ASmallFileOfManyScansClaimingAHugePictureIsRefusedEarly)
 {
     const Bytes Claim = ClaimingSize(TexturedJpeg(64, 64, true, true), 8000, 8000);
@@ -344,17 +335,19 @@ TEST(JpegTruncation, ASmallFileOfManyScansClaimingAHugePictureIsRefusedEarly)
 
     DecodeOptions OneRow;
     OneRow.MaxRows = 1;
-    double Before = ThreadSeconds();
+    int64_t Before = JpegBlocksTakenIn();
     const Decoded Usual = Decode(Claim, OneRow);
-    const double UsualSeconds = ThreadSeconds() - Before;
+    const int64_t UsualBlocks = JpegBlocksTakenIn() - Before;
     ASSERT_EQ(Usual.Rows, 1);
-    Before = ThreadSeconds();
+    // Ten passes over the claim's million and a half blocks, or near it.
+    ASSERT_GT(UsualBlocks, int64_t(5) << 20);
+    Before = JpegBlocksTakenIn();
     const Decoded D = Decode(Many);
-    const double Seconds = ThreadSeconds() - Before;
+    const int64_t Blocks = JpegBlocksTakenIn() - Before;
     EXPECT_TRUE(D.Aborting);
     EXPECT_EQ(D.Rows, 0);
     EXPECT_TRUE(D.Bitmap->IsEmpty());
-    EXPECT_LT(Seconds, 5 * UsualSeconds) << "the usual claim took " << UsualSeconds << " s";
+    EXPECT_LT(Blocks, 8 * UsualBlocks) << "the usual claim took in " << UsualBlocks << " blocks";
 }
 
 // The reader stops at the rows asked for; when their data are there it never

@@ -23,8 +23,6 @@
 #include <optional>
 #include <thread>
 
-#include <time.h>
-
 #include "codecs/jpeg2000/jpeg2000_isolated.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/sysinfo.h"
@@ -173,11 +171,30 @@ struct TRead {
     int32_t Width = 0, Height = 0;
 };
 
+// A file's bytes as a stream that counts the bytes read from it: the
+// work of a walk over them, whatever the processor.
+class TCountingStream final : public TStream {
+public:
+    explicit TCountingStream(const Bytes& File) : FFile(File.data(), int64_t(File.size())) {}
+    int64_t Read(void* Buffer, int64_t Count) override
+    {
+        const int64_t Got = FFile.Read(Buffer, Count);
+        BytesRead += std::max<int64_t>(Got, 0);
+        return Got;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, int Origin) override { return FFile.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FFile.GetSize(); }
+    int64_t BytesRead = 0;
+
+private:
+    TIEMemStream FFile;
+};
+
 // Our reader along a road: the whole picture, the smallest reduction that
 // covers a grid's 80 x 80 thumbnail, or the parameters alone.
-void ReadAlong(const Bytes& File, TRoad Road, TRead& R, const std::atomic<bool>* Cancel = nullptr)
+void ReadFrom(TStream& Stream, TRoad Road, TRead& R, const std::atomic<bool>* Cancel = nullptr)
 {
-    TIEMemStream Stream(File.data(), int64_t(File.size()));
     TIOParamsVals Params(nullptr);
     if (Road == TRoad::Thumbnail) {
         Params.JpegScale = 0;
@@ -196,6 +213,20 @@ void ReadAlong(const Bytes& File, TRoad Road, TRead& R, const std::atomic<bool>*
     }
     R.Width = Params.Width;
     R.Height = Params.Height;
+}
+
+void ReadAlong(const Bytes& File, TRoad Road, TRead& R, const std::atomic<bool>* Cancel = nullptr)
+{
+    TIEMemStream Stream(File.data(), int64_t(File.size()));
+    ReadFrom(Stream, Road, R, Cancel);
+}
+
+// The same over a stream that counts what the reader read: its bytes.
+int64_t ReadCounted(const Bytes& File, TRoad Road, TRead& R)
+{
+    TCountingStream Stream(File);
+    ReadFrom(Stream, Road, R);
+    return Stream.BytesRead;
 }
 
 const std::pair<TRoad, const char*> Roads[] = {
@@ -282,14 +313,6 @@ TEST(Jpeg2000Claim, ClaimsBeyondTheirDataAreRefusedBeforeAnyDecode)
     }
 }
 
-// The processor time this thread has spent, in seconds.
-double ThreadSeconds()
-{
-    timespec T{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
-
 TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
 {
     ScratchDir Dir;
@@ -319,21 +342,19 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
     };
     const std::string Missing = Dir / "nowhere/quirebind-decode";
     TDecodeProgram None(Missing);
-    // The processor time of the checks over a stream whose packets carry
-    // its data: each padded stream is refused within a few times that (a
-    // walk of the padding's bytes as packets, or a decode, would take
-    // hundreds of times more).
-    double Walk = 0;
+    // The stream whose packets carry its data passes the checks and goes on
+    // to ask for a decode.
     {
-        // The stream whose packets carry its data passes the checks and goes
-        // on to ask for a decode.
         ASSERT_GT(Carrying.size(), size_t(1100000));
         TRead R;
-        const double Before = ThreadSeconds();
         ReadAlong(Carrying, TRoad::Parameters, R);
-        Walk = ThreadSeconds() - Before;
         EXPECT_TRUE(R.Unavailable);
     }
+    // Each padded stream is refused having read no more than a small part
+    // of its padding (the checks read the headers and a first block of the
+    // stream, some 64 kB): a walk of the padding's bytes as packets, or a
+    // decode, would read all of it. Bytes read, not processor time: the
+    // measure is the same on any machine.
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         MadeCodestream Padded = Claim;
@@ -344,9 +365,7 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
         for (const auto& [Road, RoadName] : Roads) {
             SCOPED_TRACE(RoadName);
             TRead R;
-            const double Before = ThreadSeconds();
-            ReadAlong(File, Road, R);
-            EXPECT_LT(ThreadSeconds() - Before, 10 * Walk);
+            EXPECT_LT(ReadCounted(File, Road, R), int64_t(Claim.Padding / 4)) << "bytes read";
             EXPECT_FALSE(R.Unavailable);
             EXPECT_EQ(R.End, TIsolatedEnd::Failed);
             EXPECT_TRUE(R.Aborting);

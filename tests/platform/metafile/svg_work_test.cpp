@@ -5,31 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <algorithm>
-#include <climits>
 
 #include "platform/metafile/svg_raster.h"
 #include "platform/metafile/svg_work.h"
 
 namespace svg_work_test {
-
-int64_t CpuMs(clockid_t Clock)
-{
-    timespec T{};
-    clock_gettime(Clock, &T);
-    return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
-}
 
 const std::string Root = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000">)";
 
@@ -136,11 +125,13 @@ TEST(SvgWork, TheWorkFollowsTheRowsCrossedAndTheDashes)
     EXPECT_GT(Work("<text>" + std::string(10000, 'A') + "</text>"), 100000000);
 }
 
-// A stop set while a single piece is slow to draw ends the drawing within
-// a second of the drawing thread's processor time: the piece was refused
-// as over the limit before it was drawn. Before, a stroke of 2,000 long
-// segments in fine dashes took some ten seconds on its own, a text of
-// 10,000 characters five.
+// A stop is seen between the pieces drawn, never inside one: a single
+// piece whose drawing alone would keep a stop waiting for seconds is
+// refused before it is drawn. So the drawing of each, with a stop set by
+// the first band handed, ends as over the limit with no band drawn at
+// all: none of the piece's work was done, whatever the processor. Before,
+// a stroke of 2,000 long segments in fine dashes was drawn, some ten
+// seconds on its own, a text of 10,000 characters five.
 TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
 {
     std::string Dashed = "<path fill=\"none\" stroke=\"#1464c8\" stroke-dasharray=\"0.06 0.06\" d=\"M0,0";
@@ -160,38 +151,19 @@ TEST(SvgWork, AStopIsNotKeptWaitingByOneSlowPiece)
     for (const auto& [Name, Element] : Cases) {
         SCOPED_TRACE(Name);
         const std::string Svg = Root + "<rect width=\"10\" height=\"10\"/>" + Element + "</svg>";
-        clockid_t Drawing{};
-        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &Drawing), 0);
-        const int64_t CpuAtStart = svg_work_test::CpuMs(Drawing);
-        std::atomic<bool> Stop{false}, Done{false};
-        std::atomic<int64_t> CpuAtStop{-1};
-        std::atomic<int> BandsAfterStop{0};
-        // The stop comes once the drawing thread has worked more than a
-        // second: past the cut and the parse, inside the slow piece had it
-        // been drawn (each takes seconds on a band).
-        std::thread Stopper([&] {
-            while (!Done.load()) {
-                if (const int64_t Now = svg_work_test::CpuMs(Drawing); Now - CpuAtStart >= 1200) {
-                    CpuAtStop = Now;
-                    Stop = true;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
+        std::atomic<bool> Stop{false};
+        int Bands = 0;
         TSvgDrawOptions Options;
         Options.Stop = &Stop;
         const TSvgDrawn Drawn = RenderSvgBands(
             Svg.data(), Svg.size(), 0, 0, 4000, 3000, 4000, 3000,
-            [&](int32_t, int32_t, const uint8_t*, int64_t, bool) { BandsAfterStop += Stop.load() ? 1 : 0; },
+            [&](int32_t, int32_t, const uint8_t*, int64_t, bool) {
+                ++Bands;
+                Stop = true;
+            },
             Options);
-        const int64_t CpuAtReturn = svg_work_test::CpuMs(Drawing);
-        Done = true;
-        Stopper.join();
-        EXPECT_TRUE(Drawn == TSvgDrawn::OverLimit || Drawn == TSvgDrawn::Stopped);
-        EXPECT_EQ(BandsAfterStop.load(), 0);
-        const int64_t From = CpuAtStop.load() >= 0 ? CpuAtStop.load() : CpuAtStart;
-        EXPECT_LT(CpuAtReturn - From, 1000);
+        EXPECT_EQ(Drawn, TSvgDrawn::OverLimit);
+        EXPECT_EQ(Bands, 0);
     }
 }
 
@@ -223,32 +195,28 @@ TEST(SvgWork, PiecesOfManyShortEdgesAreDrawn)
 // and a clip path used by several groups, the time for each unit of work
 // is within a few times that of a fill of long edges, which the rows they
 // cross tell. Before, the short edges' own cost and the clip's uses went
-// uncounted: ten to twenty times the time for each unit.
+// uncounted: ten to twenty times the time for each unit. The renderer's
+// work can only be timed here (it is the library's own), so each piece
+// and the fill it is held against are drawn by turns, on the same thread,
+// and each is taken at its least: what a busy machine adds to one run it
+// adds to the runs beside it.
 TEST(SvgWork, TheWorkFollowsTheTimeOfDrawing)
 {
     constexpr int W = 2000, H = 1500;
     const std::string Small = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\">";
-    // The least processor time of a few drawings (one band each), in
-    // microseconds, and the work told.
-    const auto Measure = [&](const std::string& Body, double& Work) {
-        const std::string Svg = Small + Body + "</svg>";
-        Work = double(SvgDrawWork(Svg, 1, 1));
-        int64_t Least = INT64_MAX;
-        for (int Run = 0; Run < 3; ++Run) {
-            timespec A{}, B{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &A);
-            EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, W, H, W, H,
-                                     [](int32_t, int32_t, const uint8_t*, int64_t, bool) {}),
-                      TSvgDrawn::Drawn);
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &B);
-            Least = std::min<int64_t>(Least, (B.tv_sec - A.tv_sec) * 1000000 + (B.tv_nsec - A.tv_nsec) / 1000);
-        }
-        return double(Least);
+    // The processor time of one drawing (one band), in microseconds.
+    const auto Time = [&](const std::string& Svg) {
+        timespec A{}, B{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &A);
+        EXPECT_EQ(RenderSvgBands(Svg.data(), Svg.size(), 0, 0, W, H, W, H,
+                                 [](int32_t, int32_t, const uint8_t*, int64_t, bool) {}),
+                  TSvgDrawn::Drawn);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &B);
+        return double((B.tv_sec - A.tv_sec) * 1000000 + (B.tv_nsec - A.tv_nsec) / 1000);
     };
-    double ReferenceWork = 0;
-    const double Reference = Measure("<path fill=\"#1464c8\" d=\"" + Comb(1500) + "\"/>", ReferenceWork);
+    const std::string Reference = Small + "<path fill=\"#1464c8\" d=\"" + Comb(1500) + "\"/></svg>";
+    const double ReferenceWork = double(SvgDrawWork(Reference, 1, 1));
     ASSERT_GT(ReferenceWork, 0);
-    const double PerUnit = Reference / ReferenceWork;
     const std::pair<const char*, std::string> Cases[] = {
         {"a line of 10,000 points", "<path fill=\"none\" stroke=\"#000\" d=\"" + Plot(10000, W, H, 3) + "\"/>"},
         {"the same filled", "<path fill=\"#000\" d=\"" + Plot(10000, W, H, 3) + " Z\"/>"},
@@ -260,10 +228,15 @@ TEST(SvgWork, TheWorkFollowsTheTimeOfDrawing)
     };
     for (const auto& [Name, Body] : Cases) {
         SCOPED_TRACE(Name);
-        double Work = 0;
-        const double Time = Measure(Body, Work);
-        EXPECT_LT(Time / Work, 5 * PerUnit) << Time << " us for " << Work << "; " << Reference << " us for "
-                                            << ReferenceWork;
+        const std::string Svg = Small + Body + "</svg>";
+        const double Work = double(SvgDrawWork(Svg, 1, 1));
+        double Least = HUGE_VAL, LeastReference = HUGE_VAL;
+        for (int Run = 0; Run < 3; ++Run) {
+            LeastReference = std::min(LeastReference, Time(Reference));
+            Least = std::min(Least, Time(Svg));
+        }
+        EXPECT_LT(Least / Work, 5 * LeastReference / ReferenceWork)
+            << Least << " us for " << Work << "; " << LeastReference << " us for " << ReferenceWork;
     }
 }
 

@@ -1,8 +1,9 @@
 // A stop asked for by another thread reaches the JPEG 2000 decode of a
 // large one-tile picture, whose data are all read before the library's one
 // long decode starts: stopped as the decoding program takes the job, the
-// read ends with the abort flag and no picture, in a small part of the time
-// the whole read takes.
+// read ends with the abort flag and no picture, having done a small part
+// of the work the whole read does (the processor time of this process and
+// its decoding programs, not the clock's).
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,13 @@
 #include <thread>
 
 #include "tests/codecs/common/decoder_at_work.h"
+#include "tests/codecs/common/decoders_cpu.h"
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
 #include "tests/codecs/jpeg2000/jpeg2000_test_support.h"
 
 using namespace j2ktest;
 
 namespace j2k_stop {
-
-using Clock = std::chrono::steady_clock;
 
 struct TRead {
     TIEBitmap Bitmap;
@@ -46,9 +46,9 @@ TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
     // Unstopped, the read gives the whole picture.
     const std::atomic<bool> Never{false};
     TRead Whole;
-    const auto WholeStart = Clock::now();
+    const double WholeStart = decoders_cpu::Spent();
     Read(File, Never, Whole);
-    const auto WholeTime = Clock::now() - WholeStart;
+    const double WholeWork = decoders_cpu::Spent() - WholeStart;
     ASSERT_FALSE(Whole.Aborting);
     EXPECT_EQ(Whole.End, TIsolatedEnd::Finished);
     ASSERT_EQ(Whole.Bitmap.GetWidth(), LargeWidth);
@@ -62,22 +62,21 @@ TEST(Jpeg2000Stop, AStopEndsTheDecodeOfAOneTilePictureAtOnce)
     // ends as stopped, not finished.
     std::atomic<bool> Stop{false}, Returned{false};
     TRead Stopped;
-    Clock::time_point Ended;
     std::thread Reader([&] {
         Read(File, Stop, Stopped);
-        Ended = Clock::now();
         Returned = true;
     });
     while (!Returned && !DecoderAtWork())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto StoppedAt = Clock::now();
+    const double StoppedAt = decoders_cpu::Spent();
     Stop = true;
     Reader.join();
+    const double AfterStop = decoders_cpu::Spent() - StoppedAt;
     EXPECT_TRUE(Stopped.Aborting);
     EXPECT_EQ(Stopped.End, TIsolatedEnd::Cancelled);
     EXPECT_TRUE(Stopped.Bitmap.IsEmpty());
-    // What was left of the decode would take about the whole read.
-    EXPECT_LT(Ended - StoppedAt, WholeTime / 2);
+    // What was left of the decode would cost about the whole read.
+    EXPECT_LT(AfterStop, WholeWork / 2) << AfterStop << " s after the stop, " << WholeWork << " s for a whole read";
 }
 
 }  // namespace j2k_stop

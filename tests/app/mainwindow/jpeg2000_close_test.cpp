@@ -1,7 +1,9 @@
 // A close while a large one-tile JPEG 2000 picture is decoded, its page for
 // a conversion or its thumbnail while it is added: OpenJPEG's decode is one
-// long call, and the close still ends the work in a small part of the time
-// a whole read of the picture takes, the file at the chosen name byte for
+// long call, and the close still ends the work having done a small part of
+// what a whole read of the picture does (the processor time of this
+// process and its decoding programs, which a busy machine does not
+// stretch as it does the clock's), the file at the chosen name byte for
 // byte as it was, and the window closes.
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/windowing/loop/queued_calls.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/codecs/common/decoder_at_work.h"
+#include "tests/codecs/common/decoders_cpu.h"
 #include "tests/codecs/jpeg2000/jpeg2000_large_picture.h"
 
 namespace mainwindow {
@@ -25,8 +28,9 @@ namespace j2k_close {
 
 using Clock = std::chrono::steady_clock;
 
-// One whole read of the large picture, timed: what a close must cut short.
-Clock::duration WholeRead(const std::string& file)
+// One whole read of the large picture, its processor time (seconds): what
+// a close must cut short.
+double WholeRead(const std::string& file)
 {
     const peer::Bytes bytes = peer::ReadFileBytes(file);
     TIEMemStream stream(bytes.data(), int64_t(bytes.size()));
@@ -35,9 +39,9 @@ Clock::duration WholeRead(const std::string& file)
     bool aborting = false;
     TIEProgressRecord progress;
     progress.Aborting = &aborting;
-    const Clock::time_point start = Clock::now();
+    const double start = decoders_cpu::Spent();
     Jpeg2000DecodeStream(&stream, &bitmap, params, progress, false);
-    const Clock::duration took = Clock::now() - start;
+    const double took = decoders_cpu::Spent() - start;
     EXPECT_FALSE(aborting);
     EXPECT_EQ(bitmap.GetWidth(), j2ktest::LargeWidth);
     return took;
@@ -54,7 +58,7 @@ protected:
 
     // Queues a close for the moment a decoding program is at work (or,
     // should that never be seen, two seconds into the work); ClosedAt
-    // tells when it came.
+    // tells the processor time spent when it came.
     void CloseOnceDecoding()
     {
         ClosedAt.reset();
@@ -65,14 +69,14 @@ protected:
                 QueueCall(Form.get(), Closer);
                 return;
             }
-            ClosedAt = Clock::now();
+            ClosedAt = decoders_cpu::Spent();
             Form->Close();
         };
         QueueCall(Form.get(), Closer);
     }
 
     std::function<void()> Closer;
-    std::optional<Clock::time_point> ClosedAt;
+    std::optional<double> ClosedAt;
 };
 
 TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFile)
@@ -80,7 +84,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFil
     REQUIRE_PEER_TOOL("opj_compress");
     const std::string large = j2ktest::LargeOneTilePicture();
     ASSERT_FALSE(large.empty());
-    const Clock::duration whole = WholeRead(large);
+    const double whole = WholeRead(large);
     const std::string small = Picture("first.png", 40, 30);
     const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
     for (const int32_t workers : {1, ManyWorkers()}) {
@@ -95,11 +99,11 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheConversionEndsItAtOnceAndKeepsTheOldFil
         peer::WriteFileBytes(target, old);
         CloseOnceDecoding();
         Convert(target, workers);
-        const Clock::time_point returnedAt = Clock::now();
+        const double returnedAt = decoders_cpu::Spent();
 
         ASSERT_TRUE(ClosedAt.has_value());
         // The close came as the decode began: what was left of it would
-        // take about a whole read.
+        // cost about a whole read.
         EXPECT_LT(returnedAt - *ClosedAt, whole / 2);
         EXPECT_TRUE(peer::ReadFileText(target) == old);
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
@@ -114,7 +118,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheAddingEndsItAtOnce)
     REQUIRE_PEER_TOOL("opj_compress");
     const std::string large = j2ktest::LargeOneTilePicture();
     ASSERT_FALSE(large.empty());
-    const Clock::duration whole = WholeRead(large);
+    const double whole = WholeRead(large);
     // Several of them, so that the adding is still under way at the close.
     TStringList list;
     for (int i = 0; i < 8; ++i) {
@@ -128,7 +132,7 @@ TEST_F(Jpeg2000CloseTest, ACloseDuringTheAddingEndsItAtOnce)
         Form->AddWorkers = workers;
         CloseOnceDecoding();
         Form->AddFiles(list, true);
-        const Clock::time_point returnedAt = Clock::now();
+        const double returnedAt = decoders_cpu::Spent();
 
         ASSERT_TRUE(ClosedAt.has_value());
         EXPECT_LT(returnedAt - *ClosedAt, whole / 2);

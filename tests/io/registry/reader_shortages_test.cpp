@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "io/component/vevuzizio.h"
+#include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
 #include "tests/codecs/dicom/dicom_test_support.h"
@@ -152,13 +153,61 @@ TRoad Decode(int32_t FileType)
     };
 }
 
-void ExpectTheProgramsFailureAtEveryRead(const Bytes& File, const TRoad& Road, int64_t Reads)
+// Memory runs out at each read of Road's run on File: the program's
+// failure reaches the caller; with Or, the road may instead still give
+// File's own format (a test of another format that took the failure for
+// "not mine" and left the answer to the right one), never another answer.
+void ExpectTheProgramsFailureAtEveryRead(const Bytes& File, const TRoad& Road, int64_t Reads,
+                                         int32_t Or = ioUnknown)
 {
     for (const int64_t Call : Calls(Reads)) {
         SCOPED_TRACE(testing::Message() << "memory runs out at read " << Call << " of " << Reads);
         const TRun Run = RunRoad(File, Road, Call, [] { throw std::bad_alloc(); });
+        if (Or != ioUnknown && !Run.Raised) {
+            EXPECT_EQ(Run.FileType, Or);
+            continue;
+        }
         ASSERT_TRUE(Run.Raised) << "answered as the file's: type " << Run.FileType;
         EXPECT_TRUE(IsProgramFailure(Run.Raised));
+    }
+}
+
+// The format's own content test (nullptr: the registry knows it by its
+// leading bytes alone).
+TIEStreamTest OwnTest(int32_t FileType)
+{
+    const TIECodecTests& T = CodecTests();
+    switch (FileType) {
+    case ioTIFF:
+        return T.Tiff;
+    case ioJPEG:
+        return T.JpegSoiNear;
+    case ioDCX:
+        return T.Dcx;
+    case ioICO:
+        return T.Ico;
+    case ioPNG:
+        return T.Png;
+    case ioTGA:
+        return T.Targa;
+    case ioPXM:
+        return T.Pnm;
+    case ioWBMP:
+        return T.Wbmp;
+    case ioJP2:
+        return T.Jp2;
+    case ioJ2K:
+        return T.J2k;
+    case ioPSD:
+        return T.Psd;
+    case ioHDP:
+        return T.HdPhoto;
+    case ioRAW:
+        return T.CameraRaw;
+    case ioDICOM:
+        return T.Dicom;
+    default:
+        return nullptr;
     }
 }
 
@@ -170,11 +219,23 @@ TEST(ReaderShortages, AFormatTestNeverAnswersNotThisFormatForWantOfMemory)
 {
     for (const rs::TFixture& F : rs::Fixtures()) {
         SCOPED_TRACE(F.Name);
+        // The format's own test on its own file: at every read.
+        if (const TIEStreamTest Own = rs::OwnTest(F.FileType)) {
+            const rs::TRoad Test = [Own, Type = F.FileType](TStream* Stream, rs::TRun& Run) {
+                Run.FileType = Own(Stream) ? Type : ioUnknown;
+            };
+            const rs::TRun Plain = rs::RunRoad(F.File, Test, 0, {});
+            ASSERT_EQ(Plain.FileType, F.FileType);
+            ASSERT_GE(Plain.Reads, 1);
+            rs::ExpectTheProgramsFailureAtEveryRead(F.File, Test, Plain.Reads);
+        }
+        // The registry's detection, which runs the other formats' tests on
+        // it too: never no format, never another one.
         const rs::TRun Plain = rs::RunRoad(F.File, rs::Detection, 0, {});
         ASSERT_FALSE(Plain.Raised);
         ASSERT_GE(Plain.Reads, 1);
         EXPECT_EQ(Plain.FileType, F.FileType);
-        rs::ExpectTheProgramsFailureAtEveryRead(F.File, rs::Detection, Plain.Reads);
+        rs::ExpectTheProgramsFailureAtEveryRead(F.File, rs::Detection, Plain.Reads, F.FileType);
         // The stream's own error is the data's: no format, nothing raised.
         const rs::TRun Broken = rs::RunRoad(F.File, rs::Detection, 1, [] { throw EReadError(); });
         EXPECT_FALSE(Broken.Raised);

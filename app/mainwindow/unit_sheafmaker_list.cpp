@@ -59,6 +59,22 @@ bool MayBeUnreadablePicture(const std::string& Path)
     return IsKnownFileExtension(Path) || ExtractFileExt(Path).empty();
 }
 
+// Whether Path is a picture to take (IsReadablePictureFile). A file whose
+// content could not be tested for the program's own reason (memory run
+// out, no descriptor) is taken too: its read meets the failure again and
+// the adding lists it with that reason, rather than it vanishing as no
+// picture.
+bool TakenAsPicture(const std::string& Path)
+{
+    try {
+        return IsReadablePictureFile(Path);
+    } catch (...) {
+        if (IsProgramFailure(std::current_exception()))
+            return true;
+        throw;
+    }
+}
+
 }  // namespace
 
 TRect SmallPictureRect(TRect Rect, int32_t W, int32_t H, int32_t ThumbWidth, int32_t ThumbHeight)
@@ -91,7 +107,7 @@ void ListFolder(const std::string& Folder, TStrings& List)
         std::string name = it->path().filename().string();
         // A name without a picture extension is judged by its content: the
         // full path, wherever the process stands.
-        if (IsReadablePictureFile(base + name) || MayBeUnreadablePicture(base + name))
+        if (TakenAsPicture(base + name) || MayBeUnreadablePicture(base + name))
             names.push_back(std::move(name));
     }
     SortFileNamesAsListed(names);
@@ -171,7 +187,7 @@ void TFrmSheafmaker::BtnOpenFolderClick(TObject*)
 
 void TFrmSheafmaker::AddFile(const std::string& Path)
 {
-    if (!FileExists(Path) || !IsReadablePictureFile(Path))
+    if (!FileExists(Path) || !TakenAsPicture(Path))
         return;
     const int32_t index = VevuzIzMView->AppendImage();
     VevuzIzMView->GetImageBottomText(index)->SetCaption(ExtractFileName(Path));
@@ -312,7 +328,7 @@ void TFrmSheafmaker::AddFiles(const TStrings& List, bool Replace)
             if (!failure && file.Refused.empty())
                 failure = file.Failure;
             if (failure && IsProgramFailure(failure) && FileKindOf(file.Path) == TFileKind::Regular &&
-                IsReadablePictureFile(file.Path)) {
+                TakenAsPicture(file.Path)) {
                 // The program's own failure (memory short, a thread or the
                 // decoding program that could not start) is no fault of
                 // the file: it is listed, read again when the grid next

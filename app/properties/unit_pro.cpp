@@ -143,7 +143,14 @@ void TFrmPro::FillProperties(const std::string& Path)
                 rows.Add(Row(MS_Pro_7, LocalDateTimeText(times.LastWrite)));
             }
         }
-        AIO->ParamsFromFile(Path);
+        try {
+            AIO->ParamsFromFile(Path);
+        } catch (...) {
+            // The program's own failure (memory run out) leaves the
+            // picture's part out, as a header that cannot be read does;
+            // the file's own facts stand.
+            AIO->Params->FileType = 0;
+        }
         const TIOParamsVals& p = *AIO->Params;
         if (p.FileType != 0) {
             rows.Add(Group(MS_Pro_8));

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "codecs/common/decode_launch.h"
 #include "core/bitmap/bounded_storage.h"
 #include "core/storage/tempfile_storage.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/files.h"
 #include "platform/system/resource_limits.h"
 #include "platform/system/sysinfo.h"
@@ -242,6 +244,20 @@ TIsolatedEnd WaitForResident(TDecodeChild& Child, const TDecodeJob& Job, const T
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own failure an input reader of this thread's job met.
+thread_local std::exception_ptr InputFailure;
+
+}  // namespace
+
+void KeepInputFailure()
+{
+    const std::exception_ptr Failure = std::current_exception();
+    if (!InputFailure && IsProgramFailure(Failure))
+        InputFailure = Failure;
+}
 
 TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size)
 {
@@ -498,7 +514,21 @@ TIsolatedEnd RunJobOnce(const TDecodeJob& Job)
 
 TIsolatedEnd RunDecodeJob(const TDecodeJob& Job)
 {
-    const TIsolatedEnd End = RunJobOnce(Job);
+    InputFailure = nullptr;
+    TIsolatedEnd End = TIsolatedEnd::NotRun;
+    try {
+        End = RunJobOnce(Job);
+    } catch (...) {
+        InputFailure = nullptr;
+        throw;
+    }
+    // Input the program could not read for its own reason: that failure,
+    // not the file's.
+    if (InputFailure) {
+        const std::exception_ptr Failure = InputFailure;
+        InputFailure = nullptr;
+        std::rethrow_exception(Failure);
+    }
     // A job that could not write its result into the temporary folder, or
     // that the system refused memory, failed for want of room, not because
     // of its file (a library may end the program on memory it was refused).

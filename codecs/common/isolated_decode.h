@@ -257,6 +257,14 @@ using TDecodeInputReader = std::function<bool(uint64_t Offset, void* To, size_t 
 // job ends.
 TDecodeInputReader DecodeInputInMemory(const uint8_t* Data, size_t Size);
 
+// Called inside the catch block of an input reader, which may not raise
+// (the hand-over of a job is not to be left half done): a failure of the
+// program's own (IsProgramFailure: memory run out under the stream) is
+// kept, and RunDecodeJob on this thread raises it once the job is over,
+// so that input not read for want of memory is never taken for a file
+// that cannot be read. Any other failure is the input's.
+void KeepInputFailure();
+
 struct TDecodeJob {
     // The job's name and its arguments (numbers as text).
     std::vector<std::string> Args;

@@ -14,6 +14,7 @@
 #include "codecs/dicom/dicom_internal.h"
 #include "codecs/dicom/iedicom.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "io/registry/io_globals.h"
 #include "platform/system/exceptions.h"
@@ -117,6 +118,7 @@ public:
             return WalkElements();
         } catch (const Exception&) {
             // A stream that fails under us is a file that ends here.
+            RethrowProgramFailure();
             return false;
         }
     }
@@ -454,6 +456,7 @@ bool DicomIsFormat(TStream* Stream)
                  std::memcmp(Magic, "DICM", 4) == 0;
         Stream->SetPosition(Position);
     } catch (...) {
+        RethrowProgramFailure();
         Result = false;
     }
     return Result;
@@ -528,6 +531,7 @@ int32_t DicomFrameCount(TStream* Stream)
         Count = Aborting ? 0 : Params.ImageCount();
         Stream->SetPosition(Position);
     } catch (...) {
+        RethrowProgramFailure();
         Count = 0;
     }
     return Count;
@@ -539,6 +543,7 @@ int32_t DicomFrameCountOfFile(const std::string& FileName)
         TIEWideFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
         return DicomFrameCount(&File);
     } catch (...) {
+        RethrowProgramFailure();
         return 0;
     }
 }

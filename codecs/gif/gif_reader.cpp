@@ -13,6 +13,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
 #include "core/mask/iemask.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
@@ -397,6 +398,7 @@ bool TGifReader::DecodeWanted(const uint8_t* Descriptor, const TPalette& Palette
             try {
                 Indices.assign(size_t(Pixels), 0);
             } catch (const std::bad_alloc&) {
+                RethrowProgramFailure();
                 return false;
             }
             Decode(FStream, Height, Width, Interlaced, Indices.data());

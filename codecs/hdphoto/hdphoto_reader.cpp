@@ -24,6 +24,7 @@
 #include "core/metadata/ieexif.h"
 #include "core/storage/tempfile_storage.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/defaults/view_defaults.h"
 
@@ -221,6 +222,7 @@ TDecodeInputReader ContainerReader(const TIEWICReader::TImpl& Impl)
             Stream->SetPosition(Here);
             return Read;
         } catch (...) {
+            KeepInputFailure();
             return false;
         }
     };
@@ -370,6 +372,7 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
         return true;
     } catch (...) {
         Close();
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -559,6 +562,7 @@ void TIEWICReader::FillParams(TIOParamsVals* Params, TIEBitmap& Shape, int32_t W
         FImpl->Source->SetPosition(Here);
     } catch (...) {
         // The EXIF tags are extras: the frame stands without them.
+        RethrowProgramFailure();
     }
     const int32_t Channels = std::max(1, Shape.GetChannelCount());
     Params->BitsPerSample = Shape.GetBitCount() / Channels;
@@ -600,6 +604,7 @@ int32_t HdPhotoFrameCount(const std::string& FileName)
         TIEWICReader Reader;
         return Reader.Open(&File, HdPhotoFileType) ? Reader.FrameCount() : 0;
     } catch (...) {
+        RethrowProgramFailure();
         return 0;
     }
 }

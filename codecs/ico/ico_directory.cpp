@@ -12,6 +12,7 @@
 #include "codecs/ico/icofilt.h"
 #include "core/mask/iemask.h"
 #include "core/util/numeric_routines.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmpfilt.h"
 #include "core/params/ioparams.h"
@@ -67,6 +68,7 @@ bool IsFormatOfType(TStream* Stream, uint16_t Type)
         }
         return true;
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -192,6 +194,7 @@ int32_t IcoImageCount(TStream* Stream)
             return 0;
         return IcoParseHeader(Head).Count;
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return 0;
     }
 }

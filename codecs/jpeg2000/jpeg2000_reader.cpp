@@ -22,6 +22,7 @@
 #include "core/bitmap/bounded_storage.h"
 #include "core/streams/iestreams.h"
 #include "core/storage/tempfile_storage.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/defaults/view_defaults.h"
 #include "platform/system/resource_limits.h"
@@ -37,6 +38,8 @@ bool LeadingBytesAre(TStream* Stream, const uint8_t* Expected, int64_t Count)
     try {
         Result = Stream->Read(Head, Count) == Count && std::memcmp(Head, Expected, size_t(Count)) == 0;
     } catch (...) {
+        Stream->SetPosition(Position);
+        RethrowProgramFailure();
         Result = false;
     }
     Stream->SetPosition(Position);
@@ -171,6 +174,7 @@ TDecodeInputReader InputOf(TStream* Stream, std::vector<uint8_t>& Copy, size_t& 
             Stream->SetPosition(Start + int64_t(Offset));
             return IEReadChecked(Stream, To, int64_t(Bytes));
         } catch (...) {
+            KeepInputFailure();
             return false;
         }
     };
@@ -279,6 +283,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         if ((!Jp2 && !J2kIsFormat(Stream)) || !J2kLocateCodestream(Stream, Jp2, Codestream))
             return TIsolatedEnd::Failed;
     } catch (...) {
+        RethrowProgramFailure();
         return TIsolatedEnd::Failed;
     }
     const TJ2kSiz& Siz = Codestream.Siz;
@@ -291,6 +296,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
             Request.TilePrecincts = Tile.Precincts;
         }
     } catch (...) {
+        RethrowProgramFailure();
         return TIsolatedEnd::Failed;
     }
     Request.Scale = Params.JpegScale;
@@ -314,6 +320,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         if (Codestream.SizFound && !TooLarge && !ClaimsFitTheData(Stream, Codestream))
             return TIsolatedEnd::Failed;
     } catch (...) {
+        RethrowProgramFailure();
         return TIsolatedEnd::Failed;
     }
     TDecodeJob Job;
@@ -366,6 +373,7 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     try {
         Job.Read = InputOf(Stream, Copy, Size);
     } catch (...) {
+        RethrowProgramFailure();
         return TIsolatedEnd::Failed;
     }
     if (Size == 0)

@@ -13,6 +13,7 @@
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
 #include "platform/system/streams.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 
@@ -74,16 +75,23 @@ TResult KeepingPosition(TStream* Stream, TResult Failed, TWork Work)
 {
     int64_t Position = 0;
     TResult Result = Failed;
+    // The program's own failure is no answer about the data: it goes on,
+    // the position put back first.
+    std::exception_ptr Own;
     try {
         Position = Stream->GetPosition();
         Result = Work(Position);
     } catch (const std::exception&) {
         Result = Failed;
+        if (IsProgramFailure(std::current_exception()))
+            Own = std::current_exception();
     }
     try {
         Stream->SetPosition(Position);
     } catch (const std::exception&) {
     }
+    if (Own)
+        std::rethrow_exception(Own);
     return Result;
 }
 

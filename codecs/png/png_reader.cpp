@@ -19,6 +19,7 @@
 #include "codecs/png/pngfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/bitmap/iebitmap_access_scope.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "platform/system/exceptions.h"
 #include "platform/system/rounding.h"
@@ -514,6 +515,7 @@ bool PngIsFormat(TStream* Stream)
         Stream->SetPosition(Start);
         return Got == int64_t(sizeof Head) && std::memcmp(Head, Signature, sizeof Signature) == 0;
     } catch (...) {
+        RethrowProgramFailure();
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "codecs/pnm/pnmfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/buffered_input.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
@@ -118,6 +119,7 @@ struct TStreamSource {
         try {
             return Stream->Read(&Byte, 1) == 1;
         } catch (...) {
+            RethrowProgramFailure();
             return false;
         }
     }
@@ -417,6 +419,7 @@ bool PnmIsFormat(TStream* Stream)
         if (!Result && H.Magic != 0 && H.Width > 0 && H.Height > 0)
             Result = true;
     } catch (...) {
+        RethrowProgramFailure();
         Result = false;
     }
     try {

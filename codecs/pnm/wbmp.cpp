@@ -10,6 +10,7 @@
 #include "codecs/pnm/pnmfilt.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
@@ -148,6 +149,7 @@ int32_t WbmpReadInt(TStream* Stream)
             if (Stream->Read(&Byte, 1) != 1)
                 return -1;
         } catch (...) {
+            RethrowProgramFailure();
             return -1;
         }
         Value = (Value << 7) | (Byte & 0x7F);
@@ -169,6 +171,7 @@ bool WbmpIsFormat(TStream* Stream)
         const int32_t Height = Width > 0 ? WbmpReadInt(Stream) : -1;
         Result = Height > 0 && IEStreamRemaining(Stream) == (int64_t(Width) + 7) / 8 * Height;
     } catch (...) {
+        RethrowProgramFailure();
         Result = false;
     }
     try {

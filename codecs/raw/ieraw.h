@@ -32,6 +32,8 @@ void RawDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, 
 // LibRaw identifies inside a container we recognise (TIFF-structured, CIFF,
 // Fuji, Minolta, Foveon, Panasonic, Olympus...); never for headerless
 // sensor dumps that only their size could tell. The position is restored.
+// Neither test answers for want of memory (LibRaw's own answer that it ran
+// out included) or any other failure of the program's own: that is raised.
 bool RawIsFormat(TStream* Stream);
 
 // True when LibRaw identifies the data, whatever their container: for a

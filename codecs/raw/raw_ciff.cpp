@@ -14,6 +14,7 @@
 #include "codecs/raw/raw_internal.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 
@@ -109,6 +110,7 @@ struct TCiffWalk {
             JpegDecodeStream(Stream, nullptr, nullptr, Jpeg, Progress, true, false, false, false, false, false, -1,
                              false);
         } catch (...) {
+            RethrowProgramFailure();
             Abort = true;
         }
         if (!Abort && Jpeg.Width > 0 && Jpeg.Height > 0 && Jpeg.Width < BestWidth && Jpeg.Height < BestHeight) {
@@ -257,6 +259,7 @@ void CiffReadMetadata(TStream* Stream, TIOParamsVals& Params)
         Walk.Heap(HeaderLength, Size - HeaderLength, 0);
     } catch (...) {
         // A stream that fails mid-walk ends it: what was read stays.
+        RethrowProgramFailure();
     }
 
     if (!Params.ExifThumbnail)
@@ -272,6 +275,7 @@ void CiffReadMetadata(TStream* Stream, TIOParamsVals& Params)
             JpegDecodeStream(Stream, nullptr, Params.ExifThumbnail.get(), Jpeg, Progress, false, false, false, false,
                              true, false, -1, false);
         } catch (...) {
+            RethrowProgramFailure();
             Abort = true;
         }
         if (Abort)

@@ -12,6 +12,20 @@ struct TIEProgressRecord;
 
 namespace ieraw {
 
+// LibRaw's steps that can answer that memory ran out.
+enum class TLibRawStep { Open, Unpack, Process };
+
+// For tests: while it lives, LibRaw's answer at Step is its own word that
+// memory ran out (LIBRAW_UNSUFFICIENT_MEMORY), as when an allocation of
+// its failed, on every thread; the step still runs. Scopes do not nest.
+class TLibRawShortOfMemory {
+public:
+    explicit TLibRawShortOfMemory(TLibRawStep Step);
+    ~TLibRawShortOfMemory();
+    TLibRawShortOfMemory(const TLibRawShortOfMemory&) = delete;
+    TLibRawShortOfMemory& operator=(const TLibRawShortOfMemory&) = delete;
+};
+
 // The decoder's linear RGB: Width x Height pixels of four 16-bit values,
 // red, green, blue and the pixel's magnitude, which the white point's
 // histogram pass fills in for the output pass to use.
@@ -49,14 +63,16 @@ int32_t RawWhitePoint(const TLinearImage& Image, int32_t Border, bool Fujifilm);
 // The output stage: the linear picture through a gamma table scaled to the
 // white point into Bitmap, (Width - 2 Border) x XMag by (Height - 2 Border) x
 // YMag. Sets BitsPerSample and SamplesPerPixel. False, abort flag set, when
-// the bitmap cannot be had.
+// the bitmap's size is out of range; memory that cannot be had for it or
+// for the table is the program's failure, raised with the flag set.
 bool RawOutputStage(const TLinearImage& Image, const TOutputSettings& Settings, TIEBitmap* Bitmap,
                     TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // Turns a picture from a sensor laid out at 45 degrees upright (ie24RGB or
 // ieRGB48): its first row tells where the picture's corner lies. False, the
 // bitmap unchanged, when that row cannot define it (all black, or too
-// short); false with the abort flag when memory runs out.
+// short); false with the abort flag for a size out of range; memory run
+// out for a size in range is raised, the program's failure.
 bool RawUnrotate45(TIEBitmap* Bitmap, TIEProgressRecord& Progress);
 
 // True when the data from the stream's position start like a container a

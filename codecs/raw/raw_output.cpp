@@ -14,6 +14,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
+#include "platform/system/exceptions.h"
 
 namespace ieraw {
 
@@ -66,8 +67,9 @@ bool RawOutputStage(const TLinearImage& Image, const TOutputSettings& Settings, 
     try {
         Table.resize(65536);
     } catch (const std::bad_alloc&) {
+        // A table of fixed size: memory run out is the program's failure.
         IEProgressAbort(Progress);
-        return false;
+        throw;
     }
     Table[0] = 0.0;
     for (int32_t I = 1; I < 65536; ++I) {
@@ -148,13 +150,16 @@ bool RawUnrotate45(TIEBitmap* Bitmap, TIEProgressRecord& Progress)
     std::vector<uint8_t> Grid;
     TIEBitmap Upright;
     const int64_t GridBytes = IECheckedImageBytes(R, E, int64_t(PixelBytes) * 8);
-    try {
-        if (GridBytes < 0)
-            throw std::bad_alloc();
-        Grid.assign(size_t(E) * size_t(R) * PixelBytes, 0);
-    } catch (const std::bad_alloc&) {
+    if (GridBytes < 0) {
         IEProgressAbort(Progress);
         return false;
+    }
+    try {
+        Grid.assign(size_t(E) * size_t(R) * PixelBytes, 0);
+    } catch (const std::bad_alloc&) {
+        // A size within the cap: memory run out is the program's failure.
+        IEProgressAbort(Progress);
+        throw;
     }
     if (!IEAllocateChecked(&Upright, 2 * int64_t(R), E - 1, Format, Progress))
         return false;

@@ -2,6 +2,7 @@
 // metadata, output stage, un-rotation and histogram match around it.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/metadata/ieexif.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "platform/system/exceptions.h"
@@ -117,6 +119,16 @@ void LibRawDataError(void* Data, const char*, const int)
     *static_cast<bool*>(Data) = true;
 }
 
+// The step at which tests have LibRaw answer that memory ran out; -1 none.
+std::atomic<int> ShortStep{-1};
+
+// LibRaw's Result at Step, or its word that memory ran out where a test
+// asks for it.
+int LibRawAnswer(ieraw::TLibRawStep Step, int Result)
+{
+    return ShortStep.load(std::memory_order_relaxed) == int(Step) ? int(LIBRAW_UNSUFFICIENT_MEMORY) : Result;
+}
+
 // Back from a LibRaw call that answered Result: the program's own failures
 // met inside it are raised, memory LibRaw could not have as std::bad_alloc
 // and what the stream raised as it was raised. Sizes beyond the decoder's
@@ -138,9 +150,22 @@ bool Identifies(TStream* Stream)
         TIEBufferedReadStream Buffered(Stream, ReadBufferSize, true);
         TRawLibStream Input(&Buffered);
         std::unique_ptr<LibRaw> Raw = NewDecoder();
-        Result = Raw && Raw->open_datastream(&Input) == LIBRAW_SUCCESS && !Input.Failed();
+        if (Raw) {
+            const int Opened = LibRawAnswer(ieraw::TLibRawStep::Open, Raw->open_datastream(&Input));
+            // Memory LibRaw could not have, or a failure of the program's
+            // own under the stream, says nothing of the data: the test
+            // does not answer "not camera raw" then.
+            RaiseTheProgramsOwn(Opened, Input);
+            Result = Opened == LIBRAW_SUCCESS && !Input.Failed();
+        }
     } catch (...) {
-        Result = false;
+        std::exception_ptr Own = std::current_exception();
+        if (!IsProgramFailure(Own))
+            Own = nullptr;
+        Stream->SetPosition(Position);
+        if (Own)
+            std::rethrow_exception(Own);
+        return false;
     }
     Stream->SetPosition(Position);
     return Result;
@@ -248,7 +273,7 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Raw->set_dataerror_handler(LibRawDataError, &DataError);
 
     TRawLibStream Input(&Buffered);
-    const int Opened = Raw->open_datastream(&Input);
+    const int Opened = LibRawAnswer(ieraw::TLibRawStep::Open, Raw->open_datastream(&Input));
     RaiseTheProgramsOwn(Opened, Input);
     if (Opened != LIBRAW_SUCCESS || Input.Failed()) {
         IEProgressAbort(Progress);
@@ -282,11 +307,11 @@ void Decode(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgre
     Magnification(Sizes.pixel_aspect, XMag, YMag);
     ApplyScales(*Raw, Params);
 
-    int Step = Raw->unpack();
+    int Step = LibRawAnswer(ieraw::TLibRawStep::Unpack, Raw->unpack());
     RaiseTheProgramsOwn(Step, Input);
     const bool Unpacked = Step == LIBRAW_SUCCESS && !Input.Failed();
     if (Unpacked) {
-        Step = Raw->dcraw_process();
+        Step = LibRawAnswer(ieraw::TLibRawStep::Process, Raw->dcraw_process());
         RaiseTheProgramsOwn(Step, Input);
     }
     const bool Decoded = Unpacked && Step == LIBRAW_SUCCESS && Raw->imgdata.image != nullptr;
@@ -360,6 +385,16 @@ bool RawIsFormat(TStream* Stream)
 
 namespace ieraw {
 
+TLibRawShortOfMemory::TLibRawShortOfMemory(TLibRawStep Step)
+{
+    ShortStep.store(int(Step));
+}
+
+TLibRawShortOfMemory::~TLibRawShortOfMemory()
+{
+    ShortStep.store(-1);
+}
+
 bool RawHasContainer(TStream* Stream)
 {
     const int64_t Position = Stream->GetPosition();
@@ -368,6 +403,8 @@ bool RawHasContainer(TStream* Stream)
     try {
         Read = IEReadChecked(Stream, Head, sizeof Head);
     } catch (...) {
+        Stream->SetPosition(Position);
+        RethrowProgramFailure();
         Read = false;
     }
     Stream->SetPosition(Position);

@@ -16,6 +16,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/mask/iemask.h"
 #include "core/streams/buffered_input.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/ioparams.h"
 #include "core/params/progress_record.h"
@@ -473,6 +474,7 @@ bool TgaIsFormat(TStream* Stream)
                      (H.ColorMapType == 0 || TgaKnownMapEntrySize(H.MapEntrySize)) && H.Width != 0 && H.Height != 0;
         }
     } catch (...) {
+        RethrowProgramFailure();
         Result = false;
     }
     try {

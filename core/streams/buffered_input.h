@@ -2,13 +2,15 @@
 
 // Bytes of a stream read through a read-ahead buffer of their own, for
 // readers that take their data a byte or a packet at a time. A stream that
-// fails to read ends the data there, as a short file does.
+// fails to read ends the data there, as a short file does; a failure of the
+// program's own under it (memory run out) is raised, never a short file.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "platform/system/streams.h"
 
@@ -80,6 +82,7 @@ private:
         try {
             Got = FStream->Read(FBuffer.data(), int64_t(FBuffer.size()));
         } catch (...) {
+            RethrowProgramFailure();
             Got = 0;
         }
         FConsumed += int64_t(FFill);

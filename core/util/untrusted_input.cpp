@@ -7,6 +7,7 @@
 #include "core/mask/iemask.h"
 #include "core/streams/iestreams.h"
 #include "core/params/progress_record.h"
+#include "core/util/program_failure.h"
 #include "platform/system/exceptions.h"
 
 bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes)
@@ -18,8 +19,7 @@ bool IEBitmapFarBeyondData(int64_t BitmapBytes, int64_t DataBytes)
 
 void IEAbortUnlessProgramFailure(TIEProgressRecord& Progress)
 {
-    if (IsProgramFailure(std::current_exception()))
-        throw;
+    RethrowProgramFailure();
     IEProgressAbort(Progress);
 }
 
@@ -96,6 +96,7 @@ int64_t IEStreamRemaining(TStream* Stream)
             return IEUnknownRemaining;
         return Size > Position ? Size - Position : 0;
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return IEUnknownRemaining;
     }
 }
@@ -112,6 +113,7 @@ bool IEReadChecked(TStream* Stream, void* Buffer, int64_t Count)
     try {
         return Stream->Read(Buffer, Count) == Count;
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -136,6 +138,7 @@ bool IEReadBlockChecked(TStream* Stream, int64_t Count, std::vector<uint8_t>& Bl
             }
         }
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return false;
     }
     return true;
@@ -151,6 +154,7 @@ bool IESeekChecked(TStream* Stream, int64_t Position)
             return false;
         return Stream->Seek(Position, soFromBeginning) == Position;
     } catch (const std::exception&) {
+        RethrowProgramFailure();
         return false;
     }
 }

@@ -20,6 +20,7 @@
 #include "views/grid/iemview.h"
 #include "views/imageview/vevuzizview.h"
 #include "views/vector/ievect.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 constexpr char FailedText[] = "The file could not be previewed";
@@ -81,8 +82,11 @@ void TOpenPreviewPanel::PreviewThroughHandler(const std::string& File, bool Para
         }
     } catch (const std::exception& E) {
         // The handler failed: nothing half-shown stays, the dialog goes on.
+        // The program's own failure (memory run out while the format was
+        // tested) is told in its words.
         ClearPreview();
-        ShowError(E.what(), FFileSize);
+        ShowError(IsProgramFailure(std::current_exception()) ? FailureReason(std::current_exception()) : E.what(),
+                  FFileSize);
     } catch (...) {
         ClearPreview();
         ShowError(FailedText, FFileSize);

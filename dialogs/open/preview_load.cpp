@@ -11,6 +11,7 @@
 #include "io/component/vevuzizio.h"
 #include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         IO.FilteredAdjustDPI = Request.FilteredAdjustDPI;
         IO.Params->SetDefaultParams();
         IO.Params->SetImageIndex(0);
+        IO.ProgramFailure = nullptr;
         // The header alone first: cheap, and it decides the rest.
         IO.ParamsFromFile(File);
         if (IO.Params->PixelFormatUnsupported) {
@@ -219,7 +221,12 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
             return;
         }
         TIEBitmap& Bitmap = *IO.IEBitmap;
-        if (IO.Aborting || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) {
+        if (IO.ProgramFailure) {
+            // The program failed, not the file: its reason is told.
+            Fail(TPreviewFailure::Unreadable);
+            Outcome.Error = FailureReason(IO.ProgramFailure);
+            IO.ProgramFailure = nullptr;
+        } else if (IO.Aborting || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) {
             Fail(Params.PixelFormatUnsupported ? TPreviewFailure::Unsupported : TPreviewFailure::Unreadable);
         } else {
             Outcome.Picture = std::make_unique<TIEBitmap>();
@@ -228,7 +235,9 @@ void LoadPreview(TVevuzIzIO& IO, const TPreviewRequest& Request, TPreviewOutcome
         Outcome.Params->Assign(IO.Params);
     } catch (const std::exception& E) {
         Fail(TPreviewFailure::Unreadable);
-        Outcome.Error = E.what();
+        // The program's own failure (memory run out, no descriptor left,
+        // met by a format test or the header read) in its words.
+        Outcome.Error = IsProgramFailure(std::current_exception()) ? FailureReason(std::current_exception()) : E.what();
     } catch (...) {
         Fail(TPreviewFailure::Unreadable);
     }

@@ -244,7 +244,11 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
         // extension only when the content tells nothing.
         IO.LoadFromFileAuto(Picture.FileName);
     } catch (...) {
+        // A file that could not be opened is the file's; one not opened
+        // for want of descriptors or memory is the program's.
         Opened = false;
+        if (!IO.ProgramFailure && IsProgramFailure(std::current_exception()))
+            IO.ProgramFailure = std::current_exception();
     }
     TIEBitmap* Bitmap = IO.IEBitmap;
     // The program failed, not the file: no page can stand for it, and the

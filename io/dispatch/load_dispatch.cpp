@@ -10,6 +10,7 @@
 #include "core/util/text_helpers.h"
 #include "io/dispatch/dispatch_internal.h"
 #include "io/video/video_files.h"
+#include "platform/system/exceptions.h"
 
 namespace {
 
@@ -130,9 +131,34 @@ void TVevuzIzIO::LoadFromFile(const std::string& FileName)
     LoadFileThroughRegistry(*this, *Entry, FileName, false);
 }
 
+// The content's format for a load. A test that failed for the program's
+// own reason fails the load as a reader's would (Aborting, ProgramFailure,
+// the bitmap emptied, the finish notification): the file is not at fault,
+// and no other road may take it for one that is no picture. False then.
+namespace {
+
+template <typename TDetect>
+bool DetectForLoad(TVevuzIzIO& IO, int32_t& FileType, TDetect&& Detect)
+{
+    try {
+        FileType = Detect();
+        return true;
+    } catch (...) {
+        if (!IsProgramFailure(std::current_exception()))
+            throw;
+        IO.ProgramFailure = std::current_exception();
+        DispatchLoadFail(IO);
+        return false;
+    }
+}
+
+}  // namespace
+
 void TVevuzIzIO::LoadFromFileAuto(const std::string& FileName)
 {
-    const int32_t FileType = DetectFileFormat(FileName, false);
+    int32_t FileType = ioUnknown;
+    if (!DetectForLoad(*this, FileType, [&] { return DetectFileFormat(FileName, false); }))
+        return;
     if (FileType != ioUnknown)
         LoadFromFileFormat(FileName, FileType);
     else
@@ -173,7 +199,9 @@ void TVevuzIzIO::LoadFromFileFormat(const std::string& FileName, int32_t FileTyp
 void TVevuzIzIO::LoadFromStream(TStream* Stream)
 {
     const int64_t Position = Stream->GetPosition();
-    const int32_t FileType = DetectStreamFormat(Stream);
+    int32_t FileType = ioUnknown;
+    if (!DetectForLoad(*this, FileType, [&] { return DetectStreamFormat(Stream); }))
+        return;
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
     if (Entry == nullptr) {
         DispatchLoadRefused(*this);

@@ -1,10 +1,16 @@
 // Reading only the parameters of a picture (size, depth, resolution,
-// format options, metadata) without its pixels. These never raise: every
-// failure leaves Params->FileType at 0.
+// format options, metadata) without its pixels. Every failure of the file
+// leaves Params->FileType at 0; a failure of the program's own
+// (IsProgramFailure: memory run out, no descriptor for the file), whether
+// met by the format test or by the header read, does that too and is then
+// raised, so that a good file is never taken for one that is no picture.
 
+#include <exception>
 #include <memory>
 
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
+#include "platform/system/exceptions.h"
 #include "core/util/text_helpers.h"
 #include "io/dispatch/dispatch_internal.h"
 #include "io/registry/io_globals.h"
@@ -37,6 +43,14 @@ void ReadParamsOnly(TVevuzIzIO& IO, TStream* Stream, int32_t FileType, bool& Abo
     Entry->ReadFunction(Stream, IO.IEBitmap, *IO.Params, true, Progress);
 }
 
+// In a catch block: the failure when it is the program's own, to be raised
+// once the read has finished; null for the file's.
+std::exception_ptr OwnFailure()
+{
+    const std::exception_ptr Failure = std::current_exception();
+    return IsProgramFailure(Failure) ? Failure : nullptr;
+}
+
 }  // namespace
 
 void TVevuzIzIO::ParamsFromFile(const std::string& FileName)
@@ -45,6 +59,7 @@ void TVevuzIzIO::ParamsFromFile(const std::string& FileName)
         ParamsFromFileFormat(FileName, DetectFileFormat(FileName, true));
     } catch (...) {
         Params->FileType = ioUnknown;
+        RethrowProgramFailure();
     }
 }
 
@@ -56,6 +71,7 @@ void TVevuzIzIO::ParamsFromFileFormat(const std::string& FileName, int32_t FileT
         return;
     }
     Params->FileType = FileType;
+    std::exception_ptr Failure;
     std::unique_ptr<TIEWideFileStream> File;
     std::unique_ptr<TIEBufferedReadStream> ReadAhead;
     try {
@@ -67,6 +83,7 @@ void TVevuzIzIO::ParamsFromFileFormat(const std::string& FileName, int32_t FileT
         ReadParamsOnly(*this, ReadAhead.get(), FileType, Aborting);
     } catch (...) {
         Params->FileType = ioUnknown;
+        Failure = OwnFailure();
     }
     if (Aborting)
         Params->FileType = ioUnknown;
@@ -74,6 +91,8 @@ void TVevuzIzIO::ParamsFromFileFormat(const std::string& FileName, int32_t FileT
     ReadAhead.reset();
     File.reset();
     DoFinishWork();
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 void TVevuzIzIO::ParamsFromStream(TStream* Stream)
@@ -82,6 +101,7 @@ void TVevuzIzIO::ParamsFromStream(TStream* Stream)
         ParamsFromStreamFormat(Stream, DetectStreamFormat(Stream));
     } catch (...) {
         Params->FileType = ioUnknown;
+        RethrowProgramFailure();
     }
 }
 
@@ -89,16 +109,20 @@ void TVevuzIzIO::ParamsFromStreamFormat(TStream* Stream, int32_t FileType)
 {
     Params->FileType = FileType;
     Aborting = false;
+    std::exception_ptr Failure;
     try {
         Params->ResetInfo();
         TIEBufferedReadStream ReadAhead(Stream, ReadAheadSize, DefRelativeOrigin);
         ReadParamsOnly(*this, &ReadAhead, FileType, Aborting);
     } catch (...) {
         Params->FileType = ioUnknown;
+        Failure = OwnFailure();
     }
     if (Aborting)
         Params->FileType = ioUnknown;
     DoFinishWork();
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 void TVevuzIzIO::ParamsFromBuffer(const void* Buffer, int64_t Size, int32_t FileType)

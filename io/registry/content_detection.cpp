@@ -5,8 +5,11 @@
 // accepts the most).
 
 #include <cstring>
+#include <exception>
 
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
+#include "platform/system/exceptions.h"
 #include "io/registry/codec_hooks.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/files.h"
@@ -139,7 +142,19 @@ int32_t DetectStreamFormat(TStream* Stream)
         const int64_t Size = Stream->GetSize();
         Result = DetectAt(Stream, Position, Size);
     } catch (...) {
-        // Unreadable or short streams are simply not recognised.
+        // Unreadable or short streams are simply not recognised; a test
+        // that failed for the program's own reason answered nothing about
+        // the data, and its failure goes on.
+        std::exception_ptr Failure = std::current_exception();
+        if (!IsProgramFailure(Failure))
+            Failure = nullptr;
+        try {
+            Stream->SetPosition(Position);
+        } catch (...) {
+        }
+        if (Failure)
+            std::rethrow_exception(Failure);
+        return ioUnknown;
     }
     try {
         Stream->SetPosition(Position);
@@ -163,6 +178,7 @@ int32_t DetectFileFormat(const std::string& FileName, bool Verify)
             Passes(CodecTests().CameraRawAnyLayout, &File, 0))
             Result = ioRAW;
     } catch (...) {
+        RethrowProgramFailure();
         return ioUnknown;
     }
 

@@ -4,6 +4,7 @@
 // load like a file that cannot be read.
 
 #include <atomic>
+#include <exception>
 
 #include "io/component/vevuzizio.h"
 #include "io/dispatch/dispatch_internal.h"
@@ -66,7 +67,17 @@ void TVevuzIzIO::LoadFromUrl(const std::string& Url)
         return;
     }
     Stream.SetPosition(0);
-    const int32_t FileType = DetectStreamFormat(&Stream);
+    int32_t FileType = ioUnknown;
+    try {
+        FileType = DetectStreamFormat(&Stream);
+    } catch (...) {
+        // A format test that failed for the program's own reason: the
+        // load fails as a reader's would, the failure kept as the
+        // program's.
+        ProgramFailure = std::current_exception();
+        DispatchLoadFail(*this);
+        return;
+    }
     const TIEFileFormatInfo* Entry = FindFileFormat(FileType);
     if (Entry == nullptr || (Entry->InternalFormat && NotLoadedByContent(FileType))) {
         IOLogWrite("LoadFromUrl: no picture format recognised in the downloaded data");

@@ -85,6 +85,17 @@ std::exception_ptr NameFailure(const std::string& FileName, const std::exception
     }
 }
 
+namespace {
+
+// The error numbers by which the system refuses the program room rather
+// than tells of a file: memory, a thread or process, a file descriptor.
+bool IsShortageErrno(int Errno)
+{
+    return Errno == ENOMEM || Errno == EAGAIN || Errno == EMFILE || Errno == ENFILE;
+}
+
+}  // namespace
+
 bool IsProgramFailure(const std::exception_ptr& Failure)
 {
     if (!Failure)
@@ -97,10 +108,21 @@ bool IsProgramFailure(const std::exception_ptr& Failure)
         return true;
     } catch (const EOutOfMemory&) {
         return true;
+    } catch (const EInOutError& e) {
+        return IsShortageErrno(e.ErrorCode);
+    } catch (const EStreamError& e) {
+        // "Cannot open file "<path>". Too many open files": the system's
+        // text after the last sentence.
+        const std::string& message = e.Message();
+        const size_t at = message.rfind(". ");
+        return at != std::string::npos && IsShortageErrno(ErrnoOfSystemText(message.substr(at + 2)));
     } catch (const std::bad_array_new_length&) {
         return false;
     } catch (const std::bad_alloc&) {
         return true;
+    } catch (const std::system_error& e) {
+        return (e.code().category() == std::generic_category() || e.code().category() == std::system_category()) &&
+               IsShortageErrno(e.code().value());
     } catch (...) {
         return false;
     }

@@ -14,6 +14,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
 #include "core/streams/little_endian_fields.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "core/streams/safe_file_stream.h"
 #include "io/component/vevuzizio.h"
@@ -249,6 +250,7 @@ bool IsLayersBlock(TStream* Stream)
         }
         Stream->SetPosition(Position);
     } catch (...) {
+        RethrowProgramFailure();
         return false;
     }
     return Result;

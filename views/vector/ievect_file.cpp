@@ -7,6 +7,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/parallel/work_pool.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
@@ -278,6 +279,7 @@ bool TVevuzIzVect::IsVectorBlock(TStream& Stream)
         Stream.SetPosition(Position);
         return Ok;
     } catch (...) {
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -297,6 +299,7 @@ bool TVevuzIzVect::IsAllBlock(TStream& Stream)
         Stream.SetPosition(Position);
         return Ok;
     } catch (...) {
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -363,7 +366,7 @@ bool TVevuzIzVect::ReadAllBlock(TStream& Stream)
         End = Stream.GetPosition();
         Stream.SetPosition(LayersAt);
     } catch (...) {
-        VectFile::RaiseIfProgramFailure();
+        RethrowProgramFailure();
         return false;
     }
     if (!ReadLayersBlock(Stream))

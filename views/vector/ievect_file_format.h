@@ -51,11 +51,6 @@ void PutString(TStream& S, const std::string& Bytes);
 // One record in the newest layout.
 void WriteRecord(TStream& S, const TVectObject& Obj, int32_t Handle);
 
-// Inside a catch of a read: the failure raised again when it is the
-// program's own (IsProgramFailure: memory run out, say), which says
-// nothing of the block; any other failure is left to the caller's refusal.
-void RaiseIfProgramFailure();
-
 // A block read but not yet given to a view.
 struct TReadBlock {
     double Scale = 1.0;

@@ -14,6 +14,7 @@
 #include "codecs/zlib/iezlib.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/streams/iestreams.h"
+#include "core/util/program_failure.h"
 #include "core/util/untrusted_input.h"
 #include "io/component/vevuzizio.h"
 #include "io/registry/format_registry.h"
@@ -23,12 +24,6 @@
 #include "views/vector/vect_text_encoding.h"
 
 namespace VectFile {
-
-void RaiseIfProgramFailure()
-{
-    if (IsProgramFailure(std::current_exception()))
-        throw;
-}
 
 namespace {
 
@@ -384,7 +379,7 @@ bool TRecordReader::ReadRecord(std::vector<TVectObject>& Out, int32_t Depth)
             try {
                 Instance->ReadFromStream(S);
             } catch (...) {
-                RaiseIfProgramFailure();
+                RethrowProgramFailure();
                 return false;
             }
             R.UserObject = std::shared_ptr<TIEVUserObject>(Instance.release());
@@ -421,7 +416,7 @@ bool ReadPicture(TStream& S, char Version, TIEBitmap& Bitmap)
             int64_t(Rows.size()))
             return false;
     } catch (...) {
-        RaiseIfProgramFailure();
+        RethrowProgramFailure();
         return false;
     }
     TIEBitmap* Alpha = Bitmap.GetAlphaChannel();
@@ -532,7 +527,7 @@ bool ReadBlock(TStream& S, const TVectObject& Template, TReadBlock& Out)
             size_t(std::min({int64_t(Count), (int64_t(Records.size()) - 4) / 17 + 1, FirstSlice})));
         return Reader.ReadRecords(Count, Out.Records);
     } catch (...) {
-        RaiseIfProgramFailure();
+        RethrowProgramFailure();
         return false;
     }
 }
@@ -608,7 +603,7 @@ int32_t TVevuzIzVect::ReadObject(TStream& Stream, char Version, bool BitmapsLoad
         if (!Reader.ReadRecord(Records, 0))
             return hobjNone;
     } catch (...) {
-        VectFile::RaiseIfProgramFailure();
+        RethrowProgramFailure();
         return hobjNone;
     }
     int32_t Last = hobjNone;

@@ -1,6 +1,7 @@
 // A good picture the program itself cannot read (its decoding program
 // missing or not executable, or not started for want of the system's room,
-// memory run out while the picture is read, a JPEG 2000 tile whose decode
+// memory run out while the picture is read or while its format is tested,
+// LibRaw's own word that its memory ran out, a JPEG 2000 tile whose decode
 // needs more memory than a decode may use) is
 // never named unreadable: the conversion fails with the reason, keeping the
 // file at the chosen name byte for byte (a new name gets no file), and an
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/texts/interface_texts.h"
+#include "codecs/raw/raw_internal.h"
 #include "codecs/common/decode_launch.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/bitmap.h"
@@ -25,6 +27,7 @@
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
 #include "tests/codecs/jpeg2000/jpeg2000_made_codestream.h"
+#include "tests/codecs/raw/raw_test_support.h"
 #include "tests/io/claims/huge_pictures.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
@@ -67,6 +70,39 @@ TIEFileFormatInfo Info()
 
 }  // namespace starving
 
+// A format whose content test runs out of memory on its own files (they
+// start with "TMEM"): the test cannot answer, so the file is no less a
+// picture.
+namespace starvingtest {
+
+constexpr int32_t FileType = 1012;
+
+bool Try(TStream* Stream, int32_t)
+{
+    char Head[4] = {};
+    if (Stream->Read(Head, 4) == 4 && std::string(Head, 4) == "TMEM")
+        throw std::bad_alloc();
+    return false;
+}
+
+void Read(TStream*, TIEBitmap*, TIOParamsVals&, bool, TIEProgressRecord& Progress)
+{
+    *Progress.Aborting = true;
+}
+
+TIEFileFormatInfo Info()
+{
+    TIEFileFormatInfo Info;
+    Info.FileType = FileType;
+    Info.FullName = "Picture whose test starves";
+    Info.Extensions = "TMEM";
+    Info.ReadFunction = Read;
+    Info.TryFunction = Try;
+    return Info;
+}
+
+}  // namespace starvingtest
+
 // QUIRE_DECODE_PROGRAM set to Value while it lives (unset: left alone).
 class TDecodeProgramScope {
 public:
@@ -97,6 +133,7 @@ protected:
     {
         MainWindowTest::SetUp();
         RegisterFileFormat(starving::Info());
+        RegisterFileFormat(starvingtest::Info());
         const std::string text = "#!/bin/sh\nexit 0\n";
         WriteFileBytes(Path("not-executable"), text);
         chmod(Path("not-executable").c_str(), 0644);
@@ -107,6 +144,10 @@ protected:
                                                 .File(96, 200, 100);
         WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
         WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
+        WriteFileBytes(Path("starving.tmem"), std::string("TMEM and then nothing"));
+        // A camera raw file (a DNG under a camera's name) that LibRaw reads.
+        const rawtest::Bytes dng = rawtest::MakeDng({});
+        WriteFileBytes(Path("camera.nef"), std::string(dng.begin(), dng.end()));
         // One grey tile of 8000 x 8000 in code blocks of 4 x 4: the
         // library's state for them passes what a decode may use, however
         // the tile is cut into areas.
@@ -119,6 +160,7 @@ protected:
     }
     void TearDown() override
     {
+        UnregisterFileFormat(starvingtest::FileType);
         UnregisterFileFormat(starving::FileType);
         MainWindowTest::TearDown();
     }
@@ -129,6 +171,8 @@ protected:
         std::string Middle;   // the picture the program cannot read
         TMessageTextId Reason;
         int StartError = 0;   // the system refuses every start of the program with it
+        // LibRaw answers at this step that its memory ran out.
+        std::optional<ieraw::TLibRawStep> LibRawShort = std::nullopt;
     };
 
     // The case's program, as installed or not, while it lives.
@@ -138,11 +182,14 @@ protected:
         {
             if (C.StartError != 0)
                 FRefused.emplace(C.StartError);
+            if (C.LibRawShort)
+                FLibRawShort.emplace(*C.LibRawShort);
         }
 
     private:
         TDecodeProgramScope FProgram;
         std::optional<TDecoderStartFailure> FRefused;
+        std::optional<ieraw::TLibRawShortOfMemory> FLibRawShort;
     };
 
     std::vector<TCase> Cases()
@@ -154,6 +201,13 @@ protected:
             {"WMF, the decoding program missing", Path("nowhere/quirebind-decode"), Path("drawing.wmf"),
              MS_NoDecoder},
             {"memory runs out while the picture is read", "", Path("starving.pic"), MS_NoMemory},
+            {"memory runs out while the picture's format is tested", "", Path("starving.tmem"), MS_NoMemory},
+            {"camera raw, LibRaw's memory runs out while it tells the format", "", Path("camera.nef"), MS_NoMemory,
+             0, ieraw::TLibRawStep::Open},
+            {"camera raw, LibRaw's memory runs out while it unpacks", "", Path("camera.nef"), MS_NoMemory, 0,
+             ieraw::TLibRawStep::Unpack},
+            {"camera raw, LibRaw's memory runs out while it develops", "", Path("camera.nef"), MS_NoMemory, 0,
+             ieraw::TLibRawStep::Process},
             {"HD Photo, no process left to start the decoding program", "", hdPhoto, MS_DecoderNoRoom, EAGAIN},
             {"WMF, no memory left to start the decoding program", "", Path("drawing.wmf"), MS_DecoderNoRoom,
              ENOMEM},
@@ -195,10 +249,11 @@ protected:
 TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarget)
 {
     REQUIRE_PEER_TOOL("pdfinfo");
-    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), last = Picture("last.png", 60, 30);
+    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), second = Picture("second.png", 30, 30),
+                      fourth = Picture("fourth.jpg", 20, 40), last = Picture("last.png", 60, 30);
     const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
     for (const TCase& c : Cases()) {
-        List({first, c.Middle, last});
+        List({first, second, c.Middle, fourth, last});
         for (const int32_t workers : {1, ManyWorkers()}) {
             for (const bool existing : {true, false}) {
                 SCOPED_TRACE(testing::Message() << c.Name << ", " << workers << " workers, "
@@ -225,15 +280,16 @@ TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarg
             }
         }
     }
-    // With the program where it belongs the same lists convert whole.
+    // With the program where it belongs, and its memory, the same lists
+    // convert whole.
     for (const TCase& c : Cases()) {
-        if (c.Reason != MS_NoDecoder && c.Reason != MS_DecoderNoRoom)
+        if (c.Reason != MS_NoDecoder && c.Reason != MS_DecoderNoRoom && !c.LibRawShort)
             continue;
         SCOPED_TRACE(c.Name);
-        List({first, c.Middle, last});
+        List({first, second, c.Middle, fourth, last});
         Convert(Path("book.pdf"), ManyWorkers());
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
-        EXPECT_EQ(PdfPageCount(Path("book.pdf")), 3);
+        EXPECT_EQ(PdfPageCount(Path("book.pdf")), 5);
     }
 }
 

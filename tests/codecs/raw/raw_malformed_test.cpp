@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "codecs/raw/raw_internal.h"
 #include "io/registry/format_registry.h"
 #include "tests/codecs/raw/raw_test_support.h"
@@ -61,6 +63,55 @@ TEST(CameraRawMalformed, TheProgramsOwnFailuresRaisedByTheStreamUnderLibRawAreNo
         MakeDng(TDngSpec{}), [](TStream* S, TIEBitmap* B, TIOParamsVals& P, TIEProgressRecord& R) {
             RawDecodeStream(S, B, P, R, false);
         });
+}
+
+// LibRaw's own word that its memory ran out, at each of its steps, is the
+// program's failure: the format tests do not answer "not camera raw", the
+// header read and the decode raise it; none sets the abort flag as for a
+// damaged file.
+TEST(CameraRawMalformed, LibRawsOwnWordThatMemoryRanOutIsTheProgramsFailure)
+{
+    const Bytes Good = MakeDng(TDngSpec{});
+    const auto Test = [&](bool (*Is)(TStream*)) {
+        TMemoryStream Stream;
+        Stream.Write(Good.data(), int64_t(Good.size()));
+        Stream.SetPosition(0);
+        return Is(&Stream);
+    };
+    const struct {
+        const char* Name;
+        ieraw::TLibRawStep Step;
+        bool HeaderFails;
+    } Steps[] = {
+        {"opening", ieraw::TLibRawStep::Open, true},
+        {"unpacking", ieraw::TLibRawStep::Unpack, false},
+        {"developing", ieraw::TLibRawStep::Process, false},
+    };
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        const ieraw::TLibRawShortOfMemory Short(S.Step);
+        if (S.HeaderFails) {
+            EXPECT_THROW(Test(RawIsFormat), std::bad_alloc);
+            EXPECT_THROW(Test(RawIdentifies), std::bad_alloc);
+            TRawResult Header;
+            EXPECT_THROW(Decode(Good, Header, true), std::bad_alloc);
+            EXPECT_FALSE(Header.Aborted);
+        } else {
+            EXPECT_TRUE(Test(RawIsFormat));
+            TRawResult Header;
+            Decode(Good, Header, true);
+            EXPECT_FALSE(Header.Aborted);
+            EXPECT_EQ(Header.Params.Width, 94);
+        }
+        TRawResult Whole;
+        EXPECT_THROW(Decode(Good, Whole), std::bad_alloc);
+    }
+    // Without the shortage the same file is read whole.
+    EXPECT_TRUE(Test(RawIsFormat));
+    TRawResult Whole;
+    Decode(Good, Whole);
+    EXPECT_FALSE(Whole.Aborted);
+    EXPECT_FALSE(Whole.Bitmap.IsEmpty());
 }
 
 TEST(CameraRawMalformed, SizesBeyondTheDataAreRefusedBeforeDecoding)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "core/util/untrusted_input.h"
 #include "core/params/progress_record.h"
+#include "platform/system/exceptions.h"
 #include "platform/system/streams.h"
 #include "tests/core/bitmap/iebitmap_test_support.h"
 
@@ -188,6 +190,56 @@ TEST(UntrustedInput, AStreamThatLiesCostsOnlyWhatItDelivers)
     EXPECT_EQ(Block.size(), 10u);
     EXPECT_LE(S.MostAsked, int64_t(1) << 20);
     EXPECT_LT(Block.capacity(), size_t(4) << 20);
+}
+
+// A stream's own error is the data's (false), but a failure of the
+// program's own under the stream says nothing of the data: each bounded
+// helper raises it, so that no reader takes it for a short file.
+TEST(UntrustedInput, TheBoundedHelpersPassTheProgramsOwnFailureOn)
+{
+    struct TRaising : TMemoryStream {
+        std::function<void()> Raise;
+        int64_t Read(void*, int64_t) override
+        {
+            Raise();
+            return 0;
+        }
+        int64_t Seek(int64_t Offset, int Origin) override
+        {
+            if (Origin == soFromBeginning && Offset > 0)
+                Raise();
+            return TMemoryStream::Seek(Offset, Origin);
+        }
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        bool Program;
+    } Failures[] = {
+        {"memory run out", [] { throw std::bad_alloc(); }, true},
+        {"a temporary store that fails", [] { throw EProgramFailure("No space left on device"); }, true},
+        {"a read error", [] { throw EReadError(); }, false},
+    };
+    for (const auto& F : Failures) {
+        SCOPED_TRACE(F.Name);
+        TRaising S;
+        StreamOf(S, 100, 0);
+        S.Raise = F.Raise;
+        uint8_t Buffer[8];
+        std::vector<uint8_t> Block;
+        const std::function<bool()> Calls[] = {
+            [&] { return IEReadChecked(&S, Buffer, 8); },
+            [&] { return IEReadBlockChecked(&S, 8, Block); },
+            [&] { return IESeekChecked(&S, 8); },
+        };
+        for (const auto& Call : Calls) {
+            if (F.Program) {
+                EXPECT_THROW(Call(), std::exception);
+            } else {
+                EXPECT_FALSE(Call());
+            }
+        }
+    }
 }
 
 TEST(UntrustedInput, BoundedBytesNeverReadPastTheEnd)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "core/streams/iestreams.h"
 #include "core/params/ioparams.h"
+#include "io/component/vevuzizio.h"
 #include "io/registry/io_globals.h"
 #include "io/registry/io_plugins.h"
 #include "core/params/lzw_slots.h"
@@ -251,6 +255,55 @@ TEST_F(FormatRegistry, RegisteredFormatsAreRecognisedByTheirOwnTestAndItsFailure
     Stream.SetPosition(0);
     EXPECT_EQ(DetectStreamFormat(&Stream), ioUnknown);
     EXPECT_EQ(Stream.GetPosition(), 0);
+}
+
+// A content test that fails for the program's own reason (memory run out,
+// no descriptor) answers nothing about the data: detection raises that
+// failure, the stream put back, instead of "no format", which would have
+// the file called no picture; and so do the file roads and the parameters
+// read that detect first.
+TEST_F(FormatRegistry, AContentTestThatFailsForTheProgramsReasonIsNeverNoFormat)
+{
+    static std::exception_ptr Failure;
+    TIEFileFormatInfo Starving = fake_format::Info();
+    Starving.Extensions = "FAKX";
+    Starving.TryFunction = [](TStream* Stream, int32_t) -> bool {
+        Stream->Seek(3, soFromCurrent);
+        std::rethrow_exception(Failure);
+    };
+    RegisterFileFormat(Starving);
+    ScratchDir Dir;
+    const std::vector<uint8_t> Fake = fake_format::Encode(2, 2, 0);
+    WriteFile(Dir / "noext", Fake);
+    const struct {
+        const char* Name;
+        std::exception_ptr Raised;
+    } Cases[] = {
+        {"memory run out", std::make_exception_ptr(std::bad_alloc())},
+        {"no descriptor left", std::make_exception_ptr(EInOutError("open", EMFILE))},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Failure = Case.Raised;
+        TIEMemStream Stream(Fake.data(), int64_t(Fake.size()));
+        Stream.SetPosition(0);
+        EXPECT_ANY_THROW(DetectStreamFormat(&Stream));
+        EXPECT_EQ(Stream.GetPosition(), 0);
+        EXPECT_ANY_THROW(DetectFileFormat(Dir / "noext", false));
+        EXPECT_ANY_THROW(IsReadablePictureFile(Dir / "noext"));
+        // The parameters read raises it too, the type unknown.
+        TVevuzIzIO IO(nullptr);
+        EXPECT_ANY_THROW(IO.ParamsFromFile(Dir / "noext"));
+        EXPECT_EQ(IO.Params->FileType, ioUnknown);
+        // A load keeps it as the program's failure, the bitmap empty.
+        IO.ProgramFailure = nullptr;
+        IO.LoadFromFileAuto(Dir / "noext");
+        EXPECT_TRUE(IO.Aborting);
+        ASSERT_TRUE(IO.ProgramFailure);
+        EXPECT_TRUE(IsProgramFailure(IO.ProgramFailure));
+        EXPECT_TRUE(IO.IEBitmap->IsEmpty());
+    }
+    Failure = nullptr;
 }
 
 TEST_F(FormatRegistry, DetectsFilesByContentAndChecksTheExtensionWhenAsked)

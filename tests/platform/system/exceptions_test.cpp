@@ -70,6 +70,21 @@ TEST(Exceptions, TheProgramsOwnFailuresAreToldFromTheFiles)
         {"a part of the program missing", std::make_exception_ptr(EProgramFailure("no decoder")), true, ""},
         {"an array length a file asked for", std::make_exception_ptr(std::bad_array_new_length()), false, ""},
         {"a read error", std::make_exception_ptr(EReadError()), false, ""},
+        // What the system refuses the program, by its error number or by
+        // its text at the end of a stream's message.
+        {"the system's memory refused", std::make_exception_ptr(EInOutError("map", ENOMEM)), true, ""},
+        {"no descriptor left to the process", std::make_exception_ptr(EInOutError("open", EMFILE)), true, ""},
+        {"no descriptor left to the system", std::make_exception_ptr(std::system_error(ENFILE, std::generic_category())),
+         true, ""},
+        {"no thread or process left", std::make_exception_ptr(std::system_error(EAGAIN, std::system_category())), true,
+         ""},
+        {"a file not opened for want of descriptors",
+         std::make_exception_ptr(EFOpenError("Cannot open file \"/x/a.nef\". " + SysErrorMessage(EMFILE))), true, ""},
+        {"a file not there", std::make_exception_ptr(EFOpenError("Cannot open file \"/x/a.nef\". " +
+                                                                 SysErrorMessage(ENOENT))),
+         false, ""},
+        {"a full disk", std::make_exception_ptr(EInOutError("write", ENOSPC)), false, ""},
+        {"a damaged medium", std::make_exception_ptr(std::system_error(EIO, std::generic_category())), false, ""},
         {"bad data", std::make_exception_ptr(std::runtime_error("bad header")), false, ""},
         {"nothing", nullptr, false, ""},
     };

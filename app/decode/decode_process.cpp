@@ -433,6 +433,25 @@ bool TResultFile::Write(size_t Offset, const void* Data, size_t Bytes)
     return true;
 }
 
+bool TResultFile::Read(size_t Offset, void* Data, size_t Bytes)
+{
+    if (FMap == nullptr || Offset > size_t(INT64_MAX) - DecodeHeadBytes)
+        return false;
+    auto* P = static_cast<uint8_t*>(Data);
+    size_t At = DecodeHeadBytes + Offset;
+    while (Bytes > 0) {
+        const ssize_t Done = pread(DecodeOutputFd, P, std::min<size_t>(Bytes, size_t(1) << 30), off_t(At));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            return false;
+        P += Done;
+        At += size_t(Done);
+        Bytes -= size_t(Done);
+    }
+    return true;
+}
+
 void TResultFile::MemoryRefused(size_t Bytes)
 {
     // Against the job's own limit (its data segment) and the system's room,

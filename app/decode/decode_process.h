@@ -85,6 +85,7 @@ public:
     bool InBands() override { return Head().InBands == 1; }
     bool Resize(size_t Bytes) override;
     bool Write(size_t Offset, const void* Data, size_t Bytes) override;
+    bool Read(size_t Offset, void* Data, size_t Bytes) override;
     void ReadInput(void* To, const uint8_t* From, size_t Bytes) override;
     void DropInput(const uint8_t* From, size_t Bytes) override;
     void MemoryRefused(size_t Bytes) override;

@@ -79,6 +79,17 @@ public:
     // through the file; false when they could not all be written, the
     // reason kept in the head's WriteError.
     virtual bool Write(size_t Offset, const void* Data, size_t Bytes) = 0;
+    // Reads back Bytes bytes at Offset of the result, as written there
+    // (rows never written read as zeros); false when they could not all be
+    // read. A job that keeps part of its result there for later (a
+    // drawing's bands between its passes) never holds it twice.
+    virtual bool Read(size_t Offset, void* Data, size_t Bytes)
+    {
+        (void)Offset;
+        (void)Data;
+        (void)Bytes;
+        return false;
+    }
     // Copies Bytes of the job's input at From into To, a library's own
     // buffer that keeps them (a tile's data). Where the input is the shared
     // input file mapped, they are read from the file and the program lets

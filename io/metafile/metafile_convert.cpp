@@ -19,6 +19,7 @@
 #include "codecs/common/isolated_decode.h"
 #include "io/metafile/emf_player.h"
 #include "io/metafile/metafile_isolated.h"
+#include "platform/metafile/svg_raster.h"
 
 extern "C" {
 #include <emf2svg.h>
@@ -26,14 +27,14 @@ extern "C" {
 
 namespace {
 
-// In the child only: nothing the libraries print reaches the terminal, and
+// In the child only: nothing the libraries print reaches the terminal
+// (their standard error is the job's to read: metafile_abort_watch.h), and
 // numbers are written with a decimal point whatever the user's locale.
 void QuietChild()
 {
     const int Null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (Null >= 0) {
         dup2(Null, 1);
-        dup2(Null, 2);
         close(Null);
     }
     std::setlocale(LC_ALL, "C");
@@ -245,6 +246,22 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
     return PlusToSvg(Data, W, H, Out, Room) || PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H);
 }
 
+// The view of an SVG written into Out without one of its own (an EMF
+// without bounds): the document's own box, read by the renderer from its
+// root element at the start of the text. False when it tells none.
+bool ViewFromDocument(TDecodeOutput& Out)
+{
+    constexpr size_t MostStart = size_t(1) << 20;
+    TConvertResult Result{};
+    if (!Out.Read(0, &Result, ResultBytes) || Result.Length == 0)
+        return false;
+    std::vector<char> Start(size_t(std::min<uint64_t>(Result.Length, MostStart)));
+    if (!Out.Read(ResultBytes, Start.data(), Start.size()) ||
+        !SvgViewBox(Start.data(), Start.size(), Result.ViewX, Result.ViewY, Result.ViewW, Result.ViewH))
+        return false;
+    return Out.Write(0, &Result, ResultBytes);
+}
+
 int32_t Get32s(const uint8_t* P)
 {
     uint32_t V;
@@ -322,8 +339,10 @@ bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& D
     // An EMF's SVG is in its reference device's pixels, its bounds the
     // picture; a WMF's in those of its natural size.
     if (Header.Enhanced)
-        return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room,
-                                     DrawingPixel(double(BoundsW), double(BoundsH), DrawW, DrawH));
+        return !SizeOnly &&
+               EmfToSvg(Data, BoundsW, BoundsH, Out, Room,
+                        DrawingPixel(double(BoundsW), double(BoundsH), DrawW, DrawH)) &&
+               ((BoundsW > 0 && BoundsH > 0) || ViewFromDocument(Out));
     const double Pixel =
         Header.SizeFromHeader ? DrawingPixel(double(Header.Width), double(Header.Height), DrawW, DrawH) : 1;
     return WmfToSvg(Data, Header, Out, Room, SizeOnly, Pixel);

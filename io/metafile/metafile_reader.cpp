@@ -3,21 +3,24 @@
 
 #include "io/metafile/metafile_reader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "codecs/common/isolated_decode.h"
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
+#include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
 #include "core/params/ioparams.h"
 #include "io/registry/io_globals.h"
 #include "core/params/progress_record.h"
 #include "core/storage/tempfile_storage.h"
 #include "platform/metafile/svg_flood.h"
-#include "platform/metafile/svg_raster.h"
 #include "platform/system/memory_release.h"
 #include "platform/system/streams.h"
 #include "core/defaults/view_defaults.h"
@@ -427,9 +430,12 @@ TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Heigh
     constexpr int64_t RendererBytes = int64_t(32) << 20;
     constexpr int64_t LeastBand = int64_t(4) << 20, MostBand = int64_t(32) << 20;
     constexpr int64_t LeastPass = int64_t(16) << 20, MostPass = int64_t(80) << 20;
-    const int64_t Bitmap = int64_t(std::max(Width, 1)) * std::max(Height, 1) * 4;
-    int64_t Room = MetafileReadBudget - RendererBytes - int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 4))) -
-                   std::clamp<int64_t>(JobBytes, 0, INT64_MAX / 4);
+    // The picture is held twice while it is handed over: the drawing's rows
+    // in the job's result, then the bitmap they are composed into. So is
+    // the SVG: the reader's, and the drawing job's input.
+    const int64_t Bitmap = int64_t(std::max(Width, 1)) * std::max(Height, 1) * 4 * 2;
+    const int64_t Svg = int64_t(std::min<size_t>(SvgBytes, size_t(INT64_MAX / 8))) * 2;
+    int64_t Room = MetafileReadBudget - RendererBytes - Svg - std::clamp<int64_t>(JobBytes, 0, INT64_MAX / 4);
     TMetafileDrawRoom Out;
     if (Floods) {
         const int64_t Whole = SvgFloodBytes(Width, Height);
@@ -450,28 +456,80 @@ TMetafileDrawRoom MetafileDrawRoom(size_t SvgBytes, int32_t Width, int32_t Heigh
     return Out;
 }
 
+namespace {
+
+// The drawing's rows, as the job left them in Output, handed to Sink a
+// band at a time, each band's pages let go of by the file once handed;
+// false once Cancel is set or when the rows are not all there.
+bool HandRows(const TSharedFile& Output, int32_t Width, int32_t Height, const TMetafileRowsSink& Sink,
+              const std::atomic<bool>* Cancel)
+{
+    constexpr int64_t BandBytes = int64_t(4) << 20;
+    const int64_t RowBytes = int64_t(Width) * 4;
+    if (uint64_t(Output.Size()) < DecodeHeadBytes + uint64_t(RowBytes) * uint64_t(Height))
+        return false;
+    const int32_t Rows = int32_t(std::clamp<int64_t>(BandBytes / RowBytes, 1, Height));
+    std::vector<uint8_t> Band(size_t(RowBytes) * size_t(Rows));
+    for (int32_t Y = 0; Y < Height; Y += Rows) {
+        if (Cancel != nullptr && Cancel->load(std::memory_order_relaxed))
+            return false;
+        const int32_t Count = std::min(Rows, Height - Y);
+        const size_t Offset = DecodeHeadBytes + size_t(Y) * size_t(RowBytes), Bytes = size_t(RowBytes) * size_t(Count);
+        if (!Output.ReadAt(Offset, Band.data(), Bytes))
+            return false;
+        Sink(Y, Count, Band.data(), RowBytes, true);
+        // A file that cannot let go of its pages keeps them until it is
+        // closed, soon after.
+        fallocate(Output.Fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(Offset), off_t(Bytes));
+    }
+    return true;
+}
+
+// MetafileRender with its SVG already in the drawing job's input (Input).
+bool DrawInDecoder(const TSharedFile& Input, const TIEMetafileSvg& View, int32_t Width, int32_t Height,
+                   TColor Background, bool WithAlpha, TIEBitmap* Bitmap, const std::atomic<bool>* Cancel,
+                   int64_t DataBytes, int64_t CpuLimitMs, bool* PastLimit, const TMetafileDrawRoom& Room)
+{
+    TMetafileDrawEnd End = TMetafileDrawEnd::Failed;
+    const bool Done = MetafileComposeInto(
+        Bitmap, Width, Height, Background, WithAlpha,
+        [&](const TMetafileRowsSink& Sink, const TMetafileRowsReload&) {
+            TMetafileDrawRequest Request;
+            Request.ViewX = View.ViewX;
+            Request.ViewY = View.ViewY;
+            Request.ViewW = View.ViewW;
+            Request.ViewH = View.ViewH;
+            Request.Width = Width;
+            Request.Height = Height;
+            Request.CpuLimitMs = CpuLimitMs;
+            Request.BandBytes = Room.BandBytes;
+            Request.PassBytes = Room.PassBytes;
+            // The rows go where the bitmap goes: a bitmap kept in a
+            // temporary file has them written there, in bands.
+            const std::unique_ptr<TSharedFile> Output =
+                Room.BitmapToFile ? MakeDecodeResultOnDisk() : std::make_unique<TSharedFile>();
+            End = MetafileDrawInDecoder(Input, Request, *Output, Cancel);
+            return End == TMetafileDrawEnd::Drawn && HandRows(*Output, Width, Height, Sink, Cancel);
+        },
+        DataBytes, Room.BitmapToFile);
+    if (PastLimit != nullptr)
+        *PastLimit = End == TMetafileDrawEnd::PastLimit;
+    return Done;
+}
+
+}  // namespace
+
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
                     TIEBitmap* Bitmap, const std::atomic<bool>* Cancel, int64_t DataBytes, int64_t CpuLimitMs,
                     bool* PastLimit, const TMetafileDrawRoom& Room)
 {
-    TSvgDrawn Drawn = TSvgDrawn::Failed;
-    const bool Done = MetafileComposeInto(
-        Bitmap, Width, Height, Background, WithAlpha,
-        [&](const TMetafileRowsSink& Sink, const TMetafileRowsReload& Reload) {
-            TSvgDrawOptions Options;
-            Options.Stop = Cancel;
-            Options.Reload = Reload;
-            Options.CpuLimitMs = CpuLimitMs;
-            Options.BandBytes = Room.BandBytes;
-            Options.PassBytes = Room.PassBytes;
-            Drawn = RenderSvgBands(Svg.Svg.data(), Svg.Svg.size(), Svg.ViewX, Svg.ViewY, Svg.ViewW, Svg.ViewH, Width,
-                                   Height, Sink, Options);
-            return Drawn == TSvgDrawn::Drawn;
-        },
-        DataBytes, Room.BitmapToFile);
     if (PastLimit != nullptr)
-        *PastLimit = Drawn == TSvgDrawn::OverLimit;
-    return Done;
+        *PastLimit = false;
+    if (Svg.Svg.empty())
+        return false;
+    const std::unique_ptr<TSharedFile> Input = MetafileSvgInput(Svg.Svg);
+    return DrawInDecoder(*Input, Svg, Width, Height, Background, WithAlpha, Bitmap, Cancel, DataBytes, CpuLimitMs,
+                         PastLimit, Room);
 }
 
 namespace {
@@ -499,8 +557,11 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     // when only the parameters are asked for.
     TIEMetafileSvg Svg;
     if (ParamsOnly) {
-        if (!Header.SizeFromHeader && !MetafileDrawnSize(Data, Header, Cancel))
+        bool PastLimit = false;
+        if (!Header.SizeFromHeader && !MetafileDrawnSize(Data, Header, Cancel, &PastLimit)) {
+            Params.DrawingLimitReached = PastLimit;
             return TIEMetafileRead::Failed;
+        }
     } else {
         // The size it is drawn at, where the header tells it: the lines
         // are as wide as the platform draws them at that size.
@@ -509,8 +570,11 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
             !MetafileDrawingSize(Header.Width, Header.Height, Width, Height, MetafileMaxSize, KnownW, KnownH))
             KnownW = KnownH = 0;
         EnterStep(TMetafileReadStep::Converting, Cancel);
-        if (!MetafileToSvg(Data, Header, Svg, Cancel, KnownW, KnownH))
+        bool PastLimit = false;
+        if (!MetafileToSvg(Data, Header, Svg, Cancel, KnownW, KnownH, &PastLimit)) {
+            Params.DrawingLimitReached = PastLimit;
             return TIEMetafileRead::Failed;
+        }
     }
     Handled += Svg.Svg.size();
     int32_t DrawW = 0, DrawH = 0;
@@ -550,8 +614,12 @@ TIEMetafileRead DecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
         return TIEMetafileRead::Failed;
     }
     const int64_t Records = MetafileRecordCount(Data.data(), Data.size(), Header);
-    if (!MetafileRender(Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
-                        MetafileDrawLimitMs(Records, DrawW, DrawH, Room.BandBytes), &PastLimit, Room)) {
+    // The SVG goes to the drawing job in a file of its own; this process
+    // lets go of its copy.
+    const std::unique_ptr<TSharedFile> Input = MetafileSvgInput(Svg.Svg);
+    Svg.Svg = std::string();
+    if (!DrawInDecoder(*Input, Svg, DrawW, DrawH, Background, WithAlpha, Bitmap, Cancel, int64_t(Data.size()),
+                       MetafileDrawLimitMs(Records, DrawW, DrawH, Room.BandBytes), &PastLimit, Room)) {
         Params.DrawingLimitReached = PastLimit;
         return TIEMetafileRead::Failed;
     }

@@ -5,10 +5,11 @@
 // natural size; our own player (EMF+ records: libemf2svg) turns the records
 // into SVG, and the platform's SVG renderer draws that at the size asked.
 //
-// The conversion runs in the decoding program
-// (io/metafile/metafile_isolated.h), which hands back only the SVG text, so
-// that a crash or a loop on a hostile file fails the load instead of ending
-// the program. Whatever it prints goes nowhere.
+// Both run in the decoding program (io/metafile/metafile_isolated.h): the
+// conversion hands back the SVG text, the drawing the picture's rows, so
+// that a crash, a loop or an allocation refused on a hostile file fails
+// the load instead of ending the program. Whatever they print goes
+// nowhere.
 
 #include <atomic>
 #include <cstdint>
@@ -72,17 +73,20 @@ struct TIEMetafileSvg {
 // ends the program. Raises EDecoderUnavailable when the decoding program
 // cannot be run. DrawW x DrawH: the size the SVG will be drawn at (0: not
 // known), whose pixels its lines are drawn in as the platform draws a
-// metafile played at that size: none thinner than one.
+// metafile played at that size: none thinner than one. PastLimit (when
+// given) is set when the job's processor time or its own memory limit
+// ended it: a valid file too complex to convert, not a damaged one.
 bool MetafileToSvg(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header, TIEMetafileSvg& Out,
-                   const std::atomic<bool>* Cancel = nullptr, int32_t DrawW = 0, int32_t DrawH = 0);
+                   const std::atomic<bool>* Cancel = nullptr, int32_t DrawW = 0, int32_t DrawH = 0,
+                   bool* PastLimit = nullptr);
 
 // The size of a WMF whose header tells none (Header receives it): the
 // extent of what its records draw, measured in the decoding program by a
 // scan of the records without the drawing, a job of a short fixed limit.
 // False for an EMF, a file the library refuses, crashes or hangs on, and
-// once Cancel is set.
+// once Cancel is set; PastLimit as for MetafileToSvg.
 bool MetafileDrawnSize(const std::vector<uint8_t>& Data, TIEMetafileHeader& Header,
-                       const std::atomic<bool>* Cancel = nullptr);
+                       const std::atomic<bool>* Cancel = nullptr, bool* PastLimit = nullptr);
 
 // Rows of a drawing on a transparent surface: premultiplied blue, green,
 // red, alpha, Rows rows from row Y, Stride bytes apart. Final: nothing more
@@ -106,9 +110,11 @@ bool MetafileComposeInto(TIEBitmap* Bitmap, int32_t Width, int32_t Height, TColo
                          const TMetafileDraw& Draw, int64_t DataBytes = -1, bool InFile = false);
 
 // The memory a metafile's whole read may take beyond its file, summed over
-// this process and the decoding program: what the decoding program's job
-// grew by (its peak, told by the job, and the copy of the file handed to
-// it, on both sides), then the SVG, the bitmap, the bands, the pieces held parsed and
+// this process and the decoding program: what the decoding program's
+// conversion grew by (its peak, told by the job, and the copy of the file
+// handed to it, on both sides), then the SVG (here and as the drawing
+// job's input), the picture (the drawing's rows in the job's result, the
+// bitmap they are composed into), the bands, the pieces held parsed and
 // what the renderer keeps besides. The job runs first and its limit is at
 // most this budget; the drawing is given what the job left
 // (MetafileDrawRoom), so that the two peaks together stay within it even
@@ -151,12 +157,17 @@ int64_t MetafileRecordCount(const uint8_t* Data, size_t Size, const TIEMetafileH
 // BandBytes (MetafileDrawRoom's) are counted.
 int64_t MetafileDrawLimitMs(int64_t Records, int32_t Width, int32_t Height, int64_t BandBytes = int64_t(32) << 20);
 
-// Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto).
-// False too once Cancel (when given) is set: it is looked at while the SVG
-// is parsed and drawn (RenderSvgBands); and once the drawing has taken
-// CpuLimitMs of this thread's processor time (0: no limit) or when a piece
-// would take more than the room's pass, which sets *PastLimit (when given).
-// Room: how its memory is shared out (the renderer's defaults when empty).
+// Draws the metafile's SVG at Width x Height into Bitmap (MetafileComposeInto):
+// drawn in the decoding program (MetafileDrawInDecoder), its rows handed
+// back through the job's result, a file of the temporary folder when the
+// room puts the bitmap there. False too once Cancel (when given) is set:
+// the program is killed, or the rows are no longer read; and once the
+// drawing has taken CpuLimitMs of the drawing's processor time (0: no
+// limit), when a piece would take more than the room's pass, or when the
+// job's time or its own memory limit ended it, which sets *PastLimit (when
+// given). Room: how its memory is shared out (the renderer's defaults
+// when empty). Raises std::bad_alloc when the system refused the program
+// memory (an address-space limit): the program's want, not the file's.
 bool MetafileRender(const TIEMetafileSvg& Svg, int32_t Width, int32_t Height, TColor Background, bool WithAlpha,
                     TIEBitmap* Bitmap, const std::atomic<bool>* Cancel = nullptr, int64_t DataBytes = -1,
                     int64_t CpuLimitMs = 0, bool* PastLimit = nullptr, const TMetafileDrawRoom& Room = {});
@@ -178,7 +189,9 @@ bool MetafileReadStream(TStream* Stream, std::vector<uint8_t>& Data, TIEMetafile
 // MetafileDrawLimitMs or a piece past the room MetafileDrawRoom gives
 // (Params.DrawingLimitReached set: the file is valid),
 // or a stop (Cancel set: seen in the conversion, the parse and the drawing
-// alike). A WMF whose header
+// alike). A job of a valid file ended by its processor time or its own
+// memory limit is the drawing's limit too; one the system refused memory
+// raises std::bad_alloc. A WMF whose header
 // tells no size is measured for ParamsOnly (MetafileDrawnSize), not drawn.
 // What a large read took is handed back to the system as it ends.
 enum class TIEMetafileRead { Done, Nothing, Failed };
@@ -187,8 +200,8 @@ TIEMetafileRead MetafileDecodeStream(TStream* Stream, TIEBitmap* Bitmap, TIOPara
                                      const std::atomic<bool>* Cancel = nullptr);
 
 // The steps of MetafileDecodeStream's read of the pixels: the conversion in
-// the decoding program, then the work in this process (the room it needs
-// weighed, its SVG parsed and drawn).
+// the decoding program, then the drawing (the room it needs weighed, its
+// SVG parsed and drawn in the decoding program, the rows composed here).
 enum class TMetafileReadStep { Converting, Drawing };
 // For tests: Hook (empty: none) is called on the reading thread as a read
 // of the pixels enters each step, with the read's stop flag, so that a

@@ -161,9 +161,9 @@ void TFrmSheafmaker::ConvertTo(const std::string& Target)
                     // cannot be read.
                 case TPdfPictureOutcome::Unreadable:
                     skipped_.push_back(picture.FileName);
-                    skippedReasons_.push_back(picture.DrawingLimit
-                                                  ? PictureReasonText(TPictureReason::DrawingLimit)
-                                                  : std::string());
+                    skippedReasons_.push_back(picture.DrawingLimit ? PictureReasonText(TPictureReason::DrawingLimit)
+                                              : picture.TooLarge   ? MessageTexts[MS_TooLarge]
+                                                                   : std::string());
                     break;
                 case TPdfPictureOutcome::Failed:
                     std::rethrow_exception(picture.Failure ? picture.Failure

@@ -383,11 +383,11 @@ int64_t Lcm(int64_t A, int64_t B)
     return A / X * B;
 }
 
-// The tiles' rows on the reference grid.
+// The tiles' grid on the reference grid.
 struct TTileRows {
     bool Many = false;
-    int64_t Y0 = 0;
-    int64_t Height = 0;
+    int64_t X0 = 0, Y0 = 0;
+    int64_t Width = 0, Height = 0;
 };
 
 // The end of the next run of Count grid rows (or columns) from Start,
@@ -776,11 +776,74 @@ int64_t ShiftedEdge(int64_t Start, int64_t Limit, int64_t Span, int64_t Shift)
     return std::min(Limit, Next);
 }
 
+// How a tiled picture whose tiles must be decoded whole (high-throughput
+// code blocks) is read within the room: areas one row of tiles high and
+// Tiles tiles wide (Across: the whole row), as many as fit; Tiles 0 when
+// not even one tile does.
+struct TTileWindows {
+    int64_t Tiles = 0;
+    int64_t Across = 0;
+};
+
+// The planes of [0, Width) x [0, Height) of the reference grid at Factor
+// halvings, each component's sides one sample more (wherever the area
+// lies, it has no more samples than that).
+int64_t PlanesOver(const opj_image_t& Header, int32_t Factor, int64_t Width, int64_t Height)
+{
+    int64_t Bytes = 0;
+    for (uint32_t C = 0; C < Header.numcomps; ++C) {
+        const int64_t Sx = int64_t(Header.comps[C].dx) << Factor, Sy = int64_t(Header.comps[C].dy) << Factor;
+        Bytes += (CeilDiv(Width, Sx) + 1) * (CeilDiv(Height, Sy) + 1) * 4;
+    }
+    return Bytes;
+}
+
+// The widest areas of whole tiles whose decode fits the room: the area's
+// planes, and beside them what the library holds for the one tile it
+// decodes at a time (its planes and half again of work, and its state of
+// the largest tile's code blocks and precincts). A window narrower than
+// the picture starts on a whole byte of one-bit rows.
+TTileWindows WholeTileAreas(const opj_image_t& Header, int32_t Factor, const TTileRows& Tiles,
+                            const TJ2kLayout& Whole, const TJpeg2000Request& Request)
+{
+    TTileWindows Found;
+    const int64_t Right = Header.x1, Bottom = Header.y1;
+    const int64_t Height = std::min(Tiles.Height, Bottom - int64_t(Header.y0));
+    Found.Across = CeilDiv(Right - Tiles.X0, Tiles.Width) - (int64_t(Header.x0) - Tiles.X0) / Tiles.Width;
+    const int64_t Tile = PlanesOver(Header, Factor, std::min(Tiles.Width, Right - int64_t(Header.x0)), Height);
+    const int64_t Beside = Tile * 3 / 2 + Jpeg2000TileStateBytes(Request.TileBlocks, Request.TilePrecincts);
+    // The whole row, then a power of two of tiles, fewer each time.
+    std::vector<int64_t> Tries = {Found.Across};
+    for (int64_t N = int64_t(std::bit_floor(uint64_t(Found.Across))); N >= 1; N /= 2)
+        if (N < Found.Across)
+            Tries.push_back(N);
+    for (const int64_t N : Tries) {
+        const int64_t Span = N * Tiles.Width;
+        const int64_t Width = std::min(Span, Right - int64_t(Header.x0));
+        if (PlanesOver(Header, Factor, Width, Height) + Beside > Request.Budget.Room)
+            continue;
+        // Windows Span apart after the first start where the first does
+        // and every Span is whole bytes of one-bit rows.
+        const int64_t Second = ShiftedEdge(Header.x0, Right, Span, Tiles.X0);
+        if (N < Found.Across && Whole.OneBit &&
+            ((CeilDiv(Second, Whole.StepX) - CeilDiv(Header.x0, Whole.StepX)) % 8 != 0 ||
+             Span % (8 * Whole.StepX) != 0))
+            continue;
+        Found.Tiles = N;
+        break;
+    }
+    return Found;
+}
+
 // The picture by areas, each the library's decode of one area (see
 // TJpeg2000PlaneBudget); the answer is made from the first area's
 // components.
 // - A tiled picture gets a decoder per band of rows, which skips the tiles
-//   above it by their lengths.
+//   above it by their lengths; where the tiles must be decoded whole
+//   (high-throughput code blocks) and a band is thinner than a row of
+//   tiles, the bands are a row of tiles each, or where such a row does not
+//   fit the room, windows of a few whole tiles of the row, each with a
+//   decoder of its own (WholeTileAreas).
 // - A one-tile picture has its areas (bands of whole rows, or windows
 //   where a band would be thin: the library decodes more of the coarser
 //   code blocks around a flat area) decoded one after another by one
@@ -809,11 +872,13 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
         if (Info == nullptr)
             return false;
         Tiles.Many = Info->tw * Info->th > 1;
+        Tiles.X0 = Info->tx0;
         Tiles.Y0 = Info->ty0;
+        Tiles.Width = Info->tdx;
         Tiles.Height = Info->tdy;
         opj_destroy_cstr_info(&Info);
     }
-    if (Tiles.Many && Tiles.Height < 1)
+    if (Tiles.Many && (Tiles.Height < 1 || Tiles.Width < 1))
         return false;
     // The planes one grid row costs, and the rows a band may have.
     const int64_t Planes = J2kPlaneBytes(Header, Factor, Request.MaxBytes);
@@ -995,9 +1060,20 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
             return BeyondMemory();
     }
     const TShape Chosen = DecodedWhole ? TShape{} : Shape(Plan.AreaPlanes);
-    const int64_t Rows = Chosen.Rows, Columns = Chosen.Columns;
-    const bool Windows = DecodedWhole ? WholeAreas.Windows : Chosen.Windows;
-    // Else only bands of whole rows of tiles are decoded whole.
+    int64_t Rows = Chosen.Rows;
+    const int64_t Columns = Chosen.Columns;
+    bool Windows = DecodedWhole ? WholeAreas.Windows : Chosen.Windows;
+    // Else only whole tiles are decoded whole: a tiled picture whose band
+    // is thinner than a row of tiles is decoded a row of tiles at a time,
+    // or some tiles of a row at a time, whichever fits the room.
+    TTileWindows TileWindows;
+    if (HighThroughput && !Cutting && Tiles.Many && Tiles.Height > Rows) {
+        TileWindows = WholeTileAreas(Header, Factor, Tiles, Whole, Request);
+        if (TileWindows.Tiles < 1)
+            return BeyondMemory();
+        Rows = Tiles.Height;
+        Windows = TileWindows.Tiles < TileWindows.Across;
+    }
     if (HighThroughput && !Cutting && !(Tiles.Many && Tiles.Height <= Rows))
         return BeyondMemory();
     const auto NextRow = [&](int64_t Top) {
@@ -1005,6 +1081,8 @@ bool DecodeBands(TDecoder& D, const uint8_t* Data, size_t Size, int32_t Factor, 
                             : BandEnd(Header, Tiles, Top, Rows, Align);
     };
     const auto NextColumn = [&](int64_t Left) {
+        if (TileWindows.Tiles > 0)
+            return ShiftedEdge(Left, Header.x1, TileWindows.Tiles * Tiles.Width, Tiles.X0);
         return DecodedWhole ? ShiftedEdge(Left, Header.x1, WholeAreas.SpanX, WholeAreas.ShiftX)
                             : AlignedEnd(Left, Header.x1, Columns, AlignX);
     };

@@ -25,7 +25,8 @@
 // the library, the fastest road; a larger one by areas, the library asked
 // for one area after another, so that its planes take about Band bytes: a
 // tiled picture by bands of rows (whole rows of tiles where they fit in
-// that), a decoder for each band; a one-tile picture by areas that one
+// that; rows of whole tiles, or a few whole tiles, within Room where its
+// tiles are decoded only whole), a decoder for each band; a one-tile picture by areas that one
 // decoder decodes one after another, made again every few areas, all
 // within Room (see Jpeg2000AreaPlan and DecodeBands).
 struct TJpeg2000PlaneBudget {
@@ -33,8 +34,10 @@ struct TJpeg2000PlaneBudget {
     int64_t Band = int64_t(32) << 20;
     // What the library may hold for a one-tile picture decoded by areas:
     // its state of the tile, an area's work, and what a decoder keeps from
-    // one area to the next. The decoding program's own needs and this
-    // process's stay within the rest of 256 MB.
+    // one area to the next; for a tiled picture whose tiles are decoded
+    // only whole, an area of whole tiles and the one tile decoded. The
+    // decoding program's own needs and this process's stay within the rest
+    // of 256 MB.
     int64_t Room = int64_t(216) << 20;
     // An area of a one-tile picture is a band of whole rows when it has at
     // least this many rows, else a window this many rows high.

@@ -304,24 +304,23 @@ TIsolatedEnd DecodeInProgram(TStream* Stream, TIEBitmap* Bitmap, TIOParamsVals& 
     Request.AskedHeight = Params.Height;
     Request.MaxBytes = IEMaxBitmapBytes;
     Request.Budget = Jpeg2000PlaneBudget();
-    // A picture no read brings within a decode's bound is refused for its
-    // size, the program's own reason, before its claims are weighed: a
-    // picture too large to decode is told so, whatever its data. Its
-    // header alone is still read.
-    bool TooLarge = false;
-    if (Codestream.SizFound) {
-        const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;
-        TooLarge = BeyondEveryRead(Siz, Tile, DemandOf(Siz, Jpeg2000WantedFactor(Request, int64_t(W), int64_t(H))),
-                                   Request.Budget);
-    }
-    if (Request.Decode && TooLarge)
-        throw EDecodeBeyondMemory();
+    // The claims are weighed against the data first: a header that no data
+    // of the file could fill is the file's damage, whatever size it claims.
+    // Only then is a picture that no read brings within a decode's bound
+    // refused for its size, the program's own reason; its header alone is
+    // still read.
     try {
-        if (Codestream.SizFound && !TooLarge && !ClaimsFitTheData(Stream, Codestream))
+        if (Codestream.SizFound && !ClaimsFitTheData(Stream, Codestream))
             return TIsolatedEnd::Failed;
     } catch (...) {
         RethrowProgramFailure();
         return TIsolatedEnd::Failed;
+    }
+    if (Codestream.SizFound && Request.Decode) {
+        const uint64_t W = Siz.X - Siz.X0, H = Siz.Y - Siz.Y0;
+        if (BeyondEveryRead(Siz, Tile, DemandOf(Siz, Jpeg2000WantedFactor(Request, int64_t(W), int64_t(H))),
+                            Request.Budget))
+            throw EDecodeBeyondMemory();
     }
     TDecodeJob Job;
     // The result's rows as the code stream's size foretells them (24-bit

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "codecs/common/isolated_decode.h"
 #include "core/bitmap/bounded_storage.h"
 #include "core/parallel/work_pool.h"
 #include "core/storage/tempfile_storage.h"
@@ -42,6 +43,21 @@ bool IsOwnFileFailure(const std::exception_ptr& Failure)
         std::rethrow_exception(Failure);
     } catch (const EInOutError&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether Failure is a reader's refusal of a picture for its size alone
+// (EDecodeBeyondMemory), named by a file or not.
+bool BeyondTheDecodeBound(const std::exception_ptr& Failure)
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EDecodeBeyondMemory&) {
+        return true;
+    } catch (const EFileFailure& e) {
+        return e.Cause() && BeyondTheDecodeBound(e.Cause());
     } catch (...) {
         return false;
     }
@@ -251,6 +267,17 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
             IO.ProgramFailure = std::current_exception();
     }
     TIEBitmap* Bitmap = IO.IEBitmap;
+    // A valid picture too large for the bound of a decode's memory is
+    // never read, however often it is tried: it gets no page, as a file
+    // that cannot be read, and is named with that reason; the other pages
+    // are made.
+    if (IO.ProgramFailure && BeyondTheDecodeBound(IO.ProgramFailure)) {
+        Picture.Outcome = TPdfPictureOutcome::Unreadable;
+        Picture.TooLarge = true;
+        IO.ProgramFailure = nullptr;
+        Bitmap->FreeImage(true);
+        return;
+    }
     // The program failed, not the file: no page can stand for it, and the
     // file must not be named unreadable.
     if (IO.ProgramFailure) {

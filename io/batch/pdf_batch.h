@@ -38,7 +38,7 @@ class TIOParamsVals;
 enum class TPdfPictureOutcome {
     Page,        // the page is coded
     Absent,      // no file of that name (any more): no page
-    Unreadable,  // the file cannot be opened or holds no picture: no page
+    Unreadable,  // the file cannot be opened or holds no picture, or one too large to decode: no page
     Failed,      // the page could not be made, or the program failed to read the file (Failure, an
                  // EFileFailure, names the file and says why), or the page could not be kept in the
                  // program's temporary files (Failure, unnamed: the document's write failed)
@@ -51,6 +51,10 @@ struct TPdfBatchPicture {
     // Unreadable: a valid picture whose drawing would pass the library's
     // limit, a reason to name rather than a damaged file.
     bool DrawingLimit = false;
+    // Unreadable: a valid picture too large for the bound of a decode's
+    // memory (EDecodeBeyondMemory), a reason to name rather than a damaged
+    // file, and no failure of the conversion.
+    bool TooLarge = false;
     TIEPdfCodedPage Page;
     std::exception_ptr Failure;
 };

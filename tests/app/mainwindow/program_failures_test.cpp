@@ -253,6 +253,9 @@ TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarg
                       fourth = Picture("fourth.jpg", 20, 40), last = Picture("last.png", 60, 30);
     const std::string old = "%PDF-1.4\n% the user's earlier document\n" + std::string(2000, '\x9c');
     for (const TCase& c : Cases()) {
+        // A picture too large to decode is named instead (below).
+        if (c.Reason == MS_TooLarge)
+            continue;
         List({first, second, c.Middle, fourth, last});
         for (const int32_t workers : {1, ManyWorkers()}) {
             for (const bool existing : {true, false}) {
@@ -290,6 +293,29 @@ TEST_F(ProgramFailuresTest, AConversionFailsWithTheProgramsReasonAndKeepsTheTarg
         Convert(Path("book.pdf"), ManyWorkers());
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
         EXPECT_EQ(PdfPageCount(Path("book.pdf")), 5);
+    }
+}
+
+// A valid picture too large for the memory a decode may use is never read,
+// however often it is tried: it gets no page and is named with that reason
+// after the conversion, the other pages made; its cell tells the same
+// reason while it is listed (below).
+TEST_F(ProgramFailuresTest, APictureTooLargeToDecodeIsNamedAndTheOtherPagesMade)
+{
+    REQUIRE_PEER_TOOL("pdfinfo");
+    const std::string first = Picture("first.jpg", 50, 40, 0xFF0000), last = Picture("last.png", 60, 30);
+    const std::string large = Path("small-blocks.j2k"), target = Path("book.pdf");
+    for (const int32_t workers : {1, ManyWorkers()}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        fs::remove(target);
+        List({first, large, last});
+        Convert(target, workers);
+        EXPECT_EQ(Form->SkippedFiles(), std::vector<std::string>{large});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, MessageTexts[MS_Skipped] + "\r\n" + large + "\r\n" +
+                                     ReplaceAll(MessageTexts[MS_SaveReason], "%1", MessageTexts[MS_TooLarge]));
+        EXPECT_EQ(PdfPageCount(target), 2);
+        EXPECT_TRUE(Exceptions.empty());
     }
 }
 
@@ -355,7 +381,8 @@ TEST_F(ProgramFailuresTest, ATemporaryFolderThatCannotTakeALargePictureFailsTheC
 
 // The picture is listed, never named as a file that cannot be read: its
 // cell tells the program's reason for as long as it cannot be read (a
-// conversion that meets it stops with that reason, as above).
+// conversion that meets it stops with that reason, as above, or for a
+// picture too large to decode, names it with that reason).
 TEST_F(ProgramFailuresTest, AnAddingListsThePictureWithTheProgramsReasonInItsCell)
 {
     const std::string first = Picture("first.png", 50, 40), last = Picture("last.jpg", 60, 30);

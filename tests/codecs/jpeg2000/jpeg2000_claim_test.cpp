@@ -380,12 +380,12 @@ TEST(Jpeg2000Claim, PaddingAfterTheLastPacketCarriesNothing)
 // no room (8000 x 8000 grey samples in code blocks of 4 x 4, 4 million of
 // them, whose index alone passes the cutter's share) is refused at once on
 // the roads that decode, for its size, as the program's own failure, and
-// its size is still told; so are tiles of 4 x 4 code blocks claiming 60000
-// x 60000 and 24000 x 24000 whose packets are all empty (refused for their
-// size, not as broken files that claim more than their data hold); the
-// same 12000 x 12000 picture in code blocks of 16 x 16 (562,500, some 270
-// MB of state for the whole tile) or 64 x 64 goes on to its decode, cut
-// into areas.
+// its size is still told; tiles of 4 x 4 code blocks claiming 60000 x
+// 60000 and 24000 x 24000 whose packets are all empty are broken files
+// that claim more than their data hold, on every road (their claims are
+// weighed before their size); the same 12000 x 12000 picture in code
+// blocks of 16 x 16 (562,500, some 270 MB of state for the whole tile) or
+// 64 x 64 goes on to its decode, cut into areas.
 TEST(Jpeg2000Claim, ATileNoCutBringsWithinTheBoundIsRefusedForItsSize)
 {
     ScratchDir Dir;
@@ -398,16 +398,19 @@ TEST(Jpeg2000Claim, ATileNoCutBringsWithinTheBoundIsRefusedForItsSize)
         M.Empty = Empty;
         return MakeCodestream(M);
     };
+    // Refused for its size, refused as broken, or on to the decoding
+    // program (here none: unavailable).
+    enum class TEnd { TooLarge, Broken, Decoded };
     const struct {
         const char* Name;
         Bytes File;
-        bool TooLarge;
+        TEnd End;
     } Cases[] = {
-        {"8000 x 8000 in 4 x 4 code blocks", Made(8000, 2, 100, false), true},
-        {"60000 x 60000 in 4 x 4 code blocks, every packet empty", Made(60000, 2, 1, true), true},
-        {"24000 x 24000 in 4 x 4 code blocks, every packet empty", Made(24000, 2, 1, true), true},
-        {"12000 x 12000 in 16 x 16 code blocks", Made(12000, 4, 100, false), false},
-        {"12000 x 12000 in 64 x 64 code blocks", Made(12000, 6, 4, false), false},
+        {"8000 x 8000 in 4 x 4 code blocks", Made(8000, 2, 100, false), TEnd::TooLarge},
+        {"60000 x 60000 in 4 x 4 code blocks, every packet empty", Made(60000, 2, 1, true), TEnd::Broken},
+        {"24000 x 24000 in 4 x 4 code blocks, every packet empty", Made(24000, 2, 1, true), TEnd::Broken},
+        {"12000 x 12000 in 16 x 16 code blocks", Made(12000, 4, 100, false), TEnd::Decoded},
+        {"12000 x 12000 in 64 x 64 code blocks", Made(12000, 6, 4, false), TEnd::Decoded},
     };
     TDecodeProgram None(Dir / "nowhere/quirebind-decode");
     for (const auto& C : Cases) {
@@ -416,8 +419,10 @@ TEST(Jpeg2000Claim, ATileNoCutBringsWithinTheBoundIsRefusedForItsSize)
             SCOPED_TRACE(RoadName);
             TRead R;
             ReadAlong(C.File, Road, R);
-            EXPECT_EQ(R.BeyondMemory, C.TooLarge && Road != TRoad::Parameters);
-            EXPECT_EQ(R.Unavailable, !C.TooLarge || Road == TRoad::Parameters);
+            const bool Decodes = Road != TRoad::Parameters;
+            EXPECT_EQ(R.BeyondMemory, C.End == TEnd::TooLarge && Decodes);
+            EXPECT_EQ(R.Unavailable, C.End == TEnd::Decoded || (C.End == TEnd::TooLarge && !Decodes));
+            EXPECT_EQ(R.End == TIsolatedEnd::Failed && R.Aborting, C.End == TEnd::Broken);
             EXPECT_TRUE(R.Bitmap.IsEmpty());
         }
     }

@@ -135,11 +135,20 @@ void ExpectSamePixels(TIEBitmap& Bitmap, const std::vector<Plane>& Truth)
 // A decode in one call; past that budget, a one-tile picture cut into
 // areas whose code streams are decoded whole, two or more rows of its
 // steps high, or windows where a band's does not fit the room; a tiled
-// one by bands of a row of tiles.
+// one by bands of a row of tiles, also where a band of the budget's planes
+// would be thinner than a row of tiles, or by windows of whole tiles where
+// a row of them does not fit the room.
 constexpr TJpeg2000PlaneBudget Unbounded{IEMaxBitmapBytes, IEMaxBitmapBytes};
 constexpr TJpeg2000PlaneBudget Bands{0, 48 << 10, 8 << 20, 4};
 constexpr TJpeg2000PlaneBudget Windows{0, 48 << 10, 1536 << 10, 4};
 constexpr TJpeg2000PlaneBudget TileRows{0, 1 << 20, 8 << 20, 4};
+// Rooms for one tile of 160 x 160 (grey: some 270 KB with its planes and
+// work, a row some 360 KB; colour: some 800 KB, a row 1.1 MB), and for two
+// colour tiles of 64 x 64, not the four of the next power of two (190 and
+// 290 KB).
+constexpr TJpeg2000PlaneBudget GreyTile{0, 48 << 10, 300 << 10, 4};
+constexpr TJpeg2000PlaneBudget ColourTile{0, 48 << 10, 900 << 10, 4};
+constexpr TJpeg2000PlaneBudget TwoColourTiles{0, 48 << 10, 240 << 10, 4};
 // A room that holds one component's plane of an area's code stream beside
 // the area's samples of each, not the three planes: the components are
 // decoded one at a time (the irreversible transform's each twice), the
@@ -194,6 +203,12 @@ TEST(Jpeg2000HighThroughput, PicturesReadAsOpenJpegDecodesThemWhole)
          {{"whole", ht::Unbounded}, {"by bands", ht::Bands}, {"by windows", ht::Windows}}},
         {"tiles, grey", Grey, "-t 128,96 -n 3", {{"whole", ht::Unbounded}, {"by rows of tiles", ht::TileRows}}},
         {"tiles, colour", Colour, "-t 128,96 -n 3", {{"whole", ht::Unbounded}, {"by rows of tiles", ht::TileRows}}},
+        {"tiles taller than a band, grey", Grey, "-t 160,160 -n 3",
+         {{"by rows of tiles", ht::Bands}, {"a tile at a time", ht::GreyTile}}},
+        {"tiles taller than a band, colour", Colour, "-t 160,160 -n 3",
+         {{"by rows of tiles", ht::Bands}, {"a tile at a time", ht::ColourTile}}},
+        {"small tiles taller than a band, colour", Colour, "-t 64,64 -n 3",
+         {{"two tiles at a time", ht::TwoColourTiles}}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -228,7 +243,8 @@ TEST(Jpeg2000HighThroughput, WhereNoDecodeFitsTheBudgetTheReasonIsTheProgramsNev
         // Not cut (the library changes the components after each decode):
         // the library's areas alone.
         {"one tile, channel definitions", ht::WithChannelDefinitions(Jp2), ht::Bands},
-        {"tiles taller than a band", ht::Compress(Dir, Grey, "-t 160,160 -n 3"), ht::Bands},
+        {"a tile whose decode passes the room", ht::Compress(Dir, Grey, "-t 160,160 -n 3"),
+         {0, 48 << 10, 200 << 10, 4}},
         {"areas whose decode passes the room", ht::Compress(Dir, Grey, "-n 3 -b 16,16"), {0, 48 << 10, 160 << 10, 4}},
     };
     for (const auto& C : Cases) {

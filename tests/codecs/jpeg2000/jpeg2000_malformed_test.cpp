@@ -87,11 +87,11 @@ TEST(Jpeg2000Malformed, BrokenHeadersAreRefusedBeforeDecoding)
         PutBe32(B, Siz + 6 + Field * 4, Value);
         return B;
     };
+    // Each is the file's damage, never refused for its size (the program's
+    // reason): a size no data of the file could fill is its damage too.
     struct Case {
         const char* Name;
         Bytes Data;
-        // Refused for its size (the program's reason, not the file's).
-        bool TooLarge = false;
     } Cases[] = {
         {"no signature", Bytes(J2k.begin() + 2, J2k.end())},
         {"huge width and height",
@@ -101,15 +101,13 @@ TEST(Jpeg2000Malformed, BrokenHeadersAreRefusedBeforeDecoding)
              PutBe32(B, Siz + 6 + 16, 300000);
              PutBe32(B, Siz + 6 + 20, 300000);
              return B;
-         }(),
-         true},
+         }()},
         {"width beyond 32 bits of pixels",
          [&] {
              Bytes B = WithSiz(0, 0xFFFFFFF0u);
              PutBe32(B, Siz + 6 + 16, 0xFFFFFFF0u);
              return B;
-         }(),
-         true},
+         }()},
         {"origin past the end", WithSiz(2, 100000)},
         {"zero tile size", WithSiz(4, 0)},
         {"more tiles than the data could hold", [&] {
@@ -136,13 +134,12 @@ TEST(Jpeg2000Malformed, BrokenHeadersAreRefusedBeforeDecoding)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         DecodeResult R;
-        const bool TooLarge = TooLargeRead(C.Data, R, false);
-        EXPECT_EQ(TooLarge, C.TooLarge);
-        EXPECT_TRUE(TooLarge || R.Aborting);
+        EXPECT_FALSE(TooLargeRead(C.Data, R, false));
+        EXPECT_TRUE(R.Aborting);
         EXPECT_TRUE(R.Bitmap.IsEmpty());
         DecodeResult P;
-        const bool HeaderTooLarge = TooLargeRead(C.Data, P, true);
-        EXPECT_TRUE(HeaderTooLarge ? C.TooLarge : P.Aborting);
+        EXPECT_FALSE(TooLargeRead(C.Data, P, true));
+        EXPECT_TRUE(P.Aborting);
     }
 }
 

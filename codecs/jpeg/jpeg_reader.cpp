@@ -723,7 +723,7 @@ void JpegReader::NoteRowsFromNothing(JDIMENSION ImcuRowsWithData)
 // picture, the data of the scan that reached furthest: below it, every
 // scan made its part from nothing), beyond the PixelsFromNothing that are
 // taken without condition. They are kept while they repeat, with the
-// shortest period the last rows of that allowance repeat with, the rows
+// shortest period the last half of that allowance repeats with, the rows
 // above them (JpegRowCycle).
 //
 // Why that tells a picture from a claim. Zero data make the arithmetic
@@ -733,12 +733,18 @@ void JpegReader::NoteRowsFromNothing(JDIMENSION ImcuRowsWithData)
 // picture coded to such decisions (a flat page, a blank lower half, a
 // checkerboard of flat blocks whose differences alternate), so once it
 // settled the rows made from nothing are the same row, or the same few
-// rows, over and over. What the rows from nothing are to repeat is taken
-// from among them, not from the rows with data: where the ink ends is
-// itself an expected decision and costs nothing, so a page ruled down to
-// some row ends its data while the bar is still there, and the plain rows
-// below differ from the last row with data though they are the page's
-// own. Nor are the first rows from nothing the ones to hold them to: the
+// rows, over and over; when each component's blocks cycle with a period of
+// their own, the rows come back after the least common multiple of those
+// periods in MCU rows (a luma whose DC levels cycle over three blocks and a
+// chroma that alternates by MCU, across a row of MCUs whose number is odd
+// and no multiple of three, repeat every six MCU rows: 96 pixel rows at
+// 4:2:0, 192 at 1 x 4), so the period is sought over the whole allowance
+// rather than within a fixed number of rows. What the rows from nothing
+// are to repeat is taken from among them, not from the rows with data:
+// where the ink ends is itself an expected decision and costs nothing, so
+// a page ruled down to some row ends its data while the bar is still
+// there, and the plain rows below differ from the last row with data
+// though they are the page's own. Nor are the first rows from nothing the ones to hold them to: the
 // last bits the encoder wrote still decide a few blocks after the decoder
 // met the marker, and a colour page's first row from nothing has its
 // chroma smoothed with the inked row above. A page's worth of rows later
@@ -749,12 +755,24 @@ void JpegReader::NoteRowsFromNothing(JDIMENSION ImcuRowsWithData)
 // claiming 65500 x 65500 ends its data inside its first iMCU row and is
 // read no further than the allowance, while a 125-byte flat grey 30000 x
 // 30000 page is grey from its first row to its last.
+//
+// Where the reading of the data stands cannot tell these rows apart. The
+// source running dry, a code no encoder writes and bytes left before a
+// marker are losses, and the reader takes them as such (RowsWithData, the
+// error record); but a scan whose data were read to the last byte and met
+// a real marker early is what a valid page with a plain or periodic rest
+// and a raised or cut-and-closed claim both are: the zero data the claim's
+// rows are made from are even a valid coding of those rows. Only what the
+// rows are tells the two apart.
 bool JpegReader::ContinuesThePicture(const uint8_t* Row)
 {
     if (FMarkerRow < 0)
         return true;
+    const int64_t FirstJudged = int64_t(FMarkerRow) + FRowsFromNothing;
+    if (FirstJudged >= int64_t(FInfo.output_height))
+        return true;  // all within the allowance: nothing to watch
     if (!FCycle)
-        FCycle = std::make_unique<JpegRowCycle>(FRowBytes, int64_t(FMarkerRow) + FRowsFromNothing);
+        FCycle = std::make_unique<JpegRowCycle>(FRowBytes, int64_t(FMarkerRow), FirstJudged);
     // The picture's last row has no row below it: where the chroma is
     // upsampled from the rows around it, it is smoothed with its own, and
     // so need not repeat the row a period above it.

@@ -21,11 +21,32 @@ uint64_t RowHash(const uint8_t* Row, size_t Bytes)
     return Hash;
 }
 
+// The Z-array of S: Z[i] is the length of the longest common prefix of S
+// and S from i on (Z[0] is left 0). Linear in the length of S.
+std::vector<int64_t> PrefixMatches(const std::vector<uint64_t>& S)
+{
+    const int64_t N = int64_t(S.size());
+    std::vector<int64_t> Z(size_t(N), 0);
+    int64_t Left = 0, Right = 0;  // the rightmost match found: S[Left, Right) == S[0, Right - Left)
+    for (int64_t i = 1; i < N; ++i) {
+        int64_t Length = i < Right ? std::min(Right - i, Z[size_t(i - Left)]) : 0;
+        while (i + Length < N && S[size_t(Length)] == S[size_t(i + Length)])
+            ++Length;
+        Z[size_t(i)] = Length;
+        if (i + Length > Right) {
+            Left = i;
+            Right = i + Length;
+        }
+    }
+    return Z;
+}
+
 }  // namespace
 
-JpegRowCycle::JpegRowCycle(size_t RowBytes, int64_t FirstJudged)
-    : FRowBytes(RowBytes), FFirstJudged(FirstJudged), FFirstWatched(FirstJudged - 2 * MaxPeriod),
-      FHashes(size_t(2 * MaxPeriod), 0)
+JpegRowCycle::JpegRowCycle(size_t RowBytes, int64_t FirstWatched, int64_t FirstJudged)
+    : FRowBytes(RowBytes), FFirstWatched(FirstWatched), FFirstJudged(FirstJudged),
+      FHalf(std::max<int64_t>(0, FirstJudged - FirstWatched) / 2),
+      FHashes(size_t(std::max<int64_t>(0, FirstJudged - FirstWatched)), 0)
 {
 }
 
@@ -36,11 +57,11 @@ bool JpegRowCycle::Take(int64_t Y, const uint8_t* Row)
     if (Y < FFirstJudged) {
         if (FFirstSeen < 0)
             FFirstSeen = Y;
-        FHashes[size_t(Y % (2 * MaxPeriod))] = RowHash(Row, FRowBytes);
-        if (Y >= FFirstJudged - MaxPeriod) {
+        FHashes[size_t(Y - FFirstWatched)] = RowHash(Row, FRowBytes);
+        if (Y >= FFirstJudged - FHalf) {
             if (FRows.empty())
-                FRows.resize(size_t(MaxPeriod) * FRowBytes);
-            std::memcpy(FRows.data() + size_t(Y % MaxPeriod) * FRowBytes, Row, FRowBytes);
+                FRows.resize(size_t(FHalf) * FRowBytes);
+            std::memcpy(Held(Y), Row, FRowBytes);
         }
         return true;
     }
@@ -52,30 +73,39 @@ bool JpegRowCycle::Take(int64_t Y, const uint8_t* Row)
     // stands a whole number of periods above it.
     const int64_t CycleStart = FFirstJudged - FPeriod;
     const int64_t Source = CycleStart + (Y - CycleStart) % FPeriod;
-    return std::memcmp(Row, FRows.data() + size_t(Source % MaxPeriod) * FRowBytes, FRowBytes) == 0;
+    return std::memcmp(Row, Held(Source), FRowBytes) == 0;
 }
 
-// The shortest period P with which each of the last MaxPeriod watched rows
-// repeats the row P above it (by hash, then byte for byte where both rows
-// are held). Rows that were not watched repeat nothing.
+// The shortest period P with which each of the last Half watched rows
+// repeats the row P above it, Half being half the rows watched (of those
+// given): at least one whole period is seen to come back. Read from the
+// last row up, the rows are a sequence whose every one of the first Half
+// entries equals the one P further on, which the Z-array tells for every P
+// at once; the hashes pick P, and the rows held confirm it byte for byte.
+// Rows that differ while their hashes agree are no clean cycle: no period.
 void JpegRowCycle::SettlePeriod()
 {
     FSettled = true;
     FPeriod = 0;
     if (FRows.empty() || FFirstSeen < 0)
         return;
-    const int64_t Watched = FFirstSeen;
-    const int64_t WindowStart = std::max(FFirstJudged - MaxPeriod, Watched);
-    const auto Hash = [&](int64_t Y) { return FHashes[size_t(Y % (2 * MaxPeriod))]; };
-    const auto Held = [&](int64_t Y) { return FRows.data() + size_t(Y % MaxPeriod) * FRowBytes; };
-    for (int64_t P = 1; P <= MaxPeriod; ++P) {
-        bool Repeats = WindowStart - P >= Watched;
-        for (int64_t Y = WindowStart; Repeats && Y < FFirstJudged; ++Y)
-            Repeats = Hash(Y) == Hash(Y - P) &&
-                      (Y - P < WindowStart || std::memcmp(Held(Y), Held(Y - P), FRowBytes) == 0);
-        if (Repeats) {
-            FPeriod = P;
+    const int64_t Seen = FFirstJudged - FFirstSeen;
+    const int64_t Half = std::min(FHalf, Seen / 2);
+    if (Half < 1)
+        return;
+    std::vector<uint64_t> Upward(static_cast<size_t>(Seen));
+    for (int64_t j = 0; j < Seen; ++j)
+        Upward[size_t(j)] = FHashes[size_t(FFirstJudged - 1 - j - FFirstWatched)];
+    const std::vector<int64_t> Matches = PrefixMatches(Upward);
+    int64_t Period = 0;
+    for (int64_t P = 1; P <= Half && Period == 0; ++P)
+        if (Matches[size_t(P)] >= Half)
+            Period = P;
+    if (Period == 0)
+        return;
+    const int64_t FirstHeld = std::max(FFirstJudged - FHalf, FFirstSeen);
+    for (int64_t Y = FFirstJudged - Half; Y < FFirstJudged; ++Y)
+        if (Y - Period >= FirstHeld && std::memcmp(Held(Y), Held(Y - Period), FRowBytes) != 0)
             return;
-        }
-    }
+    FPeriod = Period;
 }

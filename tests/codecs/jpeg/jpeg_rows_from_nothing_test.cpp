@@ -11,9 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 #include "io/component/vevuzizio.h"
@@ -126,6 +131,88 @@ struct TCheckerboardBelow {
     }
 };
 
+// Rows of a page of flat blocks, Y, Cb and Cr, in which each component's
+// blocks cycle with a period of their own: the luma's levels go 100, 100,
+// 124 block after block in coding order (the MCU's luma blocks across, then
+// down), and Cb alternates between 116 and 140 from MCU to MCU. At quality
+// 90 (a DC step of 3 in both tables) every change of DC is one of 64 steps,
+// whose magnitude has all its bits below the top one alike, and after each
+// change, or none, the next one is always the same: every decision the
+// coder makes is the one its context has always met, so the data end in the
+// first MCU row. With an odd number of MCUs a row, no multiple of three,
+// the rows repeat only after six MCU rows.
+struct TCyclingBlocks {
+    int32_t W;
+    Sampling Luma;  // of a 4:2:0 page 2 x 2, of a 1 x 4 page 1 x 4
+    Bytes Row = Bytes(size_t(W) * 3);
+
+    const uint8_t* operator()(int32_t Y)
+    {
+        const int32_t McuW = 8 * Luma.H, McuH = 8 * Luma.V;
+        const int32_t McusAcross = (W + McuW - 1) / McuW;
+        for (int32_t X = 0; X < W; ++X) {
+            const int32_t Mcu = (Y / McuH) * McusAcross + X / McuW;
+            const int32_t Block = Mcu * Luma.H * Luma.V + (Y % McuH) / 8 * Luma.H + (X % McuW) / 8;
+            uint8_t* P = Row.data() + size_t(X) * 3;
+            P[0] = Block % 3 == 2 ? 124 : 100;
+            P[1] = Mcu % 2 ? 140 : 116;
+            P[2] = 128;
+        }
+        return Row.data();
+    }
+};
+
+// A hash of each row of B, top first.
+std::vector<size_t> RowHashes(TIEBitmap& B)
+{
+    const size_t Bytes = size_t(B.GetWidth()) * (B.GetPixelFormat() == ie8g ? 1 : 3);
+    std::vector<size_t> Hashes;
+    for (int32_t Y = 0; Y < B.GetHeight(); ++Y)
+        Hashes.push_back(
+            std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(B.GetScanline(Y)), Bytes)));
+    return Hashes;
+}
+
+// The same of the rows the library decodes from Data, without a word about
+// what it meets (as djpeg does).
+std::vector<size_t> LibraryRowHashes(const Bytes& Data)
+{
+    jpeg_decompress_struct Info;
+    jpeg_error_mgr Error;
+    Info.err = jpeg_std_error(&Error);
+    Error.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&Info);
+    jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
+    jpeg_read_header(&Info, TRUE);
+    jpeg_start_decompress(&Info);
+    Bytes Row(size_t(Info.output_width) * size_t(Info.output_components));
+    JSAMPROW Target = Row.data();
+    std::vector<size_t> Hashes;
+    while (Info.output_scanline < Info.output_height) {
+        jpeg_read_scanlines(&Info, &Target, 1);
+        Hashes.push_back(std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(Row.data()), Row.size())));
+    }
+    jpeg_finish_decompress(&Info);
+    jpeg_destroy_decompress(&Info);
+    return Hashes;
+}
+
+// The shortest period, up to Longest, with which the rows from row First up
+// to row Last repeat (each the row that period above it), by their hashes;
+// 0 for none.
+int32_t ShortestRowPeriod(const std::vector<size_t>& Hashes, int32_t First, int32_t Last, int32_t Longest)
+{
+    for (int32_t P = 1; P <= Longest && P <= First; ++P) {
+        bool Repeats = true;
+        for (int32_t Y = First; Repeats && Y < Last; ++Y)
+            Repeats = Hashes[size_t(Y)] == Hashes[size_t(Y - P)];
+        if (Repeats)
+            return P;
+    }
+    return 0;
+}
+
 // The output row at which the library's entropy decoder of a single-scan
 // picture met a marker, decoding row by row; the height when it met none
 // before the last row.
@@ -176,27 +263,38 @@ struct TPlainRest {
     bool Native;  // an ie8g bitmap
     bool Progressive = false;
     int Quality = 95;
-    bool FullChroma = false;  // 4:4:4 rather than 4:2:0
+    Sampling LumaSampling = {};  // the library's 4:2:0, or 1 x 1 for 4:4:4, ...
+    std::vector<jpeg_scan_info> Script = {};  // when not empty, wins over Progressive
 };
 
-// Codes C's picture by arithmetic coding into File and reads it: whole,
-// without the flag or a warning, pixel for pixel as djpeg decodes it.
-void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& File)
+// C's picture coded by arithmetic coding.
+Bytes CodedPage(const TPlainRest& C)
 {
     const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-    const Bytes Data =
-        JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, C.Progressive, {}, 0, C.Quality, C.FullChroma);
+    return JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, C.Progressive, C.Script, 0, C.Quality,
+                        C.LumaSampling);
+}
+
+// Writes Data, C's picture coded, into File and reads it: whole, without
+// the flag or a warning, pixel for pixel as djpeg decodes it. The bitmap
+// read is handed back.
+std::unique_ptr<TIEBitmap> ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const Bytes& Data,
+                                                           const std::string& File)
+{
     // More is made from nothing than the reader takes without condition
     // once the data met their EOI (16 Mpixel).
-    ASSERT_GT(int64_t(C.H - C.PlainFrom) * C.W, int64_t(16) << 20);
+    EXPECT_GT(int64_t(C.H - C.PlainFrom) * C.W, int64_t(16) << 20);
     if (C.PlainFrom == 0) {
-        ASSERT_LT(Data.size(), 1000u);
+        EXPECT_LT(Data.size(), 1000u);
     }
-    ASSERT_TRUE(WriteFileBytes(File, Data));
+    if (!WriteFileBytes(File, Data)) {
+        ADD_FAILURE() << "cannot write " << File;
+        return nullptr;
+    }
 
     DecodeOptions O;
     O.NativePixelFormat = C.Native;
-    const Decoded D = Decode(Data, O);
+    Decoded D = Decode(Data, O);
     EXPECT_FALSE(D.Aborting);
     EXPECT_EQ(D.Rows, C.H);
     EXPECT_EQ(D.Params->JpegWarningTotal, 0);
@@ -204,6 +302,12 @@ void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& Fil
         EXPECT_EQ(D.Bitmap->GetLocation(), ieFile);
     }
     EXPECT_EQ(PixelsDifferingFromDjpeg(File, *D.Bitmap), 0);
+    return std::move(D.Bitmap);
+}
+
+void ExpectReadWholeAsDjpegDecodesIt(const TPlainRest& C, const std::string& File)
+{
+    ExpectReadWholeAsDjpegDecodesIt(C, CodedPage(C), File);
 }
 
 }  // namespace
@@ -302,17 +406,128 @@ TEST(JpegRowsFromNothing, ACheckerboardBelowItsDataReadsWholeAsDjpegDecodesIt)
         {"grey, 8-pixel squares, in a 24-bit bitmap", 4104, H, 1, 16, TCheckerboardBelow{4104, 1, 16, 8, {100}, {124}},
          false, false, 90},
         {"colour 4:4:4, 8-pixel squares", 4104, H, 3, 16,
-         TCheckerboardBelow{4104, 3, 16, 8, {100, 100, 124}, {124, 124, 100}}, false, false, 90, true},
+         TCheckerboardBelow{4104, 3, 16, 8, {100, 100, 124}, {124, 124, 100}}, false, false, 90, {1, 1}},
         {"colour 4:2:0, 16-pixel squares of chroma", 4112, H, 3, 16,
          TCheckerboardBelow{4112, 3, 16, 16, {100, 100, 124}, {100, 124, 100}}, false, false, 90},
     };
     for (const TPlainRest& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const J_COLOR_SPACE Space = C.Components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-        const Bytes Data =
-            JpegFromRows(C.W, C.H, C.Components, Space, false, C.Rows, true, false, {}, 0, C.Quality, C.FullChroma);
+        const Bytes Data = CodedPage(C);
         ASSERT_LE(RowWhereTheDataEnd(Data), 2 * 16 + 16) << "the checkerboard no longer codes to nothing";
-        ExpectReadWholeAsDjpegDecodesIt(C, Dir / "picture.jpg");
+        ExpectReadWholeAsDjpegDecodesIt(C, Data, Dir / "picture.jpg");
+    }
+}
+
+// The pages of flat blocks whose components cycle each with a period of
+// its own (TCyclingBlocks), 8192 rows tall, just wide enough that the rows
+// made from nothing go on well past the page's worth of them the reader
+// takes without condition. Progressive pages send the DC whole in their
+// first scan: the library's own progression refines it a bit a block at a
+// fixed probability, which the coder never learns to expect, so its data
+// would run to the last row.
+struct TCyclingPage {
+    TPlainRest Page;
+    int32_t McuH;
+    int32_t Period;  // in pixel rows
+};
+
+std::vector<TCyclingPage> CyclingPages()
+{
+    const auto Scan = [](std::initializer_list<int> Components, int Ss, int Se, int Ah, int Al) {
+        jpeg_scan_info S{};
+        S.comps_in_scan = int(Components.size());
+        int i = 0;
+        for (int C : Components)
+            S.component_index[i++] = C;
+        S.Ss = Ss;
+        S.Se = Se;
+        S.Ah = Ah;
+        S.Al = Al;
+        return S;
+    };
+    const std::vector<jpeg_scan_info> Progression = {
+        Scan({0, 1, 2}, 0, 0, 0, 0), Scan({0}, 1, 5, 0, 2),  Scan({2}, 1, 63, 0, 1),
+        Scan({1}, 1, 63, 0, 1),      Scan({0}, 6, 63, 0, 2), Scan({0}, 1, 63, 2, 1),
+        Scan({2}, 1, 63, 1, 0),      Scan({1}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0)};
+    const auto Page = [&](const char* Name, int32_t W, Sampling Luma, bool Progressive) {
+        TPlainRest P{Name, W, 8192, 3, 8 * Luma.V, TCyclingBlocks{W, Luma}, false, Progressive, 90, Luma};
+        if (Progressive)
+            P.Script = Progression;
+        return TCyclingPage{P, 8 * Luma.V, 6 * 8 * Luma.V};
+    };
+    return {Page("4:2:0, sequential", 4112, {2, 2}, false), Page("4:2:0, progressive", 4112, {2, 2}, true),
+            Page("1 x 4, sequential", 4120, {1, 4}, false), Page("1 x 4, progressive", 4120, {1, 4}, true)};
+}
+
+// Such a page's data end in its first MCU row, and the rows made from
+// nothing repeat only after the least common multiple of the luma's three
+// MCU rows and the chroma's two, six MCU rows: 96 pixel rows at 4:2:0, 192
+// at 1 x 4, longer than a fixed window of rows would hold. Sequential and
+// progressive, it reads whole as djpeg decodes it.
+TEST(JpegRowsFromNothing, APageWhoseComponentsCycleEachWithItsOwnPeriodReadsWholeAsDjpegDecodesIt)
+{
+    REQUIRE_PEER_TOOL("djpeg");
+    ScratchDir Dir;
+    for (const TCyclingPage& C : CyclingPages()) {
+        SCOPED_TRACE(C.Page.Name);
+        const Bytes Data = CodedPage(C.Page);
+        ASSERT_LT(Data.size(), 1000u) << "the page no longer codes to nothing";
+        if (!C.Page.Progressive) {
+            ASSERT_LE(RowWhereTheDataEnd(Data), C.McuH);
+        }
+        const std::unique_ptr<TIEBitmap> Read = ExpectReadWholeAsDjpegDecodesIt(C.Page, Data, Dir / "picture.jpg");
+        ASSERT_TRUE(Read);
+        // The rows past the first MCU rows (and above the last, smoothed
+        // with itself) repeat with the period meant, and none shorter.
+        EXPECT_EQ(ShortestRowPeriod(RowHashes(*Read), 2 * C.Period, C.Page.H - 1, C.Period), C.Period);
+    }
+}
+
+// The same pages damaged. Cut short, the file ends before its EOI: the
+// source runs dry, and the read is flagged with the rows the data reached
+// (a single scan's first MCU rows; every row of a progressive page, whose
+// cut falls in its last scan, as for any multi-scan picture once every
+// component had a whole scan). Cut in the middle of the first scan's data
+// and closed with an EOI, the file is a legal coding of what zero data
+// make from there, which here repeats nothing: flagged, with no more rows
+// than the page's worth taken without condition (and some rows of the MCU
+// row the data reached).
+TEST(JpegRowsFromNothing, ThePagesWhoseComponentsCycleDamagedAreFlagged)
+{
+    for (const TCyclingPage& C : CyclingPages()) {
+        SCOPED_TRACE(C.Page.Name);
+        const Bytes Whole = CodedPage(C.Page);
+        const auto [FirstStart, FirstEnd] = ScanData(Whole).front();
+        ASSERT_GT(FirstEnd - FirstStart, 4u);
+
+        const Decoded Cut = Decode(Bytes(Whole.begin(), Whole.end() - 2));
+        EXPECT_TRUE(Cut.Aborting);
+        EXPECT_LE(Cut.Rows, C.Page.Progressive ? C.Page.H : 2 * C.McuH);
+
+        // Some cuts leave a legal coding of another periodic page (a plain
+        // one, say), which only djpeg's silence could be held to: the cut
+        // nearest the middle whose decode, by the library, repeats nothing
+        // over the lower half of the page.
+        Bytes Closed;
+        const size_t Middle = (FirstEnd - FirstStart) / 2;
+        for (size_t Step = 0; Step < FirstEnd - FirstStart && Closed.empty(); ++Step) {
+            const size_t Kept = Step % 2 ? Middle + (Step + 1) / 2 : Middle - Step / 2;
+            if (Kept == 0 || Kept >= FirstEnd - FirstStart)
+                continue;
+            Bytes Candidate(Whole.begin(), Whole.begin() + long(FirstStart + Kept));
+            Candidate.push_back(0xFF);
+            Candidate.push_back(0xD9);
+            const std::vector<size_t> Library = LibraryRowHashes(Candidate);
+            if (int32_t(Library.size()) == C.Page.H &&
+                ShortestRowPeriod(Library, C.Page.H / 2, C.Page.H - 1, C.Page.H / 4) == 0)
+                Closed = Candidate;
+        }
+        ASSERT_FALSE(Closed.empty()) << "every cut leaves a periodic page";
+        const Decoded D = Decode(Closed);
+        EXPECT_TRUE(D.Aborting);
+        const int32_t Allowance = int32_t((int64_t(16) << 20) / (int64_t(C.Page.W) * C.McuH) + 1) * C.McuH;
+        EXPECT_GT(D.Rows, 0);
+        EXPECT_LE(D.Rows, Allowance + 2 * C.McuH);
     }
 }
 

@@ -189,12 +189,17 @@ inline Bytes Encode(TIEBitmap& Bitmap, TIOParamsVals& Params, bool* Aborting = n
 // with plain ink values and no Adobe marker, two-component pictures,
 // arithmetic coding, scan scripts of our own (Script, when not empty, wins
 // over Progressive), restart intervals of RestartRows MCU rows, a quality of
-// our own, YCbCr with its chroma at full resolution (4:4:4) instead of the
-// library's 4:2:0.
+// our own, the first component sampled as LumaSampling says (across and
+// down; 0 x 0 leaves the library's choice, 2 x 2 for YCbCr, and 1 x 1 puts
+// YCbCr's chroma at full resolution, 4:4:4).
+struct Sampling {
+    int H = 0, V = 0;
+};
+
 template <class TRowOf>
 Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space, bool AdobeMarker, TRowOf&& RowOf,
                    bool Arithmetic = false, bool Progressive = false, const std::vector<jpeg_scan_info>& Script = {},
-                   int RestartRows = 0, int Quality = 95, bool FullChroma = false)
+                   int RestartRows = 0, int Quality = 95, Sampling LumaSampling = {})
 {
     jpeg_compress_struct Info;
     jpeg_error_mgr Error;
@@ -213,8 +218,10 @@ Bytes JpegFromRows(int32_t W, int32_t H, int32_t Components, J_COLOR_SPACE Space
     jpeg_set_quality(&Info, Quality, TRUE);
     Info.arith_code = Arithmetic ? TRUE : FALSE;
     Info.restart_in_rows = RestartRows;
-    if (FullChroma)
-        Info.comp_info[0].h_samp_factor = Info.comp_info[0].v_samp_factor = 1;
+    if (LumaSampling.H > 0 && LumaSampling.V > 0) {
+        Info.comp_info[0].h_samp_factor = LumaSampling.H;
+        Info.comp_info[0].v_samp_factor = LumaSampling.V;
+    }
     if (!Script.empty()) {
         Info.scan_info = Script.data();
         Info.num_scans = int(Script.size());

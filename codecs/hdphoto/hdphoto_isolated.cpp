@@ -289,6 +289,26 @@ bool DecodeRows(PKImageDecode* Decoder, const PKPixelFormatGUID& Source, const T
 
 }  // namespace
 
+int64_t HdPhotoExpectedResultBytes(const uint8_t* PixelFormat, int64_t Width, int64_t Height, bool Thumbnail)
+{
+    PKPixelFormatGUID Source;
+    std::memcpy(&Source, PixelFormat, sizeof Source);
+    const THdpPixels Target = ChooseTarget(Source);
+    if (Target.Bitmap == ieEmptyFormat || Width < 1 || Height < 1 || Width > INT32_MAX || Height > INT32_MAX)
+        return 0;
+    THdPhotoAnswer Answer;
+    Answer.Width = int32_t(Width);
+    Answer.Height = int32_t(Height);
+    int32_t ThumbWidth = 0, ThumbHeight = 0;
+    if (Thumbnail && JxrThumbnailSize(Source, Answer.Width, Answer.Height, ThumbWidth, ThumbHeight)) {
+        Answer.Width = ThumbWidth;
+        Answer.Height = ThumbHeight;
+    }
+    Answer.Alpha = Target.Alpha ? 1 : 0;
+    Answer.RowLength = BlockRowBytes(Target.Bitmap, Answer.Width);
+    return HdPhotoResultBytes(Answer);
+}
+
 std::vector<std::string> HdPhotoJobArgs(const THdPhotoRequest& Request)
 {
     return {"hdphoto", std::to_string(Request.Frame), Request.Thumbnail ? "1" : "0", Request.Decode ? "1" : "0",

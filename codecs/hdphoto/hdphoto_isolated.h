@@ -81,6 +81,13 @@ inline int64_t HdPhotoResultBytes(const THdPhotoAnswer& A)
     return HdPhotoAlphaStart(A) + (A.Alpha != 0 ? HdPhotoAlphaRowLength(A.Width) * A.Height : 0);
 }
 
+// The bytes from DecodeHeadBytes on that a run decoding a Width x Height
+// frame of that pixel format (the container's 16 bytes of it) writes: the
+// bitmap's rows in the format the frame becomes, and its alpha rows; with
+// Thumbnail, the thumbnail's when the frame offers one. 0 for a pixel format
+// no bitmap is made of.
+int64_t HdPhotoExpectedResultBytes(const uint8_t* PixelFormat, int64_t Width, int64_t Height, bool Thumbnail);
+
 // The job's arguments, and back.
 std::vector<std::string> HdPhotoJobArgs(const THdPhotoRequest& Request);
 bool HdPhotoJobRequest(int Count, char** Args, THdPhotoRequest& Request);

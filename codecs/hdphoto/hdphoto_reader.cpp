@@ -69,6 +69,9 @@ int64_t TypeSize(uint32_t Type)
 struct TContainer {
     int64_t Width = 0;
     int64_t Height = 0;
+    // The frame's pixel format as the container names it (all zeros when
+    // it names none, or not in 16 bytes).
+    uint8_t PixelFormat[16] = {};
 };
 
 bool CheckCodeStream(TStream* Stream, int64_t Start, int64_t Offset, int64_t Bytes, const TContainer& Container);
@@ -96,7 +99,7 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
     std::vector<uint8_t> Entries;
     if (!IEReadBlockChecked(Stream, Count * 12, Entries))
         return false;
-    int64_t ImageOffset = -1, ImageBytes = -1, AlphaOffset = -1, AlphaBytes = -1;
+    int64_t ImageOffset = -1, ImageBytes = -1, AlphaOffset = -1, AlphaBytes = -1, FormatOffset = -1;
     for (int64_t I = 0; I < Count; ++I) {
         const uint8_t* E = Entries.data() + I * 12;
         const uint32_t Tag = Le16(E), Type = Le16(E + 2);
@@ -116,6 +119,7 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
         case 0xBCC1: ImageBytes = Value; break;
         case 0xBCC2: AlphaOffset = Value; break;
         case 0xBCC3: AlphaBytes = Value; break;
+        case 0xBC01: FormatOffset = Bytes == 16 ? int64_t(Le32(E + 8)) : -1; break;
         default: break;
         }
     }
@@ -129,6 +133,9 @@ bool CheckContainer(TStream* Stream, TContainer& Container)
     if (AlphaOffset >= 8 && AlphaOffset < Size && AlphaBytes > Size - AlphaOffset)
         AlphaBytes = Size - AlphaOffset;
     if ((AlphaOffset >= 0 || AlphaBytes >= 0) && !Inside(AlphaOffset, AlphaBytes))
+        return false;
+    if (FormatOffset >= 0 &&
+        (!IESeekChecked(Stream, Start + FormatOffset) || !IEReadChecked(Stream, Container.PixelFormat, 16)))
         return false;
     if (IECheckedImageBytes(Container.Width, Container.Height, 24) < 0 ||
         !CheckCodeStream(Stream, Start, ImageOffset, ImageBytes, Container))
@@ -185,6 +192,7 @@ struct TIEWICReader::TImpl {
     int64_t OpenPosition = 0;
     int64_t Size = 0;
     int64_t Width = 0, Height = 0;
+    uint8_t PixelFormat[16] = {};
     // Frames, once a run of the program told them (-1 before).
     int32_t Frames = -1;
 };
@@ -276,10 +284,15 @@ bool SmallResult(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request
     return Width > 0 && Height > 0 && Width <= KeptResultBytes / WidestPixel / Height;
 }
 
-// The bytes the request's rows take at least (24-bit rows; the frame's own
-// format may take more), from the frame's size in the container.
-int64_t LeastResultBytes(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request)
+// The bytes the request's result takes, from the frame's size and pixel
+// format in the container: a 48-bit, CMYK, alpha or floating-point frame's
+// rows take more than a 24-bit one's, and are weighed as they are. A frame
+// of a format not read is weighed as 24-bit rows (nothing is decoded).
+int64_t ResultBytes(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request)
 {
+    const int64_t Bytes = HdPhotoExpectedResultBytes(Impl.PixelFormat, Impl.Width, Impl.Height, Request.Thumbnail);
+    if (Bytes > 0)
+        return std::min(Bytes, IEMaxBitmapBytes);
     int64_t Width = Impl.Width, Height = Impl.Height;
     if (Request.Thumbnail) {
         Width = (Width + 15) / 16;
@@ -296,7 +309,7 @@ int64_t LeastResultBytes(const TIEWICReader::TImpl& Impl, const THdPhotoRequest&
 void ChooseOutput(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Request, int64_t MinFileSize,
                   THdPhotoRun& Run)
 {
-    if (Request.Decode && LeastResultBytes(Impl, Request) > IsolatedResultLimitBytes()) {
+    if (Request.Decode && ResultBytes(Impl, Request) > IsolatedResultLimitBytes()) {
         Run.Output = MakeDecodeResultOnDisk();
         return;
     }
@@ -306,7 +319,7 @@ void ChooseOutput(const TIEWICReader::TImpl& Impl, const THdPhotoRequest& Reques
     }
     if (Run.Output == nullptr || !Run.Output->Valid())
         Run.Output = Run.Kept || !Request.Decode ? std::make_unique<TSharedFile>()
-                                                 : MakeDecodeResult(LeastResultBytes(Impl, Request), MinFileSize);
+                                                 : MakeDecodeResult(ResultBytes(Impl, Request), MinFileSize);
 }
 
 // One run of the program, into Run.Output when the caller chose it.
@@ -369,6 +382,7 @@ bool TIEWICReader::Open(TStream* Stream, int32_t FileType)
         FImpl->Size = Size;
         FImpl->Width = Container.Width;
         FImpl->Height = Container.Height;
+        std::memcpy(FImpl->PixelFormat, Container.PixelFormat, sizeof Container.PixelFormat);
         return true;
     } catch (...) {
         Close();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/system/exceptions.h"
 #include "tests/codecs/codec_test_pixels.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
+#include "tests/codecs/hdphoto/hdphoto_tiff_samples.h"
 #include "tests/platform/system/scratch_dir.h"
 
 using namespace hdptest;
@@ -109,42 +111,137 @@ TEST(HdPhotoReads, APictureReadIntoATemporaryFileIsTheSame)
     }
 }
 
+namespace {
+
+// A W x H picture of the given samples coded by JxrEncApp (-c Code plus
+// Options), every sample different from its neighbours.
+Bytes JxrEncAppFile(const ScratchDir& Dir, int32_t W, int32_t H, int32_t Colours, bool Alpha, int32_t Bits,
+                    TiffSampleKind Kind, int Code, const std::string& Options)
+{
+    TiffPicture P;
+    P.Width = W;
+    P.Height = H;
+    P.Samples = Colours + (Alpha ? 1 : 0);
+    P.Bits = Bits;
+    P.Kind = Kind;
+    P.Photometric = Colours == 1 ? 1 : Colours == 3 ? 2 : 5;
+    P.Alpha = Alpha;
+    for (int32_t Y = 0; Y < H; ++Y)
+        for (int32_t X = 0; X < W; ++X)
+            for (int32_t C = 0; C < P.Samples; ++C) {
+                const uint32_t V = uint32_t(X * 7 + Y * 13 + C * 61 + ((X * Y) >> 5)) % 256;
+                if (Kind == TiffSampleKind::Float) {
+                    const float F = float(V) / 255.0f;
+                    uint32_t U;
+                    std::memcpy(&U, &F, 4);
+                    TiffPutLe(P.Data, U, 4);
+                } else {
+                    TiffPutLe(P.Data, Bits == 16 ? V * 257 : V, Bits / 8);
+                }
+            }
+    const std::string In = Dir / "in.tif", Out = Dir / "in.jxr";
+    EXPECT_TRUE(peer::WriteFileBytes(In, WriteTiff(P)));
+    int Status = -1;
+    const std::string Said = peer::RunTool(
+        "JxrEncApp -i '" + In + "' -o '" + Out + "' -c " + std::to_string(Code) + " " + Options, &Status);
+    EXPECT_EQ(Status, 0) << Said;
+    return peer::ReadFileBytes(Out);
+}
+
+// The same rows, byte for byte, and the same alpha.
+bool SameRowsAndAlpha(TIEBitmap& A, TIEBitmap& B)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat() ||
+        A.HasAlphaChannel() != B.HasAlphaChannel())
+        return false;
+    const size_t Row = size_t(A.GetWidth()) * size_t(BitCountOf(A.GetPixelFormat())) / 8;
+    for (int32_t Y = 0; Y < A.GetHeight(); ++Y) {
+        if (std::memcmp(A.GetScanline(Y), B.GetScanline(Y), Row) != 0)
+            return false;
+        if (A.HasAlphaChannel())
+            for (int32_t X = 0; X < A.GetWidth(); ++X)
+                if (A.GetAlpha(X, Y) != B.GetAlpha(X, Y))
+                    return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Memory short at the time of a read (an address-space limit, other
 // pictures read meanwhile) leaves a picture's rows no room in memory: they
 // go to the temporary folder, as a large picture's do, and the picture
-// reads whole. A temporary folder that cannot take them then is the
-// program's own failure, raised as such, never a fault of the file.
+// reads whole, whatever its pixels take: a frame whose rows take more than
+// 24-bit ones (48-bit, CMYK, alpha, floating point) is weighed as it is,
+// with room given for 24-bit rows but not for its own. A temporary folder
+// that cannot take them then is the program's own failure, raised as such,
+// never a fault of the file.
 TEST(HdPhotoReads, RowsWithoutRoomInMemoryGoToTheTemporaryFolder)
 {
-    TLosslessPicture P;
-    MakeLossless(200, 150, 3, P);
-    struct TRoomGiven {
-        explicit TRoomGiven(int64_t Bytes) { SetIsolatedResultLimitBytes(Bytes); }
-        ~TRoomGiven() { SetIsolatedResultLimitBytes(0); }
-    } Short(200 * 150 * 3 / 2);
-    struct TFolder {
-        std::string Saved = IETempDirectory;
-        ~TFolder() { IETempDirectory = Saved; }
-    } Folder;
+    REQUIRE_PEER_TOOL("JxrEncApp");
+    constexpr int32_t W = 200, H = 150;
     const ScratchDir Dir;
-    IETempDirectory = Dir.Path();
-    DecodeResult Whole;
-    Decode(P.File, Whole);
-    EXPECT_FALSE(Whole.Aborting);
-    EXPECT_TRUE(SamePixels(Whole.Bitmap, P.Bitmap));
-    // The parameters alone need no room.
-    DecodeResult Params;
-    Decode(P.File, Params, false, 0, false, true);
-    EXPECT_FALSE(Params.Aborting);
-    EXPECT_EQ(Params.Width, 200);
+    const struct {
+        const char* Name;
+        int32_t Colours;
+        bool Alpha;
+        int32_t Bits;
+        TiffSampleKind Kind;
+        int Code;
+        const char* Options;
+        TIEPixelFormat Becomes;
+        // The room given, in bytes a pixel: below what the frame's rows
+        // take, and for the wider ones above what 24-bit rows would.
+        double Room;
+    } Cases[] = {
+        {"24-bit", 3, false, 8, TiffSampleKind::Unsigned, 0, "", ie24RGB, 1.5},
+        {"48-bit", 3, false, 16, TiffSampleKind::Unsigned, 10, "", ieRGB48, 3.5},
+        {"40-bit CMYK with alpha", 4, true, 8, TiffSampleKind::Unsigned, 32, "-a 2", ieCMYK, 3.5},
+        {"32-bit with alpha", 3, true, 8, TiffSampleKind::Unsigned, 22, "-a 2", ie24RGB, 3.5},
+        {"64-bit with alpha", 3, true, 16, TiffSampleKind::Unsigned, 23, "-a 2", ieRGB48, 3.5},
+        {"128-bit floating point with alpha", 3, true, 32, TiffSampleKind::Float, 28, "-a 2", ieRGB48, 3.5},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Bytes File = JxrEncAppFile(Dir, W, H, C.Colours, C.Alpha, C.Bits, C.Kind, C.Code, C.Options);
+        DecodeResult InMemory;
+        Decode(File, InMemory, true);
+        ASSERT_FALSE(InMemory.Aborting);
+        ASSERT_EQ(InMemory.Bitmap.GetPixelFormat(), C.Becomes);
+        ASSERT_EQ(InMemory.Bitmap.HasAlphaChannel(), C.Alpha);
 
-    IETempDirectory = Dir / "missing";
-    DecodeResult NoFolder;
-    try {
-        Decode(P.File, NoFolder);
-        ADD_FAILURE() << "read without room in memory or on disk";
-    } catch (...) {
-        EXPECT_TRUE(IsProgramFailure(std::current_exception()));
+        struct TRoomGiven {
+            explicit TRoomGiven(int64_t Bytes) { SetIsolatedResultLimitBytes(Bytes); }
+            ~TRoomGiven() { SetIsolatedResultLimitBytes(0); }
+        } Short(int64_t(W * H * C.Room));
+        struct TFolder {
+            std::string Saved = IETempDirectory;
+            ~TFolder() { IETempDirectory = Saved; }
+        } Folder;
+        IETempDirectory = Dir.Path();
+        DecodeResult Whole;
+        try {
+            Decode(File, Whole, true);
+        } catch (...) {
+            ADD_FAILURE() << "refused for want of memory";
+            continue;
+        }
+        EXPECT_FALSE(Whole.Aborting);
+        EXPECT_TRUE(SameRowsAndAlpha(Whole.Bitmap, InMemory.Bitmap));
+        // The parameters alone need no room.
+        DecodeResult Params;
+        Decode(File, Params, false, 0, false, true);
+        EXPECT_FALSE(Params.Aborting);
+        EXPECT_EQ(Params.Width, W);
+
+        IETempDirectory = Dir / "missing";
+        DecodeResult NoFolder;
+        try {
+            Decode(File, NoFolder);
+            ADD_FAILURE() << "read without room in memory or on disk";
+        } catch (...) {
+            EXPECT_TRUE(IsProgramFailure(std::current_exception()));
+        }
+        EXPECT_FALSE(NoFolder.Aborting);
     }
-    EXPECT_FALSE(NoFolder.Aborting);
 }

@@ -24,7 +24,9 @@ namespace jpeg2000_samples_test {
 using namespace j2ktest;
 
 // The roads a read takes: the whole picture in one call, bands of a few
-// rows, windows 64 rows high (a decoder made again every few areas).
+// rows, windows 64 rows high (a decoder made again every few areas), and
+// bands each cut from the tile as a code stream of its own where the room
+// beside the tile's state allows.
 struct TRoad {
     const char* Name;
     TJpeg2000PlaneBudget Budget;
@@ -33,6 +35,7 @@ const TRoad Roads[] = {
     {"in one call", {IEMaxBitmapBytes, IEMaxBitmapBytes}},
     {"by bands", {0, 48 << 10, 1 << 20, 4}},
     {"by windows", {0, 48 << 10, 1 << 20, 64}},
+    {"by areas cut from the tile", {0, 48 << 10, 16 << 20, 4}},
 };
 
 struct TRead {
@@ -87,8 +90,9 @@ TDiff Compare(TIEBitmap& Bitmap, int32_t Channels, const std::function<int32_t(i
 // made with 8-bit ones: the precision in the image-size segment changed.
 // The library codes a sample less its level shift (half the range), so a
 // sample S written at 8 bits decodes, declared Bits wide, as S - 128 +
-// 2^(Bits - 1), held to the range.
-void Declare(Bytes& File, int32_t Component, int32_t Bits)
+// 2^(Bits - 1), held to the range; declared signed, as S - 128, which the
+// reader moves up by 2^(Bits - 1) all the same.
+void Declare(Bytes& File, int32_t Component, int32_t Bits, bool Signed)
 {
     static const uint8_t Marks[] = {0xFF, 0x4F, 0xFF, 0x51};
     const auto At = std::search(File.begin(), File.end(), std::begin(Marks), std::end(Marks));
@@ -97,7 +101,7 @@ void Declare(Bytes& File, int32_t Component, int32_t Bits)
     // Marker, length, capabilities, eight sizes and offsets, the count,
     // then three bytes a component.
     ASSERT_LT(Siz + 40 + 3 * size_t(Component), File.size());
-    File[Siz + 40 + 3 * size_t(Component)] = uint8_t(Bits - 1);
+    File[Siz + 40 + 3 * size_t(Component)] = uint8_t((Signed ? 0x80 : 0) | (Bits - 1));
 }
 
 struct TNarrowCase {
@@ -106,6 +110,7 @@ struct TNarrowCase {
     int32_t Bits[4];
     bool Grey;
     int32_t Format;
+    bool Signed = false;
 };
 
 // The sample of component C at X, Y, within Bits.
@@ -121,6 +126,7 @@ TEST(Jpeg2000Samples, FewerThanEightBitsReachTheFullRangeOnEveryRoad)
         {"one-bit alpha over 8-bit RGB, a JP2 marking it", {8, 8, 8, 1}, false, Jpeg2000FormatJp2},
         {"2-bit grey", {2, 0, 0, 0}, true, Jpeg2000FormatJ2k},
         {"4-bit grey", {4, 0, 0, 0}, true, Jpeg2000FormatJ2k},
+        {"signed 4-bit grey", {4, 0, 0, 0}, true, Jpeg2000FormatJ2k, true},
         {"one-bit RGB", {1, 1, 1, 0}, false, Jpeg2000FormatJ2k},
         {"4-bit RGB and 4-bit alpha, a JP2", {4, 4, 4, 4}, false, Jpeg2000FormatJp2},
     };
@@ -155,7 +161,7 @@ TEST(Jpeg2000Samples, FewerThanEightBitsReachTheFullRangeOnEveryRoad)
         const Bytes Wide(P, P + Stream.GetSize());
         Bytes File = Wide;
         for (int32_t Ch = 0; Ch < (C.Grey ? 1 : Channels); ++Ch)
-            Declare(File, Ch, C.Bits[Ch]);
+            Declare(File, Ch, C.Bits[Ch], C.Signed);
 
         for (const uint8_t Scale : {uint8_t(1), uint8_t(2)}) {
             // At full size the samples are known; reduced, they are the
@@ -215,7 +221,7 @@ TEST(Jpeg2000Samples, SubsampledYCbCrConvertsAsOpenJpegsToolOnEveryRoad)
     // own, at full and at half size.
     const int32_t W = 237, H = 133;
     const TYCbCrCase Cases[] = {
-        {"4:2:0 sYCC JP2, 8-bit", 8, 2, 2, "-n 4", ".jp2"},
+        {"4:2:0 sYCC JP2, 8-bit, small code blocks", 8, 2, 2, "-n 4 -b 16,16", ".jp2"},
         {"4:2:0 sYCC JP2, 12-bit", 12, 2, 2, "-n 4", ".jp2"},
         {"4:2:0 code stream without a colour space, 8-bit, lossy", 8, 2, 2, "-n 4 -I -r 6", ".j2k"},
         {"4:2:2 sYCC JP2, 8-bit", 8, 2, 1, "-n 4", ".jp2"},

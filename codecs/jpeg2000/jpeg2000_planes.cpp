@@ -1,43 +1,9 @@
 #include "codecs/jpeg2000/jpeg2000_planes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
-
-// YCbCr to RGB over 8-bit samples (BT.601 weights): red = Y +
-// RedFromCr[Cr], green = Y + GreenFromCb[Cb] + GreenFromCr[Cr], blue = Y +
-// BlueFromCb[Cb].
-struct TYCbCrTables {
-    int32_t RedFromCr[256];
-    int32_t BlueFromCb[256];
-    int32_t GreenFromCr[256];
-    int32_t GreenFromCb[256];
-};
-
-const TYCbCrTables& YCbCrTables()
-{
-    static const TYCbCrTables Tables = [] {
-        TYCbCrTables T{};
-        // The factors of the BT.601 inverse, written out from the weights.
-        const double Wr = 0.299, Wg = 0.587, Wb = 0.114;
-        const double CrToRed = 2 - 2 * Wr;           // 1.402
-        const double CbToBlue = 2 - 2 * Wb;          // 1.772
-        const double CrToGreen = Wr * CrToRed / Wg;  // 0.71414
-        const double CbToGreen = Wb * CbToBlue / Wg; // 0.34414
-        auto Round = [](double Factor, int32_t D) { return int32_t(std::nearbyint(Factor * D)); };
-        for (int32_t V = 0; V < 256; ++V) {
-            const int32_t D = V - 128;
-            T.RedFromCr[V] = Round(CrToRed, D);
-            T.BlueFromCb[V] = Round(CbToBlue, D);
-            T.GreenFromCr[V] = -Round(CrToGreen, D);
-            T.GreenFromCb[V] = -Round(CbToGreen, D);
-        }
-        return T;
-    }();
-    return Tables;
-}
 
 int64_t CeilDiv(int64_t A, int64_t B)
 {
@@ -185,14 +151,42 @@ bool J2kMakePlane(const opj_image_t& Image, const TJ2kLayout& Layout, int32_t In
 
 namespace {
 
-// The sample's top eight bits, signed samples moved to start at 0 and every
-// value held to the component's range first.
-inline uint8_t Top8(const TJ2kPlane& Plane, const OPJ_INT32* Row, int32_t X)
+// The sample as an unsigned value of the component's range: signed
+// samples moved to start at 0, every value held to the range.
+inline int32_t Unsigned(const TJ2kPlane& Plane, const OPJ_INT32* Row, int32_t X)
 {
-    int64_t V = int64_t(Row[Plane.Identity ? X : Plane.Columns[size_t(X)]]) + Plane.Offset;
-    V = std::clamp<int64_t>(V, 0, Plane.Largest);
+    const int64_t V = int64_t(Row[Plane.Identity ? X : Plane.Columns[size_t(X)]]) + Plane.Offset;
+    return int32_t(std::clamp<int64_t>(V, 0, Plane.Largest));
+}
+
+// An unsigned value of the component's range as eight bits: a wider one's
+// top eight bits; a narrower one stretched so that its largest value is
+// 255 (a one-bit alpha opaque, a four-bit grey's white white), rounded
+// down as OpenJPEG's own tool writes such samples as 8-bit ones.
+inline uint8_t To8(const TJ2kPlane& Plane, int32_t V)
+{
     const int32_t P = Plane.Precision;
-    return uint8_t(P >= 8 ? (V >> (P - 8)) : (V << (8 - P)));
+    return uint8_t(P >= 8 ? V >> (P - 8) : V * 255 / Plane.Largest);
+}
+
+inline uint8_t Sample8(const TJ2kPlane& Plane, const OPJ_INT32* Row, int32_t X)
+{
+    return To8(Plane, Unsigned(Plane, Row, X));
+}
+
+// YCbCr to RGB at the components' own precision, before any is cut to
+// eight bits: the luma's range, the chroma centred on its midpoint, the
+// BT.601 factors, each term truncated toward zero and the sums held to the
+// luma's range, as OpenJPEG's own tool converts (so that a picture reads
+// here as it does there). Out: red, green, blue.
+inline void YCbCrToRgb(const TJ2kPlane* Planes, int32_t Y, int32_t Cb, int32_t Cr, int32_t (&Out)[3])
+{
+    const double U = double(Cb - (int64_t(1) << (Planes[1].Precision - 1)));
+    const double V = double(Cr - (int64_t(1) << (Planes[2].Precision - 1)));
+    const int64_t Largest = Planes[0].Largest;
+    Out[0] = int32_t(std::clamp(Y + int64_t(1.402 * V), int64_t(0), Largest));
+    Out[1] = int32_t(std::clamp(Y - int64_t(0.344 * U + 0.714 * V), int64_t(0), Largest));
+    Out[2] = int32_t(std::clamp(Y + int64_t(1.772 * U), int64_t(0), Largest));
 }
 
 inline const OPJ_INT32* PlaneRow(const TJ2kPlane& Plane, int32_t Y)
@@ -212,7 +206,6 @@ void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kP
 {
     const int32_t Width = int32_t(Layout.Width);
     const int32_t End = int32_t(std::min<int64_t>(Layout.Height, int64_t(First) + Count));
-    const TYCbCrTables& T = YCbCrTables();
     bool Plain = Layout.Model == TJ2kModel::Rgb;
     for (int32_t I = 0; I < 3 && Plain; ++I)
         Plain = Planes[I].Identity && Planes[I].Precision == 8 && Planes[I].Offset == 0;
@@ -223,11 +216,11 @@ void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kP
             if (Layout.OneBit) {
                 std::memset(Out, 0, size_t((Width + 7) / 8));
                 for (int32_t X = 0; X < Width; ++X)
-                    if (Top8(Planes[0], G, X) != 0)
+                    if (Unsigned(Planes[0], G, X) != 0)
                         Out[X >> 3] |= uint8_t(0x80 >> (X & 7));
             } else {
                 for (int32_t X = 0; X < Width; ++X) {
-                    const uint8_t V = Top8(Planes[0], G, X);
+                    const uint8_t V = Sample8(Planes[0], G, X);
                     Out[X * 3] = Out[X * 3 + 1] = Out[X * 3 + 2] = V;
                 }
             }
@@ -245,16 +238,20 @@ void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kP
             const OPJ_INT32* A = PlaneRow(Planes[0], Y);
             const OPJ_INT32* B = PlaneRow(Planes[1], Y);
             const OPJ_INT32* C = PlaneRow(Planes[2], Y);
-            for (int32_t X = 0; X < Width; ++X) {
-                const uint8_t V0 = Top8(Planes[0], A, X), V1 = Top8(Planes[1], B, X), V2 = Top8(Planes[2], C, X);
-                if (Layout.Model == TJ2kModel::Rgb) {
-                    Out[X * 3] = V2;
-                    Out[X * 3 + 1] = V1;
-                    Out[X * 3 + 2] = V0;
-                } else {
-                    Out[X * 3 + 2] = Clamp8(V0 + T.RedFromCr[V2]);
-                    Out[X * 3 + 1] = Clamp8(V0 + T.GreenFromCb[V1] + T.GreenFromCr[V2]);
-                    Out[X * 3] = Clamp8(V0 + T.BlueFromCb[V1]);
+            if (Layout.Model == TJ2kModel::Rgb) {
+                for (int32_t X = 0; X < Width; ++X) {
+                    Out[X * 3] = Sample8(Planes[2], C, X);
+                    Out[X * 3 + 1] = Sample8(Planes[1], B, X);
+                    Out[X * 3 + 2] = Sample8(Planes[0], A, X);
+                }
+            } else {
+                for (int32_t X = 0; X < Width; ++X) {
+                    int32_t Rgb[3];
+                    YCbCrToRgb(Planes, Unsigned(Planes[0], A, X), Unsigned(Planes[1], B, X), Unsigned(Planes[2], C, X),
+                               Rgb);
+                    Out[X * 3] = To8(Planes[0], Rgb[2]);
+                    Out[X * 3 + 1] = To8(Planes[0], Rgb[1]);
+                    Out[X * 3 + 2] = To8(Planes[0], Rgb[0]);
                 }
             }
         }
@@ -262,7 +259,7 @@ void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kP
             uint8_t* AlphaRow = AlphaRows + (Y - First) * AlphaStride;
             const OPJ_INT32* Source = PlaneRow(*Alpha, Y);
             for (int32_t X = 0; X < Width; ++X)
-                AlphaRow[X] = Top8(*Alpha, Source, X);
+                AlphaRow[X] = Sample8(*Alpha, Source, X);
         }
     }
 }

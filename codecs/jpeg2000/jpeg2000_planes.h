@@ -65,6 +65,8 @@ bool J2kMakePlane(const opj_image_t& Image, const TJ2kLayout& Layout, int32_t In
 // Writes Count of the layout's rows from row First: row First + Y at Rows +
 // Y * RowStride (a negative stride for a block that holds the last row
 // first), alpha row First + Y at AlphaRows + Y * AlphaStride when Alpha is
-// given.
+// given. A sample wider than 8 bits gives its top eight; a narrower one is
+// stretched to the full range (V * 255 / (2^P - 1), rounded down); YCbCr
+// becomes RGB at the components' own precision before either.
 void J2kWriteRows(const TJ2kLayout& Layout, const TJ2kPlane* Planes, const TJ2kPlane* Alpha, int32_t First,
                   int32_t Count, uint8_t* Rows, int64_t RowStride, uint8_t* AlphaRows, int64_t AlphaStride);

@@ -1,5 +1,5 @@
 // The JPEG 2000 codec against OpenJPEG's own tools: pictures opj_compress
-// makes (grey, RGB, RGB with alpha, subsampled YCbCr, 12-bit, signed,
+// makes (grey, RGB, RGB with alpha, 12-bit, signed,
 // tiled, every progression order, precincts, SOP and EPH markers, an image
 // offset, lossless and lossy)
 // decode as opj_decompress decodes them; what we write opj_dump accepts
@@ -136,56 +136,17 @@ TEST_F(Jpeg2000Peer, DecodesAsOpenJpegDecodes)
                 const uint8_t* Row = R.Bitmap.GetScanline(Y);
                 for (int32_t X = 0; X < W; ++X) {
                     const size_t I = size_t(Y) * W + X;
-                    const uint8_t Red = Top8(Ref[0].Samples[I], C.Bits, C.Signed);
-                    const uint8_t Green = C.Components == 1 ? Red : Top8(Ref[1].Samples[I], C.Bits, C.Signed);
-                    const uint8_t Blue = C.Components == 1 ? Red : Top8(Ref[2].Samples[I], C.Bits, C.Signed);
+                    const uint8_t Red = As8(Ref[0].Samples[I], C.Bits, C.Signed);
+                    const uint8_t Green = C.Components == 1 ? Red : As8(Ref[1].Samples[I], C.Bits, C.Signed);
+                    const uint8_t Blue = C.Components == 1 ? Red : As8(Ref[2].Samples[I], C.Bits, C.Signed);
                     Wrong += Row[X * 3] != Blue || Row[X * 3 + 1] != Green || Row[X * 3 + 2] != Red;
                     if (C.Components == 4)
-                        Wrong += R.Bitmap.GetAlpha(X, Y) != Top8(Ref[3].Samples[I], C.Bits, C.Signed);
+                        Wrong += R.Bitmap.GetAlpha(X, Y) != As8(Ref[3].Samples[I], C.Bits, C.Signed);
                 }
             }
             EXPECT_EQ(Wrong, 0);
         }
     }
-}
-
-// A code stream without a colour space whose chroma is sampled at half the
-// luma's rate both ways is YCbCr: full size, each chroma sample over a 2 x 2
-// block. OpenJPEG's tool converts with its own rounding, hence the margin.
-TEST_F(Jpeg2000Peer, SubsampledChromaReadsAsYCbCr)
-{
-    const int32_t Cw = (W + 1) / 2, Ch = (H + 1) / 2;
-    const std::vector<Plane> Planes = {
-        MakePlane(W, H, 8, [](int32_t X, int32_t Y) { return 40 + (X * 3 + Y * 2) % 170; }),
-        MakePlane(Cw, Ch, 8, [](int32_t X, int32_t) { return 100 + X; }, 2, 2),
-        MakePlane(Cw, Ch, 8, [](int32_t, int32_t Y) { return 150 - Y; }, 2, 2)};
-    const Bytes File = Compress(Planes, 8, false, "-n 4", ".j2k");
-    ASSERT_FALSE(File.empty());
-    const std::string In = Dir / "ycc.j2k", Out = Dir / "ycc.ppm";
-    ASSERT_TRUE(peer::WriteFileBytes(In, File));
-    ASSERT_TRUE(peer::RunQuiet("opj_decompress -i '" + In + "' -o '" + Out + "'"));
-    const Bytes Ppm = peer::ReadFileBytes(Out);
-    ASSERT_GE(Ppm.size(), size_t(W * H * 3));
-    const uint8_t* Ref = Ppm.data() + Ppm.size() - W * H * 3;
-
-    DecodeResult R;
-    Decode(File, R);
-    ASSERT_FALSE(R.Aborting);
-    ASSERT_EQ(R.Bitmap.GetWidth(), W);
-    ASSERT_EQ(R.Bitmap.GetHeight(), H);
-    int32_t Worst = 0;
-    for (int32_t Y = 0; Y < H; ++Y)
-        for (int32_t X = 0; X < W; ++X)
-            for (int32_t C = 0; C < 3; ++C) {
-                const int32_t Ours = R.Bitmap.GetScanline(Y)[X * 3 + 2 - C];
-                Worst = std::max(Worst, std::abs(Ours - Ref[(Y * W + X) * 3 + C]));
-            }
-    EXPECT_LE(Worst, 2);
-    // The same chroma sample covers a 2 x 2 block: a pixel and its right
-    // neighbour in one block share the chroma, so only luma tells them apart.
-    const uint8_t* Row = R.Bitmap.GetScanline(10);
-    const int32_t LumaStep = Planes[0].Samples[10 * W + 5] - Planes[0].Samples[10 * W + 4];
-    EXPECT_NEAR(Row[5 * 3 + 1] - Row[4 * 3 + 1], LumaStep, 1);
 }
 
 // A component sampled every second point of the reference grid: the

@@ -147,13 +147,14 @@ inline void ReadBounded(const Bytes& File, TBoundedRead& R)
     }
 }
 
-// The sample's top eight bits as a bitmap holds it.
-inline uint8_t Top8(int32_t V, int32_t Bits, bool Signed)
+// The sample as a bitmap holds it: a wider one's top eight bits, a
+// narrower one stretched so that its largest value is 255.
+inline uint8_t As8(int32_t V, int32_t Bits, bool Signed)
 {
     if (Signed)
         V += 1 << (Bits - 1);
     V = std::clamp(V, 0, (1 << Bits) - 1);
-    return uint8_t(Bits >= 8 ? V >> (Bits - 8) : V << (8 - Bits));
+    return uint8_t(Bits >= 8 ? V >> (Bits - 8) : V * 255 / ((1 << Bits) - 1));
 }
 
 }  // namespace j2ktest

@@ -505,9 +505,10 @@ TEST(JpegRowsFromNothing, ThePagesWhoseComponentsCycleDamagedAreFlagged)
         EXPECT_LE(Cut.Rows, C.Page.Progressive ? C.Page.H : 2 * C.McuH);
 
         // Some cuts leave a legal coding of another periodic page (a plain
-        // one, say), which only djpeg's silence could be held to: the cut
-        // nearest the middle whose decode, by the library, repeats nothing
-        // over the lower half of the page.
+        // one, say), which djpeg too reads whole without a word and no
+        // reader can tell from a page made so: the cut nearest the middle
+        // whose decode, by the library, repeats nothing over the lower half
+        // of the page.
         Bytes Closed;
         const size_t Middle = (FirstEnd - FirstStart) / 2;
         for (size_t Step = 0; Step < FirstEnd - FirstStart && Closed.empty(); ++Step) {

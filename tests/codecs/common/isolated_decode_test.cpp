@@ -620,12 +620,25 @@ TEST(IsolatedDecode, AnInputFileTheSystemWillNotFillIsTheProgramsWant)
     }
 }
 
+// A resident that never held an input: those kept waiting are ended, and
+// the next job, finding none, has one started afresh. A resident keeps
+// its input area mapped from one job to the next, with the pages an
+// earlier job read through it (up to the area's 32 MB), which are not the
+// next input's.
+pid_t FreshResident()
+{
+    SetDecoderIdleLimitMs(100);
+    const bool Ended = WaitFor([] { return IdleDecoderPids().empty() && !DecoderStartsPending(); });
+    SetDecoderIdleLimitMs(15000);
+    return Ended ? NextResident() : pid_t(0);
+}
+
 // A library's copy of the input (a JPEG 2000 tile's data) is the only one
 // the program holds: the mapped input's pages it copied are let go, the
 // copy is the input. The measure is the program's own shared memory while
-// it holds the copy, less what it held before the job: a resident keeps
-// its input area mapped from one job to the next (the pages of an earlier
-// job's input, up to the area's size), which is not this input's.
+// it holds the copy, in a resident that held no input before: what other
+// programs on the machine hold cannot move it, nor can what this process's
+// earlier jobs left in its residents.
 TEST(IsolatedDecode, AnInputALibraryCopiedIsNotHeldTwice)
 {
     const struct {
@@ -644,18 +657,15 @@ TEST(IsolatedDecode, AnInputALibraryCopiedIsNotHeldTwice)
         if (C.OwnFile) {
             ASSERT_TRUE(Input.WriteAt(0, Bytes.data(), Bytes.size()));
         }
-        // The resident the job goes to, and what it holds before it.
-        const pid_t Resident = NextResident();
+        const pid_t Resident = FreshResident();
         ASSERT_GT(Resident, 0);
-        const int64_t HeldBefore = claim_probe::StatusKb(std::to_string(Resident), "RssShmem");
         const TIsolatedEnd End = C.OwnFile ? RunCheck({"copy"}, Input, Output) : RunCheckOver(Bytes, "copy", Output);
         ASSERT_EQ(End, TIsolatedEnd::Finished);
         EXPECT_TRUE(EchoedBytes(Output) == Bytes);
         TDecodeHead Head{};
         ASSERT_TRUE(Output.ReadAt(0, &Head, sizeof Head));
         EXPECT_GE(Head.Values[0], 0);
-        EXPECT_LT(Head.Values[0] - HeldBefore, int64_t(Bytes.size() / 1024 / 4))
-            << "kB of shared memory held for the job, " << HeldBefore << " kB before it";
+        EXPECT_LT(Head.Values[0], int64_t(Bytes.size() / 1024 / 4)) << "kB of shared memory held";
     }
 }
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <jerror.h>
+
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 #include "codecs/jpeg/jpeg_row_cycle.h"
 #include "codecs/jpeg/jpeg_settings.h"
@@ -458,6 +460,11 @@ bool JpegReader::ReadHeader()
         jpeg_read_header(&FInfo, TRUE);
     });
     if (!Ok) {
+        // A valid process the library does not decode (lossless,
+        // hierarchical; 12-bit samples) is named as such, not as damage.
+        if (FError.ErrorCode == JERR_SOF_UNSUPPORTED ||
+            (FError.ErrorCode == JERR_BAD_PRECISION && FError.Manager.msg_parm.i[0] == 12))
+            FParams.PixelFormatUnsupported = true;
         Abort();
         return false;
     }

@@ -61,7 +61,7 @@ const std::string& PictureReasonText(TPictureReason Reason)
 {
     static const std::string Empty = "文件是空的（0 字节）";
     static const std::string Unreadable = "无法读取：不是图片，或图片已损坏";
-    static const std::string Unsupported = "无法读取：不支持这种图片的像素格式";
+    static const std::string Unsupported = "无法读取：不支持这种图片的像素格式或压缩方式";
     static const std::string DrawingLimit = "无法绘制：图形过于复杂，超出了绘制的时间或内存限制";
     switch (Reason) {
     case TPictureReason::EmptyFile:

@@ -12,7 +12,7 @@
 enum class TPictureReason : uint8_t {
     EmptyFile,   // the file holds no byte
     Unreadable,  // no reader could make a picture of it
-    UnsupportedPixelFormat,  // a picture of a kind read, but of a pixel format not read
+    UnsupportedPixelFormat,  // a picture of a kind read, but of a pixel format or coding not read
     DrawingLimit,  // a valid picture whose drawing would pass the program's limit
 };
 const std::string& PictureReasonText(TPictureReason Reason);

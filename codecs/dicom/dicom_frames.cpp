@@ -188,6 +188,9 @@ void DecodeJpeg(const std::vector<uint8_t>& Data, const TImage& Image, TIOParams
     TIOParamsVals Temp(Params.Owner);
     TIEBitmap Decoded;
     JpegDecodeStream(&Source, nullptr, &Decoded, Temp, Progress, false, false, false, false, true, true, -1, true);
+    // A 12-bit frame (extended process) is valid but not decoded.
+    if (Temp.PixelFormatUnsupported)
+        Params.PixelFormatUnsupported = true;
     if (IEProgressAborting(Progress) || Decoded.IsEmpty())
         return IEProgressAbort(Progress);
     if (Image.SamplesPerPixel == 1)
@@ -277,8 +280,12 @@ void DecodeFrame(TStream* Stream, const TPixelData& Pixels, const TSyntax& Synta
         return IEProgressAbort(Progress);
     if (Syntax.Coding == TCoding::Native)
         return DecodeNative(Stream, Pixels, LittleEndian, Image, Frame, Bitmap, Progress);
-    if (Syntax.Coding == TCoding::Unsupported)
+    // A transfer syntax whose pixels are not decoded (JPEG-LS, MPEG, HTJ2K
+    // and whatever comes next) is named as such, not as damage.
+    if (Syntax.Coding == TCoding::Unsupported) {
+        Params.PixelFormatUnsupported = true;
         return IEProgressAbort(Progress);
+    }
     std::vector<uint8_t> Data;
     if (Pixels.Length >= 0) {
         // Not encapsulated: only a JPEG file standing whole in the value

@@ -6,6 +6,7 @@
 // (IsProgramFailure) reaches the caller as it was raised.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <jerror.h>
 
 #include "codecs/jpeg/jpeg_error_trampoline.h"
 #include "codecs/jpeg/jpeg_row_cycle.h"
@@ -111,6 +114,9 @@ struct ScanWatch {
     jpeg_progress_mgr Manager;  // first: the library sees only this part
     const JpegStreamSource* Source = nullptr;
     const JpegErrorRecord* Error = nullptr;
+    // The caller's stop request: heard before each iMCU row taken in, since
+    // taking in every scan of a large picture reports no progress.
+    const std::atomic<bool>* Cancel = nullptr;
     // True while jpeg_start_decompress runs: the library takes in every scan
     // of a multi-scan picture there, calling the hook before each iMCU row.
     bool Absorbing = false;
@@ -214,6 +220,8 @@ void WatchScans(j_common_ptr Info)
     ScanWatch& Watch = *reinterpret_cast<ScanWatch*>(Info->progress);
     if (!Watch.Absorbing)
         return;
+    if (Watch.Cancel != nullptr && Watch.Cancel->load(std::memory_order_relaxed))
+        JpegFailFromHook(Info, "Stopped");
     for (int i = 0; i < Decompress->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info* Component = Decompress->cur_comp_info[i];
         if (Component && Component->component_index >= 0 && Component->component_index < MAX_COMPONENTS &&
@@ -443,6 +451,7 @@ bool JpegReader::Create()
     FInfo.src = &FSource->Manager;
     FWatch.Source = FSource;
     FWatch.Error = &FError;
+    FWatch.Cancel = FProgress.Cancel;
     FInfo.progress = &FWatch.Manager;
     return true;
 }
@@ -466,6 +475,11 @@ bool JpegReader::ReadHeader()
         jpeg_read_header(&FInfo, TRUE);
     });
     if (!Ok) {
+        // A valid process the library does not decode (lossless,
+        // hierarchical; 12-bit samples) is named as such, not as damage.
+        if (FError.ErrorCode == JERR_SOF_UNSUPPORTED ||
+            (FError.ErrorCode == JERR_BAD_PRECISION && FError.Manager.msg_parm.i[0] == 12))
+            FParams.PixelFormatUnsupported = true;
         Abort();
         return false;
     }
@@ -821,8 +835,10 @@ void JpegReader::DecodeRows()
                 LastPercent = Percent;
                 IEProgressReport(FProgress, Percent);
             }
-            // A caller's stop; the flag the source set when the data ran
-            // out only limits the rows (above).
+            // A caller's stop, heard at every row; the flag the source set
+            // when the data ran out only limits the rows (above).
+            if (FProgress.Cancel != nullptr && FProgress.Cancel->load(std::memory_order_relaxed))
+                Abort();
             if (Aborted() && !FSource->ServedFakeEoi) {
                 Stopped = true;
                 break;

@@ -211,6 +211,10 @@ bool JpegWriter::WriteRows()
             LastPercent = Percent;
             IEProgressReport(FProgress, Percent);
         }
+        // A stop asked for by another thread is heard at every row, not
+        // only at the reports of whole percents.
+        if (FProgress.Cancel != nullptr && FProgress.Cancel->load(std::memory_order_acquire))
+            *FAbort = true;
         if (*FAbort)
             break;
     }

@@ -32,7 +32,16 @@ enum TPsdColorMode : int32_t {
 enum TPsdCompression : uint16_t {
     psdRaw = 0,
     psdPackBits = 1,
+    // Valid codings that are not read: a file using them is named as
+    // unsupported, not as damaged. Any other number is damage.
+    psdZip = 2,
+    psdZipPrediction = 3,
 };
+
+inline bool PsdZipCompression(uint16_t Compression)
+{
+    return Compression == psdZip || Compression == psdZipPrediction;
+}
 
 // Image resource ids.
 enum : uint16_t {

@@ -158,7 +158,10 @@ TPsdChannel TPsdReader::LayerChannel(int32_t Id, int64_t Start, int64_t Length, 
             return Ch;
         Ch.DataStart = Start + 2 + Height * 2;
     } else {
-        // ZIP-compressed channels are not decoded.
+        // ZIP-compressed channels are not decoded: the file is named as
+        // one not read rather than as damaged.
+        if (PsdZipCompression(Ch.Compression))
+            FParams.PixelFormatUnsupported = true;
         return Ch;
     }
     Ch.Readable = true;
@@ -455,6 +458,8 @@ bool TPsdReader::ReadMerged(TIEBitmap* Bitmap)
     if (!IEReadChecked(FStream, C, 2))
         return false;
     const uint16_t Compression = PsdGet16(C);
+    if (PsdZipCompression(Compression))
+        FParams.PixelFormatUnsupported = true;
     if (Compression > psdPackBits)
         return false;
     const int64_t Remaining = FStreamSize - Start;

@@ -54,8 +54,10 @@ IEP_FIELD(PRIV, int32_t, DpiY, 0, KEEP, DPIY, 0)
 IEP_FIELD(PUB, int32_t, FileType, 0, KEEP, PLAIN, 0)
 IEP_FIELD(PRIV, int32_t, ImageIndex, 0, KEEP, INDEX, 0)
 IEP_FIELD(PRIV, int32_t, ImageCount, 0, KEEP, PLAIN, 0)
-// The last read found a picture of its kind whose pixel format no bitmap is
-// made of: a reason to name, not a damaged file.
+// The last read found a picture of its kind in a pixel format no bitmap is
+// made of, or coded in a way of its kind the reader does not decode (a
+// PSD's ZIP-compressed channels, a JPEG-LS frame): a reason to name, not a
+// damaged file.
 IEP_FIELD(PUB, bool, PixelFormatUnsupported, false, INFO, PLAIN, 0)
 // The last read found a valid picture whose drawing passed the library's
 // limit (a metafile whose records would take too long or too much memory

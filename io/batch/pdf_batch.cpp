@@ -10,6 +10,7 @@
 #include "core/storage/tempfile_storage.h"
 #include "io/batch/picture_cost.h"
 #include "io/component/vevuzizio.h"
+#include "io/pdf/pdf_page_image.h"
 #include "core/params/ioparams.h"
 #include "io/registry/format_registry.h"
 #include "platform/system/exceptions.h"
@@ -293,6 +294,14 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
         return;
     }
     IO.Params->PdfCompression = FCompression;
+    // Stopped once read: the copy in the page's format and the coding are
+    // not begun.
+    TIEProgressRecord Stop = IO.MakeProgressRecord();
+    if (PdfPageStopped(Stop)) {
+        Picture.Outcome = TPdfPictureOutcome::Unreadable;
+        Bitmap->FreeImage(true);
+        return;
+    }
     try {
         // The writer takes bilevel and 24-bit colour pages.
         const TIEPixelFormat Format = Bitmap->GetPixelFormat();
@@ -304,7 +313,9 @@ void TPdfPictureBatch::ReadAndCode(TPdfBatchPicture& Picture, TSlot& Slot)
         TIEProgressRecord Progress = IO.MakeProgressRecord();
         Picture.Page.Store = Slot.Pages;
         PdfCodePage(Picture.Page, Bitmap, *IO.Params, Progress);
-        Picture.Outcome = TPdfPictureOutcome::Page;
+        // A stop ends the coding part of the way and leaves no page; the
+        // batch hands nothing out after a stop.
+        Picture.Outcome = Picture.Page.Image ? TPdfPictureOutcome::Page : TPdfPictureOutcome::Unreadable;
     } catch (...) {
         Picture.Outcome = TPdfPictureOutcome::Failed;
         Picture.Failure = std::current_exception();

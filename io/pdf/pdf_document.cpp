@@ -112,6 +112,9 @@ void AddPage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEP
     // failure leaves the document as it was (the page's data in the store
     // are dropped by the caller).
     std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, Doc->PageData);
+    // Stopped: no page, the abort flag set.
+    if (!Image)
+        return;
     LinkPage(Doc, std::move(Image), Bitmap->GetWidth(), Bitmap->GetHeight(), Params);
 }
 
@@ -238,6 +241,8 @@ void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params
     try {
         std::shared_ptr<TIEPdfPageStore> Store = Page.Store ? Page.Store : std::make_shared<TIEPdfPageStore>();
         std::unique_ptr<TIEPDFStreamObject> Image = PdfMakePageImage(Bitmap, Params, Progress, *Store);
+        if (!Image)
+            return;
         Page.Width = Bitmap->GetWidth();
         Page.Height = Bitmap->GetHeight();
         Page.Image = std::move(Image);

@@ -87,7 +87,9 @@ std::unique_ptr<TIEPDFDocument> PdfDocCreate();
 // Params.BitsPerSample and SamplesPerPixel from the pixel format. Raises
 // EIEPdfError when the page cannot be made (a coder that is not available
 // included), EInOutError when the page store cannot be made or written, and
-// EOutOfMemory when memory runs out; the document is then unchanged.
+// EOutOfMemory when memory runs out; the document is then unchanged. A stop
+// asked for meanwhile (Progress.Cancel) ends the coding within a row or so
+// and adds no page, with the abort flag set.
 void PdfDocAddImage(TIEPDFDocument* Doc, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 
 // A page coded away from its document, so that several pages can be coded
@@ -105,8 +107,9 @@ struct TIEPdfCodedPage {
 
 // Codes Bitmap into Page as PdfDocAddImage codes it into a document, with
 // the same changes to Params and the same failures (Page and its store are
-// then left as they were). The data go after what Page.Store holds, into a
-// new store when Page has none. Touches nothing shared: pages of different
+// then left as they were; so they are after a stop, with the abort flag
+// set). The data go after what Page.Store holds, into a new store when Page
+// has none. Touches nothing shared: pages of different
 // bitmaps, parameters and stores may be coded at the same time.
 void PdfCodePage(TIEPdfCodedPage& Page, TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Progress);
 

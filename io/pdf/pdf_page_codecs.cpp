@@ -27,6 +27,8 @@ void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStre
     // bitmap holds them (1 = white), without inverting.
     try {
         for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+            if (PdfPageStopped(Progress))
+                break;
             std::memcpy(Row.get(), Bitmap->GetScanline(Y), RowBytes);
             Encode(Row.get(), Width, Sink, PendingByte, PendingBits, RefLine, Progress.Aborting, 1);
         }
@@ -47,13 +49,15 @@ void PdfCcittData(TIEBitmap* Bitmap, bool G4, TIEProgressRecord& Progress, TStre
 
 namespace {
 
-bool AllPixelsGrey(TIEBitmap* Bitmap)
+bool AllPixelsGrey(TIEBitmap* Bitmap, TIEProgressRecord& Progress)
 {
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
     // A grey photograph is scanned whole: the size is read once, not per
     // pixel (each read is a virtual call).
     const int32_t Width = Bitmap->GetWidth(), Height = Bitmap->GetHeight();
     for (int32_t Y = 0; Y < Height; ++Y) {
+        if (PdfPageStopped(Progress))
+            return false;
         const uint8_t* Row = Bitmap->GetScanline(Y);
         bool Grey = true;
         for (int32_t X = 0; X < Width; ++X, Row += 3)
@@ -120,7 +124,9 @@ void PdfDctData(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pro
     // picture must not turn this one grey or into CMYK: grey only when asked
     // for and the picture is grey; RGB when asked for; otherwise YCbCr.
     const uint8_t Asked = Params.JpegColorSpace;
-    Grey = Asked == JpegGrey && AllPixelsGrey(Bitmap);
+    Grey = Asked == JpegGrey && AllPixelsGrey(Bitmap, Progress);
+    if (PdfPageStopped(Progress))
+        return;
     JpegColorSpaceScope ColorSpace(Params, Grey ? JpegGrey : (Asked == JpegRGB ? JpegRGB : JpegYCbCr));
     PageMarkersScope Markers(Params.JpegMarkerList);
     // Straight into the page store: the coded page never sits in memory.

@@ -46,12 +46,22 @@ void CopyPageRow(TIEBitmap* Bitmap, int32_t Row, uint8_t* Dest, int64_t RowBytes
 
 }  // namespace
 
-void PdfRawRows(TIEBitmap* Bitmap, TStream* Sink)
+bool PdfPageStopped(TIEProgressRecord& Progress)
+{
+    if (Progress.Cancel == nullptr || !Progress.Cancel->load(std::memory_order_acquire))
+        return false;
+    IEProgressAbort(Progress);
+    return true;
+}
+
+void PdfRawRows(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progress)
 {
     TAccessModeScope ReadOnly(Bitmap, ieaRead);
     const int64_t RowBytes = PageRowBytes(Bitmap);
     auto Row = PdfNewBlock(RowBytes);
     for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+        if (Progress != nullptr && PdfPageStopped(*Progress))
+            return;
         CopyPageRow(Bitmap, Y, Row.get(), RowBytes);
         Sink->WriteBuffer(Row.get(), RowBytes);
     }
@@ -101,6 +111,8 @@ void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progr
         if (Progress != nullptr)
             IEProgressBegin(*Progress, Height);
         for (int32_t Y = 0; Y < Height; ++Y) {
+            if (Progress != nullptr && PdfPageStopped(*Progress))
+                return;
             const size_t End = Window.size();
             Window.resize(End + size_t(RowBytes));
             CopyPageRow(Bitmap, Y, Window.data() + End, RowBytes);
@@ -117,7 +129,7 @@ void PdfRunLengthData(TIEBitmap* Bitmap, TStream* Sink, TIEProgressRecord* Progr
     }
 }
 
-void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink)
+void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink, TIEProgressRecord* Progress)
 {
     if (!Params.TiffLzwCompress)
         throw EIEPdfError("LZW compression is not available");
@@ -129,6 +141,8 @@ void PdfLzwData(TIEBitmap* Bitmap, TIOParamsVals& Params, TStream* Sink)
     void* State = nullptr;
     try {
         for (int32_t Y = 0; Y < Bitmap->GetHeight(); ++Y) {
+            if (Progress != nullptr && PdfPageStopped(*Progress))
+                break;
             CopyPageRow(Bitmap, Y, Row.get(), RowBytes);
             Params.TiffLzwCompress(Row.get(), int32_t(RowBytes), Sink, State);
         }
@@ -184,10 +198,10 @@ void BilevelImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& P
     TIEPDFDictionaryObject& Dictionary = *Image.Dictionary;
     switch (Params.PdfCompression) {
     case iepdfNone:
-        PdfRawRows(Bitmap, Sink);
+        PdfRawRows(Bitmap, Sink, &Progress);
         break;
     case iepdfRunLength:
-        PdfRunLengthData(Bitmap, Sink);
+        PdfRunLengthData(Bitmap, Sink, &Progress);
         Dictionary.Add("Filter", NameArray("RunLengthDecode"));
         break;
     case iepdfG4:
@@ -199,7 +213,7 @@ void BilevelImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& P
         break;
     }
     case iepdfLzw:
-        PdfLzwData(Bitmap, Params, Sink);
+        PdfLzwData(Bitmap, Params, Sink, &Progress);
         Dictionary.Add("Filter", new TIEPDFNameObject("LZWDecode"));
         break;
     default:
@@ -222,7 +236,7 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
         Compression = iepdfNone;
     switch (Compression) {
     case iepdfLzw:
-        PdfLzwData(Bitmap, Params, Sink);
+        PdfLzwData(Bitmap, Params, Sink, &Progress);
         Dictionary.Add("Filter", new TIEPDFNameObject("LZWDecode"));
         break;
     case iepdfDct: {
@@ -235,7 +249,7 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
     }
     default:
         // Run-length and fax codes do not apply to colour: stored as it is.
-        PdfRawRows(Bitmap, Sink);
+        PdfRawRows(Bitmap, Sink, &Progress);
         break;
     }
     Dictionary.Add("ColorSpace", new TIEPDFNameObject(ColorSpace));
@@ -244,7 +258,7 @@ void ColourImage(TIEBitmap* Bitmap, TIOParamsVals& Params, TIEProgressRecord& Pr
 
 }  // namespace
 
-std::unique_ptr<TIEBitmap> PdfOnWhitePaper(TIEBitmap* Bitmap)
+std::unique_ptr<TIEBitmap> PdfOnWhitePaper(TIEBitmap* Bitmap, TIEProgressRecord* Progress)
 {
     if (!Bitmap->HasAlphaChannel())
         return nullptr;
@@ -270,6 +284,8 @@ std::unique_ptr<TIEBitmap> PdfOnWhitePaper(TIEBitmap* Bitmap)
     TAccessModeScope WriteOnly(Paper.get(), ieaWrite);
     const size_t RowBytes = size_t(Bilevel ? (int64_t(Width) + 7) / 8 : int64_t(Width) * 3);
     for (int32_t Y = 0; Y < Height; ++Y) {
+        if (Progress != nullptr && PdfPageStopped(*Progress))
+            return Paper;
         uint8_t* Out = Paper->GetScanline(Y);
         std::memcpy(Out, Bitmap->GetScanline(Y), RowBytes);
         if (Y >= AlphaHeight)
@@ -301,7 +317,7 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
     if (Bitmap->GetWidth() < 1 || Bitmap->GetHeight() < 1)
         throw EIEPdfError("A PDF page needs a bitmap of at least one pixel");
 
-    const std::unique_ptr<TIEBitmap> Paper = PdfOnWhitePaper(Bitmap);
+    const std::unique_ptr<TIEBitmap> Paper = PdfOnWhitePaper(Bitmap, &Progress);
     if (Paper)
         Bitmap = Paper.get();
 
@@ -322,6 +338,10 @@ std::unique_ptr<TIEPDFStreamObject> PdfMakePageImage(TIEBitmap* Bitmap, TIOParam
         Writer.CheckFailure();
         throw;
     }
+    // Stopped part of the way: the rows coded so far go with the writer,
+    // and the store stays as it was.
+    if (PdfPageStopped(Progress))
+        return nullptr;
     const int64_t Size = Writer.Finish();
     Image->Source = &Store;
     Image->SourceOffset = Writer.Start();

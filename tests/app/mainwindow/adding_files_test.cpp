@@ -21,7 +21,9 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/windowing/controls/string_list.h"
 #include "tests/app/mainwindow/main_window_fixture.h"
+#include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/hdphoto/hdphoto_test_support.h"
+#include "tests/codecs/psd/psd_test_support.h"
 #include "tests/io/metafile/heavy_metafiles.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 
@@ -270,22 +272,64 @@ TEST_F(AddingFilesTest, EmptyAndUnreadablePicturesAreNamedWithTheirReason)
             << path;
 }
 
-// A picture of a kind the program reads, in a pixel format it does not
-// read, is named with that reason, not as a damaged file.
-TEST_F(AddingFilesTest, APixelFormatNotReadIsNamedAsSuch)
+// A picture of a kind the program reads, in a pixel format or a coding it
+// does not read (an HD Photo pixel format, a Photoshop document's
+// ZIP-compressed channels, a lossless JPEG file, a DICOM frame in JPEG-LS),
+// is named with that reason, not as a damaged file.
+TEST_F(AddingFilesTest, APixelFormatOrCodingNotReadIsNamedAsSuch)
 {
     const std::string good = Picture("good.png", 30, 20);
     TIEBitmap source(40, 24, ie24RGB);
     source.Fill(0x80);
     TIOParamsVals params(nullptr);
     bool failed = false;
-    const std::string odd = Path("channels.wdp");
-    ASSERT_TRUE(peer::WriteFileBytes(odd, hdptest::WithPixelFormat(hdptest::Encode(source, params, failed), 0x20)));
+    const peer::Bytes channels = hdptest::WithPixelFormat(hdptest::Encode(source, params, failed), 0x20);
     ASSERT_FALSE(failed);
-    Add({good, odd});
-    EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, NotAdded({{odd, PictureReasonText(TPictureReason::UnsupportedPixelFormat)}}));
+    // A Photoshop document whose merged picture is ZIP-compressed.
+    psdtest::TDoc doc;
+    doc.Width = 4;
+    doc.Height = 3;
+    doc.Planes.assign(3, peer::Bytes(12, 0x55));
+    peer::Bytes zip = psdtest::BuildPsd(doc);
+    zip[zip.size() - 3 * 12 - 1] = 2;
+    // A JPEG file whose frame is of the lossless process.
+    peer::Bytes lossless = peer::ReadFileBytes(Picture("made.jpg", 16, 16));
+    for (size_t i = 2; i + 1 < lossless.size(); ++i)
+        if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) {
+            lossless[i + 1] = 0xC3;
+            break;
+        }
+    // A DICOM picture in JPEG-LS.
+    dicomtest::TPicture dicom;
+    dicom.Width = 7;
+    dicom.Height = 3;
+    dicomtest::FillPattern(dicom);
+    std::vector<dicomtest::TElement> set = dicomtest::PictureDataSet(dicom);
+    set.back() = dicomtest::TElement{0x7FE0, 0x0010, "OB", {}, true};
+    peer::Bytes jpegLs = dicomtest::DicomFile(set, dicomtest::TForm::ExplicitLE, "1.2.840.10008.1.2.4.80");
+    dicomtest::PutElement(jpegLs, dicomtest::TElement{0xFFFE, 0xE000, "", {}}, dicomtest::TForm::ExplicitLE);
+    dicomtest::PutElement(jpegLs, dicomtest::TElement{0xFFFE, 0xE000, "", peer::Bytes(100, 0)},
+                          dicomtest::TForm::ExplicitLE);
+    dicomtest::PutElement(jpegLs, dicomtest::TElement{0xFFFE, 0xE0DD, "", {}}, dicomtest::TForm::ExplicitLE);
+    const struct {
+        const char* Name;
+        const peer::Bytes& Content;
+    } files[] = {
+        {"channels.wdp", channels},
+        {"zip.psd", zip},
+        {"lossless.jpg", lossless},
+        {"jpeg-ls.dcm", jpegLs},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        Boxes.clear();
+        const std::string odd = Path(f.Name);
+        ASSERT_TRUE(peer::WriteFileBytes(odd, f.Content));
+        Add({good, odd});
+        EXPECT_EQ(ListedPaths(), std::vector<std::string>{good});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, NotAdded({{odd, PictureReasonText(TPictureReason::UnsupportedPixelFormat)}}));
+    }
 }
 
 // A valid metafile whose drawing would pass the program's limit (one text

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/jpeg/jpegfilt.h"
+#include "core/streams/iestreams.h"
 #include "tests/codecs/dicom/dicom_test_support.h"
 
 namespace {
@@ -159,3 +161,59 @@ TEST(DicomMalformed, AFileWithoutPixelDataKeepsWhatWasRead)
 }
 
 }  // namespace
+
+// Frames of a coding that is valid but not decoded (JPEG-LS, MPEG, HTJ2K,
+// a syntax not known; 12-bit JPEG) are named as not supported, not as
+// damage; a frame of a coding read whose data are broken is damage.
+TEST(DicomMalformed, CodingsNotDecodedAreNotSupported)
+{
+    // A grey JPEG frame of the picture's size, and the same frame claiming
+    // 12-bit samples (the extended process).
+    TIEBitmap Grey(7, 3, ie8g);
+    Grey.Fill(0x40);
+    TIOParamsVals Params(nullptr);
+    TMemoryStream Out;
+    bool Failed = false;
+    TIEProgressRecord Progress;
+    Progress.Aborting = &Failed;
+    JpegEncodeStream(&Out, &Grey, Params, Progress);
+    ASSERT_FALSE(Failed);
+    const auto* Start = static_cast<const uint8_t*>(Out.Memory());
+    const Bytes Jpeg(Start, Start + Out.GetSize());
+    Bytes Jpeg12 = Jpeg;
+    for (size_t I = 2; I + 4 < Jpeg12.size(); ++I)
+        if (Jpeg12[I] == 0xFF && Jpeg12[I + 1] == 0xC0) {
+            Jpeg12[I + 1] = 0xC1;
+            Jpeg12[I + 4] = 12;
+            break;
+        }
+    ASSERT_NE(Jpeg12, Jpeg);
+    TPicture P = Good();
+    P.Frames = 1;
+    P.BitsAllocated = 8;
+    P.BitsStored = 8;
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool NotSupported;
+    } Cases[] = {
+        {"jpeg-ls", Encapsulated("1.2.840.10008.1.2.4.80", Bytes(100, 0), P), true},
+        {"jpeg-ls near-lossless", Encapsulated("1.2.840.10008.1.2.4.81", Bytes(100, 0), P), true},
+        {"mpeg2", Encapsulated("1.2.840.10008.1.2.4.100", Bytes(100, 0), P), true},
+        {"high-throughput jpeg 2000", Encapsulated("1.2.840.10008.1.2.4.201", Bytes(100, 0), P), true},
+        {"unknown native", DicomFile(PictureDataSet(Good()), TForm::ExplicitLE, "1.2.3.4"), true},
+        {"12-bit jpeg", Encapsulated("1.2.840.10008.1.2.4.51", Jpeg12, P), true},
+        {"broken jpeg", Encapsulated("1.2.840.10008.1.2.4.50", Bytes(100, 0xD8), P), false},
+        {"broken lossless", Encapsulated("1.2.840.10008.1.2.4.57", Bytes(100, 0xC3), P), false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto R = ReadDicom(C.File);
+        EXPECT_TRUE(R->Aborting);
+        EXPECT_TRUE(R->Bitmap.IsEmpty());
+        EXPECT_EQ(R->Params.PixelFormatUnsupported, C.NotSupported);
+    }
+    auto R = ReadDicom(Encapsulated("1.2.840.10008.1.2.4.51", Jpeg, P));
+    EXPECT_FALSE(R->Aborting);
+    EXPECT_FALSE(R->Params.PixelFormatUnsupported);
+}

@@ -237,3 +237,46 @@ TEST(JpegMalformed, RandomDamageNeverFaults)
         }
     }
 }
+
+// A frame of a JPEG process the library does not decode (lossless,
+// hierarchical; 12-bit samples) is a valid file of a kind not read: it is
+// named as not supported, not as damaged. A precision no process has is
+// damage.
+TEST(JpegMalformed, ValidProcessesNotDecodedAreNotSupported)
+{
+    const Bytes Good = GoodJpeg(false);
+    const size_t Sof = OffsetOf(Good, 0xC0);
+    const auto Frame = [&](uint8_t Code, uint8_t Precision) {
+        Bytes J = Good;
+        J[Sof + 1] = Code;
+        J[Sof + 4] = Precision;
+        return J;
+    };
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool NotSupported;
+    } Cases[] = {
+        {"lossless", Frame(0xC3, 8), true},
+        {"lossless, 16-bit", Frame(0xC3, 16), true},
+        {"hierarchical", Frame(0xC5, 8), true},
+        {"lossless, arithmetic", Frame(0xCB, 8), true},
+        {"extended, 12-bit", Frame(0xC1, 12), true},
+        {"progressive, 12-bit", Frame(0xC2, 12), true},
+        {"extended, 9-bit", Frame(0xC1, 9), false},
+        {"extended, 16-bit", Frame(0xC1, 16), false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (bool ParamsOnly : {false, true}) {
+            DecodeOptions O;
+            O.ParamsOnly = ParamsOnly;
+            Decoded D = Decode(C.File, O);
+            EXPECT_TRUE(D.Aborting);
+            EXPECT_EQ(D.Params->PixelFormatUnsupported, C.NotSupported);
+        }
+    }
+    Decoded D = Decode(Good);
+    EXPECT_FALSE(D.Aborting);
+    EXPECT_FALSE(D.Params->PixelFormatUnsupported);
+}

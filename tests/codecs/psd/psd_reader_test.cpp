@@ -343,6 +343,69 @@ TEST(PsdReader, BrokenFilesSetTheAbortFlag)
     }
 }
 
+// Channels coded with ZIP (2, without prediction; 3, with) are valid but
+// not read: the file is named as one not supported, whether the merged
+// picture or a layer holds them, and however the layers are asked for. Any
+// other coding number is damage.
+TEST(PsdReader, ZipCodedChannelsAreNotSupportedOtherCodesAreDamage)
+{
+    // The merged picture: its coding is the word after the layer section.
+    TDoc D = RgbDoc(false);
+    const Bytes Merged = BuildPsd(D);
+    const size_t MergedCoding = Merged.size() - size_t(3 * W * H) - 2;
+    // A single layer (read beside the merged picture) over a raw merged
+    // picture: each of its channels' data starts with the coding word.
+    TLayerSpec A;
+    A.Right = W, A.Bottom = H;
+    for (int16_t Id : {0, 1, 2})
+        A.Channels.push_back({Id, Plane(W, H, [Id](int32_t x, int32_t y) { return Wave(x, y, Id); })});
+    D.Layers = LayerSection({A});
+    const Bytes Layered = BuildPsd(D);
+    // Section length, info length, count, then the record; the channel
+    // data follow it, each its coding word and W x H bytes.
+    const size_t Info = 26 + 4 + 4 + 4 + 4 + 2;
+    const size_t Data = Info + 18 + 3 * 6 + 16 + (4 + 4 + 1 + 5 + 2);
+    ASSERT_EQ(Layered[Data], 0);
+    ASSERT_EQ(Layered[Data + 2], uint8_t(Wave(0, 0, 0)));
+    const auto WithCoding = [](Bytes F, size_t At, uint16_t Code) {
+        F[At] = uint8_t(Code >> 8);
+        F[At + 1] = uint8_t(Code);
+        return F;
+    };
+    const auto LayerCoded = [&](uint16_t Code) {
+        Bytes F = Layered;
+        for (size_t C = 0; C < 3; ++C)
+            F = WithCoding(F, Data + C * (2 + size_t(W * H)), Code);
+        return F;
+    };
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool NotSupported;
+    } Cases[] = {
+        {"merged, ZIP", WithCoding(Merged, MergedCoding, 2), true},
+        {"merged, ZIP with prediction", WithCoding(Merged, MergedCoding, 3), true},
+        {"merged, coding 4", WithCoding(Merged, MergedCoding, 4), false},
+        {"merged, coding 0xFFFF", WithCoding(Merged, MergedCoding, 0xFFFF), false},
+        {"layer, ZIP", LayerCoded(2), true},
+        {"layer, ZIP with prediction", LayerCoded(3), true},
+        {"layer, coding 9", LayerCoded(9), false},
+    };
+    for (const auto& C : Cases)
+        for (bool LoadLayers : {false, true}) {
+            SCOPED_TRACE(std::string(C.Name) + (LoadLayers ? ", layers" : ""));
+            auto L = LoadPsd(C.File, {.LoadLayers = LoadLayers});
+            EXPECT_TRUE(L->Aborted);
+            EXPECT_EQ(L->Params.PixelFormatUnsupported, C.NotSupported);
+        }
+    // Unchanged, both documents read, and are not called unsupported.
+    for (const Bytes* F : {&Merged, &Layered}) {
+        auto L = LoadPsd(*F);
+        EXPECT_FALSE(L->Aborted);
+        EXPECT_FALSE(L->Params.PixelFormatUnsupported);
+    }
+}
+
 // Memory run out while a good document is read is the program's failure,
 // raised on; only bad data is the abort flag.
 TEST(PsdReader, TheProgramsOwnFailuresAreNotTheFiles)

@@ -73,13 +73,16 @@ bool IEStreamHolds(TStream* Stream, int64_t Count);
 
 // Reads exactly Count bytes into Buffer. False when Count is negative or the
 // stream does not hold them (then nothing is read and the position stays)
-// or delivers fewer (the bytes that came are in Buffer). Never raises.
+// or delivers fewer (the bytes that came are in Buffer). The stream's own
+// failure is false too; the program's own (IsProgramFailure: memory run
+// out, a temporary store that fails) is raised, here and in the helpers
+// below, so that no reader takes it for the data's.
 bool IEReadChecked(TStream* Stream, void* Buffer, int64_t Count);
 
 // Reads Count bytes into Block. False, with nothing read, when Count is
 // negative or the stream is known to hold fewer; false, with the bytes that
 // came, when the stream delivers fewer. Memory grows with the bytes that
-// arrive, never ahead of them by more than one chunk. Never raises.
+// arrive, never ahead of them by more than one chunk.
 bool IEReadBlockChecked(TStream* Stream, int64_t Count, std::vector<uint8_t>& Block);
 
 // Moves the position to Position (from the beginning) when that lies inside

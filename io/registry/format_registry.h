@@ -107,7 +107,9 @@ int32_t FileFormatExtensionCount(int32_t FileType);
 bool IsKnownFileExtension(const std::string& FileName);
 // True when the file is a picture the registry reads: by its extension, or,
 // whatever its name, by a content with a signature of its own (not by the
-// weak tests that any binary data may pass: TGA, WBMP, camera raw).
+// weak tests that any binary data may pass: TGA, WBMP, camera raw). A
+// content test that fails for the program's own reason raises that
+// failure (IsProgramFailure), as DetectFileFormat does.
 bool IsReadablePictureFile(const std::string& FileName);
 
 // The registry in registration order, for the dialogs that list it.
@@ -125,10 +127,14 @@ void UpdateGifFormatEntry();
 
 // ---- Content detection
 // The id recognised from the stream's content (from its position), 0 when
-// none. Never raises; the position is restored.
+// none; the position is restored. The stream's own failures are no format;
+// a failure of the program's own in any format's test (memory run out,
+// LibRaw's word that it ran out) is raised, never taken for "none": the
+// file would then be called no picture.
 int32_t DetectStreamFormat(TStream* Stream);
 // The id of a file by its content and extension. With Verify, a content
-// that disagrees with the extension gives 0. Never raises.
+// that disagrees with the extension gives 0. Raises only the program's own
+// failures (a file not opened for want of descriptors included).
 int32_t DetectFileFormat(const std::string& FileName, bool Verify);
 
 // ---- Image counts of multi-image files

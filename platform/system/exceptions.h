@@ -92,11 +92,16 @@ public:
     using Exception::Exception;
 };
 
-// Whether Failure is the program's own rather than the file's: an
-// EProgramFailure, or memory that ran out in this process (std::bad_alloc,
-// EOutOfMemory as a C library's allocation that failed is raised, but not
-// the bad length of an array a file asked for). Looks through an
-// EFileFailure to its cause.
+// Whether Failure is the program's own rather than the file's: what the
+// machine refuses the program, wherever it is met (a format test, a header
+// read, a decode). That is an EProgramFailure (and its kinds), memory that
+// ran out in this process (std::bad_alloc, EOutOfMemory as a C library's
+// allocation that failed is raised, but not the bad length of an array a
+// file asked for), and a system error that refuses room (ENOMEM, EAGAIN,
+// EMFILE, ENFILE) as an error number (EInOutError, std::system_error) or
+// as the system's text ending a stream's message. Looks through an
+// EFileFailure to its cause. The readers' guard over it is
+// RethrowProgramFailure (core/util/program_failure.h).
 bool IsProgramFailure(const std::exception_ptr& Failure);
 
 // Why an operation failed, as the user can act on it: the error number in

@@ -70,8 +70,12 @@ bool RefusedAllocation(const char* Text, size_t Length, int64_t& Bytes)
     Bytes = 0;
     // Rust's "memory allocation of N bytes failed", GLib's "failed to
     // allocate N bytes", a sanitizer's "failed to allocate 0x..." or "out
-    // of memory": the last such line counts.
+    // of memory": the last such line counts. So does a thread whose stack
+    // was refused (the renderer's pool of threads cannot start, a panic
+    // that ends in an abort) and the system's ENOMEM told in words.
     static const char* const Sized[] = {"memory allocation of ", "failed to allocate "};
+    static const char* const Unsized[] = {"out of memory", "Cannot allocate memory", "ThreadPoolBuildError",
+                                          "failed to spawn thread"};
     bool Found = false;
     for (size_t At = 0; At < Length; ++At) {
         for (const char* Word : Sized)
@@ -87,10 +91,11 @@ bool RefusedAllocation(const char* Text, size_t Length, int64_t& Bytes)
                 }
                 Bytes = Digits && !(I < Length && Text[I] == 'x') ? N : 0;
             }
-        if (WordAt(Text, Length, At, "out of memory")) {
-            Found = true;
-            Bytes = 0;
-        }
+        for (const char* Word : Unsized)
+            if (WordAt(Text, Length, At, Word)) {
+                Found = true;
+                Bytes = 0;
+            }
     }
     return Found;
 }

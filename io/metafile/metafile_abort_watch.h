@@ -21,5 +21,6 @@ void WatchAborts(TDecodeOutput& Out);
 void StopWatchingAborts();
 
 // Whether Text, the last lines a library printed, tells that an allocation
-// was refused; Bytes receives its size, 0 when the line does not tell it.
+// (a block, a thread's stack) was refused; Bytes receives its size, 0 when
+// the line does not tell it.
 bool RefusedAllocation(const char* Text, size_t Length, int64_t& Bytes);

@@ -201,11 +201,10 @@ TMetafileDrawEnd MetafileDrawInDecoder(const TSharedFile& Svg, const TMetafileDr
     // The renderer keeps to the drawing's own limit, seen between pieces;
     // the job is given five seconds more, and more for a long document,
     // to start, read its document and end a piece, and is ended where the
-    // renderer is not. Without a limit of the drawing's, that of a decode
-    // of as many pixels.
-    const int64_t Pixels = int64_t(Request.Width) * Request.Height;
-    Job.LimitMs = JobLimitMs(Request.CpuLimitMs > 0 ? Request.CpuLimitMs + 5000 + SvgBytes / 256
-                                                    : IsolatedDecodeLimitMs(Pixels));
+    // renderer is not. A drawing without a limit of its own is given an
+    // hour.
+    constexpr int64_t NoLimitMs = int64_t(3600) * 1000;
+    Job.LimitMs = JobLimitMs(Request.CpuLimitMs > 0 ? Request.CpuLimitMs + 5000 + SvgBytes / 256 : NoLimitMs);
     // The pieces held parsed are bounded by the pass; the job's own limit
     // is an end for what the renderer's measure of them misses.
     const int64_t Work = RendererBytes + SvgBytes + (Request.BandBytes > 0 ? Request.BandBytes : RendererBand) +

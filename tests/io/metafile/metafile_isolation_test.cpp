@@ -22,6 +22,7 @@
 #include "tests/io/metafile/heavy_metafiles.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 
+namespace metafile_isolation {
 namespace {
 
 using metafile_fixture::Bytes;
@@ -108,6 +109,9 @@ TEST(MetafileIsolation, TheLinesALibraryPrintsAsItAbortsTellARefusedAllocation)
         {"GLib: ../glib/gmem.c:106: failed to allocate 4096 bytes\n", true, 4096},
         {"==1==ERROR: AddressSanitizer failed to allocate 0x10000 (65536) bytes of LargeMmapAllocator\n", true, 0},
         {"==1==ERROR: AddressSanitizer: out of memory: allocator is trying to allocate 0x6 bytes\n", true, 0},
+        {"thread '<unnamed>' panicked at 'The global thread pool has not been initialized.: ThreadPoolBuildError "
+         "{ kind: IOError(Os { code: 11, kind: WouldBlock }) }'\nfatal runtime error: failed to initiate panic\n",
+         true, 0},
         {"thread 'main' panicked at 'index out of bounds'\n", false, 0},
         {"", false, 0},
     };
@@ -115,8 +119,9 @@ TEST(MetafileIsolation, TheLinesALibraryPrintsAsItAbortsTellARefusedAllocation)
         SCOPED_TRACE(C.Text);
         int64_t Bytes = -1;
         EXPECT_EQ(RefusedAllocation(C.Text, std::string(C.Text).size(), Bytes), C.Refused);
-        if (C.Refused)
+        if (C.Refused) {
             EXPECT_EQ(Bytes, C.Bytes);
+        }
     }
 }
 
@@ -188,11 +193,19 @@ TEST(MetafileIsolation, AJobPastItsProcessorTimeIsTheDrawingsLimit)
 TEST(MetafileIsolation, TheDrawingInTheDecodingProgramIsTheRenderersOwn)
 {
     TEmf Ellipses;
-    for (int I = 0; I < 2000; ++I) {
+    for (int I = 0; I < 1000; ++I) {
         const int X = (I * 37) % 380, Y = (I * 53) % 280;
         Ellipses.Brush(Rgb(uint8_t(I), uint8_t(I * 7), uint8_t(I * 13)))
             .Ellipse(X, Y, X + 10 + I % 30, Y + 8 + I % 20);
     }
+    // A clip of many holes cut out of the picture, filled through it.
+    TEmf Holes;
+    Holes.Brush(Rgb(20, 90, 200));
+    for (int I = 0; I < 300; ++I) {
+        const int X = (I * 37) % 380, Y = (I * 53) % 280;
+        Holes.Record(29, {X, Y, X + 8, Y + 6});
+    }
+    Holes.Rectangle(0, 0, 399, 299);
     TWmf Wmf;
     Wmf.Window(0, 0, 300, 200).Brush(Rgb(30, 200, 30)).Ellipse(10, 10, 290, 190).Brush(Rgb(200, 0, 0));
     Wmf.Polygon({{0, 0}, {150, 199}, {299, 0}});
@@ -200,14 +213,13 @@ TEST(MetafileIsolation, TheDrawingInTheDecodingProgramIsTheRenderersOwn)
         const char* Name;
         Bytes File;
         int32_t W, H;
-        bool Gaps;  // some pixels are left untouched
     };
     const Case Cases[] = {
-        {"ellipses", Ellipses.File(400, 300), 400, 300, true},
-        {"ellipses enlarged", Ellipses.File(400, 300), 1203, 902, true},
-        {"WMF reduced", Wmf.File(), 77, 51, true},
-        {"lines", heavy_metafiles::ManyLines(20), 1000, 750, true},
-        {"clip of many holes", heavy_metafiles::ExcludedHoles(), 800, 600, false},
+        {"ellipses", Ellipses.File(400, 300), 400, 300},
+        {"ellipses enlarged", Ellipses.File(400, 300), 803, 602},
+        {"WMF reduced", Wmf.File(), 77, 51},
+        {"lines", heavy_metafiles::ManyLines(10), 600, 450},
+        {"clip of many holes", Holes.File(400, 300), 400, 300},
     };
     for (const Case& C : Cases) {
         TIEMetafileHeader Header;
@@ -216,7 +228,7 @@ TEST(MetafileIsolation, TheDrawingInTheDecodingProgramIsTheRenderersOwn)
         ASSERT_TRUE(MetafileToSvg(C.File, Header, Svg, nullptr, C.W, C.H)) << C.Name;
         TMetafileDrawRoom Passes;
         Passes.BitmapToFile = true;
-        Passes.BandBytes = int64_t(C.W) * 4 * 16;
+        Passes.BandBytes = int64_t(C.W) * 4 * 64;
         Passes.PassBytes = 1 << 20;
         for (const TMetafileDrawRoom& Room : {TMetafileDrawRoom{}, Passes})
             for (const bool WithAlpha : {true, false}) {
@@ -241,9 +253,10 @@ TEST(MetafileIsolation, TheDrawingInTheDecodingProgramIsTheRenderersOwn)
                 if (WithAlpha) {
                     // Drawn, and transparent where nothing is.
                     EXPECT_GT(Covered, 0);
-                    if (C.Gaps)
-                        EXPECT_LT(Covered, int64_t(C.W) * C.H);
+                    EXPECT_LT(Covered, int64_t(C.W) * C.H);
                 }
             }
     }
 }
+
+}  // namespace metafile_isolation

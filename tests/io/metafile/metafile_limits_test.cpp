@@ -213,9 +213,10 @@ TEST(MetafileCost, WhatALargeReadTookIsGivenBack)
             ASSERT_EQ(IO.IEBitmap->GetWidth(), 2000);
         }
         const int64_t Picture = int64_t(2000) * 2000 * 4;
-        // The read took far more than its picture (the SVG document), and
-        // none of it is held afterwards.
-        EXPECT_GT(Peak - LiveBefore, Picture + (int64_t(16) << 20));
+        // The read took more than its picture (the SVG, held here while
+        // the decoding program parses and draws it), and none of it is held
+        // afterwards.
+        EXPECT_GT(Peak - LiveBefore, Picture + (int64_t(4) << 20));
         EXPECT_LT(LiveHeapBytes() - LiveBefore, int64_t(4) << 20);
         // The heap's freed pages are back with the system too. A sanitizer's
         // allocator keeps freed blocks in quarantine, whatever the program

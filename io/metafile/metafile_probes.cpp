@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "core/util/program_failure.h"
 #include "io/bmp/bmp_layout.h"
 #include "platform/system/streams.h"
 
@@ -16,22 +17,29 @@ constexpr int32_t PlaceableHeaderSize = 22;
 constexpr int32_t WmfHeaderBytes = 18;
 
 // Runs Probe on the stream and puts the position back; false when the
-// stream raises.
+// stream raises for its data. A failure of the program's own (memory, a
+// descriptor) goes on, the position put back first: a metafile is never
+// called no picture for want of the machine's room.
 template <typename TProbe>
 bool Probing(TStream* Stream, TProbe Probe)
 {
     int64_t Position = 0;
     bool Result = false;
+    const auto PutBack = [&] {
+        try {
+            Stream->SetPosition(Position);
+        } catch (const std::exception&) {
+        }
+    };
     try {
         Position = Stream->GetPosition();
         Result = Probe(Position);
     } catch (const std::exception&) {
-        Result = false;
+        PutBack();
+        RethrowProgramFailure();
+        return false;
     }
-    try {
-        Stream->SetPosition(Position);
-    } catch (const std::exception&) {
-    }
+    PutBack();
     return Result;
 }
 

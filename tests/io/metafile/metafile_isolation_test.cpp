@@ -30,7 +30,7 @@ using metafile_fixture::Rgb;
 using metafile_fixture::TEmf;
 using metafile_fixture::TWmf;
 
-TMemoryStream* Holding(TMemoryStream& S, const Bytes& Data)
+TMemoryStream* HoldingBytes(TMemoryStream& S, const Bytes& Data)
 {
     S.SetSize(0);
     S.WriteBuffer(Data.data(), int64_t(Data.size()));
@@ -87,7 +87,7 @@ void ExpectAReadStillWorks()
 {
     TVevuzIzIO IO(nullptr);
     TMemoryStream S;
-    IO.LoadMetafileFromStream(Holding(S, SmallEmf()), -1, -1, true);
+    IO.LoadMetafileFromStream(HoldingBytes(S, SmallEmf()), -1, -1, true);
     ASSERT_FALSE(IO.Aborting);
     EXPECT_EQ(IO.IEBitmap->GetWidth(), 60);
     const TRGB In = IO.IEBitmap->GetPixelAsRGB(20, 20);
@@ -138,7 +138,7 @@ TEST(MetafileIsolation, AnAllocationTheRendererIsRefusedEndsTheDecodingProgramNo
         SetMetafileDrawFailure(6);
         TVevuzIzIO IO(nullptr);
         TMemoryStream S;
-        EXPECT_THROW(IO.LoadMetafileFromStream(Holding(S, File), -1, -1, true), std::bad_alloc);
+        EXPECT_THROW(IO.LoadMetafileFromStream(HoldingBytes(S, File), -1, -1, true), std::bad_alloc);
         EXPECT_TRUE(IO.Aborting);
         EXPECT_TRUE(IO.ProgramFailure != nullptr);
         EXPECT_FALSE(IO.Params->DrawingLimitReached);
@@ -148,7 +148,7 @@ TEST(MetafileIsolation, AnAllocationTheRendererIsRefusedEndsTheDecodingProgramNo
         SetMetafileDrawFailure(int64_t(1) << 50);
         TVevuzIzIO IO(nullptr);
         TMemoryStream S;
-        IO.LoadMetafileFromStream(Holding(S, File), -1, -1, true);
+        IO.LoadMetafileFromStream(HoldingBytes(S, File), -1, -1, true);
         EXPECT_TRUE(IO.Aborting);
         EXPECT_TRUE(IO.ProgramFailure == nullptr);
         EXPECT_TRUE(IO.Params->DrawingLimitReached);
@@ -175,7 +175,7 @@ TEST(MetafileIsolation, AJobPastItsProcessorTimeIsTheDrawingsLimit)
         });
         TVevuzIzIO IO(nullptr);
         TMemoryStream S;
-        IO.LoadMetafileFromStream(Holding(S, File), -1, -1, true);
+        IO.LoadMetafileFromStream(HoldingBytes(S, File), -1, -1, true);
         SetMetafileJobLimitMs(0);
         EXPECT_TRUE(Reached);
         EXPECT_TRUE(IO.Aborting);

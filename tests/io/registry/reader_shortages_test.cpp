@@ -22,6 +22,7 @@
 #include "tests/codecs/dicom/dicom_test_support.h"
 #include "tests/codecs/raw/raw_test_support.h"
 #include "tests/codecs/reader_program_failures.h"
+#include "tests/io/metafile/metafile_fixtures.h"
 #include "tests/io/pdf/pdf_test_support.h"
 
 namespace readershortages {
@@ -77,6 +78,9 @@ std::vector<TFixture> Fixtures()
         All.push_back({W.Name, W.FileType, Saved(W.FileType)});
     All.push_back({"camera raw (DNG)", ioRAW, rawtest::MakeDng({})});
     All.push_back({"DICOM", ioDICOM, Dicom()});
+    All.push_back({"EMF", ioEMF, metafile_fixture::TEmf().Brush(0x0000FF).Rectangle(2, 2, 20, 12).File(24, 16)});
+    All.push_back({"WMF", ioWMF,
+                   metafile_fixture::TWmf().Window(0, 0, 24, 16).Brush(0xFF0000).Ellipse(1, 1, 22, 14).File(96, 24, 16)});
     return All;
 }
 
@@ -145,7 +149,11 @@ TRoad Decode(int32_t FileType)
     return [FileType](TStream* Stream, TRun& Run) {
         TVevuzIzIO IO(nullptr);
         IO.ProgramFailure = nullptr;
-        IO.LoadFromStreamFormat(Stream, FileType);
+        // A metafile is loaded from a stream by its content alone.
+        if (FileType == ioEMF || FileType == ioWMF)
+            IO.LoadFromStream(Stream);
+        else
+            IO.LoadFromStreamFormat(Stream, FileType);
         Run.Raised = IO.ProgramFailure;
         Run.Aborting = IO.Aborting;
         Run.FileType = IO.Params->FileType;
@@ -154,19 +162,12 @@ TRoad Decode(int32_t FileType)
 }
 
 // Memory runs out at each read of Road's run on File: the program's
-// failure reaches the caller; with Or, the road may instead still give
-// File's own format (a test of another format that took the failure for
-// "not mine" and left the answer to the right one), never another answer.
-void ExpectTheProgramsFailureAtEveryRead(const Bytes& File, const TRoad& Road, int64_t Reads,
-                                         int32_t Or = ioUnknown)
+// failure reaches the caller, whichever format's test met it.
+void ExpectTheProgramsFailureAtEveryRead(const Bytes& File, const TRoad& Road, int64_t Reads)
 {
     for (const int64_t Call : Calls(Reads)) {
         SCOPED_TRACE(testing::Message() << "memory runs out at read " << Call << " of " << Reads);
         const TRun Run = RunRoad(File, Road, Call, [] { throw std::bad_alloc(); });
-        if (Or != ioUnknown && !Run.Raised) {
-            EXPECT_EQ(Run.FileType, Or);
-            continue;
-        }
         ASSERT_TRUE(Run.Raised) << "answered as the file's: type " << Run.FileType;
         EXPECT_TRUE(IsProgramFailure(Run.Raised));
     }
@@ -206,6 +207,10 @@ TIEStreamTest OwnTest(int32_t FileType)
         return T.CameraRaw;
     case ioDICOM:
         return T.Dicom;
+    case ioEMF:
+        return T.Emf;
+    case ioWMF:
+        return T.Wmf;
     default:
         return nullptr;
     }
@@ -235,7 +240,7 @@ TEST(ReaderShortages, AFormatTestNeverAnswersNotThisFormatForWantOfMemory)
         ASSERT_FALSE(Plain.Raised);
         ASSERT_GE(Plain.Reads, 1);
         EXPECT_EQ(Plain.FileType, F.FileType);
-        rs::ExpectTheProgramsFailureAtEveryRead(F.File, rs::Detection, Plain.Reads, F.FileType);
+        rs::ExpectTheProgramsFailureAtEveryRead(F.File, rs::Detection, Plain.Reads);
         // The stream's own error is the data's: no format, nothing raised.
         const rs::TRun Broken = rs::RunRoad(F.File, rs::Detection, 1, [] { throw EReadError(); });
         EXPECT_FALSE(Broken.Raised);

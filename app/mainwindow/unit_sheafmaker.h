@@ -144,6 +144,9 @@ public:
     void ComboBoxSizeChange(TObject* Sender);
     void AddFiles(const TStrings& List, bool Replace);
     bool AskAppendOrReplace(bool& Replace);
+    // Runs a file dialog (Run: whether a choice was made); a dialog the
+    // system has no memory left for is told as such, and nothing chosen.
+    bool ChoseInFileDialog(const std::function<bool()>& Run);
     // The page size the paper item asks for now (for the first picture's
     // size, read from the first listed file that exists).
     TSize PageSize();

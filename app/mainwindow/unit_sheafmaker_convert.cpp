@@ -88,7 +88,7 @@ void TFrmSheafmaker::BtnConvertClick(TObject*)
     request.InitialDir = CurPath;
     request.OverwritePrompt = true;
     std::string target;
-    if (!RunSaveFileDialog(request, target))
+    if (!ChoseInFileDialog([&] { return RunSaveFileDialog(request, target); }))
         return;
     ConvertTo(target);
 }

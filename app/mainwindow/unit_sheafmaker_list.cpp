@@ -147,11 +147,21 @@ bool TFrmSheafmaker::AskAppendOrReplace(bool& Replace)
     }
 }
 
+bool TFrmSheafmaker::ChoseInFileDialog(const std::function<bool()>& Run)
+{
+    try {
+        return Run();
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(MessageTexts[MS_NoMemory], MessageTexts[Ms_Info], MB_OK | MB_ICONWARNING);
+        return false;
+    }
+}
+
 void TFrmSheafmaker::BtnOpenFilesClick(TObject*)
 {
     Application->ProcessMessages();
     OpenVevuzIzDialog1->SetInitialDir(CurPath);
-    if (!OpenVevuzIzDialog1->Execute())
+    if (!ChoseInFileDialog([this] { return OpenVevuzIzDialog1->Execute(); }))
         return;
     bool replace = false;
     if (VevuzIzMView->GetImageCount() > 0 && !AskAppendOrReplace(replace))
@@ -173,7 +183,7 @@ void TFrmSheafmaker::BtnOpenFilesClick(TObject*)
 void TFrmSheafmaker::BtnOpenFolderClick(TObject*)
 {
     std::string folder = CurPath;
-    if (!BrowseForFolderDialog(MessageTexts[MS_SelFolder], folder))
+    if (!ChoseInFileDialog([&folder] { return BrowseForFolderDialog(MessageTexts[MS_SelFolder], folder); }))
         return;
     bool replace = false;
     if (VevuzIzMView->GetImageCount() > 0 && !AskAppendOrReplace(replace))

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/windowing/controls/control_widget.h"
+#include "platform/windowing/forms/dialog_room.h"
 #include "platform/windowing/forms/forms.h"
 #include "platform/windowing/forms/name_filters.h"
 
@@ -340,6 +341,7 @@ struct TFocusState {
 
 bool GetOpenFileName(TOpenFileName& Ofn)
 {
+    RequireRoomForFileDialog();
     const bool Explorer = (Ofn.Flags & OFN_EXPLORER) != 0;
     const auto Entries = SplitFilter(Ofn.Filter);
     if (Ofn.FilterIndex < 1 || Ofn.FilterIndex > static_cast<int32_t>(Entries.size()))

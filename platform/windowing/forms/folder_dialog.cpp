@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/windowing/forms/dialog_room.h"
+
 namespace {
 
 TFolderDialogSeam g_seam;
@@ -17,6 +19,7 @@ void SetFolderDialogSeam(TFolderDialogSeam Seam)
 
 bool BrowseForFolderDialog(const std::string& Title, std::string& Folder)
 {
+    RequireRoomForFileDialog();
     if (!Folder.empty() && !QFileInfo(QString::fromStdString(Folder)).isDir())
         Folder.clear();
     if (g_seam)

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/windowing/forms/dialog_room.h"
 #include "platform/windowing/forms/name_filters.h"
 
 namespace {
@@ -51,6 +52,7 @@ void SetSaveDialogSeam(TSaveDialogSeam Seam)
 
 bool RunSaveFileDialog(const TSaveFileRequest& Request, std::string& FileName)
 {
+    RequireRoomForFileDialog();
     bool ok = false;
     if (g_seam) {
         ok = g_seam(Request, FileName);

@@ -20,11 +20,17 @@ namespace {
 // write error. No space left on device") gives that error in the user's
 // words; any other message is its own reason, in the program's words where
 // it has them.
-std::string ReasonOfMessage(const std::string& Message)
+// The error number whose system text ends Message (after its last
+// sentence, or the whole message); 0 when it ends in none.
+int ErrnoEndingMessage(const std::string& Message)
 {
     const size_t At = Message.rfind(". ");
-    const std::string Tail = At == std::string::npos ? Message : Message.substr(At + 2);
-    if (const int Errno = ErrnoOfSystemText(Tail))
+    return ErrnoOfSystemText(At == std::string::npos ? Message : Message.substr(At + 2));
+}
+
+std::string ReasonOfMessage(const std::string& Message)
+{
+    if (const int Errno = ErrnoEndingMessage(Message))
         return SystemReason(Errno);
     return MessageReason(Message);
 }
@@ -113,9 +119,7 @@ bool IsProgramFailure(const std::exception_ptr& Failure)
     } catch (const EStreamError& e) {
         // "Cannot open file "<path>". Too many open files": the system's
         // text after the last sentence.
-        const std::string& message = e.Message();
-        const size_t at = message.rfind(". ");
-        return at != std::string::npos && IsShortageErrno(ErrnoOfSystemText(message.substr(at + 2)));
+        return IsShortageErrno(ErrnoEndingMessage(e.Message()));
     } catch (const std::bad_array_new_length&) {
         return false;
     } catch (const std::bad_alloc&) {

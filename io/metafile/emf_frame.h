@@ -19,14 +19,13 @@ struct TEmfPictureBox {
     // The picture's natural size in pixels at 96 an inch: the frame's, or
     // the bounds' when they stand in; 0 x 0 with neither.
     int64_t Width = 0, Height = 0;
-    bool FromFrame = false;
 };
 
 // The box of the EMF whose header is at Data (Size bytes of it at least
 // 88, else none). The frame stands unless it is empty or reversed, the
 // reference device's size is not given, or it misses every pixel the
-// bounds cover: the platform draws those mirrored, not at all, or blank,
-// where the bounds show what the file draws.
+// bounds cover: the platform draws those unscaled, mirrored, not at all or
+// blank, where the bounds show what the file draws.
 inline TEmfPictureBox EmfPictureBox(const uint8_t* Data, size_t Size)
 {
     TEmfPictureBox Box;
@@ -51,12 +50,11 @@ inline TEmfPictureBox EmfPictureBox(const uint8_t* Data, size_t Size)
                                         Y < double(BoundsT + BoundsH) && double(BoundsT) < Y + H);
         if (Meets && W > 0 && H > 0) {
             Box = TEmfPictureBox{X, Y, W, H, std::max<int64_t>(1, (FrameW * 96 + 1270) / 2540),
-                                 std::max<int64_t>(1, (FrameH * 96 + 1270) / 2540), true};
+                                 std::max<int64_t>(1, (FrameH * 96 + 1270) / 2540)};
             return Box;
         }
     }
     if (BoundsW > 0 && BoundsH > 0)
-        Box = TEmfPictureBox{double(BoundsL), double(BoundsT), double(BoundsW), double(BoundsH), BoundsW, BoundsH,
-                             false};
+        Box = TEmfPictureBox{double(BoundsL), double(BoundsT), double(BoundsW), double(BoundsH), BoundsW, BoundsH};
     return Box;
 }

@@ -136,8 +136,9 @@ TEST(EmfFrame, WhatLiesOutsideTheFrameIsCut)
     });
 }
 
-// Frames the platform would draw at a scale of nothing, mirrored, not at
-// all or blank: the bounds are the picture, its size and its place.
+// Frames the platform would draw unscaled, mirrored, not at all or blank:
+// the bounds are the picture, its size (not the frame's 384 x 192 where it
+// tells one) and its place.
 TEST(EmfFrame, AnUnsoundFrameGivesWayToTheBounds)
 {
     TEmf E;
@@ -148,9 +149,9 @@ TEST(EmfFrame, AnUnsoundFrameGivesWayToTheBounds)
         {"empty frame", {Bounds, {0, 0, 0, 0}, Screen, ScreenMm, ScreenUm}},
         {"frame of no height", {Bounds, {0, 0, 5079, 0}, Screen, ScreenMm, ScreenUm}},
         {"reversed frame", {Bounds, {5079, 2539, 0, 0}, Screen, ScreenMm, ScreenUm}},
-        {"no reference device", {Bounds, {0, 0, 5079, 2539}, {0, 0}, {0, 0}, {0, 0}}},
-        {"no millimetres", {Bounds, {0, 0, 5079, 2539}, Screen, {0, 0}, ScreenUm}},
-        {"frame missing the bounds", {Bounds, {25400, 25400, 30479, 27939}, Screen, ScreenMm, ScreenUm}},
+        {"no reference device", {Bounds, {0, 0, 10159, 5079}, {0, 0}, {0, 0}, {0, 0}}},
+        {"no millimetres", {Bounds, {0, 0, 10159, 5079}, Screen, {0, 0}, ScreenUm}},
+        {"frame missing the bounds", {Bounds, {25400, 25400, 35559, 30479}, Screen, ScreenMm, ScreenUm}},
     };
     for (const auto& [Name, Header] : Cases) {
         SCOPED_TRACE(Name);

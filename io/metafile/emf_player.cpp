@@ -111,17 +111,15 @@ bool TEmfPlayer::Play()
     TEmfRecord Header{FData, FSize, 1};
     if (FData == nullptr || FSize < 88 || Header.U32(0) != 1 || Header.U32(40) != 0x464D4520)
         return false;
-    FBoundsL = Header.I32(8);
-    FBoundsT = Header.I32(12);
-    const int64_t W = std::max<int64_t>(1, int64_t(Header.I32(16)) - FBoundsL + 1);
-    const int64_t H = std::max<int64_t>(1, int64_t(Header.I32(20)) - FBoundsT + 1);
-    // A clip with no region stands for the whole surface: the picture's
-    // bounds and a margin, whose numbers the renderer's fixed point holds
-    // (an edge millions of pixels away would wrap around).
-    constexpr int64_t Margin = 64;
-    auto Edge = [](int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN / 2, INT32_MAX / 2)); };
-    FEverywhere = TEmfRegion::Rect(Edge(FBoundsL - Margin), Edge(FBoundsT - Margin), Edge(FBoundsL + W + Margin),
-                                   Edge(FBoundsT + H + Margin));
+    FPicture = EmfPictureBox(FData, FSize);
+    const double W = FPicture.W > 0 ? FPicture.W : 1, H = FPicture.H > 0 ? FPicture.H : 1;
+    // A clip with no region stands for the whole surface: the picture and
+    // a margin, whose numbers the renderer's fixed point holds (an edge
+    // millions of pixels away would wrap around).
+    constexpr double Margin = 64;
+    auto Edge = [](double V) { return int32_t(std::clamp<double>(V, INT32_MIN / 2, INT32_MAX / 2)); };
+    FEverywhere = TEmfRegion::Rect(Edge(std::floor(FPicture.X) - Margin), Edge(std::floor(FPicture.Y) - Margin),
+                                   Edge(std::ceil(FPicture.X + W) + Margin), Edge(std::ceil(FPicture.Y + H) + Margin));
     const int32_t DevW = Header.I32(72), DevH = Header.I32(76), MmW = Header.I32(80), MmH = Header.I32(84);
     const uint32_t HeaderBytes = Header.U32(4);
     const int32_t UmW = HeaderBytes >= 108 ? Header.I32(100) : 0, UmH = HeaderBytes >= 108 ? Header.I32(104) : 0;
@@ -135,11 +133,18 @@ bool TEmfPlayer::Play()
     // The text goes to the sink a piece at a time, between records.
     constexpr size_t PieceBytes = size_t(1) << 20;
     FOut.reserve(std::min<size_t>(FRoom, PieceBytes + PieceBytes / 4));
-    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
-    FOut += std::to_string(W) + "\" height=\"" + std::to_string(H) + "\" viewBox=\"0 0 " + std::to_string(W) + ' ' +
-            std::to_string(H) + "\">\n<g transform=\"translate(" + std::to_string(-int64_t(FBoundsL)) + ' ' +
-            std::to_string(-int64_t(FBoundsT)) + ")\"" +
-            (EmfFloods(FData, FSize) ? " shape-rendering=\"crispEdges\"" : "") + ">\n";
+    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    Attr("width", W);
+    Attr("height", H);
+    FOut += " viewBox=\"0 0 ";
+    Num(W);
+    FOut += ' ';
+    Num(H);
+    FOut += "\">\n<g transform=\"translate(";
+    Num(-FPicture.X);
+    FOut += ' ';
+    Num(-FPicture.Y);
+    FOut += std::string(")\"") + (EmfFloods(FData, FSize) ? " shape-rendering=\"crispEdges\"" : "") + ">\n";
     size_t At = HeaderBytes;
     if (At < 88 || At % 4 != 0)
         return false;

@@ -1,11 +1,11 @@
 #pragma once
 
 // An EMF's records played as the platform (GDI) plays them, written as SVG
-// in the reference device's pixels, the bounds' corner at 0: the device
-// context's state kept record by record (world transform, map mode,
-// window and viewport, the clip region and its paths, SaveDC and
-// RestoreDC, pens, brushes, fonts, colours and modes), what each drawing
-// record draws written under the clip in force.
+// in the reference device's pixels, the corner of the picture's box
+// (emf_frame.h) at 0: the device context's state kept record by record
+// (world transform, map mode, window and viewport, the clip region and its
+// paths, SaveDC and RestoreDC, pens, brushes, fonts, colours and modes),
+// what each drawing record draws written under the clip in force.
 
 #include <cstddef>
 #include <cstdint>

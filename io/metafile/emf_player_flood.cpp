@@ -55,10 +55,10 @@ void TEmfPlayer::FloodRecord(const TEmfRecord& R)
         FOut += Hex[Byte & 15];
     }
     // The seed's pixel's centre in the document's own user space: the
-    // device's, moved by the bounds' corner.
+    // device's, moved by the picture's corner.
     FOut += ' ';
-    Num(X + 0.5 - FBoundsL);
+    Num(X + 0.5 - FPicture.X);
     FOut += ' ';
-    Num(Y + 0.5 - FBoundsT);
+    Num(Y + 0.5 - FPicture.Y);
     FOut += "\" shape-rendering=\"crispEdges\"/>\n";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/metafile/emf_dc.h"
+#include "io/metafile/emf_frame.h"
 #include "io/metafile/emf_player.h"
 #include "io/metafile/emf_svg_text.h"
 
@@ -180,7 +181,9 @@ private:
     std::vector<TEmfObject> FObjects;
     // The reference device: pixels per millimetre.
     double FPixelsPerMmX = 96 / 25.4, FPixelsPerMmY = 96 / 25.4;
-    int32_t FBoundsL = 0, FBoundsT = 0;
+    // The rectangle of the device the picture shows: the SVG's origin is
+    // its corner (X, Y), its size W x H (emf_frame.h).
+    TEmfPictureBox FPicture;
     TEmfRegion FEverywhere;
     // The path bracket: figures in device space.
     bool FInPath = false, FFigureOpen = false;

@@ -210,9 +210,11 @@ std::string TEmfPlayer::RopAttributes(uint8_t Code) const
     std::string Out;
     TEmfPixels Tile;
     // A pattern's pixel is the brush's at the device pixel less the brush
-    // origin, the device's pixels being the SVG's units less the bounds.
+    // origin, the device's pixels being the SVG's units less the picture's
+    // corner.
     if (EmfRopUses(Code, EmfRopPattern) && BrushTile(FDc.Brush, Tile))
-        EmfAppendRopTile(Out, Code, std::round(FDc.BrushOrg.X) - FBoundsL, std::round(FDc.BrushOrg.Y) - FBoundsT, Tile);
+        EmfAppendRopTile(Out, Code, std::round(FDc.BrushOrg.X) - FPicture.X, std::round(FDc.BrushOrg.Y) - FPicture.Y,
+                         Tile);
     else
         EmfAppendRop(Out, Code, FDc.Brush.Colour);
     return Out;

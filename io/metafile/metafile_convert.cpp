@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "codecs/common/isolated_decode.h"
+#include "io/metafile/emf_frame.h"
 #include "io/metafile/emf_player.h"
 #include "io/metafile/metafile_isolated.h"
 #include "platform/metafile/svg_raster.h"
@@ -209,19 +210,37 @@ bool PlusToSvg(std::vector<uint8_t>& Data, double W, double H, TDecodeOutput& Ou
     return Put;
 }
 
+// The view of an SVG written into Out without one of its own (an EMF
+// whose header tells no box): the document's own box, read by the
+// renderer from its root element at the start of the text. False when it
+// tells none.
+bool ViewFromDocument(TDecodeOutput& Out)
+{
+    constexpr size_t MostStart = size_t(1) << 20;
+    TConvertResult Result{};
+    if (!Out.Read(0, &Result, ResultBytes) || Result.Length == 0)
+        return false;
+    std::vector<char> Start(size_t(std::min<uint64_t>(Result.Length, MostStart)));
+    if (!Out.Read(ResultBytes, Start.data(), Start.size()) ||
+        !SvgViewBox(Start.data(), Start.size(), Result.ViewX, Result.ViewY, Result.ViewW, Result.ViewH))
+        return false;
+    return Out.Write(0, &Result, ResultBytes);
+}
+
 // The EMF's GDI records played by our own player (emf_player.h), its EMF+
 // comments skipped, as the platform's GDI player does: producers that
 // write EMF+ records (LibreOffice among them) write the same drawing in
 // GDI records beside them. A file whose only drawing is in EMF+ records,
 // which GDI+ alone draws, is drawn by libemf2svg as well as it can; where
 // it cannot, the picture is what the GDI records draw, never a refusal.
-// Either SVG is in the reference device's pixels, moved so that the
-// bounds' corner is at 0 (without bounds the parent takes the document's
-// own box).
-bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room,
-              double Pixel)
+// The player's SVG is in the reference device's pixels, the picture's box
+// (emf_frame.h) at 0; libemf2svg's covers the bounds (BoundsW x BoundsH).
+// Where the header tells neither the view is the document's own box.
+bool EmfToSvg(std::vector<uint8_t>& Data, const TEmfPictureBox& Box, int64_t BoundsW, int64_t BoundsH,
+              TDecodeOutput& Out, size_t Room, double Pixel)
 {
-    const double W = double(std::max<int64_t>(BoundsW, 1)), H = double(std::max<int64_t>(BoundsH, 1));
+    const bool Boxed = Box.W > 0 && Box.H > 0;
+    const double W = Boxed ? Box.W : 1, H = Boxed ? Box.H : 1;
     const TEmfContent Content = EmfContent(Data.data(), Data.size());
     if (Content.GdiDrawing || !Content.PlusRecords) {
         // Straight into the result: the job never holds the whole SVG.
@@ -229,7 +248,7 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
         return EmfPlayToSvg(
                    Data.data(), Data.size(), Room,
                    [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, Pixel) &&
-               Result.Finish(0, 0, W, H);
+               Result.Finish(0, 0, W, H) && (Boxed || ViewFromDocument(Out));
     }
     // What the GDI records draw (little: no record of theirs draws) is
     // kept for a refusal of the EMF+ records, and played first, as
@@ -243,23 +262,9 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
             },
             Pixel))
         return false;
-    return PlusToSvg(Data, W, H, Out, Room) || PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H);
-}
-
-// The view of an SVG written into Out without one of its own (an EMF
-// without bounds): the document's own box, read by the renderer from its
-// root element at the start of the text. False when it tells none.
-bool ViewFromDocument(TDecodeOutput& Out)
-{
-    constexpr size_t MostStart = size_t(1) << 20;
-    TConvertResult Result{};
-    if (!Out.Read(0, &Result, ResultBytes) || Result.Length == 0)
-        return false;
-    std::vector<char> Start(size_t(std::min<uint64_t>(Result.Length, MostStart)));
-    if (!Out.Read(ResultBytes, Start.data(), Start.size()) ||
-        !SvgViewBox(Start.data(), Start.size(), Result.ViewX, Result.ViewY, Result.ViewW, Result.ViewH))
-        return false;
-    return Out.Write(0, &Result, ResultBytes);
+    if (PlusToSvg(Data, double(std::max<int64_t>(BoundsW, 1)), double(std::max<int64_t>(BoundsH, 1)), Out, Room))
+        return (BoundsW > 0 && BoundsH > 0) || ViewFromDocument(Out);
+    return PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H) && (Boxed || ViewFromDocument(Out));
 }
 
 int32_t Get32s(const uint8_t* P)
@@ -334,15 +339,14 @@ bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& D
 {
     QuietChild();
     const size_t Room = MetafileSvgRoom(Data.size());
-    int64_t BoundsW = 0, BoundsH = 0;
-    MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
-    // An EMF's SVG is in its reference device's pixels, its bounds the
-    // picture; a WMF's in those of its natural size.
-    if (Header.Enhanced)
-        return !SizeOnly &&
-               EmfToSvg(Data, BoundsW, BoundsH, Out, Room,
-                        DrawingPixel(double(BoundsW), double(BoundsH), DrawW, DrawH)) &&
-               ((BoundsW > 0 && BoundsH > 0) || ViewFromDocument(Out));
+    // An EMF's SVG is in its reference device's pixels, the picture's box
+    // (emf_frame.h) the picture; a WMF's in those of its natural size.
+    if (Header.Enhanced) {
+        int64_t BoundsW = 0, BoundsH = 0;
+        MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
+        const TEmfPictureBox Box = EmfPictureBox(Data.data(), Data.size());
+        return !SizeOnly && EmfToSvg(Data, Box, BoundsW, BoundsH, Out, Room, DrawingPixel(Box.W, Box.H, DrawW, DrawH));
+    }
     const double Pixel =
         Header.SizeFromHeader ? DrawingPixel(double(Header.Width), double(Header.Height), DrawW, DrawH) : 1;
     return WmfToSvg(Data, Header, Out, Room, SizeOnly, Pixel);

@@ -14,6 +14,7 @@
 #include "core/bitmap/iebitmap.h"
 #include "core/util/untrusted_input.h"
 #include "io/bmp/bmp_layout.h"
+#include "io/metafile/emf_frame.h"
 #include "io/metafile/metafile_isolated.h"
 #include "io/metafile/wmf_frame.h"
 #include "core/params/ioparams.h"
@@ -54,11 +55,6 @@ void EnterStep(TMetafileReadStep Step, const std::atomic<bool>* Cancel)
 constexpr uint16_t WmfEndRecord = 0x0000;
 constexpr uint32_t EmfEndRecord = 14;
 
-int32_t Get32s(const uint8_t* P)
-{
-    return int32_t(BmpGet32(P));
-}
-
 int16_t Get16s(const uint8_t* P)
 {
     return int16_t(BmpGet16(P));
@@ -75,18 +71,11 @@ bool MetafileReadHeader(const uint8_t* Data, size_t Size, TIEMetafileHeader& Hea
         Header.Enhanced = true;
         Header.SizeFromHeader = true;
         // The frame, in hundredths of a millimetre, is the picture's size;
-        // the bounds in device pixels stand in when the frame is empty.
-        const int64_t FrameW = int64_t(Get32s(Data + 32)) - Get32s(Data + 24);
-        const int64_t FrameH = int64_t(Get32s(Data + 36)) - Get32s(Data + 28);
-        const int64_t BoundsW = int64_t(Get32s(Data + 16)) - Get32s(Data + 8) + 1;
-        const int64_t BoundsH = int64_t(Get32s(Data + 20)) - Get32s(Data + 12) + 1;
-        if (FrameW > 0 && FrameH > 0) {
-            Header.Width = (FrameW * PixelsPerInch + 1270) / 2540;
-            Header.Height = (FrameH * PixelsPerInch + 1270) / 2540;
-        } else if (BoundsW > 0 && BoundsH > 0) {
-            Header.Width = BoundsW;
-            Header.Height = BoundsH;
-        }
+        // the bounds in device pixels stand in where the frame is unsound
+        // (emf_frame.h), as they stand in for the picture's place.
+        const TEmfPictureBox Box = EmfPictureBox(Data, Size);
+        Header.Width = Box.Width;
+        Header.Height = Box.Height;
         return true;
     }
     size_t At = 0;

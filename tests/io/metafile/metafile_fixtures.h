@@ -184,7 +184,11 @@ public:
         ++FCount;
         return *this;
     }
-    // The file of a W x H pixel picture, of PerInch pixels an inch.
+    // The file of a W x H pixel picture, of PerInch pixels an inch. Its
+    // frame (hundredths of a millimetre, both ends included) lies on
+    // exactly W x H pixels of the reference device, which is 100 times the
+    // picture, so that the frame's place is the bounds'; the device's
+    // micrometres keep PerInch for the fixed map modes.
     Bytes File(int32_t W, int32_t H, int32_t PerInch = 96) const
     {
         Bytes Records = FRecords;
@@ -193,13 +197,14 @@ public:
         Put32(Records, 0);
         Put32(Records, 16);
         Put32(Records, 20);
+        const int64_t FrameW = int64_t(W) * 2540 / PerInch, FrameH = int64_t(H) * 2540 / PerInch;
+        const int64_t DevW = int64_t(W) * 100, DevH = int64_t(H) * 100;
         Bytes F;
         Put32(F, 1);
         Put32(F, 108);
         for (int64_t V : {int64_t(0), int64_t(0), int64_t(W - 1), int64_t(H - 1)})
             Put32(F, V);
-        for (int64_t V :
-             {int64_t(0), int64_t(0), int64_t(W) * 2540 / PerInch - 1, int64_t(H) * 2540 / PerInch - 1})
+        for (int64_t V : {int64_t(0), int64_t(0), FrameW - 1, FrameH - 1})
             Put32(F, V);
         Put32(F, 0x464D4520);
         Put32(F, 0x10000);
@@ -210,15 +215,15 @@ public:
         Put32(F, 0);
         Put32(F, 0);
         Put32(F, 0);
-        Put32(F, 1920);
-        Put32(F, 1080);
-        Put32(F, 508);
-        Put32(F, 286);
+        Put32(F, DevW);
+        Put32(F, DevH);
+        Put32(F, FrameW);
+        Put32(F, FrameH);
         Put32(F, 0);
         Put32(F, 0);
         Put32(F, 0);
-        Put32(F, 508000);
-        Put32(F, 285750);
+        Put32(F, (DevW * 25400 + PerInch / 2) / PerInch);
+        Put32(F, (DevH * 25400 + PerInch / 2) / PerInch);
         F.insert(F.end(), Records.begin(), Records.end());
         return F;
     }

@@ -36,8 +36,7 @@ char16_t FromAnsi(uint8_t C)
     return C >= 0x80 && C < 0xA0 ? High[C - 0x80] : char16_t(C);
 }
 
-// The family as the SVG's attribute gives it to the renderer: the font's
-// face without its escapes for XML.
+// The font's face without its escapes for XML.
 std::string Unescaped(const std::string& Escaped)
 {
     static const std::pair<std::string_view, char> Escapes[] = {
@@ -56,6 +55,39 @@ std::string Unescaped(const std::string& Escaped)
             Out += Escaped[I++];
     }
     return Out;
+}
+
+// Face as the value of a font-family attribute: one quoted name, so that
+// the renderer takes it whole whatever it holds (a face starting with a
+// digit or "@", or holding a ";", is no name unquoted, and the renderer
+// would draw its own default instead).
+void AppendFamily(std::string& Out, const std::string& Face)
+{
+    Out += '\'';
+    for (const char C : Face) {
+        switch (C) {
+        case '\'':
+        case '\\':
+            Out += '\\';
+            Out += C;
+            break;
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += "&quot;";
+            break;
+        default:
+            Out += C;
+        }
+    }
+    Out += '\'';
 }
 
 }  // namespace
@@ -127,8 +159,9 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
     if (!(ScaleX > 0) || !(ScaleY > 0) || !std::isfinite(At.X) || !std::isfinite(At.Y))
         return;
     // The font's ascent and descent, in ems, as the renderer will draw it.
+    const std::string Face = Unescaped(FDc.Font.Family);
     TSvgFontMeasures Font{CommonAscent, CommonDescent};
-    SvgFontMeasuresOf(Unescaped(FDc.Font.Family), std::clamp(FDc.Font.Weight, 100, 900), FDc.Font.Italic, Font);
+    SvgFontMeasuresOf(Face, std::clamp(FDc.Font.Weight, 100, 900), FDc.Font.Italic, Font);
     // A negative height is the em's, a positive one the cell's (ascent and
     // descent).
     const double Height = FDc.Font.Height;
@@ -183,8 +216,11 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
         FOut += ')';
     }
     FOut += '"';
-    if (!FDc.Font.Family.empty())
-        FOut += " font-family=\"" + FDc.Font.Family + '"';
+    if (!Face.empty()) {
+        FOut += " font-family=\"";
+        AppendFamily(FOut, Face);
+        FOut += '"';
+    }
     Attr("font-size", Em);
     if (FDc.Font.Weight != 400)
         Attr("font-weight", std::clamp(FDc.Font.Weight, 100, 900));

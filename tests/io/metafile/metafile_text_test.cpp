@@ -16,6 +16,7 @@
 
 #include "core/bitmap/iebitmap.h"
 #include "io/component/vevuzizio.h"
+#include "platform/metafile/svg_font_measures.h"
 #include "platform/system/streams.h"
 #include "tests/io/metafile/metafile_fixtures.h"
 
@@ -31,7 +32,7 @@ using metafile_fixture::TWmf;
 constexpr double Units = 2048, FontAscent = 1854, FontDescent = 434, CapHeight = 1409;
 constexpr int32_t TaTop = 0, TaBottom = 8, TaBaseline = 24;
 constexpr int32_t Width = 1100, Height = 600;
-const std::string Face = "Liberation Sans";
+const std::u16string Liberation = u"Liberation Sans";
 
 // The em, ascent and descent in pixels of a font of height Size (negative:
 // the em's; positive: the cell's), as the platform takes them.
@@ -50,9 +51,9 @@ struct TLetter {
     int32_t X, Y, Align;
 };
 
-// A picture of Width x Height pixels: Liberation Sans of Size, black, the
-// letters over a green background when Opaque, else over nothing.
-Bytes Emf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
+// A picture of Width x Height pixels: Face of Size, black, the letters
+// over a green background when Opaque, else over nothing.
+Bytes Emf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque, const std::u16string& Face)
 {
     constexpr uint32_t EmrSetBkMode = 18, EmrSetTextAlign = 22, EmrSetTextColor = 24, EmrSetBkColor = 25,
                        EmrSelectObject = 37, EmrExtCreateFont = 82, EmrExtTextOutW = 84;
@@ -64,7 +65,7 @@ Bytes Emf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
         Put32(Body, V);
     Body.insert(Body.end(), 8, 0);
     for (size_t I = 0; I < 32; ++I)
-        Put16(Body, I < Face.size() ? Face[I] : 0);
+        Put16(Body, I < Face.size() ? int32_t(Face[I]) : 0);
     E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0});
     E.Record(EmrSetBkColor, {0x00FF00}).Record(EmrSetBkMode, {Opaque ? 2 : 1});
     for (const TLetter& L : Letters) {
@@ -82,7 +83,7 @@ Bytes Emf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
     return E.File(Width, Height);
 }
 
-Bytes Wmf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
+Bytes Wmf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque, const std::u16string& Face)
 {
     constexpr uint16_t SetBkMode = 0x0102, SetTextAlign = 0x012E, SelectObject = 0x012D, SetTextColor = 0x0209,
                        SetBkColor = 0x0201, CreateFont = 0x02FB, TextOut = 0x0521;
@@ -90,7 +91,8 @@ Bytes Wmf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
     W.MapMode(8).Window(0, 0, Width, Height);
     const int32_t Font = W.NextObject();
     Bytes Name(32, 0);
-    std::copy(Face.begin(), Face.end(), Name.begin());
+    for (size_t I = 0; I < Face.size() && I < Name.size(); ++I)
+        Name[I] = uint8_t(Face[I]);
     W.Raw(CreateFont, {Size, 0, 0, 0, 400, 0, 0, 0, 0}, Name).Record(SelectObject, {Font});
     W.Record(SetTextColor, {0, 0}).Record(SetBkColor, {0xFF00, 0}).Record(SetBkMode, {Opaque ? 2 : 1});
     for (const TLetter& L : Letters) {
@@ -106,7 +108,7 @@ Bytes Wmf(int32_t Size, const std::vector<TLetter>& Letters, bool Opaque)
     return W.File();
 }
 
-using TWrite = Bytes (*)(int32_t, const std::vector<TLetter>&, bool);
+using TWrite = Bytes (*)(int32_t, const std::vector<TLetter>&, bool, const std::u16string&);
 struct TFormat {
     const char* Name;
     TWrite Write;
@@ -158,7 +160,7 @@ TEST(MetafileText, TheBaselineLiesTheFontsAscentBelowTheTopAndItsDescentAboveThe
                                                   {400, Top + F.Ascent, TaBaseline},
                                                   {750, Top + F.Ascent + F.Descent, TaBottom}};
             TVevuzIzIO IO(nullptr);
-            TIEBitmap& B = Load(IO, Format.Write(Size, Letters, false));
+            TIEBitmap& B = Load(IO, Format.Write(Size, Letters, false, Liberation));
             ASSERT_EQ(B.GetWidth(), Width);
             ASSERT_EQ(B.GetHeight(), Height);
             for (const TLetter& L : Letters) {
@@ -181,7 +183,7 @@ TEST(MetafileText, AnOpaqueTextsBackgroundCoversTheFontsCell)
             SCOPED_TRACE(std::string(Format.Name) + ", height " + std::to_string(Size));
             const TFont F = FontOf(Size);
             TVevuzIzIO IO(nullptr);
-            TIEBitmap& B = Load(IO, Format.Write(Size, {{50, Baseline, TaBaseline}}, true));
+            TIEBitmap& B = Load(IO, Format.Write(Size, {{50, Baseline, TaBaseline}}, true, Liberation));
             ASSERT_EQ(B.GetHeight(), Height);
             // Left of the letter's stem, where only the background is.
             const TRows Cell = Rows(B, 55, 56);
@@ -190,6 +192,48 @@ TEST(MetafileText, AnOpaqueTextsBackgroundCoversTheFontsCell)
                 EXPECT_EQ(Cell.Bottom - Cell.Top, Size);
             }
         }
+}
+
+TEST(MetafileText, TheFontMeasuredIsTheFontDrawnWhateverItsFace)
+{
+    // Whatever the face, one the renderer has or not, named with
+    // characters that are no name in a style sheet unquoted: a letter
+    // aligned at its top and one on the baseline the ascent below (as the
+    // renderer's fonts measure it) take the same rows, and so does a
+    // bottom-aligned one the descent below that. A face no font has is
+    // drawn as any other such face is, whatever its characters: with the
+    // font put in its place, the one measured.
+    constexpr int32_t Top = 60, Size = -300;
+    const std::u16string Unknown = u"No Such Face";
+    const std::u16string Faces[] = {u"Liberation Mono", Unknown, u"3D No Such Face", u"@No Such Face",
+                                    u"Semi;Colon", u"Quote's \\ \"Face\" <&>"};
+    std::vector<uint8_t> UnknownDrawn;
+    for (const std::u16string& Face : Faces) {
+        const std::string Name(Face.begin(), Face.end());
+        SCOPED_TRACE(Name);
+        TSvgFontMeasures M;
+        ASSERT_TRUE(SvgFontMeasuresOf(Name, 400, false, M));
+        const int32_t Ascent = int32_t(std::lround(M.Ascent * -Size)),
+                      Descent = int32_t(std::lround(M.Descent * -Size));
+        const std::vector<TLetter> Letters = {
+            {50, Top, TaTop}, {400, Top + Ascent, TaBaseline}, {750, Top + Ascent + Descent, TaBottom}};
+        TVevuzIzIO IO(nullptr);
+        TIEBitmap& B = Load(IO, Emf(Size, Letters, false, Face));
+        const TRows First = Rows(B, 50, 390);
+        EXPECT_EQ(First.Bottom, Top + Ascent);
+        EXPECT_EQ(Rows(B, 400, 740), First);
+        EXPECT_EQ(Rows(B, 750, 1090), First);
+        if (Face == Faces[0])
+            continue;
+        std::vector<uint8_t> Drawn;
+        for (int32_t Y = 0; Y < B.GetHeight(); ++Y)
+            for (int32_t X = 0; X < B.GetWidth(); ++X)
+                Drawn.push_back(B.GetAlpha(X, Y));
+        if (Face == Unknown)
+            UnknownDrawn = Drawn;
+        else
+            EXPECT_TRUE(Drawn == UnknownDrawn) << "drawn with another font than a face no font has";
+    }
 }
 
 }  // namespace

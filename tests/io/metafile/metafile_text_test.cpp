@@ -6,7 +6,8 @@
 // background of an opaque text covers. In EMF and in WMF alike, with
 // Liberation Sans (fonts-liberation2), whose ascent, descent and capital
 // height are 1854, 434 and 1409 of its 2048 units an em, so that the rows
-// its letters take are known.
+// its letters take are known. Whatever the face, the font measured is the
+// font drawn.
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,27 @@
 // The EMF player's text: ExtTextOutW and ExtTextOutA at their reference
 // point, aligned as the text alignment says, each character at its own
 // advance when the record gives them, over its cells in the background
-// colour in the opaque mode.
+// colour in the opaque mode. The baseline lies the font's ascent below the
+// top, as the platform puts it, with the measures of the font the renderer
+// will draw.
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "io/metafile/emf_player_impl.h"
+#include "platform/metafile/svg_font_measures.h"
 
 namespace {
 
 constexpr uint32_t EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10, EtoPdy = 0x2000;
 constexpr uint32_t TaUpdateCp = 1, TaHorizontal = 6, TaRight = 2, TaCenter = 6, TaVertical = 24, TaBottom = 8,
                    TaBaseline = 24;
-// The ascent and descent of common faces, in ems: where the top and the
-// bottom of a text lie from its baseline.
-constexpr double Ascent = 0.9, Descent = 0.2;
-// A positive font height is the cell's, about this many ems.
-constexpr double CellEms = 1.15;
+// The ascent and descent of common faces, in ems, for a font the renderer
+// cannot measure.
+constexpr double CommonAscent = 0.905, CommonDescent = 0.212;
 // The advance of a character of a common face, on average, in ems: the
 // width of a text's background when the record gives no advances.
 constexpr double AverageAdvance = 0.5;
@@ -30,6 +34,60 @@ char16_t FromAnsi(uint8_t C)
                                       0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     return C >= 0x80 && C < 0xA0 ? High[C - 0x80] : char16_t(C);
+}
+
+// The font's face without its escapes for XML.
+std::string Unescaped(const std::string& Escaped)
+{
+    static const std::pair<std::string_view, char> Escapes[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    std::string Out;
+    for (size_t I = 0; I < Escaped.size();) {
+        bool Replaced = false;
+        for (const auto& [Escape, C] : Escapes)
+            if (Escaped.compare(I, Escape.size(), Escape) == 0) {
+                Out += C;
+                I += Escape.size();
+                Replaced = true;
+                break;
+            }
+        if (!Replaced)
+            Out += Escaped[I++];
+    }
+    return Out;
+}
+
+// Face as the value of a font-family attribute: one quoted name, so that
+// the renderer takes it whole whatever it holds (a face starting with a
+// digit or "@", or holding a ";", is no name unquoted, and the renderer
+// would draw its own default instead).
+void AppendFamily(std::string& Out, const std::string& Face)
+{
+    Out += '\'';
+    for (const char C : Face) {
+        switch (C) {
+        case '\'':
+        case '\\':
+            Out += '\\';
+            Out += C;
+            break;
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += "&quot;";
+            break;
+        default:
+            Out += C;
+        }
+    }
+    Out += '\'';
 }
 
 }  // namespace
@@ -100,13 +158,22 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
     const double ScaleX = std::hypot(Along.X, Along.Y), ScaleY = std::hypot(Across.X, Across.Y);
     if (!(ScaleX > 0) || !(ScaleY > 0) || !std::isfinite(At.X) || !std::isfinite(At.Y))
         return;
+    // The font's ascent and descent, in ems, as the renderer will draw it.
+    const std::string Face = Unescaped(FDc.Font.Family);
+    TSvgFontMeasures Font{CommonAscent, CommonDescent};
+    SvgFontMeasuresOf(Face, std::clamp(FDc.Font.Weight, 100, 900), FDc.Font.Italic, Font);
+    // A negative height is the em's, a positive one the cell's (ascent and
+    // descent).
     const double Height = FDc.Font.Height;
-    const double Em = (Height < 0 ? -Height : Height > 0 ? Height / CellEms : 12) * ScaleY;
+    const double Em = (Height < 0 ? -Height : Height > 0 ? Height / (Font.Ascent + Font.Descent) : 12) * ScaleY;
+    // The ascent and descent in whole pixels, as the platform keeps them.
+    const double Ascent = std::round(Font.Ascent * Em / FPixel) * FPixel,
+                 Descent = std::round(Font.Descent * Em / FPixel) * FPixel;
     // The baseline turns with the world transform and the escapement
     // (tenths of a degree, counter-clockwise on the screen).
     const double Angle = std::atan2(Along.Y, Along.X) * 180 / M_PI - FDc.Font.Escapement / 10.0;
     const uint32_t Vertical = FDc.TextAlign & TaVertical, Horizontal = FDc.TextAlign & TaHorizontal;
-    const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent * Em : Ascent * Em;
+    const double Y = Vertical == TaBaseline ? 0 : Vertical == TaBottom ? -Descent : Ascent;
 
     // What the text covers, for a picture measured by its drawing: about
     // its length every way from the reference point.
@@ -149,8 +216,11 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
         FOut += ')';
     }
     FOut += '"';
-    if (!FDc.Font.Family.empty())
-        FOut += " font-family=\"" + FDc.Font.Family + '"';
+    if (!Face.empty()) {
+        FOut += " font-family=\"";
+        AppendFamily(FOut, Face);
+        FOut += '"';
+    }
     Attr("font-size", Em);
     if (FDc.Font.Weight != 400)
         Attr("font-weight", std::clamp(FDc.Font.Weight, 100, 900));
@@ -167,9 +237,9 @@ void TEmfPlayer::DrawText(const TEmfRecord& R, size_t Item)
         // colour first.
         FOut += "<rect";
         Attr("x", std::min(Start, Start + Width));
-        Attr("y", Y - Ascent * Em);
+        Attr("y", Y - Ascent);
         Attr("width", std::abs(Width));
-        Attr("height", (Ascent + Descent) * Em);
+        Attr("height", Ascent + Descent);
         FOut += " fill=\"";
         EmfAppendColour(FOut, FDc.BkColour);
         FOut += "\"/>\n";

@@ -41,18 +41,24 @@ bool RunJpeg2000(int Count, char** Args, const uint8_t* Data, size_t Size, TResu
 
 // The metafile libraries are loaded for their job only
 // (metafile_module.cpp). A module there whose libraries found no room to
-// be mapped (an address-space limit) is the program's want of memory, not
-// the file's fault.
+// be mapped (an address-space limit) is the program's want of memory; a
+// module missing, or one whose libraries are not installed, is the
+// installation's fault: neither is the file's.
 bool RunMetafile(int Count, char** Args, const uint8_t* Data, size_t Size, TResultFile& Out)
 {
     const std::string Module = DecodeModulePath("quirebind-decode-metafile.so");
     void* Handle = Module.empty() ? nullptr : dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* Why = Handle == nullptr && !Module.empty() ? dlerror() : nullptr;
-    if (Why != nullptr && (std::strstr(Why, "map") != nullptr || std::strstr(Why, "memory") != nullptr))
-        Out.SystemRefusedMemory();
     using TJob = bool (*)(int, char**, const uint8_t*, size_t, TDecodeOutput*);
     auto Job = Handle != nullptr ? reinterpret_cast<TJob>(dlsym(Handle, "QuireDecodeMetafile")) : nullptr;
-    return Job != nullptr && Job(Count, Args, Data, Size, &Out);
+    if (Job == nullptr) {
+        if (Why != nullptr && (std::strstr(Why, "map") != nullptr || std::strstr(Why, "memory") != nullptr))
+            Out.SystemRefusedMemory();
+        else
+            Out.ProgramIncomplete();
+        return false;
+    }
+    return Job(Count, Args, Data, Size, &Out);
 }
 
 // The shared memory this program has mapped and present (kB).

@@ -471,6 +471,12 @@ void TResultFile::SystemRefusedMemory()
         Head().WriteError = ENOMEM;
 }
 
+void TResultFile::ProgramIncomplete()
+{
+    if (FMap != nullptr && Head().WriteError == 0)
+        Head().WriteError = ELIBACC;
+}
+
 void TResultFile::ReadInput(void* To, const uint8_t* From, size_t Bytes)
 {
     if (!InInput(From, Bytes)) {

@@ -92,6 +92,9 @@ public:
     // The system refused the job memory outside its own limit (a mapping
     // of a shared file): told in the head as for MemoryRefused.
     void SystemRefusedMemory();
+    // A part of this program the job needs is not installed (a module or
+    // its libraries): told in the head as ELIBACC, the program's fault.
+    void ProgramIncomplete();
     // The machine's memory figures read from the proc tree under Root
     // (commit_room.h) rather than the real one: a test's tree.
     void ReadSystemFrom(const char* Root) { FSystemRoot = Root; }

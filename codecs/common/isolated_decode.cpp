@@ -382,6 +382,9 @@ void RaiseIfResultUnwritable(const TSharedFile& Output)
         return;
     if (Head.WriteError == ENOMEM)
         throw std::bad_alloc();
+    // A part of the decoding program not installed.
+    if (Head.WriteError == ELIBACC)
+        throw EDecoderUnavailable(ELIBACC);
     RaiseNoRoom(int(Head.WriteError));
 }
 
@@ -402,6 +405,7 @@ bool MissingProgram(int Errno)
     case ELOOP:
     case ENAMETOOLONG:
     case ELIBBAD:
+    case ELIBACC:
         return true;
     default:
         return false;

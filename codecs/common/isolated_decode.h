@@ -223,7 +223,8 @@ void SetDecodeResultOnDiskBytes(int64_t Bytes);
 
 // Raises the program's own failure the job's head tells (WriteError): the
 // result file could not take the result (EProgramFailure), the system
-// refused the job memory (std::bad_alloc); nothing otherwise.
+// refused the job memory (std::bad_alloc), a part of the program was not
+// installed (EDecoderUnavailable); nothing otherwise.
 void RaiseIfResultUnwritable(const TSharedFile& Output);
 
 enum class TIsolatedEnd {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "app/texts/interface_texts.h"
 #include "codecs/raw/raw_internal.h"
 #include "codecs/common/decode_launch.h"
+#include "codecs/common/isolated_decode.h"
 #include "io/registry/format_registry.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/system/system_reasons.h"
@@ -143,6 +145,10 @@ protected:
                                                 .Rectangle(0, 0, 100, 50)
                                                 .File(96, 200, 100);
         WriteFileBytes(Path("drawing.wmf"), std::string(wmf.begin(), wmf.end()));
+        // The decoding program alone in a folder: its metafile module is
+        // not beside it.
+        std::filesystem::create_directory(Path("lone"));
+        std::filesystem::copy_file(DecodeProgramPath(), Path("lone/quirebind-decode"));
         WriteFileBytes(Path("starving.pic"), std::string("NMEM and then nothing"));
         WriteFileBytes(Path("starving.tmem"), std::string("TMEM and then nothing"));
         // A camera raw file (a DNG under a camera's name) that LibRaw reads.
@@ -200,6 +206,8 @@ protected:
             {"HD Photo, the decoding program not executable", Path("not-executable"), hdPhoto, MS_NoDecoder},
             {"WMF, the decoding program missing", Path("nowhere/quirebind-decode"), Path("drawing.wmf"),
              MS_NoDecoder},
+            {"WMF, the decoding program's metafile module missing", Path("lone/quirebind-decode"),
+             Path("drawing.wmf"), MS_NoDecoder},
             {"memory runs out while the picture is read", "", Path("starving.pic"), MS_NoMemory},
             {"memory runs out while the picture's format is tested", "", Path("starving.tmem"), MS_NoMemory},
             {"camera raw, LibRaw's memory runs out while it tells the format", "", Path("camera.nef"), MS_NoMemory,

@@ -90,10 +90,30 @@ TEmfContent EmfContent(const uint8_t* Data, size_t Size)
     return Content;
 }
 
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel)
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, int32_t DrawW,
+                  int32_t DrawH)
 {
-    TEmfPlayer Player(Data, Size, Room, Sink, Pixel);
+    TEmfPlayer Player(Data, Size, Room, Sink, DrawW, DrawH);
     return Player.Play();
+}
+
+void TEmfPlayer::SetGrid(double X, double Y, double W, double H)
+{
+    FGrid = TEmfGrid{};
+    FPixel = 1;
+    if (!std::isfinite(X) || !std::isfinite(Y) || !(W > 0 && W < 1e12) || !(H > 0 && H < 1e12))
+        return;
+    FGrid.X0 = X;
+    FGrid.Y0 = Y;
+    FGrid.Columns = W;
+    FGrid.Rows = H;
+    if (FDrawW > 0 && FDrawH > 0 && W / FDrawW > 1e-6 && H / FDrawH > 1e-6) {
+        FGrid.StepX = W / FDrawW;
+        FGrid.StepY = H / FDrawH;
+        FGrid.Columns = FDrawW;
+        FGrid.Rows = FDrawH;
+    }
+    FPixel = std::sqrt(FGrid.StepX * FGrid.StepY);
 }
 
 bool TEmfPlayer::Flush()
@@ -115,6 +135,9 @@ bool TEmfPlayer::Play()
     FBoundsT = Header.I32(12);
     const int64_t W = std::max<int64_t>(1, int64_t(Header.I32(16)) - FBoundsL + 1);
     const int64_t H = std::max<int64_t>(1, int64_t(Header.I32(20)) - FBoundsT + 1);
+    // The SVG's view is the bounds: its pixels are those the bounds are
+    // drawn on.
+    SetGrid(FBoundsL, FBoundsT, double(W), double(H));
     // A clip with no region stands for the whole surface: the picture's
     // bounds and a margin, whose numbers the renderer's fixed point holds
     // (an edge millions of pixels away would wrap around).
@@ -138,8 +161,7 @@ bool TEmfPlayer::Play()
     FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
     FOut += std::to_string(W) + "\" height=\"" + std::to_string(H) + "\" viewBox=\"0 0 " + std::to_string(W) + ' ' +
             std::to_string(H) + "\">\n<g transform=\"translate(" + std::to_string(-int64_t(FBoundsL)) + ' ' +
-            std::to_string(-int64_t(FBoundsT)) + ")\"" +
-            (EmfFloods(FData, FSize) ? " shape-rendering=\"crispEdges\"" : "") + ">\n";
+            std::to_string(-int64_t(FBoundsT)) + ")\"" + EmfCrisp + ">\n";
     size_t At = HeaderBytes;
     if (At < 88 || At % 4 != 0)
         return false;

@@ -127,10 +127,10 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
 // rectangle among the SVG's units. SizeOnly, for a file that tells no
 // rectangle: the extent of what it draws, without the SVG.
 bool WmfToSvg(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
-              bool SizeOnly, double Pixel)
+              bool SizeOnly, int32_t DrawW, int32_t DrawH)
 {
     TWmfPlayed Played;
-    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played, Pixel))
+    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played, DrawW, DrawH))
         return false;
     return PutResult(Out, Room, SizeOnly ? nullptr : Played.Svg.data(), SizeOnly ? 0 : Played.Svg.size(), Played.X,
                      Played.Y, Played.W, Played.H);
@@ -219,7 +219,7 @@ bool PlusToSvg(std::vector<uint8_t>& Data, double W, double H, TDecodeOutput& Ou
 // bounds' corner is at 0 (without bounds the parent takes the document's
 // own box).
 bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDecodeOutput& Out, size_t Room,
-              double Pixel)
+              int32_t DrawW, int32_t DrawH)
 {
     const double W = double(std::max<int64_t>(BoundsW, 1)), H = double(std::max<int64_t>(BoundsH, 1));
     const TEmfContent Content = EmfContent(Data.data(), Data.size());
@@ -228,7 +228,7 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
         TResultText Result(Out, Room);
         return EmfPlayToSvg(
                    Data.data(), Data.size(), Room,
-                   [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, Pixel) &&
+                   [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, DrawW, DrawH) &&
                Result.Finish(0, 0, W, H);
     }
     // What the GDI records draw (little: no record of theirs draws) is
@@ -241,7 +241,7 @@ bool EmfToSvg(std::vector<uint8_t>& Data, int64_t BoundsW, int64_t BoundsH, TDec
                 Played.append(Text, Bytes);
                 return true;
             },
-            Pixel))
+            DrawW, DrawH))
         return false;
     return PlusToSvg(Data, W, H, Out, Room) || PutResult(Out, Room, Played.data(), Played.size(), 0, 0, W, H);
 }
@@ -267,16 +267,6 @@ int32_t Get32s(const uint8_t* P)
     uint32_t V;
     std::memcpy(&V, P, 4);
     return int32_t(V);
-}
-
-// One pixel of the drawing DrawW x DrawH in the SVG's units, of which the
-// picture spans ViewW x ViewH; 1 when the drawing's size is not known.
-double DrawingPixel(double ViewW, double ViewH, int32_t DrawW, int32_t DrawH)
-{
-    if (DrawW <= 0 || DrawH <= 0 || !(ViewW > 0) || !(ViewH > 0))
-        return 1;
-    const double Pixel = std::sqrt(ViewW / DrawW * (ViewH / DrawH));
-    return std::isfinite(Pixel) && Pixel > 0 ? Pixel : 1;
 }
 
 }  // namespace
@@ -337,13 +327,10 @@ bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& D
     int64_t BoundsW = 0, BoundsH = 0;
     MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
     // An EMF's SVG is in its reference device's pixels, its bounds the
-    // picture; a WMF's in those of its natural size.
+    // picture; a WMF's in those of its natural size. Both are placed on
+    // the pixels they will be drawn on.
     if (Header.Enhanced)
-        return !SizeOnly &&
-               EmfToSvg(Data, BoundsW, BoundsH, Out, Room,
-                        DrawingPixel(double(BoundsW), double(BoundsH), DrawW, DrawH)) &&
+        return !SizeOnly && EmfToSvg(Data, BoundsW, BoundsH, Out, Room, DrawW, DrawH) &&
                ((BoundsW > 0 && BoundsH > 0) || ViewFromDocument(Out));
-    const double Pixel =
-        Header.SizeFromHeader ? DrawingPixel(double(Header.Width), double(Header.Height), DrawW, DrawH) : 1;
-    return WmfToSvg(Data, Header, Out, Room, SizeOnly, Pixel);
+    return WmfToSvg(Data, Header, Out, Room, SizeOnly, DrawW, DrawH);
 }

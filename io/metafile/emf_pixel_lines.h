@@ -1,0 +1,24 @@
+#pragma once
+
+// Lines one pixel wide as GDI draws them: each line from one whole pixel
+// to another steps along its longer axis a pixel at a time, one pixel a
+// step, from its first pixel to short of its last (the next line of a
+// figure starts there); across, the pixel nearest the line, the lesser of
+// two equally near. Drawn as a stroke of the renderer, a line a pixel
+// wide would cover two half-lit rows wherever it runs off the pixels'
+// centres.
+
+#include <vector>
+
+#include "io/metafile/emf_geometry.h"
+
+// The pixels the one-pixel lines along Path (in the SVG's units) cover,
+// its points rounded to Grid's whole pixels and its curves cut into short
+// lines: each line's steps as a parallelogram whose rows or columns hold
+// exactly the pixel's centre of each step, every parallelogram running the
+// same way round, so that the winding rule fills their union and no pixel
+// twice. With Dashes (lengths in steps, drawn then left, over again) the
+// dashes go into On and the gaps into Off, the pattern running on from
+// line to line of a figure; without, every step goes into On.
+void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector<double>& Dashes, TEmfPath& On,
+                   TEmfPath& Off);

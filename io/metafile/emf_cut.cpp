@@ -151,30 +151,6 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most)
     return Runs;
 }
 
-std::vector<TEmfPath> EmfFigureGroups(const TEmfPath& Path, size_t Most)
-{
-    std::vector<TEmfPath> Groups;
-    TEmfPath Group;
-    size_t Edges = 0;
-    for (const TFigure& F : Figures(Path)) {
-        if (Edges >= Most) {
-            Groups.push_back(std::move(Group));
-            Group = TEmfPath();
-            Edges = 0;
-        }
-        Group.MoveTo(F.Start);
-        for (const TSegment& S : F.Segments) {
-            Add(Group, S);
-            Edges += S.Cubic ? 3 : 1;
-        }
-        if (F.Closed)
-            Group.Close();
-    }
-    if (!Group.Empty())
-        Groups.push_back(std::move(Group));
-    return Groups;
-}
-
 std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most, const TEmfGrid& Grid)
 {
     auto Polygons = Path.Polygons();

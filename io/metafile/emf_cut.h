@@ -35,6 +35,3 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 // point within it, so that either fill rule fills them as it fills the
 // whole.
 std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most, const TEmfGrid& Grid);
-
-// The figures of Path in groups of about Most edges, whole figures each.
-std::vector<TEmfPath> EmfFigureGroups(const TEmfPath& Path, size_t Most);

@@ -75,8 +75,8 @@ TEmfPoint TEmfGrid::Round(TEmfPoint P) const
 {
     // Far points keep to numbers the renderer holds.
     constexpr double Far = double(1 << 30);
-    return {std::clamp(std::floor((P.X - X0) / StepX + 0.5), -Far, Far),
-            std::clamp(std::floor((P.Y - Y0) / StepY + 0.5), -Far, Far)};
+    return {std::clamp(std::floor((P.X - X0) * PerUnitX + 0.5), -Far, Far),
+            std::clamp(std::floor((P.Y - Y0) * PerUnitY + 0.5), -Far, Far)};
 }
 
 TEmfPath TEmfGrid::Snapped(const TEmfPath& Path, double DX, double DY) const

@@ -34,6 +34,10 @@ class TEmfPath;
 // rows and columns start at.
 struct TEmfGrid {
     double X0 = 0, Y0 = 0, StepX = 1, StepY = 1;
+    // Pixels to a unit: a point is rounded from its units times these, as
+    // GDI scales a coordinate (a unit's pixels multiplied, not pixels'
+    // units divided), so that a point half way rounds as GDI's does.
+    double PerUnitX = 1, PerUnitY = 1;
     // The picture's pixels from (X0, Y0); none when not known.
     double Columns = 0, Rows = 0;
 

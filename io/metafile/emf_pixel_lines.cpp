@@ -19,7 +19,7 @@ std::vector<TFigure> Figures(const TEmfPath& Path, const TEmfGrid& Grid)
 {
     std::vector<TFigure> Out;
     const auto Pixels = [&](TEmfPoint P) {
-        return TEmfPoint{(P.X - Grid.X0) / Grid.StepX, (P.Y - Grid.Y0) / Grid.StepY};
+        return TEmfPoint{(P.X - Grid.X0) * Grid.PerUnitX, (P.Y - Grid.Y0) * Grid.PerUnitY};
     };
     // A line after a closed figure starts a new one where that one began.
     const auto Open = [&]() -> TFigure& {
@@ -70,7 +70,8 @@ std::vector<TFigure> Figures(const TEmfPath& Path, const TEmfGrid& Grid)
 
 // The steps From to To (of a line from A to B, whole pixels) as a
 // parallelogram, in the SVG's units.
-void AddSteps(TEmfPath& Into, const TEmfGrid& Grid, TEmfPoint A, TEmfPoint B, double From, double To)
+void AddSteps(const TEmfPixelPiece& Piece, bool Drawn, const TEmfGrid& Grid, TEmfPoint A, TEmfPoint B, double From,
+              double To)
 {
     const double DX = B.X - A.X, DY = B.Y - A.Y;
     TEmfPoint Q[4];
@@ -98,16 +99,15 @@ void AddSteps(TEmfPath& Into, const TEmfGrid& Grid, TEmfPoint A, TEmfPoint B, do
         Area += Q[I].X * Q[(I + 1) % 4].Y - Q[(I + 1) % 4].X * Q[I].Y;
     if (Area < 0)
         std::swap(Q[1], Q[3]);
-    Into.MoveTo(Grid.At(Q[0].X, Q[0].Y));
-    for (int I = 1; I < 4; ++I)
-        Into.LineTo(Grid.At(Q[I].X, Q[I].Y));
-    Into.Close();
+    for (TEmfPoint& P : Q)
+        P = Grid.At(P.X, P.Y);
+    Piece(Drawn, Q);
 }
 
 }  // namespace
 
-void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector<double>& Dashes, TEmfPath& On,
-                   TEmfPath& Off)
+void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector<double>& Dashes,
+                   const TEmfPixelPiece& Piece)
 {
     // Dashes of whole steps, none shorter than one.
     std::vector<double> Steps;
@@ -154,7 +154,7 @@ void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector
             const TEmfPoint A = Points[I - 1], B = Points[I];
             const double Count = std::max(std::abs(B.X - A.X), std::abs(B.Y - A.Y));
             if (Steps.empty()) {
-                AddSteps(On, Grid, A, B, 0, Count);
+                AddSteps(Piece, true, Grid, A, B, 0, Count);
                 continue;
             }
             // Only the steps on the picture are cut into dashes; those
@@ -178,7 +178,7 @@ void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector
             Advance(First);
             for (double S = First; S < Last;) {
                 const double Take = std::min(Left, Last - S);
-                AddSteps(Dash % 2 == 0 ? On : Off, Grid, A, B, S, S + Take);
+                AddSteps(Piece, Dash % 2 == 0, Grid, A, B, S, S + Take);
                 S += Take;
                 Left -= Take;
                 if (Left <= 0) {

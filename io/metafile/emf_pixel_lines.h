@@ -8,17 +8,20 @@
 // wide would cover two half-lit rows wherever it runs off the pixels'
 // centres.
 
+#include <functional>
 #include <vector>
 
 #include "io/metafile/emf_geometry.h"
 
 // The pixels the one-pixel lines along Path (in the SVG's units) cover,
 // its points rounded to Grid's whole pixels and its curves cut into short
-// lines: each line's steps as a parallelogram whose rows or columns hold
-// exactly the pixel's centre of each step, every parallelogram running the
-// same way round, so that the winding rule fills their union and no pixel
-// twice. With Dashes (lengths in steps, drawn then left, over again) the
-// dashes go into On and the gaps into Off, the pattern running on from
-// line to line of a figure; without, every step goes into On.
-void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector<double>& Dashes, TEmfPath& On,
-                   TEmfPath& Off);
+// lines: each line's steps handed to Piece as a parallelogram (its four
+// corners, in the SVG's units) whose rows or columns hold exactly the
+// centre of each step's pixel, every parallelogram running the same way
+// round, so that the winding rule fills their union and no pixel twice.
+// With Dashes (lengths in steps, drawn then left, over again) the pattern
+// runs on from line to line of a figure, each piece told whether it is a
+// dash (Drawn) or a gap; without, every piece is drawn.
+using TEmfPixelPiece = std::function<void(bool Drawn, const TEmfPoint* Corners)>;
+void EmfPixelLines(const TEmfPath& Path, const TEmfGrid& Grid, const std::vector<double>& Dashes,
+                   const TEmfPixelPiece& Piece);

@@ -110,6 +110,9 @@ void TEmfPlayer::SetGrid(double X, double Y, double W, double H)
     if (FDrawW > 0 && FDrawH > 0 && W / FDrawW > 1e-6 && H / FDrawH > 1e-6) {
         FGrid.StepX = W / FDrawW;
         FGrid.StepY = H / FDrawH;
+        // GDI's transforms hold single-precision numbers.
+        FGrid.PerUnitX = double(float(FDrawW / W));
+        FGrid.PerUnitY = double(float(FDrawH / H));
         FGrid.Columns = FDrawW;
         FGrid.Rows = FDrawH;
     }

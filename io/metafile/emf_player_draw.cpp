@@ -64,7 +64,8 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed,
         }
     }
     const TEmfPath Stroked = Wide ? OnGrid(SX, SY) : TEmfPath();
-    InkPath(Wide ? Stroked : OnGrid(0, 0), Wide ? Width / 2 : FPixel);
+    // A pixel more: the points are rounded to the pixels yet.
+    InkPath(Wide ? Stroked : Path, Wide ? Width / 2 : FPixel * 2);
     if (FMeasureOnly)
         return;
     const uint32_t Style = FDc.Pen.Style & 0xF;
@@ -126,20 +127,42 @@ void TEmfPlayer::DrawPixelLines(const TEmfPath& Path, bool Dashed, const std::st
     if (Dashed)
         for (const double D : PenDashes(FPixel))
             Dashes.push_back(D / FPixel);
-    TEmfPath On, Off;
-    EmfPixelLines(Path, FGrid, Dashes, On, Off);
-    const auto Write = [&](const TEmfPath& Lines, uint32_t Colour) {
-        for (const TEmfPath& Part : EmfFigureGroups(Lines, EmfPartEdges)) {
-            FOut += "<path d=\"";
-            EmfAppendPathData(FOut, Part);
-            FOut += "\" fill=\"";
-            EmfAppendColour(FOut, Colour);
-            FOut += '"' + Mix + "/>\n";
-        }
+    // The dashes, and in the opaque background mode the gaps, written as
+    // they come, a few hundred pieces an element: the pieces of a part
+    // never share a pixel with another part's.
+    const bool Gaps = Dashed && FDc.BkMode == 2;
+    constexpr size_t PartPieces = EmfPartEdges / 4;
+    std::string Pieces[2];
+    size_t Count[2] = {0, 0};
+    const uint32_t Colours[2] = {FDc.BkColour, FDc.Pen.Colour};
+    const auto Write = [&](int Kind) {
+        if (Count[Kind] == 0)
+            return;
+        FOut += "<path d=\"";
+        FOut += Pieces[Kind];
+        FOut += "\" fill=\"";
+        EmfAppendColour(FOut, Colours[Kind]);
+        FOut += '"' + Mix + "/>\n";
+        Pieces[Kind].clear();
+        Count[Kind] = 0;
     };
-    if (Dashed && FDc.BkMode == 2)
-        Write(Off, FDc.BkColour);
-    Write(On, FDc.Pen.Colour);
+    EmfPixelLines(Path, FGrid, Dashes, [&](bool Drawn, const TEmfPoint* Corners) {
+        if (!Drawn && !Gaps)
+            return;
+        const int Kind = Drawn ? 1 : 0;
+        std::string& Into = Pieces[Kind];
+        for (int I = 0; I < 4; ++I) {
+            Into += I == 0 ? 'M' : 'L';
+            EmfAppendNumber(Into, Corners[I].X);
+            Into += ',';
+            EmfAppendNumber(Into, Corners[I].Y);
+        }
+        Into += 'Z';
+        if (++Count[Kind] >= PartPieces)
+            Write(Kind);
+    });
+    Write(0);
+    Write(1);
 }
 
 void TEmfPlayer::Ink(double L, double T, double R, double B)

@@ -151,7 +151,7 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most)
     return Runs;
 }
 
-std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
+std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most, const TEmfGrid& Grid)
 {
     auto Polygons = Path.Polygons();
     // Cut across the longer side: a plot's points spread along it, while
@@ -179,29 +179,29 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
         return Bands;
     std::sort(Ys.begin(), Ys.end());
     Most = std::max<size_t>(Most, 16);
-    // Band edges on whole rows, every Most points down the picture, but
-    // some rows apart, so that what a band shares with its neighbours
-    // stays small beside what it holds.
+    // Band edges on the pixels' edges, every Most points down the
+    // picture, but some pixels apart, so that what a band shares with its
+    // neighbours stays small beside what it holds.
+    const double Origin = Columns ? Grid.X0 : Grid.Y0, Step = Columns ? Grid.StepX : Grid.StepY;
+    const auto Pixel = [&](double Y) { return (Y - Origin) / Step; };
     constexpr double LeastRows = 2;
-    std::vector<double> Edges{std::floor(Ys.front())};
+    std::vector<double> Edges{std::floor(Pixel(Ys.front()))};
     for (size_t I = Most; I < Ys.size();) {
-        const double Y = std::max(std::round(Ys[I]), Edges.back() + LeastRows);
-        if (Y >= Ys.back())
+        const double Y = std::max(std::round(Pixel(Ys[I])), Edges.back() + LeastRows);
+        if (Y >= Pixel(Ys.back()))
             break;
         Edges.push_back(Y);
-        I = size_t(std::lower_bound(Ys.begin(), Ys.end(), Y) - Ys.begin()) + Most;
+        I = size_t(std::lower_bound(Ys.begin(), Ys.end(), Origin + Y * Step) - Ys.begin()) + Most;
     }
-    if (const double Last = std::ceil(Ys.back()); Last > Edges.back())
+    if (const double Last = std::ceil(Pixel(Ys.back())); Last > Edges.back())
         Edges.push_back(Last);
     else
         Edges.back() = Last + 1;
-    // A pixel into each neighbour: the pixels a band edge crosses are
-    // covered whole by one band or the other.
     const size_t Count = Edges.size() - 1;
     std::vector<double> Tops(Count), Bottoms(Count);
     for (size_t B = 0; B < Count; ++B) {
-        Tops[B] = B == 0 ? Edges[B] : Edges[B] - 1;
-        Bottoms[B] = B + 1 == Count ? Edges[B + 1] : Edges[B + 1] + 1;
+        Tops[B] = Origin + Edges[B] * Step;
+        Bottoms[B] = Origin + Edges[B + 1] * Step;
     }
     // Each edge is clipped for the few bands its rows reach, not for
     // every band: a figure of hundreds of thousands of edges cut into

@@ -28,8 +28,10 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 
 // A fill's figures (curves cut into lines) cut into bands of rows across
 // the picture (of columns, when it is wider than tall), each holding
-// about Most edges, each band reaching a pixel
-// into its neighbours so that no seam shows where they meet; each band's
-// figures keep the winding of every point within it, so that either fill
-// rule fills them as it fills the whole.
-std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most);
+// about Most edges, the bands meeting on the edges of Grid's pixels: the
+// renderer, drawing without antialiasing, fills a pixel where its centre
+// lies within, so that each pixel is drawn by one band alone, without a
+// seam and never twice. Each band's figures keep the winding of every
+// point within it, so that either fill rule fills them as it fills the
+// whole.
+std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most, const TEmfGrid& Grid);

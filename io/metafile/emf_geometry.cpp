@@ -71,6 +71,24 @@ TEmfPath TEmfPath::Shifted(double DX, double DY) const
     return R;
 }
 
+TEmfPoint TEmfGrid::Round(TEmfPoint P) const
+{
+    // Far points keep to numbers the renderer holds.
+    constexpr double Far = double(1 << 30);
+    return {std::clamp(std::floor((P.X - X0) * PerUnitX + 0.5), -Far, Far),
+            std::clamp(std::floor((P.Y - Y0) * PerUnitY + 0.5), -Far, Far)};
+}
+
+TEmfPath TEmfGrid::Snapped(const TEmfPath& Path, double DX, double DY) const
+{
+    TEmfPath R = Path;
+    for (TEmfPoint& P : R.FPoints) {
+        const TEmfPoint Q = Round(P);
+        P = At(Q.X + DX, Q.Y + DY);
+    }
+    return R;
+}
+
 TEmfPath TEmfPath::AllClosed() const
 {
     TEmfPath R;

@@ -25,6 +25,32 @@ struct TEmfMatrix {
     bool Finite() const;
 };
 
+class TEmfPath;
+
+// The pixels of the device the picture is drawn on, in the SVG's units:
+// pixel (I, J) covers from (X0 + I StepX, Y0 + J StepY) to one step on
+// along both axes. GDI rounds every point to a whole pixel of its device
+// before it draws; a point of pixels (I, J) is the corner the pixel's
+// rows and columns start at.
+struct TEmfGrid {
+    double X0 = 0, Y0 = 0, StepX = 1, StepY = 1;
+    // Pixels to a unit: a point is rounded from its units times these, as
+    // GDI scales a coordinate (a unit's pixels multiplied, not pixels'
+    // units divided), so that a point half way rounds as GDI's does.
+    double PerUnitX = 1, PerUnitY = 1;
+    // The picture's pixels from (X0, Y0); none when not known.
+    double Columns = 0, Rows = 0;
+
+    // P in pixels, rounded to the nearest whole one as GDI rounds (a half
+    // up).
+    TEmfPoint Round(TEmfPoint P) const;
+    // The point (I, J) of pixels, in the SVG's units.
+    TEmfPoint At(double I, double J) const { return {X0 + I * StepX, Y0 + J * StepY}; }
+    // Every point of Path rounded to whole pixels, then moved by (DX, DY)
+    // pixels.
+    TEmfPath Snapped(const TEmfPath& Path, double DX, double DY) const;
+};
+
 // Figures of device-space segments: a move starts a figure, a cubic takes
 // three points (two controls and its end).
 class TEmfPath {
@@ -50,6 +76,8 @@ public:
     std::vector<std::vector<TEmfPoint>> Polygons() const;
 
 private:
+    friend struct TEmfGrid;
+
     std::vector<TOp> FOps;
     std::vector<TEmfPoint> FPoints;
 };

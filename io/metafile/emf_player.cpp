@@ -90,10 +90,33 @@ TEmfContent EmfContent(const uint8_t* Data, size_t Size)
     return Content;
 }
 
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel)
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, int32_t DrawW,
+                  int32_t DrawH)
 {
-    TEmfPlayer Player(Data, Size, Room, Sink, Pixel);
+    TEmfPlayer Player(Data, Size, Room, Sink, DrawW, DrawH);
     return Player.Play();
+}
+
+void TEmfPlayer::SetGrid(double X, double Y, double W, double H)
+{
+    FGrid = TEmfGrid{};
+    FPixel = 1;
+    if (!std::isfinite(X) || !std::isfinite(Y) || !(W > 0 && W < 1e12) || !(H > 0 && H < 1e12))
+        return;
+    FGrid.X0 = X;
+    FGrid.Y0 = Y;
+    FGrid.Columns = W;
+    FGrid.Rows = H;
+    if (FDrawW > 0 && FDrawH > 0 && W / FDrawW > 1e-6 && H / FDrawH > 1e-6) {
+        FGrid.StepX = W / FDrawW;
+        FGrid.StepY = H / FDrawH;
+        // GDI's transforms hold single-precision numbers.
+        FGrid.PerUnitX = double(float(FDrawW / W));
+        FGrid.PerUnitY = double(float(FDrawH / H));
+        FGrid.Columns = FDrawW;
+        FGrid.Rows = FDrawH;
+    }
+    FPixel = std::sqrt(FGrid.StepX * FGrid.StepY);
 }
 
 bool TEmfPlayer::Flush()
@@ -113,6 +136,9 @@ bool TEmfPlayer::Play()
         return false;
     FPicture = EmfPictureBox(FData, FSize);
     const double W = FPicture.W > 0 ? FPicture.W : 1, H = FPicture.H > 0 ? FPicture.H : 1;
+    // The SVG's view is the picture: its pixels are those the picture is
+    // drawn on.
+    SetGrid(FPicture.X, FPicture.Y, W, H);
     // A clip with no region stands for the whole surface: the picture and
     // a margin, whose numbers the renderer's fixed point holds (an edge
     // millions of pixels away would wrap around).
@@ -144,7 +170,7 @@ bool TEmfPlayer::Play()
     Num(-FPicture.X);
     FOut += ' ';
     Num(-FPicture.Y);
-    FOut += std::string(")\"") + (EmfFloods(FData, FSize) ? " shape-rendering=\"crispEdges\"" : "") + ">\n";
+    FOut += std::string(")\"") + EmfCrisp + ">\n";
     size_t At = HeaderBytes;
     if (At < 88 || At % 4 != 0)
         return false;

@@ -20,10 +20,13 @@ using TEmfSvgSink = std::function<bool(const char* Text, size_t Bytes)>;
 // False when Data holds no EMF header, the SVG would pass Room bytes or
 // Sink refused a piece; what Sink took by then is no whole document.
 // EMF+ records, which ride in comments, are skipped as GDI skips them.
-// Pixel: one pixel of the device the picture will be drawn on, in the
-// reference device's pixels (1 when not known): no line is drawn thinner,
-// and a cosmetic pen is that wide.
-bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel = 1);
+// DrawW x DrawH: the pixels the picture (its bounds) will be drawn on, 0
+// when not known (drawn at its own size). What is drawn is placed on those
+// pixels as GDI places it on its device: every point rounded to a whole
+// pixel, a fill covering the pixels whose corners it holds, a line a pixel
+// wide one pixel a step; no line is drawn thinner than a pixel.
+bool EmfPlayToSvg(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, int32_t DrawW = 0,
+                  int32_t DrawH = 0);
 
 // What an EMF's records hold, up to its end record. GdiDrawing: a GDI
 // record that draws (a shape, a line, a filled or stroked path, a painted
@@ -54,6 +57,7 @@ struct TWmfPlayed {
 // laid on NaturalW x NaturalH device pixels; with neither, the extent of
 // what is drawn. MeasureOnly keeps no SVG, only the rectangle. False when
 // Data holds no WMF header, nothing gives a rectangle, or the SVG would pass
-// Room bytes. Pixel: as EmfPlayToSvg's, in the natural size's pixels.
+// Room bytes. DrawW x DrawH: as EmfPlayToSvg's, the pixels the picture's
+// rectangle will be drawn on.
 bool WmfPlayToSvg(const uint8_t* Data, size_t Size, int64_t NaturalW, int64_t NaturalH, size_t Room,
-                  bool MeasureOnly, TWmfPlayed& Out, double Pixel = 1);
+                  bool MeasureOnly, TWmfPlayed& Out, int32_t DrawW = 0, int32_t DrawH = 0);

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "io/metafile/emf_cut.h"
+#include "io/metafile/emf_pixel_lines.h"
 #include "io/metafile/emf_player_impl.h"
 #include "io/metafile/emf_rop.h"
 
-void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
+void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed, const TEmfPoint* Placed)
 {
     const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
     if ((!DoFill && !DoStroke) || Path.Empty())
@@ -21,11 +22,11 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     if (Mixed && DoFill && DoStroke) {
         const TEmfPen Pen = FDc.Pen;
         FDc.Pen.Null = true;
-        Draw(Path, true, false, Closed);
+        Draw(Path, true, false, Closed, Placed);
         FDc.Pen = Pen;
         const TEmfBrush Brush = FDc.Brush;
         FDc.Brush.Style = 1;
-        Draw(Path, false, true, Closed);
+        Draw(Path, false, true, Closed, Placed);
         FDc.Brush = Brush;
         return;
     }
@@ -33,14 +34,22 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     if (Mixed)
         EmfAppendRop(Mix, EmfRopOfMix(FDc.Mix), 0);
     const double Width = DoStroke ? PenWidth() : 0;
+    // A pen of a pixel or less draws GDI's one-pixel lines, whatever its
+    // kind; a wider one is the renderer's stroke.
+    const bool Wide = DoStroke && std::lround(Width / FPixel) > 1;
     // Mitred corners reach out up to five widths.
     UseClip(&Path, Width * 5 + 1);
-    const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
-    // A pen of an odd number of pixels is centred on pixels, not on their
-    // edges: across the line, and for a closed figure both ways.
+    // A path placed on the pixels already is only moved.
+    const auto OnGrid = [&](double DX, double DY) {
+        return Placed != nullptr ? Path.Shifted(DX * FGrid.StepX, DY * FGrid.StepY) : FGrid.Snapped(Path, DX, DY);
+    };
+    const TEmfPoint FillMove = Placed != nullptr ? *Placed : PolygonFill;
+    const TEmfPath Filled = DoFill ? OnGrid(FillMove.X, FillMove.Y) : TEmfPath();
+    // A wide pen of an odd number of pixels is centred on pixels, not on
+    // their edges: across the line, and for a closed figure both ways.
     double SX = 0, SY = 0;
-    if (DoStroke && std::lround(Width / FPixel) % 2 == 1) {
-        SX = SY = FPixel / 2;
+    if (Wide && std::lround(Width / FPixel) % 2 == 1) {
+        SX = SY = 0.5;
         if (!Closed) {
             bool Level = true, Upright = true;
             const auto& Points = Path.Points();
@@ -54,8 +63,9 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
                 SY = 0;
         }
     }
-    const TEmfPath& Drawn = SX != 0 || SY != 0 ? Path.Shifted(SX, SY) : Path;
-    InkPath(Drawn, Width / 2);
+    const TEmfPath Stroked = Wide ? OnGrid(SX, SY) : TEmfPath();
+    // A pixel more: the points are rounded to the pixels yet.
+    InkPath(Wide ? Stroked : Path, Wide ? Width / 2 : FPixel * 2);
     if (FMeasureOnly)
         return;
     const uint32_t Style = FDc.Pen.Style & 0xF;
@@ -63,45 +73,96 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     // the opaque background mode the gaps take the background colour.
     const bool Dashed = DoStroke && Style >= 1 && Style <= 8 && Style != 5 && Style != 6 &&
                         (FDc.Pen.Geometric ? (FDc.Pen.Style & 0x10000) != 0 : true);
+    const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
     // A figure of thousands of edges is drawn in parts, each quick to
-    // draw; not a dashed one, whose dashes would start again in each, nor
-    // one of square ends, which would stick out at the joins.
+    // draw. The bands of a fill meet on the pixels' edges, where no
+    // pixel's centre lies: each pixel is drawn by one band alone.
+    if (DoFill) {
+        const bool Cut = EmfPathEdges(Filled) > EmfPartEdges;
+        const std::vector<TEmfPath> Bands = Cut ? EmfFillBands(Filled, EmfPartEdges, FGrid) : std::vector<TEmfPath>();
+        for (const TEmfPath& Band : Cut ? Bands : std::vector<TEmfPath>{Filled}) {
+            FOut += "<path d=\"";
+            EmfAppendPathData(FOut, Band);
+            FOut += "\" fill=\"" + Paint + '"' + Mix;
+            if (FDc.FillMode != 2 && (Cut || !EmfPathWindsOnce(Band)))
+                FOut += " fill-rule=\"evenodd\"";
+            FOut += "/>\n";
+        }
+    }
+    if (!DoStroke)
+        return;
+    if (!Wide) {
+        DrawPixelLines(Path, Dashed, Mix);
+        return;
+    }
+    // A wide stroke of thousands of edges is drawn in runs; not a dashed
+    // one, whose dashes would start again in each, nor one of square
+    // ends, which would stick out at the joins.
     const bool SquareEnds = PenHasEnds(Width) && (FDc.Pen.Style & 0xF00) == 0x100;
-    if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && !(DoStroke && SquareEnds)) {
-        if (DoFill)
-            for (const TEmfPath& Band : EmfFillBands(Drawn, EmfPartEdges)) {
-                FOut += "<path d=\"";
-                EmfAppendPathData(FOut, Band);
-                FOut += "\" fill=\"" + Paint + '"';
-                if (FDc.FillMode != 2)
-                    FOut += " fill-rule=\"evenodd\"";
-                FOut += "/>\n";
-            }
-        if (DoStroke)
-            for (const TEmfPath& Run : EmfStrokeRuns(Drawn, EmfPartEdges)) {
-                FOut += "<path d=\"";
-                EmfAppendPathData(FOut, Run);
-                FOut += "\" fill=\"none\"";
-                AppendStroke(Width, FDc.Pen.Colour, false);
-                FOut += "/>\n";
-            }
+    if (EmfPathEdges(Stroked) > EmfPartEdges && !Dashed && !SquareEnds) {
+        for (const TEmfPath& Run : EmfStrokeRuns(Stroked, EmfPartEdges)) {
+            FOut += "<path d=\"";
+            EmfAppendPathData(FOut, Run);
+            FOut += "\" fill=\"none\"";
+            AppendStroke(Width, FDc.Pen.Colour, false);
+            FOut += "/>\n";
+        }
         return;
     }
     std::string Data;
-    EmfAppendPathData(Data, Drawn);
+    EmfAppendPathData(Data, Stroked);
     if (Dashed && FDc.BkMode == 2) {
         FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
         AppendStroke(Width, FDc.BkColour, false);
         FOut += "/>\n";
     }
-    FOut += "<path d=\"";
-    FOut += Data;
-    FOut += "\" fill=\"" + Paint + '"' + Mix;
-    if (DoFill && FDc.FillMode != 2 && !EmfPathWindsOnce(Drawn))
-        FOut += " fill-rule=\"evenodd\"";
-    if (DoStroke)
-        AppendStroke(Width, FDc.Pen.Colour, Dashed);
+    FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
+    AppendStroke(Width, FDc.Pen.Colour, Dashed);
     FOut += "/>\n";
+}
+
+void TEmfPlayer::DrawPixelLines(const TEmfPath& Path, bool Dashed, const std::string& Mix)
+{
+    std::vector<double> Dashes;
+    if (Dashed)
+        for (const double D : PenDashes(FPixel))
+            Dashes.push_back(D / FPixel);
+    // The dashes, and in the opaque background mode the gaps, written as
+    // they come, a few hundred pieces an element: the pieces of a part
+    // never share a pixel with another part's.
+    const bool Gaps = Dashed && FDc.BkMode == 2;
+    constexpr size_t PartPieces = EmfPartEdges / 4;
+    std::string Pieces[2];
+    size_t Count[2] = {0, 0};
+    const uint32_t Colours[2] = {FDc.BkColour, FDc.Pen.Colour};
+    const auto Write = [&](int Kind) {
+        if (Count[Kind] == 0)
+            return;
+        FOut += "<path d=\"";
+        FOut += Pieces[Kind];
+        FOut += "\" fill=\"";
+        EmfAppendColour(FOut, Colours[Kind]);
+        FOut += '"' + Mix + "/>\n";
+        Pieces[Kind].clear();
+        Count[Kind] = 0;
+    };
+    EmfPixelLines(Path, FGrid, Dashes, [&](bool Drawn, const TEmfPoint* Corners) {
+        if (!Drawn && !Gaps)
+            return;
+        const int Kind = Drawn ? 1 : 0;
+        std::string& Into = Pieces[Kind];
+        for (int I = 0; I < 4; ++I) {
+            Into += I == 0 ? 'M' : 'L';
+            EmfAppendNumber(Into, Corners[I].X);
+            Into += ',';
+            EmfAppendNumber(Into, Corners[I].Y);
+        }
+        Into += 'Z';
+        if (++Count[Kind] >= PartPieces)
+            Write(Kind);
+    });
+    Write(0);
+    Write(1);
 }
 
 void TEmfPlayer::Ink(double L, double T, double R, double B)
@@ -134,8 +195,8 @@ void TEmfPlayer::InkPath(const TEmfPath& Path, double Margin)
     Ink(L - Margin, T - Margin, R + Margin, B + Margin);
 }
 
-// Kind 0 rectangle, 1 ellipse, 2 rounded rectangle: GDI leaves out the
-// box's right column and bottom row, of the device it draws on.
+// Kind 0 rectangle, 1 ellipse, 2 rounded rectangle, on the device's
+// pixels as GDI puts them (PixelBox).
 void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH)
 {
     TEmfMatrix M = Full();
@@ -144,12 +205,10 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         std::swap(L, R);
     if (T > B)
         std::swap(T, B);
-    if (!FInPath && M.AxisAligned()) {
+    const bool OnPixels = !FInPath && M.AxisAligned();
+    if (OnPixels) {
         const TEmfPoint A = M.Apply(L, T), C = M.Apply(R, B);
-        L = std::min(A.X, C.X);
-        T = std::min(A.Y, C.Y);
-        R = std::max(L, std::max(A.X, C.X) - FPixel);
-        B = std::max(T, std::max(A.Y, C.Y) - FPixel);
+        PixelBox(Kind == 0, A, C, L, T, R, B);
         CornerW *= std::abs(M.M11);
         CornerH *= std::abs(M.M22);
         // An inside-frame pen keeps within the box.
@@ -184,7 +243,36 @@ void TEmfPlayer::DrawBox(int Kind, double L, double T, double R, double B, doubl
         FFigureOpen = false;
         return;
     }
-    Draw(Path, true, true, true);
+    Draw(Path, true, true, true, OnPixels ? &BoxFill(Kind == 0) : nullptr);
+}
+
+const TEmfPoint& TEmfPlayer::BoxFill(bool Rectangle) const
+{
+    // A curved shape without an outline covers the pixels whose centres
+    // lie within the box's curve.
+    static constexpr TEmfPoint Centres{0, 0};
+    return Rectangle || !FDc.Pen.Null ? PolygonFill : Centres;
+}
+
+void TEmfPlayer::PixelBox(bool Rectangle, TEmfPoint A, TEmfPoint C, double& L, double& T, double& R, double& B) const
+{
+    const TEmfPoint P = FGrid.Round(A), Q = FGrid.Round(C);
+    double PL = std::min(P.X, Q.X), PT = std::min(P.Y, Q.Y), PR = std::max(P.X, Q.X), PB = std::max(P.Y, Q.Y);
+    // The box's right column and bottom row: a rectangle in the compatible
+    // mode, with a pen or without, leaves them out; in the advanced mode
+    // it keeps them, its outline drawn through them and its fill stopping
+    // short of them. The curved shapes' outlines leave them out in both
+    // modes, their fills without an outline keep them.
+    const bool Shorter = Rectangle ? !FAdvanced : !FDc.Pen.Null;
+    if (Shorter) {
+        PR = std::max(PL, PR - 1);
+        PB = std::max(PT, PB - 1);
+    }
+    const TEmfPoint From = FGrid.At(PL, PT), To = FGrid.At(PR, PB);
+    L = From.X;
+    T = From.Y;
+    R = To.X;
+    B = To.Y;
 }
 
 void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
@@ -195,15 +283,16 @@ void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
     case 15: {  // SetPixelV
         if (FInPath)
             break;
-        const TEmfPoint P = M.Apply(L, T);
-        const double X = std::floor(P.X), Y = std::floor(P.Y);
+        // The device pixel the point rounds to.
+        const TEmfPoint P = FGrid.Round(M.Apply(L, T));
+        const TEmfPoint A = FGrid.At(P.X, P.Y), C = FGrid.At(P.X + 1, P.Y + 1);
         TEmfPath Pixel;
-        Pixel.MoveTo({X, Y});
-        Pixel.LineTo({X + 1, Y});
-        Pixel.LineTo({X + 1, Y + 1});
-        Pixel.LineTo({X, Y + 1});
+        Pixel.MoveTo(A);
+        Pixel.LineTo({C.X, A.Y});
+        Pixel.LineTo(C);
+        Pixel.LineTo({A.X, C.Y});
         Pixel.Close();
-        Ink(X, Y, X + 1, Y + 1);
+        Ink(A.X, A.Y, C.X, C.Y);
         if (FMeasureOnly)
             break;
         UseClip();
@@ -227,16 +316,31 @@ void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
     case 46:
     case 47:
     case 55: {  // Arc, Chord, Pie, ArcTo
-        const TEmfPoint Start{double(R.I32(24)), double(R.I32(28))}, End{double(R.I32(32)), double(R.I32(36))};
+        TEmfPoint Start{double(R.I32(24)), double(R.I32(28))}, End{double(R.I32(32)), double(R.I32(36))};
         TEmfPath Path;
         TEmfPath& Into = FInPath ? FPath : Path;
+        // Drawn at once, the shape's box is placed on the pixels as an
+        // ellipse's is, the arc then worked out on the device.
+        TEmfMatrix On = M;
+        double BL = L, BT = T, BR = Rt, BB = B;
+        bool Clockwise = FDc.Clockwise;
+        const bool OnPixels = !FInPath && R.Type != 55 && M.AxisAligned();
+        if (OnPixels) {
+            PixelBox(false, M.Apply(L, T), M.Apply(Rt, B), BL, BT, BR, BB);
+            Start = M.Apply(Start.X, Start.Y);
+            End = M.Apply(End.X, End.Y);
+            // A mirrored transform turns the arc the other way round on
+            // the device.
+            Clockwise = Clockwise != (M.M11 * M.M22 < 0);
+            On = TEmfMatrix{};
+        }
         if (R.Type == 47) {
-            const TEmfPoint C = M.Apply((L + Rt) / 2, (T + B) / 2);
+            const TEmfPoint C = On.Apply((BL + BR) / 2, (BT + BB) / 2);
             Into.MoveTo(C);
         } else if (R.Type == 55 && !(FInPath && FFigureOpen)) {
             Into.MoveTo(M.Apply(FDc.Current.X, FDc.Current.Y));
         }
-        const TEmfPoint Last = AddArc(Into, M, L, T, Rt, B, Start, End, FDc.Clockwise, R.Type == 47 || R.Type == 55);
+        const TEmfPoint Last = AddArc(Into, On, BL, BT, BR, BB, Start, End, Clockwise, R.Type == 47 || R.Type == 55);
         if (R.Type == 46 || R.Type == 47)
             Into.Close();
         if (R.Type == 55)
@@ -245,7 +349,7 @@ void TEmfPlayer::ShapeRecord(const TEmfRecord& R)
             FFigureOpen = R.Type == 45 || R.Type == 55;
             break;
         }
-        Draw(Path, R.Type == 46 || R.Type == 47, true, R.Type == 46 || R.Type == 47);
+        Draw(Path, R.Type == 46 || R.Type == 47, true, R.Type == 46 || R.Type == 47, OnPixels ? &BoxFill(false) : nullptr);
         break;
     }
     case 41: {  // AngleArc: a line from the current position, then the arc

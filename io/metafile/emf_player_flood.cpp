@@ -8,24 +8,6 @@
 
 #include "io/metafile/emf_player_impl.h"
 
-bool EmfFloods(const uint8_t* Data, size_t Size)
-{
-    TEmfRecord Header{Data, Size, 1};
-    if (Data == nullptr || Size < 88)
-        return false;
-    size_t At = Header.U32(4);
-    while (At >= 88 && At % 4 == 0 && At <= Size && Size - At >= 8) {
-        const TEmfRecord R{Data + At, 8, 0};
-        const uint32_t Bytes = R.U32(4);
-        if (Bytes < 8 || Bytes % 4 != 0 || Bytes > Size - At || R.U32(0) == 14)
-            break;
-        if (R.U32(0) == 53)
-            return true;
-        At += Bytes;
-    }
-    return false;
-}
-
 void TEmfPlayer::FloodRecord(const TEmfRecord& R)
 {
     // Not a figure of a path; a null brush fills nothing.
@@ -54,11 +36,12 @@ void TEmfPlayer::FloodRecord(const TEmfRecord& R)
         FOut += Hex[Byte >> 4];
         FOut += Hex[Byte & 15];
     }
-    // The seed's pixel's centre in the document's own user space: the
-    // device's, moved by the picture's corner.
+    // The centre of the pixel the seed rounds to, in the document's own
+    // user space: the device's, moved by the picture's corner.
+    const TEmfPoint Pixel = FGrid.Round(Seed), Centre = FGrid.At(Pixel.X + 0.5, Pixel.Y + 0.5);
     FOut += ' ';
-    Num(X + 0.5 - FPicture.X);
+    Num(Centre.X - FPicture.X);
     FOut += ' ';
-    Num(Y + 0.5 - FPicture.Y);
+    Num(Centre.Y - FPicture.Y);
     FOut += "\" shape-rendering=\"crispEdges\"/>\n";
 }

@@ -42,15 +42,16 @@ struct TEmfRecord {
     }
 };
 
-// Whether the EMF's records up to its end hold an ExtFloodFill: the picture
-// is then drawn without antialiasing, as the platform draws, so that the
-// colours a fill stops at are whole (emf_player_flood.cpp).
-bool EmfFloods(const uint8_t* Data, size_t Size);
+// The picture's group: shapes are drawn without antialiasing, as GDI
+// draws them, so that shapes sharing an edge meet without a seam and the
+// colours a flood fill stops at are whole.
+inline constexpr char EmfCrisp[] = " shape-rendering=\"crispEdges\"";
 
 class TEmfPlayer {
 public:
-    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, double Pixel = 1)
-        : FData(Data), FSize(Size), FRoom(Room), FSink(Sink), FPixel(Pixel > 0 && Pixel < 1e6 ? Pixel : 1)
+    TEmfPlayer(const uint8_t* Data, size_t Size, size_t Room, const TEmfSvgSink& Sink, int32_t DrawW = 0,
+               int32_t DrawH = 0)
+        : FData(Data), FSize(Size), FRoom(Room), FSink(Sink), FDrawW(std::max(DrawW, 0)), FDrawH(std::max(DrawH, 0))
     {
     }
     bool Play();
@@ -119,10 +120,30 @@ private:
     void UseClip(const TEmfPath* Drawn = nullptr, double Margin = 0);
     void WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region = nullptr);
 
-    // Drawing. Paths are in device space, as a fill would cover them; a
-    // stroke is moved onto the pixels GDI's pen covers.
-    void Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed);
+    // The pixels the picture is drawn on: the SVG's view (X, Y, W, H) laid
+    // on the DrawW x DrawH given, or on pixels of the SVG's units when
+    // those are not known. Every point drawn is placed on them.
+    void SetGrid(double X, double Y, double W, double H);
+
+    // Drawing. Paths are in device space; each is placed on the pixels
+    // GDI's fill and pen cover: its points rounded to whole pixels, a
+    // fill covering the pixels whose corners lie within. Placed: the
+    // path's points are on the pixels already (a shape of GDI's, worked
+    // out on its box there), its fill moved by Placed pixels.
+    void Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed, const TEmfPoint* Placed = nullptr);
+    // The move of a fill that covers the pixels whose corners lie within,
+    // as GDI fills a polygon, where the renderer fills those whose centres
+    // do.
+    static constexpr TEmfPoint PolygonFill{0.5 - 1.0 / 16, 0.5 - 1.0 / 64};
+    // The one-pixel lines of the pen along Path (emf_pixel_lines.h).
+    void DrawPixelLines(const TEmfPath& Path, bool Dashed, const std::string& Mix);
     void DrawBox(int Kind, double L, double T, double R, double B, double CornerW, double CornerH);
+    // The box from A to C (device space) on the device's pixels as GDI
+    // draws a Rectangle (or a curved shape) there: (L, T)-(R, B) in the
+    // SVG's units, a fill's corners and an outline's pixels.
+    void PixelBox(bool Rectangle, TEmfPoint A, TEmfPoint C, double& L, double& T, double& R, double& B) const;
+    // The move of the fill of a box PixelBox placed.
+    const TEmfPoint& BoxFill(bool Rectangle) const;
     // The paint of Brush as an attribute's value; a definition it needs is
     // written first.
     std::string FillPaint(const TEmfBrush& Brush);
@@ -136,6 +157,9 @@ private:
     // origin and the brush origin.
     std::string RopAttributes(uint8_t Code) const;
     void AppendStroke(double Width, uint32_t Colour, bool Dashed);
+    // The dashes of the pen's style (drawn, then left, over again) in the
+    // SVG's units, for the pen at Width.
+    std::vector<double> PenDashes(double Width) const;
     const TEmfBrush* BrushAt(uint32_t Index) const;
     // The object table's slot Index, made where it is not yet; none for
     // a number past the 65,535 objects a header may count, or 0.
@@ -170,9 +194,16 @@ private:
     const uint8_t* FData;
     size_t FSize, FRoom;
     const TEmfSvgSink& FSink;
-    // One pixel of the device the picture is drawn on, in the SVG's units:
-    // the least width of a line, and a cosmetic pen's width and dashes.
-    double FPixel;
+    // The pixels the picture will be drawn on, 0 when not known.
+    int32_t FDrawW, FDrawH;
+    // The device's pixels in the SVG's units (SetGrid's); FPixel, one
+    // pixel's side (the mean of its two): the least width of a line.
+    TEmfGrid FGrid;
+    double FPixel = 1;
+    // GDI's advanced graphics mode, in which an EMF is played: a
+    // rectangle covers its right and bottom edges. A WMF is played in the
+    // compatible mode.
+    bool FAdvanced = true;
     // The text not yet handed to the sink, and the length of what was.
     std::string FOut;
     size_t FWritten = 0;

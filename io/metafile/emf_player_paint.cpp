@@ -228,7 +228,6 @@ void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
     FOut += '"';
     if (Width != 1)
         Attr("stroke-width", Width);
-    const uint32_t Style = Pen.Style & 0xF;
     if (PenHasEnds(Width)) {
         // CreatePen's wide pens are round at their ends and joins.
         const uint32_t Cap = Pen.Style & 0xF00, Join = Pen.Style & 0xF000;
@@ -239,6 +238,22 @@ void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
     }
     if (!Dashed)
         return;
+    const std::vector<double> Dashes = PenDashes(Width);
+    if (Dashes.empty())
+        return;
+    FOut += " stroke-dasharray=\"";
+    for (size_t I = 0; I < Dashes.size(); ++I) {
+        if (I > 0)
+            FOut += ' ';
+        Num(std::max(Dashes[I], 0.001));
+    }
+    FOut += '"';
+}
+
+std::vector<double> TEmfPlayer::PenDashes(double Width) const
+{
+    const TEmfPen& Pen = FDc.Pen;
+    const uint32_t Style = Pen.Style & 0xF;
     std::vector<double> Dashes;
     if (Style == 7) {
         Dashes = Pen.UserDashes;
@@ -252,13 +267,5 @@ void TEmfPlayer::AppendStroke(double Width, uint32_t Colour, bool Dashed)
         for (const double D : CosmeticDashes(Style))
             Dashes.push_back(D * FPixel);
     }
-    if (Dashes.empty())
-        return;
-    FOut += " stroke-dasharray=\"";
-    for (size_t I = 0; I < Dashes.size(); ++I) {
-        if (I > 0)
-            FOut += ' ';
-        Num(std::max(Dashes[I], 0.001));
-    }
-    FOut += '"';
+    return Dashes;
 }

@@ -122,12 +122,12 @@ size_t DibInfoBytes(const uint8_t* D, size_t Size, uint32_t Usage)
 }  // namespace
 
 bool WmfPlayToSvg(const uint8_t* Data, size_t Size, int64_t NaturalW, int64_t NaturalH, size_t Room,
-                  bool MeasureOnly, TWmfPlayed& Out, double Pixel)
+                  bool MeasureOnly, TWmfPlayed& Out, int32_t DrawW, int32_t DrawH)
 {
     // A WMF's picture rectangle is known only once its records are played,
     // so its SVG is kept whole and handed on with it, never to a sink.
     const TEmfSvgSink Unused = [](const char*, size_t) { return false; };
-    TEmfPlayer Player(Data, Size, Room, Unused, Pixel);
+    TEmfPlayer Player(Data, Size, Room, Unused, DrawW, DrawH);
     return Player.PlayWmf(NaturalW, NaturalH, MeasureOnly, Out);
 }
 
@@ -141,6 +141,7 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
         return false;
     const size_t First = HeaderAt + WmfHeaderSize;
     FMeasureOnly = MeasureOnly;
+    FAdvanced = false;
     TWmfWalk Walk;
     WmfWalkToFirstDrawing(FData, FSize, First, Walk);
     // The picture: the placeable header's box, else the window.
@@ -189,19 +190,9 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
                                        Edge(std::max(A.X, C.X) + Margin), Edge(std::max(A.Y, C.Y) + Margin));
     }
     FOut.reserve(std::min<size_t>(FRoom, MeasureOnly ? 4096 : FSize * 4 + 4096));
-    // A picture that floods is drawn without antialiasing, as the platform
-    // draws, so that the colours a fill stops at are whole.
-    bool Floods = false;
-    for (size_t At = First; !Floods && At <= FSize && FSize - At >= 6;) {
-        const uint64_t Words = Get32(FData + At);
-        const uint16_t Function = Get16(FData + At + 4);
-        if (Words < 3 || Words > (FSize - At) / 2 || Function == 0)
-            break;
-        Floods = Function == 0x0419 || Function == 0x0548;
-        At += size_t(Words * 2);
-    }
-    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n";
-    FOut += Floods ? "<g shape-rendering=\"crispEdges\">\n" : "<g>\n";
+    FOut += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n<g";
+    FOut += EmfCrisp;
+    FOut += ">\n";
     // The picture lies where the mapping in force at the first drawing
     // puts the box.
     bool Placed = false;
@@ -215,6 +206,7 @@ bool TEmfPlayer::PlayWmf(int64_t NaturalW, int64_t NaturalH, bool MeasureOnly, T
         Out.Y = std::min(A.Y, C.Y);
         Out.W = std::abs(C.X - A.X);
         Out.H = std::abs(C.Y - A.Y);
+        SetGrid(Out.X, Out.Y, Out.W, Out.H);
     };
     size_t At = First;
     while (At <= FSize && FSize - At >= 6) {

@@ -91,6 +91,34 @@ void EmfAppendUtf16(std::string& Out, const char16_t* Text, size_t Length)
     }
 }
 
+namespace {
+
+// A number as EmfAppendNumber wrote it, in thousandths.
+long long Thousandths(const std::string& Written)
+{
+    long long Whole = 0, Fraction = 0;
+    int Digits = 0;
+    bool Negative = false, Point = false;
+    for (const char C : Written) {
+        if (C == '-') {
+            Negative = true;
+        } else if (C == '.') {
+            Point = true;
+        } else if (Point) {
+            Fraction = Fraction * 10 + (C - '0');
+            ++Digits;
+        } else {
+            Whole = Whole * 10 + (C - '0');
+        }
+    }
+    for (; Digits < 3; ++Digits)
+        Fraction *= 10;
+    const long long V = Whole * 1000 + Fraction;
+    return Negative ? -V : V;
+}
+
+}  // namespace
+
 void EmfAppendPathData(std::string& Out, const TEmfPath& Path)
 {
     const auto& Points = Path.Points();
@@ -104,6 +132,21 @@ void EmfAppendPathData(std::string& Out, const TEmfPath& Path)
         Y.clear();
         EmfAppendNumber(X, P.X);
         EmfAppendNumber(Y, P.Y);
+    };
+    // A level or upright line to the number To from From, both as
+    // written: by how far it goes where that is written shorter (a box
+    // whose corners are not whole).
+    std::string By;
+    auto Level = [&](char Command, const std::string& To, const std::string& From) {
+        By.clear();
+        EmfAppendNumber(By, double(Thousandths(To) - Thousandths(From)) / 1000);
+        if (By.size() < To.size()) {
+            Out += char(Command + ('a' - 'A'));
+            Out += By;
+        } else {
+            Out += Command;
+            Out += To;
+        }
     };
     auto Point = [&] {
         Out += X;
@@ -124,12 +167,10 @@ void EmfAppendPathData(std::string& Out, const TEmfPath& Path)
         case TEmfPath::TOp::Line:
             Take(Points[At++]);
             if (Y == LastY && !LastY.empty()) {
-                Out += 'H';
-                Out += X;
+                Level('H', X, LastX);
                 LastX = X;
             } else if (X == LastX && !LastX.empty()) {
-                Out += 'V';
-                Out += Y;
+                Level('V', Y, LastY);
                 LastY = Y;
             } else {
                 Out += 'L';

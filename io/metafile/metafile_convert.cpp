@@ -128,10 +128,10 @@ bool PutResult(TDecodeOutput& Out, size_t Room, const char* Svg, size_t Length, 
 // rectangle among the SVG's units. SizeOnly, for a file that tells no
 // rectangle: the extent of what it draws, without the SVG.
 bool WmfToSvg(const std::vector<uint8_t>& Data, const TIEMetafileHeader& Header, TDecodeOutput& Out, size_t Room,
-              bool SizeOnly, double Pixel)
+              bool SizeOnly, int32_t DrawW, int32_t DrawH)
 {
     TWmfPlayed Played;
-    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played, Pixel))
+    if (!WmfPlayToSvg(Data.data(), Data.size(), Header.Width, Header.Height, Room, SizeOnly, Played, DrawW, DrawH))
         return false;
     return PutResult(Out, Room, SizeOnly ? nullptr : Played.Svg.data(), SizeOnly ? 0 : Played.Svg.size(), Played.X,
                      Played.Y, Played.W, Played.H);
@@ -237,7 +237,7 @@ bool ViewFromDocument(TDecodeOutput& Out)
 // (emf_frame.h) at 0; libemf2svg's covers the bounds (BoundsW x BoundsH).
 // Where the header tells neither the view is the document's own box.
 bool EmfToSvg(std::vector<uint8_t>& Data, const TEmfPictureBox& Box, int64_t BoundsW, int64_t BoundsH,
-              TDecodeOutput& Out, size_t Room, double Pixel)
+              TDecodeOutput& Out, size_t Room, int32_t DrawW, int32_t DrawH)
 {
     const bool Boxed = Box.W > 0 && Box.H > 0;
     const double W = Boxed ? Box.W : 1, H = Boxed ? Box.H : 1;
@@ -247,7 +247,7 @@ bool EmfToSvg(std::vector<uint8_t>& Data, const TEmfPictureBox& Box, int64_t Bou
         TResultText Result(Out, Room);
         return EmfPlayToSvg(
                    Data.data(), Data.size(), Room,
-                   [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, Pixel) &&
+                   [&](const char* Text, size_t Bytes) { return Result.Append(Text, Bytes); }, DrawW, DrawH) &&
                Result.Finish(0, 0, W, H) && (Boxed || ViewFromDocument(Out));
     }
     // What the GDI records draw (little: no record of theirs draws) is
@@ -260,7 +260,7 @@ bool EmfToSvg(std::vector<uint8_t>& Data, const TEmfPictureBox& Box, int64_t Bou
                 Played.append(Text, Bytes);
                 return true;
             },
-            Pixel))
+            DrawW, DrawH))
         return false;
     if (PlusToSvg(Data, double(std::max<int64_t>(BoundsW, 1)), double(std::max<int64_t>(BoundsH, 1)), Out, Room))
         return (BoundsW > 0 && BoundsH > 0) || ViewFromDocument(Out);
@@ -272,16 +272,6 @@ int32_t Get32s(const uint8_t* P)
     uint32_t V;
     std::memcpy(&V, P, 4);
     return int32_t(V);
-}
-
-// One pixel of the drawing DrawW x DrawH in the SVG's units, of which the
-// picture spans ViewW x ViewH; 1 when the drawing's size is not known.
-double DrawingPixel(double ViewW, double ViewH, int32_t DrawW, int32_t DrawH)
-{
-    if (DrawW <= 0 || DrawH <= 0 || !(ViewW > 0) || !(ViewH > 0))
-        return 1;
-    const double Pixel = std::sqrt(ViewW / DrawW * (ViewH / DrawH));
-    return std::isfinite(Pixel) && Pixel > 0 ? Pixel : 1;
 }
 
 }  // namespace
@@ -340,14 +330,13 @@ bool MetafileConvertJob(const TIEMetafileHeader& Header, std::vector<uint8_t>& D
     QuietChild();
     const size_t Room = MetafileSvgRoom(Data.size());
     // An EMF's SVG is in its reference device's pixels, the picture's box
-    // (emf_frame.h) the picture; a WMF's in those of its natural size.
+    // (emf_frame.h) the picture; a WMF's in those of its natural size. Both
+    // are placed on the pixels they will be drawn on.
     if (Header.Enhanced) {
         int64_t BoundsW = 0, BoundsH = 0;
         MetafileEmfBounds(Header, Data, BoundsW, BoundsH);
         const TEmfPictureBox Box = EmfPictureBox(Data.data(), Data.size());
-        return !SizeOnly && EmfToSvg(Data, Box, BoundsW, BoundsH, Out, Room, DrawingPixel(Box.W, Box.H, DrawW, DrawH));
+        return !SizeOnly && EmfToSvg(Data, Box, BoundsW, BoundsH, Out, Room, DrawW, DrawH);
     }
-    const double Pixel =
-        Header.SizeFromHeader ? DrawingPixel(double(Header.Width), double(Header.Height), DrawW, DrawH) : 1;
-    return WmfToSvg(Data, Header, Out, Room, SizeOnly, Pixel);
+    return WmfToSvg(Data, Header, Out, Room, SizeOnly, DrawW, DrawH);
 }

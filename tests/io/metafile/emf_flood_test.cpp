@@ -38,8 +38,9 @@ bool In(int32_t X, int32_t Y, int32_t L, int32_t T, int32_t R, int32_t B)
     return X >= L && X < R && Y >= T && Y < B;
 }
 
-// The outline of the box 30-170 both ways in a red pen of one pixel:
-// its pixels are columns and rows 30 and 169.
+// The outline of a box in a red pen of one pixel: its pixels are columns
+// and rows 30 and 169, an EMF's Rectangle(30, 30, 169, 169) (which keeps
+// its right and bottom edges) or a WMF's Rectangle(30, 30, 170, 170).
 bool OnOutline(int32_t X, int32_t Y)
 {
     return In(X, Y, 30, 30, 170, 170) && !In(X, Y, 31, 31, 169, 169);
@@ -51,7 +52,7 @@ void Outline(TEmf& E)
     const int32_t Pen = E.NextObject();
     E.Record(EmrCreatePen, {Pen, 0, 1, 0, Ref(Red)}).Record(EmrSelectObject, {Pen});
     E.Record(EmrSelectObject, {int64_t(0x80000005)});  // the null brush
-    E.Rectangle(30, 30, 170, 170);
+    E.Rectangle(30, 30, 169, 169);
 }
 void SelectBrush(TEmf& E, uint32_t RRGGBB, int32_t Style = 0, int32_t Hatch = 0)
 {
@@ -100,7 +101,7 @@ TEST(EmfFlood, ExtFloodFillFillsWhereItFalls)
          [](TEmf& E) {
              SelectBrush(E, Green);
              E.Record(EmrSelectObject, {int64_t(0x80000008)});  // the null pen
-             E.Rectangle(20, 20, 101, 101).Rectangle(100, 100, 181, 181).Rectangle(120, 20, 181, 81);
+             E.Rectangle(20, 20, 100, 100).Rectangle(100, 100, 180, 180).Rectangle(120, 20, 180, 80);
              SelectBrush(E, Yellow);
              Flood(E, 25, 25, Green, Surface);
              // A seed not of the surface's colour fills nothing.

@@ -350,18 +350,18 @@ TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
          },
          {{30, 50, true, Blue}, {32, 50, true, Blue}, {33, 50, true, Green}, {35, 50, true, Green},
           {36, 50, true, Blue}, {31, 49, false, 0}, {31, 51, false, 0}}},
-        {"a null pen: a box of 3 fills 2 x 2",
+        {"a null pen: a box of 3 fills 3 x 3",
          [](TEmf& E) { E.Brush(Blue).Rectangle(10, 10, 13, 13); },
-         {{10, 10, true, Blue}, {11, 11, true, Blue}, {12, 11, false, 0}, {11, 12, false, 0}, {9, 10, false, 0},
+         {{10, 10, true, Blue}, {12, 12, true, Blue}, {13, 12, false, 0}, {12, 13, false, 0}, {9, 10, false, 0},
           {10, 9, false, 0}}},
-        {"a one-pixel pen: a box of 3 is 3 x 3, its outline in the pen's colour",
+        {"a one-pixel pen: a box of 3 is 4 x 4, its outline in the pen's colour",
          [](TEmf& E) {
              E.Brush(Blue);
              Pen(E, 0, 1, Red);
              E.Rectangle(10, 10, 13, 13);
          },
-         {{10, 10, true, Red}, {12, 12, true, Red}, {11, 11, true, Blue}, {13, 11, false, 0}, {11, 13, false, 0},
-          {9, 11, false, 0}}},
+         {{10, 10, true, Red}, {13, 13, true, Red}, {11, 11, true, Blue}, {12, 12, true, Blue}, {14, 11, false, 0},
+          {11, 14, false, 0}, {9, 11, false, 0}}},
     };
     for (const TCase& C : Cases)
         ExpectEarlyAndLate(C);
@@ -510,15 +510,15 @@ TEST(EmfPlaying, TransformsAndMapModesPlaceTheDrawing)
          [](TEmf& E) {
              E.Record(EmrSaveDc, {});
              Transform(E, EmrSetWorldTransform, 3, 0, 0, 3, 0, 0);
-             E.Record(EmrRestoreDc, {-1}).Brush(Blue).Rectangle(10, 10, 41, 41);
+             E.Record(EmrRestoreDc, {-1}).Brush(Blue).Rectangle(10, 10, 40, 40);
          },
          {{10, 10, true, Blue}, {39, 39, true, Blue}, {40, 20, false, 0}, {60, 60, false, 0}}},
         {"SetWorldTransform scales and moves",
          [](TEmf& E) {
              Transform(E, EmrSetWorldTransform, 2, 0, 0, 2, 10, 20);
-             E.Brush(Blue).Rectangle(0, 0, 51, 51);
+             E.Brush(Blue).Rectangle(0, 0, 50, 50);
          },
-         {{10, 20, true, Blue}, {110, 120, true, Blue}, {9, 60, false, 0}, {111, 60, false, 0}, {60, 121, false, 0}}},
+         {{10, 20, true, Blue}, {109, 119, true, Blue}, {9, 60, false, 0}, {110, 60, false, 0}, {60, 120, false, 0}}},
         {"ModifyWorldTransform turns, then scales (left multiply)",
          [](TEmf& E) {
              Transform(E, EmrModifyWorldTransform, 2, 0, 0, 2, 0, 0, 4);

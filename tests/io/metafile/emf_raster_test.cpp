@@ -139,7 +139,7 @@ void Expect(const TCase& C)
         if (Late)
             for (int I = 0; I < 600; ++I)
                 E.Brush(Rgb(uint8_t(I), 0, 200)).Rectangle(280 + I % 15, 280 + I % 13, 290 + I % 7, 290 + I % 9);
-        E.Brush(Red).Rectangle(0, 0, 101, 101);
+        E.Brush(Red).Rectangle(0, 0, 100, 100);
         C.Write(E);
         ExpectPixels(E.File(300, 300), C.Pixels, C.Slack);
     }

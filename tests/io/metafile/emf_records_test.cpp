@@ -177,7 +177,7 @@ TEST(EmfRecords, FrameRgnDrawsTheRimOfTheRegion)
 TEST(EmfRecords, InvertRgnInvertsThePixelsOfTheRegion)
 {
     TEmf E;
-    E.Brush(Blue).Rectangle(0, 0, 101, 201);
+    E.Brush(Blue).Rectangle(0, 0, 100, 200);
     Bytes Body;
     for (const int64_t V : {0, 0, 200, 200, 32 + 2 * 16})
         Put32(Body, V);

@@ -148,16 +148,74 @@ TEST(MetafileDrawing, APatternBrushFillsWithItsTiles)
         }
 }
 
-// A disc over nothing, loaded with its coverage as alpha: the pixels its
-// edge covers in part have the disc's own colour, whatever the background
-// asked for the untouched ones, so that a page composing the picture gets
-// no rim of another colour.
-TEST(MetafileDrawing, AShapesEdgeOverNothingKeepsItsOwnColour)
+// "Hi there" at (10, 10) in a 40-pixel Liberation Sans font of Colour
+// (a COLORREF), on a picture of 200 x 60 pixels: an EMF, or a WMF of the
+// same.
+Bytes HiThere(uint32_t Colour, bool Wmf = false)
+{
+    const std::u16string Text = u"Hi there";
+    const std::string Face = "Liberation Sans";
+    if (Wmf) {
+        constexpr uint16_t CreateFont = 0x02FB, SelectObject = 0x012D, SetTextColor = 0x0209, SetBkMode = 0x0102,
+                           TextOut = 0x0521;
+        metafile_fixture::TWmf W;
+        W.MapMode(8).Window(0, 0, 200, 60);
+        Bytes Name(32, 0);
+        std::copy(Face.begin(), Face.end(), Name.begin());
+        const int32_t Font = W.NextObject();
+        W.Raw(CreateFont, {-40, 0, 0, 0, 400, 0, 0, 0, 0}, Name).Record(SelectObject, {Font});
+        W.Record(SetTextColor, {int32_t(Colour & 0xFFFF), int32_t(Colour >> 16)}).Record(SetBkMode, {1});
+        // TextOut: the count, the string, y, x.
+        Bytes Body;
+        Put16(Body, int32_t(Text.size()));
+        for (const char16_t C : Text)
+            Body.push_back(uint8_t(C));
+        Put16(Body, 10);
+        Put16(Body, 10);
+        W.Raw(TextOut, {}, Body);
+        return W.File();
+    }
+    TEmf E;
+    const int32_t Font = E.NextObject();
+    Bytes Body;
+    Put32(Body, Font);
+    for (const int64_t V : {-40, 0, 0, 0, 400})
+        Put32(Body, V);
+    Body.insert(Body.end(), 8, 0);
+    for (size_t I = 0; I < 32; ++I)
+        Put16(Body, I < Face.size() ? Face[I] : 0);
+    E.Raw(EmrExtCreateFont, Body)
+        .Record(EmrSelectObject, {Font})
+        .Record(EmrSetTextColor, {Colour})
+        .Record(EmrSetBkMode, {1});
+    Bytes Out;
+    for (const int64_t V : {0, 0, 200, 60, 1})  // bounds, advanced graphics mode
+        Put32(Out, V);
+    for (int I = 0; I < 2; ++I)  // scales
+        Put32(Out, 0x3F800000);
+    const int64_t StringAt = 8 + int64_t(Out.size()) + 40, Chars = int64_t(Text.size());
+    for (const int64_t V : {int64_t(10), int64_t(10), Chars, StringAt, int64_t(0), int64_t(0), int64_t(0),
+                            int64_t(0), int64_t(0), StringAt + 2 * Chars})
+        Put32(Out, V);
+    for (const char16_t C : Text)
+        Put16(Out, C);
+    for (int64_t I = 0; I < Chars; ++I)
+        Put32(Out, 22);
+    E.Raw(EmrExtTextOutW, Out);
+    return E.File(200, 60);
+}
+
+// Text over nothing, loaded with its coverage as alpha: text is drawn
+// smooth, where shapes are not, and the pixels its edges cover in part
+// have the text's own colour, whatever the background asked for the
+// untouched ones, so that a page composing the picture gets no rim of
+// another colour.
+TEST(MetafileDrawing, ASmoothEdgeOverNothingKeepsItsOwnColour)
 {
     struct TCase {
         const char* Name;
         bool Wmf;
-        uint32_t Colour;  // COLORREF of the disc
+        uint32_t Colour;  // COLORREF of the text
         TColor Background;
     };
     const TCase Cases[] = {
@@ -167,16 +225,7 @@ TEST(MetafileDrawing, AShapesEdgeOverNothingKeepsItsOwnColour)
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Bytes File;
-        if (C.Wmf) {
-            metafile_fixture::TWmf W;
-            W.MapMode(8).Window(0, 0, 100, 100).Brush(C.Colour).Ellipse(10, 10, 90, 90);
-            File = W.File();
-        } else {
-            TEmf E;
-            E.Brush(C.Colour).Ellipse(10, 10, 90, 90);
-            File = E.File(100, 100);
-        }
+        const Bytes File = HiThere(C.Colour, C.Wmf);
         TVevuzIzIO IO(nullptr);
         IO.SetBackground(C.Background);
         Load(IO, File);
@@ -205,34 +254,7 @@ TEST(MetafileDrawing, AShapesEdgeOverNothingKeepsItsOwnColour)
 TEST(MetafileDrawing, TextIsDrawnAsRsvgConvertDrawsIt)
 {
     REQUIRE_PEER_TOOL("rsvg-convert", "convert");
-    // A 40-pixel Liberation Sans font, black, and "Hi there" at (10, 10).
-    TEmf E;
-    const int32_t Font = E.NextObject();
-    Bytes Body;
-    Put32(Body, Font);
-    for (const int64_t V : {-40, 0, 0, 0, 400})
-        Put32(Body, V);
-    Body.insert(Body.end(), 8, 0);
-    const std::u16string Face = u"Liberation Sans";
-    for (int I = 0; I < 32; ++I)
-        Put16(Body, I < int(Face.size()) ? Face[size_t(I)] : 0);
-    E.Raw(EmrExtCreateFont, Body).Record(EmrSelectObject, {Font}).Record(EmrSetTextColor, {0}).Record(EmrSetBkMode, {1});
-    const std::u16string Text = u"Hi there";
-    Bytes Out;
-    for (const int64_t V : {0, 0, 200, 60, 1})  // bounds, advanced graphics mode
-        Put32(Out, V);
-    for (int I = 0; I < 2; ++I)  // scales
-        Put32(Out, 0x3F800000);
-    const int64_t StringAt = 8 + int64_t(Out.size()) + 40, Chars = int64_t(Text.size());
-    for (const int64_t V : {int64_t(10), int64_t(10), Chars, StringAt, int64_t(0), int64_t(0), int64_t(0),
-                            int64_t(0), int64_t(0), StringAt + 2 * Chars})
-        Put32(Out, V);
-    for (const char16_t C : Text)
-        Put16(Out, C);
-    for (int64_t I = 0; I < Chars; ++I)
-        Put32(Out, 22);
-    E.Raw(EmrExtTextOutW, Out);
-    const Bytes File = E.File(200, 60);
+    const Bytes File = HiThere(0);
 
     TVevuzIzIO IO(nullptr);
     IO.SetBackground(0xFFFFFF);

@@ -408,8 +408,9 @@ TEST_F(MetafileLoad, ClaimedExtentsCostNoMoreThanTheirPicture)
     }
 }
 
-// The shapes as the platform draws them with no pen: a rectangle or an
-// ellipse leaves out its box's right column and bottom row.
+// The shapes as the platform plays an EMF with no pen: a rectangle or an
+// ellipse from (L, T) to (R, B) covers the pixels L to R - 1 and T to
+// B - 1, up to its box's right and bottom edges and not past them.
 TEST_F(MetafileLoad, EmfDrawnAsThePlatformDrawsIt)
 {
     const std::string File = Write("shapes.emf", EmfShapes().File(200, 100));
@@ -424,9 +425,10 @@ TEST_F(MetafileLoad, EmfDrawnAsThePlatformDrawsIt)
     const struct {
         int32_t X, Y;
         TRGB Colour;
-    } Pixels[] = {{0, 0, Red},      {98, 48, Red},    {99, 20, White},  {50, 49, White},  {102, 74, Green},
-                  {149, 51, Green}, {196, 74, Green}, {198, 74, White}, {149, 98, White}, {50, 90, Blue},
-                  {50, 58, White},  {3, 97, Blue}};
+    } Pixels[] = {{0, 0, Red},       {98, 48, Red},     {99, 20, Red},     {50, 49, Red},     {100, 20, White},
+                  {50, 50, White},    {102, 74, Green},  {149, 51, Green},  {196, 74, Green},  {198, 74, Green},
+                  {199, 74, White},   {149, 98, Green},  {149, 99, White},  {50, 90, Blue},    {50, 58, White},
+                  {3, 97, Blue}};
     for (const auto& P : Pixels)
         EXPECT_EQ(IO.IEBitmap->GetPixelAsRGB(P.X, P.Y), P.Colour) << P.X << ", " << P.Y;
 }

@@ -44,7 +44,11 @@ inline TEmfPictureBox EmfPictureBox(const uint8_t* Data, size_t Size)
         // Device units per hundredth of a millimetre.
         const double PerX = double(DevW) / (double(MmW) * 100), PerY = double(DevH) / (double(MmH) * 100);
         const double X = double(FrameL) * PerX, Y = double(FrameT) * PerY;
-        const double W = double(FrameW) * PerX, H = double(FrameH) * PerY;
+        // The platform's player lays the frame's far edges on the picture's
+        // far edges (its width right - left): a line a producer drew on the
+        // frame's last hundredth of a millimetre falls outside, as it falls
+        // outside at the near edges.
+        const double W = double(FrameW - 1) * PerX, H = double(FrameH - 1) * PerY;
         const bool Bounded = BoundsW > 0 && BoundsH > 0;
         const bool Meets = !Bounded || (X < double(BoundsL + BoundsW) && double(BoundsL) < X + W &&
                                         Y < double(BoundsT + BoundsH) && double(BoundsT) < Y + H);

@@ -356,9 +356,15 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
         }
         AnyTaken = true;
         const std::string_view Body = S.Text(BodyBegin, Cut);
-        std::string Piece = Head;
+        const std::string Named = Definitions(Body);
+        // Made in one allocation: a piece may carry megabytes of what it
+        // names.
+        std::string Piece;
+        Piece.reserve(Head.size() + Shared.size() + Named.size() + Prefix.size() + Body.size() + RootEnd.size() +
+                      16 * Groups);
+        Piece += Head;
         Piece += Shared;
-        Piece += Definitions(Body);
+        Piece += Named;
         Piece += Prefix;
         Piece += Body;
         for (size_t I = Groups; I-- > 0;)

@@ -34,7 +34,7 @@ constexpr double FloodPixel = 0.25;
 // For each pixel of a stroke's width, each edge of a round join or cap.
 constexpr double RoundEdgePerPixel = 20;
 // For each rectangle of a clip region read, each row of each of its runs.
-constexpr double RegionBox = 8, RegionRunRow = 0.5;
+constexpr double RegionBox = 12, RegionRunRow = 1;
 
 bool IsSpace(char C)
 {

@@ -96,11 +96,12 @@ struct TDefinition {
     size_t Begin = 0, End = 0;
 };
 
-// The pixel whose centre is the first at or past the user-space V.
+// The user-space V on the target, rounded to the nearest edge of its
+// pixels, a half up, as the platform rounds a clip's device coordinates.
 int32_t PixelEdge(double V, double View, double Scale)
 {
     constexpr double Far = double(1 << 30);
-    const double P = std::ceil((V - View) * Scale - 0.5);
+    const double P = std::floor((V - View) * Scale + 0.5);
     return int32_t(std::isfinite(P) ? std::clamp(P, -Far, Far) : 0);
 }
 

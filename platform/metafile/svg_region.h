@@ -11,8 +11,9 @@
 // document's user units). The renderer never sees that definition: the
 // raster pass
 // draws what the group holds alone and lays it over the pixels below only
-// inside the region's runs of pixels (a pixel whose centre the region
-// holds, without antialiasing, as the players clip).
+// inside the region's runs of pixels (its edges rounded to the nearest
+// edges of pixels, a half up, without antialiasing, as the platform
+// clips).
 
 #include <climits>
 #include <cstddef>

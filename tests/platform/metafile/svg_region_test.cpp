@@ -63,7 +63,7 @@ TDrawn Draw(const std::string& Svg)
 
 }  // namespace
 
-TEST(SvgRegion, ARegionIsReadAsRunsOfThePixelsWhoseCentresItHolds)
+TEST(SvgRegion, ARegionIsReadAsRunsOfPixelsItsEdgesRoundedToTheNearest)
 {
     const std::string Def = Definition("r", {{2, 0, 6, 2}, {10, 0, 12, 2}, {0, 4, 3, 5}});
     const std::string Use = "<g data-clip-region=\"url(#r)\"><path d=\"M0,0H9V9Z\"/></g>";
@@ -77,10 +77,12 @@ TEST(SvgRegion, ARegionIsReadAsRunsOfThePixelsWhoseCentresItHolds)
              TCase{"at its own size", 0, 0, 1, 1, {2, 6, 10, 12}},
              TCase{"a row outside", 0, 0, 1, 3, {}},
              TCase{"the last band", 0, 0, 1, 4, {0, 3}},
-             // Twice as large: pixel 4's centre is 2.25.
              TCase{"twice as large", 0, 0, 2, 3, {4, 12, 20, 24}},
-             // Half: pixel 1's centre is 3, in the run from 2 to 6.
              TCase{"half as large", 0, 0, 0.5, 0, {1, 3, 5, 6}},
+             // A quarter: the edges at 0.5, 1.5, 2.5 and 3 round to 1, 2,
+             // 3 and 3, halves up as the platform rounds, the second run
+             // gone.
+             TCase{"a quarter as large", 0, 0, 0.25, 0, {1, 2}},
              TCase{"the view moved", 1, -1, 1, 2, {1, 5, 9, 11}},
          }) {
         SCOPED_TRACE(C.Name);

@@ -1,7 +1,8 @@
 // Where a large metafile's read spends its time: the conversion of its
 // records to SVG in the decoding program, the cut of the SVG into pieces,
 // and the parse and drawing of the pieces in bands; and the whole read;
-// a flood fill's work for each pixel of the picture.
+// a flood fill's work for each pixel of the picture; a clip of many
+// rectangles as a clip region and as a clip path.
 // The input: an EMF of N small rectangles of changing colours over a
 // 2000 x 2000 picture, written here record by record.
 //
@@ -205,6 +206,38 @@ void BM_FloodFill(benchmark::State& State)
     State.counters["work_steps"] = double(SvgDrawWork(Svg, Side / 100.0, Side / 100.0, int64_t(Side) * Side));
 }
 
+// A path over the whole 2000 x 1500 picture, filled and outlined, in a
+// group clipped by a region of N rectangles in 500 bands: written as a
+// clip region laid by the raster run by run (svg_region.h), or as a clip
+// path the renderer fills (range(1) 0); beside the drawing work told for
+// it.
+void BM_ClipRegion(benchmark::State& State)
+{
+    const int Boxes = int(State.range(0)), Bands = 500, Across = std::max(1, Boxes / Bands);
+    const bool AsRegion = State.range(1) != 0;
+    constexpr int W = 2000, H = 1500;
+    std::string D;
+    for (int R = 0; R < Bands; ++R)
+        for (int C = 0; C < Across; ++C) {
+            const int X = C * W / Across, Y = R * H / Bands;
+            D += "M" + std::to_string(X) + "," + std::to_string(Y) + "H" + std::to_string(X + W / Across / 2) + "V" +
+                 std::to_string(Y + 2) + "H" + std::to_string(X) + "Z";
+        }
+    const std::string Svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\"><defs><clipPath id=\"r\"" +
+        std::string(AsRegion ? " data-clip-region=\"rects\"" : "") + "><path d=\"" + D + "\"/></clipPath></defs><g " +
+        (AsRegion ? "data-clip-region" : "clip-path") +
+        "=\"url(#r)\"><path fill=\"#1464c8\" stroke=\"#000\" d=\"M0.5,0.5H1998.5V1498.5H0.5Z\"/></g></svg>";
+    for (auto _ : State) {
+        if (RenderSvgBands(
+                Svg.data(), Svg.size(), 0, 0, W, H, W, H,
+                [&](int32_t, int32_t, const uint8_t* Pixels, int64_t, bool) { benchmark::DoNotOptimize(Pixels); }) !=
+            TSvgDrawn::Drawn)
+            State.SkipWithError("the drawing failed");
+    }
+    State.counters["work_steps"] = double(SvgDrawWork(Svg, 1, 1));
+}
+
 void BM_MetafileWholeRead(benchmark::State& State)
 {
     const TInput& In = Input(int(State.range(0)));
@@ -368,6 +401,8 @@ BENCHMARK(BM_SvgCut)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgParseAndBands)->Args({20000, 2000})->Args({200000, 2000})->Args({200000, 8000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetafileWholeRead)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipRegion)->Args({10000, 0})->Args({10000, 1})->Args({40000, 1})->Args({250000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFill)->Args({2000, 0, 1})->Args({2000, 1, 1})->Args({4000, 0, 1})->Args({4000, 0, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,12 @@ double Clamped(double V)
     return std::isfinite(V) ? std::clamp(V, -1e9, 1e9) : 0;
 }
 
+// A region of more runs than this is written as a clip region the raster
+// lays what it clips inside, run by run (platform/metafile/svg_region.h):
+// as a clip path the renderer would fill it again for every element it
+// clips. Fewer are a clip path, cheap enough.
+constexpr size_t ManyRuns = 256;
+
 }  // namespace
 
 // --- Clip ------------------------------------------------------------------
@@ -176,12 +182,13 @@ void TEmfPlayer::ClipRecord(const TEmfRecord& R)
     }
 }
 
-void TEmfPlayer::WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region)
+void TEmfPlayer::WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region, bool Spans)
 {
     std::vector<int> Ids;
-    auto Start = [&] {
+    auto Start = [&](bool Marked = false) {
         Ids.push_back(FNextId++);
-        FOut += "<defs><clipPath id=\"c" + std::to_string(Ids.back()) + "\"><path d=\"";
+        FOut += "<defs><clipPath id=\"c" + std::to_string(Ids.back()) +
+                (Marked ? "\" data-clip-region=\"rects\"><path d=\"" : "\"><path d=\"");
     };
     for (const auto& P : Clip.Paths) {
         Start();
@@ -192,7 +199,7 @@ void TEmfPlayer::WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region)
     if (!Clip.All) {
         if (Region == nullptr)
             Region = &Clip.Region;
-        Start();
+        Start(Spans);
         if (Region->Empty())
             FOut += "M0,0";
         for (const TEmfRegion::TBand& Band : Region->Bands())
@@ -243,10 +250,9 @@ void TEmfPlayer::UseClip(const TEmfPath* Drawn, double Margin)
             FOpenClip.reset();
             TEmfClip Alone;
             Alone.All = false;
-            WriteClipDef(Alone, &Part);
-            for (const int Id : Alone.Ids)
-                FOut += "<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
-            FGroupsOpen = Alone.Ids.size();
+            const bool Spans = Part.Runs() > ManyRuns;
+            WriteClipDef(Alone, &Part, Spans);
+            OpenClipGroups(Alone.Ids, Spans);
             return;
         }
     }
@@ -259,10 +265,17 @@ void TEmfPlayer::UseClip(const TEmfPath* Drawn, double Margin)
     FOpenClip.reset();
     if (IsAll(Clip))
         return;
+    const bool Spans = !Clip.All && Clip.Runs > ManyRuns;
     if (Clip.Ids.empty())
-        WriteClipDef(Clip);
-    for (const int Id : Clip.Ids)
-        FOut += "<g clip-path=\"url(#c" + std::to_string(Id) + ")\">\n";
-    FGroupsOpen = Clip.Ids.size();
+        WriteClipDef(Clip, nullptr, Spans);
+    OpenClipGroups(Clip.Ids, Spans);
     FOpenClip = FDc.Clip;
+}
+
+void TEmfPlayer::OpenClipGroups(const std::vector<int>& Ids, bool Spans)
+{
+    for (size_t I = 0; I < Ids.size(); ++I)
+        FOut += (Spans && I + 1 == Ids.size() ? "<g data-clip-region=\"url(#c" : "<g clip-path=\"url(#c") +
+                std::to_string(Ids[I]) + ")\">\n";
+    FGroupsOpen = Ids.size();
 }

@@ -118,7 +118,13 @@ private:
     // The clip's groups open around what is drawn next; with the device
     // box of what is drawn, a region of many runs is cut to that box.
     void UseClip(const TEmfPath* Drawn = nullptr, double Margin = 0);
-    void WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region = nullptr);
+    // The clip's definitions (its paths', then its region's, or Region's
+    // in its place); with Spans, the region's as a clip region laid by the
+    // raster, run by run.
+    void WriteClipDef(TEmfClip& Clip, const TEmfRegion* Region = nullptr, bool Spans = false);
+    // A group for each definition, nested; with Spans, the last clipped by
+    // its clip region.
+    void OpenClipGroups(const std::vector<int>& Ids, bool Spans);
 
     // The pixels the picture is drawn on: the SVG's view (X, Y, W, H) laid
     // on the DrawW x DrawH given, or on pixels of the SVG's units when

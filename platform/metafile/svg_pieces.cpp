@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/metafile/svg_flood.h"
+#include "platform/metafile/svg_region.h"
 #include "platform/metafile/svg_rop.h"
 
 // The cut is found by a scan of the markup alone (tags, comments, CDATA,
@@ -252,6 +253,7 @@ struct TOpenElement {
     std::string_view Name;
     size_t StartBegin = 0, StartEnd = 0;  // its start tag
     bool Group = false;                   // a group cut inside
+    bool Region = false;                  // one clipped by a region
 };
 
 }  // namespace
@@ -354,9 +356,15 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
         }
         AnyTaken = true;
         const std::string_view Body = S.Text(BodyBegin, Cut);
-        std::string Piece = Head;
+        const std::string Named = Definitions(Body);
+        // Made in one allocation: a piece may carry megabytes of what it
+        // names.
+        std::string Piece;
+        Piece.reserve(Head.size() + Shared.size() + Named.size() + Prefix.size() + Body.size() + RootEnd.size() +
+                      16 * Groups);
+        Piece += Head;
         Piece += Shared;
-        Piece += Definitions(Body);
+        Piece += Named;
         Piece += Prefix;
         Piece += Body;
         for (size_t I = Groups; I-- > 0;)
@@ -403,8 +411,14 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
         const bool InGroups = Open.size() == Groups;
         if (M.Type == TMarkup::Start) {
             if (InGroups && IsGroup(M.Name, S.Text(M.Begin, M.End))) {
+                // What a group clipped by a region holds is drawn alone and
+                // laid inside the region: no piece holds it with anything
+                // else.
+                const bool Region = SetsProperty(S.Text(M.Begin, M.End), SvgClipRegionAttribute);
+                if (Region && !M.Empty && Elements > 0 && Head.size() + GroupStarts <= OpenBytes && !Emit(M.Begin))
+                    return false;
                 if (!M.Empty) {
-                    Open.push_back({M.Name, M.Begin, M.End, true});
+                    Open.push_back({M.Name, M.Begin, M.End, true, Region});
                     ++Groups;
                     GroupStarts += M.End - M.Begin;
                 }
@@ -446,11 +460,14 @@ bool SplitSvgDocument(const char* Svg, size_t Size, const std::atomic<bool>* Sto
         }
         if (M.Name != Open.back().Name)
             return false;
+        const bool RegionEnds = Open.back().Region;
         if (Open.back().Group) {
             --Groups;
             GroupStarts -= Open.back().StartEnd - Open.back().StartBegin;
         }
         Open.pop_back();
+        if (RegionEnds && Elements > 0 && Head.size() + GroupStarts <= OpenBytes && !Emit(M.End))
+            return false;
         if (Open.size() == Groups && !InGroups)
             Completed(ItemStart, M.End);
     }

@@ -17,7 +17,8 @@
 // large; style sheets and fonts, which apply unnamed, while they are few.
 // An element marked with a raster operation (svg_rop.h) or a flood fill
 // (svg_flood.h) is a piece of its own, for the renderer combines it with
-// the pixels below it alone.
+// the pixels below it alone; so is what a group clipped by a region
+// (svg_region.h) holds, pieces of it never holding what lies outside.
 
 #include <atomic>
 #include <cstddef>

@@ -19,6 +19,7 @@
 
 #include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_pieces.h"
+#include "platform/metafile/svg_region.h"
 #include "platform/metafile/svg_rop.h"
 #include "platform/metafile/svg_work.h"
 
@@ -48,33 +49,37 @@ struct TContextFree {
 using TContext = std::unique_ptr<cairo_t, TContextFree>;
 
 // A piece parsed, and the raster operation or the flood fill it is drawn
-// by, if any.
+// by, and the clip region it is laid inside, if any.
 struct TPiece {
     THandle Handle;
     TSvgRop Rop;
     TSvgFlood Flood;
+    std::shared_ptr<const TSvgRegion> Region;
     // For a flood fill, the piece that draws where it may reach.
     THandle Area;
-    // For a piece drawn by a raster operation, the target's pixels its ink
-    // may reach: columns Left to Right and rows Top to Bottom, past the
-    // end.
+    // For a piece drawn alone (by a raster operation, or inside a region),
+    // the target's pixels its ink may reach: columns Left to Right and rows
+    // Top to Bottom, past the end.
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 THandle Parse(const std::string& Text);
 
-// The piece, and for one drawn by a raster operation where its ink lies on
-// the Width x Height target (nothing when it draws nothing).
-TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height)
+// The piece, and for one drawn alone where its ink lies on the Width x
+// Height target, within its region (nothing when it draws nothing).
+TPiece MakePiece(THandle Handle, const std::string& Text, std::shared_ptr<const TSvgRegion> Region, int32_t Width,
+                 int32_t Height)
 {
     TPiece Piece;
     Piece.Handle = std::move(Handle);
+    Piece.Region = std::move(Region);
     Piece.Rop = SvgRasterOperation(Text);
     if (!Piece.Rop.Active) {
         Piece.Flood = SvgFloodFill(Text);
         if (Piece.Flood.Active)
             Piece.Area = Parse(SvgFloodAreaPiece(Text));
-        return Piece;
+        if (Piece.Flood.Active || !Piece.Region)
+            return Piece;
     }
     Piece.Right = Width;
     Piece.Bottom = Height;
@@ -96,6 +101,12 @@ TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t
     }
     if (Error != nullptr)
         g_error_free(Error);
+    if (Piece.Region) {
+        Piece.Left = std::max(Piece.Left, Piece.Region->Left());
+        Piece.Top = std::max(Piece.Top, Piece.Region->Top());
+        Piece.Right = std::min(Piece.Right, Piece.Region->Right());
+        Piece.Bottom = std::min(Piece.Bottom, Piece.Region->Bottom());
+    }
     return Piece;
 }
 
@@ -148,9 +159,9 @@ struct TView {
 
 class TBandDrawing {
 public:
-    // WithRop: the document draws by raster operations, and a quarter of
-    // a band more is held while it does (DrawByRop), within the band's
-    // measure. WithFlood: it floods, and its one band is the whole
+    // WithRop: the document draws pieces alone (by raster operations,
+    // inside clip regions), and a quarter of a band more is held while it
+    // does (DrawAlone), within the band's measure. WithFlood: it floods, and its one band is the whole
     // picture (SvgFloodBytes).
     TBandDrawing(int32_t Width, int32_t Height, const TSvgBandSink& Sink, const TSvgDrawOptions& Options,
                  bool WithRop, bool WithFlood, const TView& View)
@@ -198,15 +209,15 @@ public:
             for (const TPiece& Piece : Pieces) {
                 if (const TSvgDrawn C = Check(); C != TSvgDrawn::Drawn)
                     return C;
-                if (Piece.Rop.Active) {
-                    Context.reset();
-                    DrawByRop(Piece, Y, Rows);
-                    continue;
-                }
                 if (Piece.Flood.Active) {
                     Context.reset();
                     if (!DrawFlood(Piece))
                         return TSvgDrawn::OverLimit;
+                    continue;
+                }
+                if (Piece.Rop.Active || Piece.Region) {
+                    Context.reset();
+                    DrawAlone(Piece, Y, Rows);
                     continue;
                 }
                 if (!Context) {
@@ -235,10 +246,12 @@ public:
 
 private:
     // The piece drawn alone on a surface of its own, then combined with
-    // the band's pixels by its raster operation. That surface is a quarter
-    // of a band, the piece drawn once for each quarter, so that the memory
-    // the drawing takes stays within a band and a quarter.
-    void DrawByRop(const TPiece& Piece, int32_t Y, int32_t Rows)
+    // the band's pixels: by its raster operation, or laid over them, and
+    // only inside its region. That surface is a quarter of a band, the
+    // piece drawn once for each quarter its ink reaches, so that the
+    // memory the drawing takes stays within a band and a quarter; only the
+    // box of its ink is cleared and drawn on.
+    void DrawAlone(const TPiece& Piece, int32_t Y, int32_t Rows)
     {
         const int32_t ScratchRows = std::max(1, (FBandRows + 3) / 4);
         if (!FScratch) {
@@ -249,9 +262,8 @@ private:
         cairo_surface_t* Scratch = FScratch.get();
         cairo_surface_t* Surface = FSurface.get();
         const int64_t Stride = cairo_image_surface_get_stride(Scratch);
-        // Only the rows and columns its ink reaches.
         const int32_t First = std::max(0, Piece.Top - Y), End = std::min(Rows, Piece.Bottom - Y);
-        const int32_t Across = Piece.Right - Piece.Left;
+        const int32_t Left = std::max(Piece.Left, 0), Across = std::min(Piece.Right, FWidth) - Left;
         if (Across <= 0)
             return;
         for (int32_t Top = First; Top < End; Top += ScratchRows) {
@@ -259,25 +271,72 @@ private:
                 return;
             const int32_t Part = std::min(ScratchRows, End - Top);
             cairo_surface_flush(Scratch);
-            std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(ScratchRows));
+            uint8_t* Drawn = cairo_image_surface_get_data(Scratch);
+            for (int32_t R = 0; R < Part; ++R)
+                std::memset(Drawn + R * Stride + int64_t(Left) * 4, 0, size_t(Across) * 4);
             cairo_surface_mark_dirty(Scratch);
             {
                 TContext Context(cairo_create(Scratch));
                 cairo_translate(Context.get(), 0, -double(Y + Top));
+                cairo_rectangle(Context.get(), Left, Y + Top, Across, Part);
+                cairo_clip(Context.get());
                 const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
                 GError* Error = nullptr;
-                const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
+                const bool Done = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
                 if (Error != nullptr)
                     g_error_free(Error);
-                if (!Drawn)
+                if (!Done)
                     return;
             }
             cairo_surface_flush(Scratch);
             cairo_surface_flush(Surface);
-            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
-                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
-                        Across, Part, Stride, Piece.Left, Y + Top);
+            uint8_t* Band = cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride;
+            for (int32_t R = 0; R < Part; ++R) {
+                const uint8_t* From = Drawn + R * Stride;
+                uint8_t* To = Band + R * Stride;
+                if (!Piece.Region) {
+                    Combine(Piece, From, To, Left, Left + Across, Y + Top + R);
+                    continue;
+                }
+                size_t Count = 0;
+                const int32_t* Runs = Piece.Region->Row(Y + Top + R, Count);
+                // The runs from the first that ends past the ink's left
+                // edge, up to its right.
+                size_t K = 0;
+                for (size_t Past = Count; K < Past;) {
+                    const size_t Mid = (K + Past) / 2;
+                    if (Runs[2 * Mid + 1] <= Left)
+                        K = Mid + 1;
+                    else
+                        Past = Mid;
+                }
+                for (; K < Count && Runs[2 * K] < Left + Across; ++K)
+                    Combine(Piece, From, To, std::max(Runs[2 * K], Left), std::min(Runs[2 * K + 1], Left + Across),
+                            Y + Top + R);
+            }
             cairo_surface_mark_dirty(Surface);
+        }
+    }
+
+    // The columns From to To of one row of the piece drawn alone (Drawn)
+    // combined with the band's row (Band), row Row of the target.
+    static void Combine(const TPiece& Piece, const uint8_t* Drawn, uint8_t* Band, int32_t From, int32_t To,
+                        int32_t Row)
+    {
+        if (From >= To)
+            return;
+        if (Piece.Rop.Active) {
+            SvgApplyRop(Piece.Rop, Drawn + int64_t(From) * 4, Band + int64_t(From) * 4, To - From, 1, 0, From, Row);
+            return;
+        }
+        const uint8_t* S = Drawn + int64_t(From) * 4;
+        uint8_t* D = Band + int64_t(From) * 4;
+        for (int32_t C = From; C < To; ++C, S += 4, D += 4) {
+            const uint32_t Rest = 255u - S[3];
+            if (Rest == 255)
+                continue;
+            for (int I = 0; I < 4; ++I)
+                D[I] = uint8_t(std::min<uint32_t>(255, S[I] + (D[I] * Rest + 127) / 255));
         }
     }
 
@@ -333,10 +392,17 @@ private:
         const bool Reached =
             EachPart(Piece.Area.get(), 0, FHeight, [&](const uint8_t* Drawn, int64_t Stride, int32_t Top, int32_t Rows) {
                 for (int32_t R = 0; R < Rows; ++R) {
-                    const uint8_t* P = Drawn + int64_t(R) * Stride + 3;
-                    for (int32_t C = 0; C < FWidth; ++C, P += 4)
-                        if (*P >= 128)
-                            Inside.Set(C, Top + R);
+                    // Within its region, when it has one.
+                    const int32_t Whole[2] = {0, FWidth};
+                    size_t Count = 1;
+                    const int32_t* Runs = Piece.Region ? Piece.Region->Row(Top + R, Count) : Whole;
+                    for (size_t K = 0; K < Count; ++K) {
+                        const int32_t From = std::max(Runs[2 * K], 0), To = std::min(Runs[2 * K + 1], FWidth);
+                        const uint8_t* P = Drawn + int64_t(R) * Stride + int64_t(From) * 4 + 3;
+                        for (int32_t C = From; C < To; ++C, P += 4)
+                            if (*P >= 128)
+                                Inside.Set(C, Top + R);
+                    }
                 }
             });
         if (!Reached)
@@ -433,8 +499,9 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     if (Floods && SvgFloodBytes(Width, Height) > (Options.BandBytes > 0 ? Options.BandBytes : DefaultBandBytes))
         return TSvgDrawn::OverLimit;
     const TView View{ViewX, ViewY, double(Width) / ViewW, double(Height) / ViewH};
-    TBandDrawing Drawing(Width, Height, Sink, Options,
-                         Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos, Floods, View);
+    const bool Alone = Whole.find(std::string(SvgRopAttribute) + "=") != std::string_view::npos ||
+                       Whole.find(std::string(SvgClipRegionAttribute) + "=") != std::string_view::npos;
+    TBandDrawing Drawing(Width, Height, Sink, Options, Alone, Floods, View);
     // A band is a few tens of megabytes at most: not having one is the
     // program's own failure, not the drawing's.
     if (!Drawing.Ready())
@@ -446,25 +513,38 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
     const int64_t PassBytes = Options.PassBytes > 0 ? Options.PassBytes : DefaultPassBytes;
     int64_t HeldBytes = 0;
     bool Any = false;
+    TSvgRegionCache Regions;
     TSvgDrawn Ended = TSvgDrawn::Drawn;
     // A piece whose drawing alone would keep a stop waiting is cut again
     // into pieces of fewer elements, as many as its work asks; one of a
     // single element still past it is refused.
-    std::function<bool(const std::string&, int)> Take = [&](const std::string& Piece, int Elements) {
+    std::function<bool(const std::string&, int)> Take = [&](const std::string& Text, int Elements) {
         if ((Ended = Drawing.Check()) != TSvgDrawn::Drawn)
             return false;
+        // The clip region the piece is laid inside is the raster's, kept
+        // as runs of pixels: its definitions are not the renderer's to
+        // parse.
+        std::string Own;
+        std::shared_ptr<const TSvgRegion> Region;
+        if (Text.find(SvgClipRegionAttribute) != std::string::npos) {
+            Own = Text;
+            Region = SvgTakeClipRegion(Own, ViewX, ViewY, ScaleX, ScaleY, Regions);
+        }
+        const std::string& Piece = Own.empty() ? Text : Own;
         // A piece the renderer would hold beyond the room of a whole
         // pass (a text of hundreds of thousands of glyphs, a path of
         // as many points, pictures of many pixels) is cut again into
         // pieces of fewer elements, and one of a single element is
         // refused before it takes it.
         // A flood fill's piece is parsed twice: its paint and its area.
-        const int64_t Cost = SvgParsedBytes(Piece) * (Floods && SvgFloods(Piece) ? 2 : 1);
+        // Its region's runs are held beside it.
+        const int64_t RegionBytes = Region ? Region->Bytes() : 0;
+        const int64_t Cost = SvgParsedBytes(Piece) * (Floods && SvgFloods(Piece) ? 2 : 1) + RegionBytes;
         // So is one whose drawing alone would keep a stop waiting for
         // seconds: edges that each cross the whole picture by the
         // thousand, a stroke of millions of dashes, a clip of thousands
         // of edges for each of many groups.
-        const int64_t Work = SvgDrawWork(Piece, ScaleX, ScaleY, int64_t(Width) * Height);
+        const int64_t Work = SvgDrawWork(Text, ScaleX, ScaleY, int64_t(Width) * Height);
         if (Cost > PassBytes || Work > MostPieceWork) {
             if (Elements <= 1) {
                 Ended = TSvgDrawn::OverLimit;
@@ -476,24 +556,29 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
                                   ? 1
                                   : int(std::clamp<int64_t>(int64_t(Elements) * MostPieceWork / Work, 1, Elements / 2));
             return SplitSvgDocument(
-                Piece.data(), Piece.size(), Options.Stop,
+                Text.data(), Text.size(), Options.Stop,
                 [&](const std::string& Part) { return Take(Part, Fewer); }, nullptr, Fewer);
         }
         // The pieces held are drawn first when this one would take them
-        // past the pass's room.
-        if (Options.Reload && !Held.empty() && HeldBytes + Cost > PassBytes) {
+        // past the pass's room; a region held for the piece before is held
+        // once for both.
+        const auto Adds = [&] {
+            return Region && !Held.empty() && Held.back().Region == Region ? Cost - RegionBytes : Cost;
+        };
+        if (Options.Reload && !Held.empty() && HeldBytes + Adds() > PassBytes) {
             if ((Ended = Drawing.Pass(Held, false)) != TSvgDrawn::Drawn)
                 return false;
             Held.clear();
             HeldBytes = 0;
         }
+        const int64_t Added = Adds();
         // A piece that does not parse is passed by, as a renderer
         // passes by an element it cannot draw: the rest of the
         // document is drawn.
         THandle Handle = Parse(Piece);
         if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-        Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
+        Held.push_back(MakePiece(std::move(Handle), Piece, std::move(Region), Width, Height));
         // A pattern's pixels are found in user units.
         TSvgRop& Rop = Held.back().Rop;
         Rop.ViewX = ViewX;
@@ -501,7 +586,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         Rop.UnitsX = 1 / ScaleX;
         Rop.UnitsY = 1 / ScaleY;
         Any = true;
-        HeldBytes += Cost;
+        HeldBytes += Added;
         return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
     };
     const bool Parsed = SplitSvgDocument(

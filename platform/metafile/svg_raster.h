@@ -12,7 +12,9 @@
 // two. A document too large to be held parsed at once is drawn in passes:
 // the pieces parsed so far are drawn into every band, the bands handed to
 // the caller and taken back for the next pass, and then dropped. A piece
-// marked with a raster operation is drawn by it (svg_rop.h).
+// marked with a raster operation is drawn by it (svg_rop.h); one in a
+// group clipped by a clip region is drawn alone and laid inside the
+// region's runs of pixels (svg_region.h).
 
 #include <atomic>
 #include <cstddef>
@@ -40,7 +42,8 @@ struct TSvgDrawOptions {
     // milliseconds (0: no limit): past it the drawing ends as OverLimit.
     int64_t CpuLimitMs = 0;
     // The memory the renderer may hold for the pieces parsed at once
-    // (SvgParsedBytes each), and a band's pixels; 0: the defaults, 80 MB
+    // (SvgParsedBytes each, and the runs of their clip regions), and a
+    // band's pixels; 0: the defaults, 80 MB
     // and 32 MB. A piece that alone would take more than PassBytes is cut
     // into pieces of fewer elements; one element that would is not drawn:
     // the drawing ends as OverLimit.

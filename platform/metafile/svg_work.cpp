@@ -1,6 +1,7 @@
 #include "platform/metafile/svg_work.h"
 
 #include "platform/metafile/svg_flood.h"
+#include "platform/metafile/svg_region.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,9 @@
 // with round joins and caps, whose arcs grow with the width. A dashed
 // stroke is first cut into its dashes, each a small shape of its own.
 // Paths of level and upright edges alone are drawn as boxes, without that
-// stepping. A clip path is filled again for every group it clips.
+// stepping. A clip path is filled again for every group it clips; a clip
+// region (svg_region.h) is read once for its piece, a rectangle at a time,
+// and laid over row by row, a run at a time.
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr double FillEdge = 250, StrokeEdge = 500;
 constexpr double FloodPixel = 0.25;
 // For each pixel of a stroke's width, each edge of a round join or cap.
 constexpr double RoundEdgePerPixel = 20;
+// For each rectangle of a clip region read, each row of each of its runs.
+constexpr double RegionBox = 12, RegionRunRow = 1;
 
 bool IsSpace(char C)
 {
@@ -287,6 +292,20 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip
     return Work;
 }
 
+// The work of a clip region's path (its rectangles' edges): each
+// rectangle read, each row of it laid over.
+double RegionWork(std::string_view Tag, double ScaleX, double ScaleY)
+{
+    const std::string_view Data = Attribute(Tag, "d");
+    if (Data.empty())
+        return 0;
+    TEdges E{ScaleX, ScaleY};
+    WalkPath(Data, E);
+    // A rectangle's four edges cross its rows twice, and one row more
+    // each.
+    return RegionBox * E.Count / 4 + RegionRunRow * std::max(0.0, E.Rows - E.Count) / 2;
+}
+
 // The characters of the text whose start tag ends at End, up to its end
 // tag: those of its spans included, their tags left out.
 double TextCharacters(std::string_view Text, size_t End)
@@ -316,11 +335,15 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
     const double Sx = std::isfinite(ScaleX) ? std::fabs(ScaleX) : 0;
     const double Sy = std::isfinite(ScaleY) ? std::fabs(ScaleY) : 0;
     double Work = 0;
-    // The clip paths' fills by their names, and the names each group or
-    // shape is clipped by, however often.
-    std::unordered_map<std::string_view, double> Clips;
-    std::vector<std::string_view> Uses;
-    double* InClip = nullptr;
+    // The clip paths' fills, and their work as clip regions, by their
+    // names, and the names each group or shape is clipped by, however
+    // often.
+    struct TClip {
+        double Fill = 0, Region = 0;
+    };
+    std::unordered_map<std::string_view, TClip> Clips;
+    std::vector<std::string_view> Uses, RegionUses;
+    TClip* InClip = nullptr;
     size_t At = 0;
     while ((At = Text.find('<', At)) != std::string_view::npos) {
         if (Text.compare(At, 11, "</clipPath>") == 0) {
@@ -358,6 +381,10 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
         if (const std::string_view Use = Attribute(Tag, "clip-path"); Use.size() > 6 && Use.substr(0, 5) == "url(#")
             Uses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
                                                                                   : Use.find(')') - 5));
+        if (const std::string_view Use = Attribute(Tag, SvgClipRegionAttribute);
+            Use.size() > 6 && Use.substr(0, 5) == "url(#")
+            RegionUses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
+                                                                                        : Use.find(')') - 5));
         if (Tag.substr(1, 8) == "clipPath" && Tag.size() > 9 && IsSpace(Tag[9])) {
             InClip = &Clips[Attribute(Tag, "id")];
             if (Tag.back() == '/')
@@ -366,7 +393,8 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
             continue;
         }
         if (InClip != nullptr) {
-            *InClip += ElementWork(Tag, Sx, Sy, true);
+            InClip->Fill += ElementWork(Tag, Sx, Sy, true);
+            InClip->Region += RegionWork(Tag, Sx, Sy);
             At = End;
             continue;
         }
@@ -381,6 +409,9 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
     }
     for (const std::string_view Name : Uses)
         if (const auto Found = Clips.find(Name); Found != Clips.end())
-            Work += Found->second;
+            Work += Found->second.Fill;
+    for (const std::string_view Name : RegionUses)
+        if (const auto Found = Clips.find(Name); Found != Clips.end())
+            Work += Found->second.Region;
     return Work < 9e18 ? int64_t(Work) : INT64_MAX;
 }

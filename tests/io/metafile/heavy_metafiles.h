@@ -16,14 +16,27 @@ inline void PutLE32(metafile_fixture::Bytes& B, int64_t V)
         B.push_back(uint8_t(V >> (8 * I)));
 }
 
+// The corner of the I-th of ExcludedHoles' holes; each is 8 x 6 pixels.
+inline int HoleX(int I)
+{
+    return (I * 37) % 3960;
+}
+inline int HoleY(int I)
+{
+    return (I * 53) % 2960;
+}
+
 // 40,000 small holes cut out of the clip region, then the whole picture
-// filled through it.
-inline metafile_fixture::Bytes ExcludedHoles()
+// filled through it; Outlined, with the default pen (one black pixel) as
+// well.
+inline metafile_fixture::Bytes ExcludedHoles(bool Outlined = false)
 {
     metafile_fixture::TEmf E;
     E.Brush(metafile_fixture::Rgb(20, 90, 200));
+    if (Outlined)
+        E.Record(37, {int64_t(0x80000007)});  // the stock black pen
     for (int I = 0; I < 40000; ++I) {
-        const int X = (I * 37) % 3960, Y = (I * 53) % 2960;
+        const int X = HoleX(I), Y = HoleY(I);
         E.Record(29, {X, Y, X + 8, Y + 6});
     }
     E.Rectangle(0, 0, 3999, 2999);

@@ -71,13 +71,19 @@ TEST(MetafileBudget, DISABLED_Helper)
 TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
 {
     pdftest::ScratchDir Dir;
-    const std::pair<const char*, Bytes> Cases[] = {
-        {"40,000 ExcludeClipRects", ExcludedHoles()},
-        {"one ExtTextOutW of 510,000 characters", LongText()},
-        {"28,000 nested SaveDC with clips", NestedClips()},
-        {"3,000 polylines of 1,000 points", ManyLines(3000)},
+    struct TCase {
+        const char* Name;
+        Bytes Heavy;
+        bool MustBeDrawn;
     };
-    for (const auto& [Name, Heavy] : Cases) {
+    const TCase Cases[] = {
+        {"40,000 ExcludeClipRects", ExcludedHoles(), true},
+        {"40,000 ExcludeClipRects, the rectangle outlined", ExcludedHoles(true), true},
+        {"one ExtTextOutW of 510,000 characters", LongText(), false},
+        {"28,000 nested SaveDC with clips", NestedClips(), false},
+        {"3,000 polylines of 1,000 points", ManyLines(3000), false},
+    };
+    for (const auto& [Name, Heavy, MustBeDrawn] : Cases) {
         SCOPED_TRACE(Name);
         ASSERT_LT(Heavy.size(), size_t(13) << 20);
         const std::string File = Dir / "heavy.emf", Report = Dir / "report.txt";
@@ -99,7 +105,9 @@ TEST(MetafileBudget, HeavyEmfsAreReadWithin256MBBeyondTheirFile)
                     Heavy.size(), Aborting ? "refused" : "drawn", (long long)SelfKb, (long long)ChildrenKb);
         EXPECT_LT(SelfKb + ChildrenKb, int64_t(Heavy.size() / 1024) + (256 << 10));
         // Drawn whole, or refused as a valid picture whose drawing would
-        // pass the limit, never as a damaged file.
+        // pass the limit, never as a damaged file; a clip region of many
+        // rectangles is within the limit whatever is drawn under it.
+        EXPECT_FALSE(MustBeDrawn && Aborting);
         if (Aborting) {
             EXPECT_TRUE(Limit);
         } else {

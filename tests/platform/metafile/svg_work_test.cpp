@@ -79,11 +79,28 @@ std::string ClippedBars(int Edges, int Bars, int W, int H)
     return Svg;
 }
 
+// A group clipped by a region of Rows x Columns rectangles (svg_region.h),
+// a small square in it: the region's own cost, for what it clips costs
+// what its pixels cost.
+std::string RegionGroup(int Rows, int Columns, int W, int H)
+{
+    std::string D;
+    for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Columns; ++C) {
+            const int X = C * W / Columns, Y = R * H / Rows;
+            D += "M" + std::to_string(X) + "," + std::to_string(Y) + "H" + std::to_string(X + W / Columns / 2) +
+                 "V" + std::to_string(Y + H / Rows / 2 + 1) + "H" + std::to_string(X) + "Z";
+        }
+    return "<defs><clipPath id=\"r\" data-clip-region=\"rects\"><path d=\"" + D +
+           "\"/></clipPath></defs><g data-clip-region=\"url(#r)\"><path fill=\"#00f\" d=\"M0,0H10V10H0Z\"/></g>";
+}
+
 }  // namespace svg_work_test
 
 using svg_work_test::ClippedBars;
 using svg_work_test::Comb;
 using svg_work_test::Plot;
+using svg_work_test::RegionGroup;
 using svg_work_test::Root;
 using svg_work_test::ZigZag;
 
@@ -225,6 +242,7 @@ TEST(SvgWork, TheWorkFollowsTheTimeOfDrawing)
          "stroke-linecap=\"round\" d=\"" +
              Plot(6000, W, H, 3) + "\"/>"},
         {"a clip of 2,000 edges for 3 groups", ClippedBars(2000, 3, W, H)},
+        {"a region of 250,000 rectangles for a group", RegionGroup(500, 500, W, H)},
     };
     for (const auto& [Name, Body] : Cases) {
         SCOPED_TRACE(Name);

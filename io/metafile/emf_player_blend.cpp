@@ -93,7 +93,9 @@ void TEmfPlayer::BlendRecord(const TEmfRecord& R)
         const double X = R.I32(24), Y = R.I32(28), W = R.I32(32), H = R.I32(36);
         const uint32_t Extra = R.U32(40);
         TEmfPixels Source;
-        if (W == 0 || H == 0)
+        // AlphaBlend fails on a size below zero (its mirror), as the
+        // platform documents.
+        if (W == 0 || H == 0 || (R.Type == 114 && (W < 0 || H < 0 || R.I32(100) < 0 || R.I32(104) < 0)))
             return;
         const bool SourceAlpha = R.Type == 114 && (Extra >> 24 & 1) != 0;
         if (!ReadRecordDib(R, R.U32(80), R.U32(84), R.U32(88), R.U32(92), R.U32(96), Source, SourceAlpha))

@@ -85,10 +85,17 @@ private:
     // without a source (PatBlt's).
     void PaintBox(double X, double Y, double W, double H, uint8_t Code);
     // The part (SrcX, SrcY, SrcW, SrcH) of Source, rows from the top,
-    // drawn at (X, Y, W, H) in logical units, mirrored where the signs of
-    // the sizes differ; Extra is added to the image's attributes.
+    // drawn at (X, Y, W, H) in logical units (or in the units Through
+    // maps onto the SVG's), mirrored where the signs of the sizes differ;
+    // Extra is added to the image's attributes.
     void PlaceBitmap(const TEmfPixels& Source, double X, double Y, double W, double H, int64_t SrcX, int64_t SrcY,
-                     int64_t SrcW, int64_t SrcH, const std::string& Extra);
+                     int64_t SrcW, int64_t SrcH, const std::string& Extra, const TEmfMatrix* Through = nullptr);
+    // SetDIBitsToDevice's DIB: the scan lines it holds in their places in
+    // the picture its header describes.
+    bool ReadScanLines(const TEmfRecord& R, TEmfPixels& Out) const;
+    // Whether a bitmap drawn at (X, Y, W, H) in logical units covers
+    // SrcW x SrcH device pixels, neither stretched nor mirrored.
+    bool Unstretched(double X, double Y, double W, double H, int64_t SrcW, int64_t SrcH) const;
     // The record's DIB at the offsets given, its colours as Usage says
     // (DIB_RGB_COLORS, or DIB_PAL_COLORS: indexes into the palette
     // selected); with KeepAlpha, a 32-bit DIB's fourth bytes as alpha.

@@ -668,10 +668,11 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         if (Info == 0)
             break;
         const int32_t XDest = W.S(Before - 1), YDest = W.S(Before - 2);
-        if (Blit) {
-            // BitBlt and StretchBlt: the source's rows from the top.
-            const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
-            const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
+        const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
+        const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
+        if (Device) {
+            // BitBlt and StretchBlt of a device bitmap: the source's rows
+            // from the top.
             const int32_t SrcW = Stretch ? W.S(Before - 7) : DestW, SrcH = Stretch ? W.S(Before - 8) : DestH;
             const size_t InfoAt = 108, BitsAt = InfoAt + (Info + 3) / 4 * 4;
             TBuild B(FBuilt, 77);
@@ -681,12 +682,12 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
             Play(B);
             break;
         }
-        // StretchDIBits and SetDIBitsToDevice: the source's rows from the
-        // bottom, as the EMF records count them.
+        // The DIB blits, StretchDIB and SetDIBitsToDevice: played as the
+        // platform plays them, as StretchDIBits and SetDIBitsToDevice, the
+        // source's rows counted as those count them.
         const bool ToDevice = Function == 0x0D33;
-        const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
-        const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
-        const int32_t SrcW = ToDevice ? DestW : W.S(Before - 7), SrcH = ToDevice ? DestH : W.S(Before - 8);
+        const bool SameSize = ToDevice || Function == 0x0940;
+        const int32_t SrcW = SameSize ? DestW : W.S(Before - 7), SrcH = SameSize ? DestH : W.S(Before - 8);
         const size_t InfoAt = ToDevice ? 76 : 80, BitsAt = InfoAt + (Info + 3) / 4 * 4;
         TBuild B(FBuilt, ToDevice ? 80 : 81);
         B.Zeros(16).Put(XDest).Put(YDest).Put(SrcX).Put(SrcY).Put(SrcW).Put(SrcH).Put(int64_t(InfoAt));

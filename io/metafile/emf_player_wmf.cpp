@@ -486,10 +486,13 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
+        // A brush of style BS_PATTERN holds a DIB as well, its colours
+        // its own whatever the usage says (a monochrome one's too): the
+        // platform paints it as a DIB pattern of DIB_RGB_COLORS.
         const uint8_t* Dib = W.At(2);
         const size_t Bytes = W.BytesFrom(2);
-        const uint32_t Usage = W.U(1);
-        const size_t Info = W.U(0) == 3 ? 0 : DibInfoBytes(Dib, Bytes, Usage);
+        const uint32_t Usage = W.U(0) == 3 ? 0 : W.U(1);
+        const size_t Info = DibInfoBytes(Dib, Bytes, Usage);
         TBuild B(FBuilt, 94);
         B.Put(Slot + 1).Put(Usage).Put(32).Put(int64_t(Info)).Put(int64_t(32 + (Info + 3) / 4 * 4));
         B.Put(int64_t(Bytes - Info)).Bytes(Dib, Info).Bytes(Dib + Info, Bytes - Info);

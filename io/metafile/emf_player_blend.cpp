@@ -72,7 +72,7 @@ TEmfPixels Masked(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int
 
 struct TVertex {
     double X, Y;
-    double C[3];  // red, green, blue, 0 to 255
+    double C[3];  // red, green, blue, 0 to 65535
 };
 
 }  // namespace
@@ -226,22 +226,35 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
     if (Mode > 2 || !R.Has(36, size_t(Vertices) * VertexBytes) ||
         !R.Has(36 + size_t(Vertices) * VertexBytes, size_t(Objects) * ObjectBytes))
         return;
-    auto Vertex = [&](uint32_t I) {
-        const size_t At = 36 + size_t(I) * VertexBytes;
-        // Sixteen-bit components; the platform's eight are their high
-        // bytes.
-        return TVertex{double(R.I32(At)),
-                       double(R.I32(At + 4)),
-                       {double(uint16_t(R.I16(At + 8)) >> 8), double(uint16_t(R.I16(At + 10)) >> 8),
-                        double(uint16_t(R.I16(At + 12)) >> 8)}};
-    };
-    const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
-    // The shades are made at the device's pixels where the picture is not
-    // turned: device pixels a logical unit across and down.
+    // The vertices where the picture is not turned are taken to the
+    // device, whose pixels are shaded; else the logical units are, a
+    // device pixel's worth of them a pixel.
     const TEmfMatrix M = Full();
     const bool Straight = M.AxisAligned() && M.Finite();
-    const double PerUnitX = Straight ? std::clamp(std::abs(M.M11), 1e-3, 64.0) : 1;
-    const double PerUnitY = Straight ? std::clamp(std::abs(M.M22), 1e-3, 64.0) : 1;
+    const TEmfMatrix Device{FPixel, 0, 0, FPixel, 0, 0};
+    auto Vertex = [&](uint32_t I) {
+        const size_t At = 36 + size_t(I) * VertexBytes;
+        TVertex V{double(R.I32(At)),
+                  double(R.I32(At + 4)),
+                  {double(uint16_t(R.I16(At + 8))), double(uint16_t(R.I16(At + 10))),
+                   double(uint16_t(R.I16(At + 12)))}};
+        if (Straight) {
+            const TEmfPoint P = M.Apply(V.X, V.Y);
+            V.X = P.X / FPixel;
+            V.Y = P.Y / FPixel;
+        }
+        return V;
+    };
+    // A colour of sixteen-bit components as the platform's eight: their
+    // high bytes.
+    auto Put = [](uint8_t* Out, const double* C) {
+        for (int K = 0; K < 3; ++K)
+            Out[K] = uint8_t(std::clamp(std::floor(C[K] / 256), 0.0, 255.0));
+    };
+    const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
+    const double PerUnitX = Straight ? 1 : std::clamp(std::hypot(M.M11, M.M12) / FPixel, 1e-3, 64.0);
+    const double PerUnitY = Straight ? 1 : std::clamp(std::hypot(M.M21, M.M22) / FPixel, 1e-3, 64.0);
+    const std::string Attributes = " image-rendering=\"optimizeSpeed\"";
     // The pixels shaded for one record are bounded: past a few times a
     // large shade, the rest of its objects are left out.
     int64_t Shaded = 0;
@@ -252,66 +265,95 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             continue;
         TEmfPixels Shade;
         if (Mode < 2) {
-            // A rectangle from one corner to the other, shaded from the
-            // first's colour to the second's across (H) or down (V).
+            // A rectangle from one corner to the other, shaded across (H)
+            // or down (V) from the colour of the corner at the left or top
+            // to that of the other: each colour where its vertex is. The
+            // pixel at I of Steps takes I / Steps of the way, the box's
+            // right and bottom edges left out.
             TVertex P = Vertex(A), Q = Vertex(B);
-            if (P.X > Q.X)
-                std::swap(P.X, Q.X);
-            if (P.Y > Q.Y)
-                std::swap(P.Y, Q.Y);
-            const int64_t W = int64_t(Q.X - P.X), H = int64_t(Q.Y - P.Y);
-            if (W <= 0 || H <= 0)
-                continue;
-            const double Length = Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY;
-            const int64_t Steps = std::max<int64_t>(1, std::llround(Length));
-            if (Steps > MostMadePixels)
+            if (Mode == 0 ? P.X > Q.X : P.Y > Q.Y)
+                std::swap(P, Q);
+            double L = std::min(P.X, Q.X), T = std::min(P.Y, Q.Y), W = std::abs(Q.X - P.X), H = std::abs(Q.Y - P.Y);
+            if (Straight) {
+                // On the device the corners are whole pixels.
+                W = std::round(L + W) - std::round(L);
+                H = std::round(T + H) - std::round(T);
+                L = std::round(L);
+                T = std::round(T);
+            }
+            const int64_t Steps = std::llround(Mode == 0 ? W * PerUnitX : H * PerUnitY);
+            if (!(W > 0) || !(H > 0) || Steps < 1 || Steps > MostMadePixels)
                 continue;
             Shaded += Steps;
             Shade.Width = int32_t(Mode == 0 ? Steps : 1);
             Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
             Shade.Rgb.resize(size_t(Steps) * 3);
-            const TVertex First = Vertex(A), Last = Vertex(B);
-            for (int64_t I = 0; I < Steps; ++I)
+            for (int64_t I = 0; I < Steps; ++I) {
+                double Colour[3];
                 for (int K = 0; K < 3; ++K)
-                    Shade.Rgb[size_t(I) * 3 + size_t(K)] =
-                        uint8_t(std::lround(First.C[K] + (Last.C[K] - First.C[K]) * double(I) / double(Steps)));
-            PlaceBitmap(Shade, P.X, P.Y, double(W), double(H), 0, 0, Shade.Width, Shade.Height,
-                        " image-rendering=\"optimizeSpeed\"");
+                    Colour[K] = P.C[K] + (Q.C[K] - P.C[K]) * double(I) / double(Steps);
+                Put(&Shade.Rgb[size_t(I) * 3], Colour);
+            }
+            PlaceBitmap(Shade, L, T, W, H, 0, 0, Shade.Width, Shade.Height, Attributes, Straight ? &Device : nullptr);
             continue;
         }
-        // A triangle: each pixel whose centre lies inside it, its colour
-        // the vertices' weighed by the pixel's place.
-        const TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
-        const double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
-        const double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
+        // A triangle: each pixel whose corner lies inside it (on an edge
+        // at its left or top, not at its right or bottom, so that
+        // triangles sharing an edge meet without a gap or a pixel shaded
+        // twice), its colour the vertices' weighed by that corner's place.
+        TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
+        if (Straight)
+            for (TVertex& E : V) {
+                // On the device the vertices are whole pixels.
+                E.X = std::round(E.X);
+                E.Y = std::round(E.Y);
+            }
+        double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
+        double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
+        if (Straight) {
+            L = std::ceil(L);
+            T = std::ceil(T);
+            Rt = std::ceil(Rt);
+            Bm = std::ceil(Bm);
+        }
         const double Across = Rt - L, Down = Bm - T;
         const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
         // Vertices far apart both ways (billions of units) would overflow
         // the product: its bound is asked by a division.
-        if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0)
+        if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0 || !std::isfinite(Area))
             continue;
         Shaded += W * H;
         Shade.Width = int32_t(W);
         Shade.Height = int32_t(H);
         Shade.Rgb.assign(size_t(W * H) * 3, 0);
         Shade.Alpha.assign(size_t(W * H), 0);
+        // The weights of the vertices at a point, and whether the point
+        // moved a hair right and a finer hair down lies inside: what the
+        // rule of left and top edges keeps.
+        auto Weights = [&](double PX, double PY, double* Out) {
+            Out[0] = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
+            Out[1] = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
+            Out[2] = 1 - Out[0] - Out[1];
+        };
+        const double Hair = 1e-7 * std::max(1.0, std::max(std::abs(L), std::abs(T)) + Across + Down);
         for (int64_t Y = 0; Y < H; ++Y)
             for (int64_t X = 0; X < W; ++X) {
-                const double PX = L + (double(X) + 0.5) * Across / double(W),
-                             PY = T + (double(Y) + 0.5) * Down / double(H);
-                const double W1 = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
-                const double W2 = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
-                const double W3 = 1 - W1 - W2;
-                if (W1 < 0 || W2 < 0 || W3 < 0)
+                const double PX = L + double(X) * Across / double(W), PY = T + double(Y) * Down / double(H);
+                double Near[3], At[3];
+                Weights(PX + Hair, PY + Hair * 1e-3, Near);
+                if (Near[0] < 0 || Near[1] < 0 || Near[2] < 0)
                     continue;
+                Weights(PX, PY, At);
+                double Colour[3];
+                for (int K = 0; K < 3; ++K)
+                    Colour[K] = std::max(0.0, At[0]) * V[0].C[K] + std::max(0.0, At[1]) * V[1].C[K] +
+                                std::max(0.0, At[2]) * V[2].C[K];
                 const size_t I = size_t(Y * W + X);
                 Shade.Alpha[I] = 255;
-                for (int K = 0; K < 3; ++K)
-                    Shade.Rgb[I * 3 + size_t(K)] =
-                        uint8_t(std::clamp(std::lround(W1 * V[0].C[K] + W2 * V[1].C[K] + W3 * V[2].C[K]), 0L, 255L));
+                Put(&Shade.Rgb[I * 3], Colour);
             }
-        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, " image-rendering=\"optimizeSpeed\"");
+        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, Attributes, Straight ? &Device : nullptr);
     }
 }
 

@@ -524,11 +524,23 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              Gradient(E, 0, {{0, 75, Black}, {128, 100, Red}}, {0, 1});
          },
          {{131, 160, true, Rgb(130, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)}, {256, 160, false, 0}}},
-        {"GradientFill of a triangle",
+        {"GradientFill of rectangles given from their right or bottom corner: each colour at its vertex",
+         [](TEmf& E) {
+             Gradient(E, 0, {{256, 150, Black}, {0, 200, Red}}, {0, 1});
+             Gradient(E, 1, {{100, 264, White}, {0, 200, Blue}}, {0, 1});
+         },
+         {{0, 160, true, Red}, {128, 160, true, Rgb(127, 0, 0)}, {255, 160, true, Black}, {50, 200, true, Blue},
+          {50, 232, true, Rgb(127, 127, 255)}, {50, 263, true, Rgb(251, 251, 255)}, {50, 264, false, 0}}},
+        {"GradientFill under a mapping mirrored left to right: each colour where its vertex lands",
+         [](TEmf& E) {
+             E.Record(17, {8}).Record(9, {1, 1}).Record(11, {-1, 1}).Record(12, {300, 0});  // x = 300 - x
+             Gradient(E, 0, {{10, 150, Black}, {110, 200, Red}}, {0, 1});
+         },
+         {{189, 160, false, 0}, {190, 160, true, Red}, {289, 160, true, Rgb(2, 0, 0)}, {290, 160, false, 0}}},
+        {"GradientFill of a triangle: each pixel's corner inside it, shaded as that corner lies",
          [](TEmf& E) { Gradient(E, 2, {{100, 150, Red}, {200, 150, Green}, {100, 250, Blue}}, {0, 1, 2}); },
-         {{100, 150, true, Rgb(252, 1, 1)}, {149, 199, true, Rgb(3, 126, 126)}, {100, 248, true, Rgb(3, 1, 251)},
-          {160, 240, false, 0}, {99, 200, false, 0}},
-         2},
+         {{100, 150, true, Red}, {149, 199, true, Rgb(5, 124, 124)}, {100, 248, true, Rgb(5, 0, 249)},
+          {150, 200, false, 0}, {160, 240, false, 0}, {99, 200, false, 0}}},
         {"RLE8: its runs, its last pixel passed over",
          [](TEmf& E) { StretchDib(E, 60, 20, 80, 40, 4, 2, RunLengths(false)); },
          {{65, 25, true, Blue}, {85, 25, true, Green}, {105, 25, true, Blue}, {125, 25, false, 0},

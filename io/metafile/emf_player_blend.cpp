@@ -226,11 +226,12 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
     if (Mode > 2 || !R.Has(36, size_t(Vertices) * VertexBytes) ||
         !R.Has(36 + size_t(Vertices) * VertexBytes, size_t(Objects) * ObjectBytes))
         return;
-    // The vertices where the picture is not turned are taken to the
-    // device, whose pixels are shaded; else the logical units are, a
-    // device pixel's worth of them a pixel.
+    // The vertices are taken to the device, whose whole pixels are shaded:
+    // a rectangle turned by the transform is shaded as the box upright
+    // on the device between its corners, as the platform shades it.
     const TEmfMatrix M = Full();
-    const bool Straight = M.AxisAligned() && M.Finite();
+    if (!M.Finite())
+        return;
     const TEmfMatrix Device{FPixel, 0, 0, FPixel, 0, 0};
     auto Vertex = [&](uint32_t I) {
         const size_t At = 36 + size_t(I) * VertexBytes;
@@ -238,11 +239,9 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
                   double(R.I32(At + 4)),
                   {double(uint16_t(R.I16(At + 8))), double(uint16_t(R.I16(At + 10))),
                    double(uint16_t(R.I16(At + 12)))}};
-        if (Straight) {
-            const TEmfPoint P = M.Apply(V.X, V.Y);
-            V.X = P.X / FPixel;
-            V.Y = P.Y / FPixel;
-        }
+        const TEmfPoint P = M.Apply(V.X, V.Y);
+        V.X = std::round(P.X / FPixel);
+        V.Y = std::round(P.Y / FPixel);
         return V;
     };
     // A colour of sixteen-bit components as the platform's eight: their
@@ -252,8 +251,6 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             Out[K] = uint8_t(std::clamp(std::floor(C[K] / 256), 0.0, 255.0));
     };
     const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
-    const double PerUnitX = Straight ? 1 : std::clamp(std::hypot(M.M11, M.M12) / FPixel, 1e-3, 64.0);
-    const double PerUnitY = Straight ? 1 : std::clamp(std::hypot(M.M21, M.M22) / FPixel, 1e-3, 64.0);
     const std::string Attributes = " image-rendering=\"optimizeSpeed\"";
     // The pixels shaded for one record are bounded: past a few times a
     // large shade, the rest of its objects are left out.
@@ -273,17 +270,11 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             TVertex P = Vertex(A), Q = Vertex(B);
             if (Mode == 0 ? P.X > Q.X : P.Y > Q.Y)
                 std::swap(P, Q);
-            double L = std::min(P.X, Q.X), T = std::min(P.Y, Q.Y), W = std::abs(Q.X - P.X), H = std::abs(Q.Y - P.Y);
-            if (Straight) {
-                // On the device the corners are whole pixels.
-                W = std::round(L + W) - std::round(L);
-                H = std::round(T + H) - std::round(T);
-                L = std::round(L);
-                T = std::round(T);
-            }
-            const int64_t Steps = std::llround(Mode == 0 ? W * PerUnitX : H * PerUnitY);
-            if (!(W > 0) || !(H > 0) || Steps < 1 || Steps > MostMadePixels)
+            const double L = std::min(P.X, Q.X), T = std::min(P.Y, Q.Y), W = std::abs(Q.X - P.X),
+                         H = std::abs(Q.Y - P.Y);
+            if (!(W > 0) || !(H > 0) || !((Mode == 0 ? W : H) <= double(MostMadePixels)))
                 continue;
+            const int64_t Steps = int64_t(Mode == 0 ? W : H);
             Shaded += Steps;
             Shade.Width = int32_t(Mode == 0 ? Steps : 1);
             Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
@@ -294,33 +285,23 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
                     Colour[K] = P.C[K] + (Q.C[K] - P.C[K]) * double(I) / double(Steps);
                 Put(&Shade.Rgb[size_t(I) * 3], Colour);
             }
-            PlaceBitmap(Shade, L, T, W, H, 0, 0, Shade.Width, Shade.Height, Attributes, Straight ? &Device : nullptr);
+            PlaceBitmap(Shade, L, T, W, H, 0, 0, Shade.Width, Shade.Height, Attributes, &Device);
             continue;
         }
         // A triangle: each pixel whose corner lies inside it (on an edge
         // at its left or top, not at its right or bottom, so that
         // triangles sharing an edge meet without a gap or a pixel shaded
         // twice), its colour the vertices' weighed by that corner's place.
-        TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
-        if (Straight)
-            for (TVertex& E : V) {
-                // On the device the vertices are whole pixels.
-                E.X = std::round(E.X);
-                E.Y = std::round(E.Y);
-            }
-        double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
-        double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
-        if (Straight) {
-            L = std::ceil(L);
-            T = std::ceil(T);
-            Rt = std::ceil(Rt);
-            Bm = std::ceil(Bm);
-        }
-        const double Across = Rt - L, Down = Bm - T;
-        const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
+        const TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
+        const double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
+        const double Across = std::max({V[0].X, V[1].X, V[2].X}) - L, Down = std::max({V[0].Y, V[1].Y, V[2].Y}) - T;
+        // Bounded first: the vertices may lie billions of pixels apart.
+        if (!(Across < double(MostMadePixels)) || !(Down < double(MostMadePixels)))
+            continue;
+        const int64_t W = int64_t(Across), H = int64_t(Down);
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
-        // Vertices far apart both ways (billions of units) would overflow
-        // the product: its bound is asked by a division.
+        // Vertices far apart both ways would overflow the product: its
+        // bound is asked by a division.
         if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0 || !std::isfinite(Area))
             continue;
         Shaded += W * H;
@@ -339,7 +320,7 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
         const double Hair = 1e-7 * std::max(1.0, std::max(std::abs(L), std::abs(T)) + Across + Down);
         for (int64_t Y = 0; Y < H; ++Y)
             for (int64_t X = 0; X < W; ++X) {
-                const double PX = L + double(X) * Across / double(W), PY = T + double(Y) * Down / double(H);
+                const double PX = L + double(X), PY = T + double(Y);
                 double Near[3], At[3];
                 Weights(PX + Hair, PY + Hair * 1e-3, Near);
                 if (Near[0] < 0 || Near[1] < 0 || Near[2] < 0)
@@ -353,7 +334,7 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
                 Shade.Alpha[I] = 255;
                 Put(&Shade.Rgb[I * 3], Colour);
             }
-        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, Attributes, Straight ? &Device : nullptr);
+        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, Attributes, &Device);
     }
 }
 

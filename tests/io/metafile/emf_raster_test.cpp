@@ -515,9 +515,8 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              Gradient(E, 0, {{0, 150, Black}, {256, 200, Red}}, {0, 1});
              Gradient(E, 1, {{0, 200, Blue}, {100, 264, White}}, {0, 1});
          },
-         {{0, 160, true, Black}, {128, 160, true, Rgb(128, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
-          {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(128, 128, 255)}, {50, 264, false, 0}},
-         1},
+         {{0, 160, true, Black}, {128, 160, true, Rgb(127, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
+          {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(127, 127, 255)}, {50, 264, false, 0}}},
         {"GradientFill at twice the scale, shaded at each device pixel",
          [](TEmf& E) {
              E.Record(35, {0x40000000, 0, 0, 0x40000000, 0, 0});  // SetWorldTransform: twice as large
@@ -537,6 +536,14 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              Gradient(E, 0, {{10, 150, Black}, {110, 200, Red}}, {0, 1});
          },
          {{189, 160, false, 0}, {190, 160, true, Red}, {289, 160, true, Rgb(2, 0, 0)}, {290, 160, false, 0}}},
+        {"GradientFill of a rectangle under a quarter turn: shaded across the upright box between its corners",
+         [](TEmf& E) {
+             // SetWorldTransform: (x, y) to (200 - y, 100 + x).
+             E.Record(35, {0, 0x3F800000, 0xBF800000, 0, 0x43480000, 0x42C80000});
+             Gradient(E, 0, {{0, 0, Black}, {100, 50, Red}}, {0, 1});
+         },
+         {{150, 150, true, Red}, {175, 110, true, Rgb(127, 0, 0)}, {199, 190, true, Rgb(5, 0, 0)},
+          {145, 150, false, 0}, {200, 150, false, 0}, {175, 95, false, 0}, {175, 200, false, 0}}},
         {"GradientFill of a triangle: each pixel's corner inside it, shaded as that corner lies",
          [](TEmf& E) { Gradient(E, 2, {{100, 150, Red}, {200, 150, Green}, {100, 250, Blue}}, {0, 1, 2}); },
          {{100, 150, true, Red}, {149, 199, true, Rgb(5, 124, 124)}, {100, 248, true, Rgb(5, 0, 249)},

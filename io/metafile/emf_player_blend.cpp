@@ -2,7 +2,9 @@
 // choosing between two raster operations), PlgBlt (a parallelogram),
 // TransparentBlt (a colour key), AlphaBlend (a constant alpha and the
 // source's own), GradientFill (rectangles and triangles of shaded
-// colours), and the logical palettes that DIB_PAL_COLORS bitmaps index.
+// colours), and the logical palettes that DIB_PAL_COLORS bitmaps and
+// PALETTEINDEX colours index: selected, changed, and realized (a change
+// to the palette selected is drawn once it is realized).
 
 #include <algorithm>
 #include <cmath>
@@ -342,10 +344,19 @@ void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
 {
     const uint32_t Index = R.U32(8);
     if (R.Type == 48) {  // SelectPalette
-        if (Index == (StockObject | DefaultPalette))
+        if (Index == (StockObject | DefaultPalette)) {
             FDc.Palette.reset();
-        else if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Palette)
+            FDc.PaletteObject = 0;
+        } else if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Palette) {
             FDc.Palette = FObjects[Index].Palette;
+            FDc.PaletteObject = Index;
+        }
+        return;
+    }
+    if (R.Type == 52) {  // RealizePalette: the selected palette's entries as they are now
+        if (FDc.PaletteObject != 0 && FDc.PaletteObject < FObjects.size() &&
+            FObjects[FDc.PaletteObject].Kind == TEmfObjectKind::Palette)
+            FDc.Palette = FObjects[FDc.PaletteObject].Palette;
         return;
     }
     TEmfObject* Slot = ObjectSlot(Index);
@@ -355,21 +366,40 @@ void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
     if (R.Type == 49) {  // CreatePalette: its entries red, green, blue, flags
         O = TEmfObject{};
         O.Kind = TEmfObjectKind::Palette;
-        auto Colours = std::make_shared<std::vector<uint32_t>>();
+        auto Entries = std::make_shared<std::vector<uint32_t>>();
         const uint32_t Count = uint16_t(R.I16(14));
         for (uint32_t I = 0; I < Count && R.Has(16 + 4 * size_t(I), 4); ++I)
-            Colours->push_back(R.U32(16 + 4 * size_t(I)) & 0xFFFFFF);
-        O.Palette = std::move(Colours);
+            Entries->push_back(R.U32(16 + 4 * size_t(I)));
+        O.Palette = std::move(Entries);
         return;
     }
-    if (R.Type == 50 && O.Kind == TEmfObjectKind::Palette && O.Palette) {  // SetPaletteEntries
-        // A palette already selected keeps the entries it had.
-        auto Colours = std::make_shared<std::vector<uint32_t>>(*O.Palette);
+    if (O.Kind != TEmfObjectKind::Palette || !O.Palette)
+        return;
+    // SetPaletteEntries and ResizePalette change the palette; where it is
+    // selected, what is drawn takes the change once it is realized.
+    auto Entries = std::make_shared<std::vector<uint32_t>>(*O.Palette);
+    if (R.Type == 50) {
         const uint32_t Start = R.U32(12), Count = R.U32(16);
-        for (uint32_t I = 0; I < Count && Start + I < Colours->size() && R.Has(20 + 4 * size_t(I), 4); ++I)
-            (*Colours)[Start + I] = R.U32(20 + 4 * size_t(I)) & 0xFFFFFF;
-        O.Palette = std::move(Colours);
+        for (uint32_t I = 0; I < Count && Start + I < Entries->size() && R.Has(20 + 4 * size_t(I), 4); ++I)
+            (*Entries)[Start + I] = R.U32(20 + 4 * size_t(I));
+    } else {
+        // The entries a palette grows by are black.
+        Entries->resize(std::min<uint32_t>(R.U32(12), 1024), 0);
     }
+    O.Palette = std::move(Entries);
+}
+
+uint32_t TEmfPlayer::Colour(uint32_t Ref) const
+{
+    // PALETTEINDEX: an entry of the palette selected; PALETTERGB and a
+    // plain colour: their colour, the device having every colour.
+    return Ref >> 24 == 1 ? PaletteColour(Ref & 0xFFFF) : Ref & 0xFFFFFF;
+}
+
+uint32_t TEmfPlayer::PaletteColour(uint32_t Index) const
+{
+    const std::vector<uint32_t>& Palette = FDc.Palette ? *FDc.Palette : SystemPalette();
+    return Index < Palette.size() ? Palette[Index] & 0xFFFFFF : 0;
 }
 
 bool TEmfPlayer::ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t InfoAt, uint32_t InfoBytes,
@@ -393,12 +423,10 @@ bool TEmfPlayer::ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t Inf
     const uint32_t Used = Core ? 0 : R.U32(InfoAt + 32);
     const size_t Count = Used != 0 && Used < (1u << Depth) ? Used : size_t(1) << Depth;
     const size_t Entry = Core ? 3 : 4;
-    const std::vector<uint32_t>& Palette = FDc.Palette ? *FDc.Palette : SystemPalette();
     std::vector<uint8_t> Info(R.Data + InfoAt, R.Data + InfoAt + HeaderBytes);
     for (size_t I = 0; I < Count; ++I) {
         const size_t At = InfoAt + HeaderBytes + 2 * I;
-        const uint32_t Index = R.Has(At, 2) ? uint16_t(R.I16(At)) : 0;
-        const uint32_t C = Index < Palette.size() ? Palette[Index] : 0;
+        const uint32_t C = PaletteColour(R.Has(At, 2) ? uint16_t(R.I16(At)) : 0);
         Info.insert(Info.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
         if (Entry == 4)
             Info.push_back(0);

@@ -77,6 +77,12 @@ private:
     void PlgBltRecord(const TEmfRecord& R);
     void GradientRecord(const TEmfRecord& R);
     void PaletteRecord(const TEmfRecord& R);
+    // The colour (a COLORREF) of the entry Index of the palette selected
+    // as last realized; black past its end.
+    uint32_t PaletteColour(uint32_t Index) const;
+    // The colour a COLORREF names (a PALETTEINDEX one among them), as the
+    // context has it now.
+    uint32_t Colour(uint32_t Ref) const;
     // ExtFloodFill, filled where it falls by the renderer
     // (emf_player_flood.cpp).
     void FloodRecord(const TEmfRecord& R);
@@ -161,6 +167,8 @@ private:
     // WMF records: each played as the EMF record that does the same.
     void WmfRecord(const uint8_t* Params, size_t Words, uint16_t Function);
     void WmfSelectRegion(size_t Slot);
+    // AnimatePalette of the selected palette: Given entries at Entries.
+    void AnimatePalette(uint32_t Start, uint32_t Count, const uint8_t* Entries, size_t Given);
     // The device box of what is drawn grows to hold (L, T)-(R, B).
     void Ink(double L, double T, double R, double B);
     void InkPath(const TEmfPath& Path, double Margin);

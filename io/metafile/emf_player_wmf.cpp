@@ -537,14 +537,43 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         Play(B);
         break;
     }
-    case 0x00F7:    // CreatePalette
+    case 0x00F7: {  // CreatePalette: version, count, entries red, green, blue, flags
+        const int64_t Slot = NewSlot();
+        if (Slot < 0)
+            break;
+        TBuild B(FBuilt, 49);
+        B.Put(Slot + 1).Bytes(W.At(0), std::min(W.BytesFrom(0), 4 + 4 * std::min<size_t>(W.U(1), W.BytesFrom(2) / 4)));
+        Play(B);
+        break;
+    }
+    case 0x0234: {  // SelectPalette
+        const size_t Slot = W.U(0);
+        if (Slot < FSlots.size() && FSlots[Slot].Used && !FSlots[Slot].Region)
+            One(48, int64_t(Slot) + 1);
+        break;
+    }
+    case 0x0035:  // RealizePalette
+        Record(TBuild(FBuilt, 52).Done());
+        break;
+    case 0x0037:    // SetPalEntries: the selected palette's, from a start, a count of them
+    case 0x0139: {  // ResizePalette: the selected palette's new count
+        if (FDc.PaletteObject == 0)
+            break;
+        TBuild B(FBuilt, Function == 0x0037 ? 50 : 51);
+        B.Put(FDc.PaletteObject).Put(W.U(0));
+        if (Function == 0x0037)
+            B.Put(W.U(1)).Bytes(W.At(2), 4 * std::min<size_t>(W.U(1), W.BytesFrom(2) / 4));
+        Play(B);
+        break;
+    }
+    case 0x0436:  // AnimatePalette: from a start, a count of entries
+        AnimatePalette(W.U(0), W.U(1), W.At(2), W.BytesFrom(2) / 4);
+        break;
     case 0x06FF: {  // CreateRegion
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
         One(40, Slot + 1);
-        if (Function != 0x06FF)
-            break;
         // The region's scans from word 11: a count of edges, top, bottom,
         // the left and right edges, the count again. Without scans, its
         // bounding rectangle.
@@ -706,4 +735,25 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
     default:
         break;
     }
+}
+
+void TEmfPlayer::AnimatePalette(uint32_t Start, uint32_t Count, const uint8_t* Entries, size_t Given)
+{
+    // The entries the palette reserved for animation (PC_RESERVED) take
+    // the new colours, at once where the palette is selected.
+    constexpr uint32_t Reserved = 0x01000000;
+    const uint32_t Index = FDc.PaletteObject;
+    if (Index == 0 || Index >= FObjects.size() || FObjects[Index].Kind != TEmfObjectKind::Palette ||
+        !FObjects[Index].Palette)
+        return;
+    auto Animate = [&](std::shared_ptr<const std::vector<uint32_t>>& Palette) {
+        auto Changed = std::make_shared<std::vector<uint32_t>>(*Palette);
+        for (size_t I = 0; I < std::min<size_t>(Count, Given) && Start + I < Changed->size(); ++I)
+            if (((*Changed)[Start + I] & Reserved) != 0)
+                (*Changed)[Start + I] = Get32(Entries + 4 * I);
+        Palette = std::move(Changed);
+    };
+    Animate(FObjects[Index].Palette);
+    if (FDc.Palette)
+        Animate(FDc.Palette);
 }

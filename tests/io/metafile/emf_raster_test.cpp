@@ -224,6 +224,8 @@ TEST(EmfRaster, MixesCombineShapesWithThePixelsBelow)
 enum : uint32_t {
     EmrSelectPalette = 48,
     EmrCreatePalette = 49,
+    EmrSetPaletteEntries = 50,
+    EmrRealizePalette = 52,
     EmrMaskBlt = 78,
     EmrPlgBlt = 79,
     EmrStretchDiBits = 81,
@@ -566,6 +568,22 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
          },
          {{70, 30, true, Cyan}, {120, 30, true, Yellow}}},
+        {"SetPaletteEntries of the palette selected, drawn once it is realized; a PALETTEINDEX colour",
+         [](TEmf& E) {
+             const int32_t Palette = E.NextObject(), Brush = E.NextObject();
+             E.Record(EmrCreatePalette, {Palette, 0x300 | 2 << 16, Yellow, Cyan});
+             E.Record(EmrSelectPalette, {Palette});
+             E.Record(EmrSetPaletteEntries, {Palette, 0, 1, Magenta});
+             TDib D = Header(1, 2, 1, 0, Indexes({1, 0}), 2);
+             D.Bits = {0x40, 0, 0, 0};
+             StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
+             E.Record(EmrRealizePalette, {});
+             StretchDib(E, 60, 120, 80, 40, 2, 1, D, 1);
+             E.Record(39, {Brush, 0, 0x01000001, 0}).Record(37, {Brush}).Record(37, {int64_t(0x80000008)});
+             E.Rectangle(60, 200, 141, 241);
+         },
+         {{70, 30, true, Cyan}, {120, 30, true, Yellow}, {70, 130, true, Cyan}, {120, 130, true, Magenta},
+          {100, 220, true, Cyan}}},
         {"DIB_PAL_COLORS in a pattern brush",
          [](TEmf& E) {
              const int32_t Palette = E.NextObject(), Brush = E.NextObject();

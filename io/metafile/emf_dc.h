@@ -81,8 +81,8 @@ struct TEmfObject {
     TEmfPen Pen;
     TEmfBrush Brush;
     TEmfFont Font;
-    // A logical palette's colours (COLORREFs); a palette changed after it
-    // was selected is a new one.
+    // A logical palette's entries (COLORREFs, their flags in the high
+    // byte); a palette changed after it was selected is a new one.
     std::shared_ptr<const std::vector<uint32_t>> Palette;
 };
 
@@ -99,8 +99,10 @@ struct TEmfDc {
     int32_t FillMode = 1;  // ALTERNATE
     int32_t StretchMode = 1;
     int32_t Mix = 13;  // SetROP2's, R2_COPYPEN
-    // The palette selected; none: the default one.
+    // The palette selected as it was last realized (or selected); none:
+    // the default one. PaletteObject: its object's number, 0 for none.
     std::shared_ptr<const std::vector<uint32_t>> Palette;
+    uint32_t PaletteObject = 0;
     bool Clockwise = false;
     TEmfPoint BrushOrg;
     TEmfPoint Current;  // logical

@@ -16,8 +16,7 @@ struct TEmfPixels {
     std::vector<uint8_t> Rgb;
     // Empty, or one byte a pixel (255 opaque), not premultiplied.
     std::vector<uint8_t> Alpha;
-    // The DIB stored its rows from the top (a negative height): a source
-    // rectangle in it counts its rows from the top too.
+    // The DIB stored its rows from the top (a negative height).
     bool TopDown = false;
 };
 

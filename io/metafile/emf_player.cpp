@@ -231,7 +231,7 @@ void TEmfPlayer::Record(const TEmfRecord& R)
     case 78: case 79: case 114: case 116: case 118:
         BlendRecord(R);
         break;
-    case 48: case 49: case 50:
+    case 48: case 49: case 50: case 51: case 52:
         PaletteRecord(R);
         break;
     case 53:
@@ -356,10 +356,10 @@ void TEmfPlayer::StateRecord(const TEmfRecord& R)
         FDc.TextAlign = R.U32(8);
         break;
     case 24:
-        FDc.TextColour = R.U32(8) & 0xFFFFFF;
+        FDc.TextColour = Colour(R.U32(8));
         break;
     case 25:
-        FDc.BkColour = R.U32(8) & 0xFFFFFF;
+        FDc.BkColour = Colour(R.U32(8));
         break;
     case 27:
         FDc.Current = P;
@@ -478,7 +478,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         // pen one unit wide keeps a cosmetic pen's dashes.
         O.Pen.OneUnit = O.Pen.Width == 1 && (O.Pen.Style == 0 || O.Pen.Style == 6);
         O.Pen.Geometric = O.Pen.Width > 1 || O.Pen.OneUnit;
-        O.Pen.Colour = R.U32(24) & 0xFFFFFF;
+        O.Pen.Colour = Colour(R.U32(24));
         break;
     }
     case 95: {  // ExtCreatePen
@@ -488,7 +488,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
         O.Pen.Null = (Style & 0xF) == 5 || R.U32(36) == 1;
         O.Pen.Geometric = (Style & 0x10000) != 0;
         O.Pen.Width = O.Pen.Geometric ? std::abs(R.I32(32)) : 1;
-        O.Pen.Colour = R.U32(40) & 0xFFFFFF;
+        O.Pen.Colour = Colour(R.U32(40));
         const uint32_t Entries = std::min<uint32_t>(R.U32(48), 16);
         if ((Style & 0xF) == 7)
             for (uint32_t I = 0; I < Entries && R.Has(52 + 4 * I, 4); ++I)
@@ -498,7 +498,7 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
     case 39: {
         O.Kind = TEmfObjectKind::Brush;
         O.Brush.Style = R.U32(12);
-        O.Brush.Colour = R.U32(16) & 0xFFFFFF;
+        O.Brush.Colour = Colour(R.U32(16));
         O.Brush.Hatch = R.U32(20);
         if (O.Brush.Style != 0 && O.Brush.Style != 1 && O.Brush.Style != 2)
             O.Brush.Style = 0;  // a pattern without its bitmap: its colour

@@ -6,6 +6,7 @@
 // element the platform combines with the pixels below (emf_rop.h).
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "io/metafile/emf_player_impl.h"
@@ -66,6 +67,18 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     }
     if (W == 0 || H == 0)
         return;
+    // SetDIBitsToDevice puts the source's pixels on as many device pixels
+    // from the destination's point, never stretched or mirrored.
+    TEmfMatrix Device;
+    const TEmfMatrix* Through = nullptr;
+    if (R.Type == 80) {
+        if (SrcW < 0 || SrcH < 0)
+            return;
+        const TEmfPoint P = Full().Apply(X, Y);
+        Device = TEmfMatrix{FPixel, 0, 0, FPixel, P.X, P.Y};
+        Through = &Device;
+        X = Y = 0;
+    }
     const uint8_t Code = uint8_t(Rop >> 16);
     if (!EmfRopUses(Code, EmfRopSource)) {
         PaintBox(X, Y, W, H, Code);
@@ -75,7 +88,7 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
     if (InfoBytes == 0)
         return;
     if (FMeasureOnly) {
-        const TEmfMatrix M = Full();
+        const TEmfMatrix M = Through != nullptr ? *Through : Full();
         TEmfPath Box;
         Box.MoveTo(M.Apply(X, Y));
         Box.LineTo(M.Apply(X + W, Y + H));
@@ -83,15 +96,72 @@ void TEmfPlayer::BitmapRecord(const TEmfRecord& R)
         return;
     }
     TEmfPixels Source;
-    if (!ReadRecordDib(R, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes, Source))
+    if (R.Type == 80 ? !ReadScanLines(R, Source)
+                     : !ReadRecordDib(R, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes, Source))
         return;
-    // A DIB's source rectangle counts its rows from its first stored row:
-    // the bottom one, unless the DIB runs from the top.
-    if (FromBottom && !Source.TopDown)
+    // StretchDIBits and SetDIBitsToDevice count the source rectangle's
+    // rows from the picture's bottom, whichever way the DIB stores them;
+    // the platform counts from the top only where StretchDIBits copies a
+    // DIB stored from the top from its corner, pixel for pixel on the
+    // device (BitBlt and its kind count from the top always).
+    const bool FromTop =
+        R.Type == 81 && Source.TopDown && SrcX == 0 && SrcY == 0 && Unstretched(X, Y, W, H, SrcW, SrcH);
+    if (FromBottom && !FromTop)
         SrcY = Source.Height - SrcY - SrcH;
     // The brush takes part pixel by pixel, its hatch or bitmap too.
     const std::string Extra = Code != SrcCopy ? RopAttributes(Code) : std::string();
-    PlaceBitmap(Source, X, Y, W, H, SrcX, SrcY, SrcW, SrcH, Extra);
+    PlaceBitmap(Source, X, Y, W, H, SrcX, SrcY, SrcW, SrcH, Extra, Through);
+}
+
+bool TEmfPlayer::ReadScanLines(const TEmfRecord& R, TEmfPixels& Out) const
+{
+    const uint32_t Usage = R.U32(64), InfoAt = R.U32(48), InfoBytes = R.U32(52), BitsAt = R.U32(56);
+    const uint32_t BitsBytes = R.U32(60), Start = R.U32(68), Count = R.U32(72);
+    if (!R.Has(InfoAt, InfoBytes) || InfoBytes < 12)
+        return false;
+    const bool Core = R.U32(InfoAt) == 12;
+    const size_t HeightAt = InfoAt + (Core ? 6 : 8);
+    const int64_t Stored = Core ? int64_t(uint16_t(R.I16(HeightAt))) : int64_t(R.I32(HeightAt));
+    const int64_t Height = Stored < 0 ? -Stored : Stored;
+    if (Start == 0 && Count == Height)
+        return ReadRecordDib(R, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes, Out);
+    // The DIB holds the scan lines Start to Start + Count of a picture of
+    // its header's height, counted from the bottom: read as a DIB of Count
+    // rows, stored as it stores them, and put in their place among rows
+    // the platform leaves as they were.
+    if (Count == 0 || Count > uint32_t(INT32_MAX) || Height == 0 || int64_t(Start) + Count > Height)
+        return false;
+    std::vector<uint8_t> Copy(R.Data, R.Data + R.Size);
+    const int64_t Rows = Stored < 0 ? -int64_t(Count) : int64_t(Count);
+    for (size_t I = 0; I < (Core ? 2u : 4u); ++I)
+        Copy[HeightAt + I] = uint8_t(uint64_t(Rows) >> (8 * I));
+    TEmfPixels Band;
+    if (!ReadRecordDib(TEmfRecord{Copy.data(), Copy.size(), R.Type}, Usage, InfoAt, InfoBytes, BitsAt, BitsBytes,
+                       Band) ||
+        int64_t(Band.Width) * Height > MaxStretched * 4)
+        return false;
+    Out = TEmfPixels{};
+    Out.Width = Band.Width;
+    Out.Height = int32_t(Height);
+    Out.TopDown = Stored < 0;
+    Out.Rgb.assign(size_t(Out.Width) * size_t(Height) * 3, 0);
+    Out.Alpha.assign(size_t(Out.Width) * size_t(Height), 0);
+    const size_t Top = size_t(Height - Start - Count), Row = size_t(Out.Width);
+    std::copy(Band.Rgb.begin(), Band.Rgb.end(), Out.Rgb.begin() + int64_t(Top * Row * 3));
+    if (Band.Alpha.empty())
+        std::fill_n(Out.Alpha.begin() + int64_t(Top * Row), Row * Count, uint8_t(255));
+    else
+        std::copy(Band.Alpha.begin(), Band.Alpha.end(), Out.Alpha.begin() + int64_t(Top * Row));
+    return true;
+}
+
+bool TEmfPlayer::Unstretched(double X, double Y, double W, double H, int64_t SrcW, int64_t SrcH) const
+{
+    const TEmfMatrix M = Full();
+    if (!M.AxisAligned())
+        return false;
+    const TEmfPoint A = M.Apply(X, Y), C = M.Apply(X + W, Y + H);
+    return std::llround((C.X - A.X) / FPixel) == SrcW && std::llround((C.Y - A.Y) / FPixel) == SrcH;
 }
 
 void TEmfPlayer::PaintBox(double X, double Y, double W, double H, uint8_t Code)
@@ -135,9 +205,16 @@ void TEmfPlayer::PaintBox(double X, double Y, double W, double H, uint8_t Code)
 }
 
 void TEmfPlayer::PlaceBitmap(const TEmfPixels& Source, double X, double Y, double W, double H, int64_t SrcX,
-                             int64_t SrcY, int64_t SrcW, int64_t SrcH, const std::string& Extra)
+                             int64_t SrcY, int64_t SrcW, int64_t SrcH, const std::string& Extra,
+                             const TEmfMatrix* Through)
 {
-    const TEmfMatrix M = Full();
+    const TEmfMatrix M = Through != nullptr ? *Through : Full();
+    // The platform covers a destination's pixels from its first corner
+    // on, up to its second: one that runs right to left or upwards on the
+    // device covers the pixel of its first corner and not that of its
+    // second, a pixel further than the same box drawn the other way.
+    const TEmfPoint First = M.Apply(X, Y), Second = M.Apply(X + W, Y + H);
+    const double ShiftX = Second.X < First.X ? FPixel : 0, ShiftY = Second.Y < First.Y ? FPixel : 0;
     bool MirrorX = (W < 0) != (SrcW < 0), MirrorY = (H < 0) != (SrcH < 0);
     if (W < 0) {
         X += W;
@@ -162,6 +239,8 @@ void TEmfPlayer::PlaceBitmap(const TEmfPixels& Source, double X, double Y, doubl
     if (Straight) {
         MirrorX = MirrorX != (C.X < A.X);
         MirrorY = MirrorY != (C.Y < A.Y);
+        A = {A.X + ShiftX, A.Y + ShiftY};
+        C = {C.X + ShiftX, C.Y + ShiftY};
     }
     const double DeviceW = std::hypot(M.M11 * W, M.M12 * W), DeviceH = std::hypot(M.M21 * H, M.M22 * H);
     int64_t ScaleX = 1, ScaleY = 1;

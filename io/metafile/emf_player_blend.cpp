@@ -2,7 +2,9 @@
 // choosing between two raster operations), PlgBlt (a parallelogram),
 // TransparentBlt (a colour key), AlphaBlend (a constant alpha and the
 // source's own), GradientFill (rectangles and triangles of shaded
-// colours), and the logical palettes that DIB_PAL_COLORS bitmaps index.
+// colours), and the logical palettes that DIB_PAL_COLORS bitmaps and
+// PALETTEINDEX colours index: selected, changed, and realized (a change
+// to the palette selected is drawn once it is realized).
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +74,7 @@ TEmfPixels Masked(const TEmfPixels& Source, int64_t X, int64_t Y, int64_t W, int
 
 struct TVertex {
     double X, Y;
-    double C[3];  // red, green, blue, 0 to 255
+    double C[3];  // red, green, blue, 0 to 65535
 };
 
 }  // namespace
@@ -93,7 +95,9 @@ void TEmfPlayer::BlendRecord(const TEmfRecord& R)
         const double X = R.I32(24), Y = R.I32(28), W = R.I32(32), H = R.I32(36);
         const uint32_t Extra = R.U32(40);
         TEmfPixels Source;
-        if (W == 0 || H == 0)
+        // AlphaBlend fails on a size below zero (its mirror), as the
+        // platform documents.
+        if (W == 0 || H == 0 || (R.Type == 114 && (W < 0 || H < 0 || R.I32(100) < 0 || R.I32(104) < 0)))
             return;
         const bool SourceAlpha = R.Type == 114 && (Extra >> 24 & 1) != 0;
         if (!ReadRecordDib(R, R.U32(80), R.U32(84), R.U32(88), R.U32(92), R.U32(96), Source, SourceAlpha))
@@ -224,22 +228,32 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
     if (Mode > 2 || !R.Has(36, size_t(Vertices) * VertexBytes) ||
         !R.Has(36 + size_t(Vertices) * VertexBytes, size_t(Objects) * ObjectBytes))
         return;
+    // The vertices are taken to the device, whose whole pixels are shaded:
+    // a rectangle turned by the transform is shaded as the box upright
+    // on the device between its corners, as the platform shades it.
+    const TEmfMatrix M = Full();
+    if (!M.Finite())
+        return;
+    const TEmfMatrix Device{FPixel, 0, 0, FPixel, 0, 0};
     auto Vertex = [&](uint32_t I) {
         const size_t At = 36 + size_t(I) * VertexBytes;
-        // Sixteen-bit components; the platform's eight are their high
-        // bytes.
-        return TVertex{double(R.I32(At)),
-                       double(R.I32(At + 4)),
-                       {double(uint16_t(R.I16(At + 8)) >> 8), double(uint16_t(R.I16(At + 10)) >> 8),
-                        double(uint16_t(R.I16(At + 12)) >> 8)}};
+        TVertex V{double(R.I32(At)),
+                  double(R.I32(At + 4)),
+                  {double(uint16_t(R.I16(At + 8))), double(uint16_t(R.I16(At + 10))),
+                   double(uint16_t(R.I16(At + 12)))}};
+        const TEmfPoint P = M.Apply(V.X, V.Y);
+        V.X = std::round(P.X / FPixel);
+        V.Y = std::round(P.Y / FPixel);
+        return V;
+    };
+    // A colour of sixteen-bit components as the platform's eight: their
+    // high bytes.
+    auto Put = [](uint8_t* Out, const double* C) {
+        for (int K = 0; K < 3; ++K)
+            Out[K] = uint8_t(std::clamp(std::floor(C[K] / 256), 0.0, 255.0));
     };
     const size_t ObjectsAt = 36 + size_t(Vertices) * VertexBytes;
-    // The shades are made at the device's pixels where the picture is not
-    // turned: device pixels a logical unit across and down.
-    const TEmfMatrix M = Full();
-    const bool Straight = M.AxisAligned() && M.Finite();
-    const double PerUnitX = Straight ? std::clamp(std::abs(M.M11), 1e-3, 64.0) : 1;
-    const double PerUnitY = Straight ? std::clamp(std::abs(M.M22), 1e-3, 64.0) : 1;
+    const std::string Attributes = " image-rendering=\"optimizeSpeed\"";
     // The pixels shaded for one record are bounded: past a few times a
     // large shade, the rest of its objects are left out.
     int64_t Shaded = 0;
@@ -250,66 +264,79 @@ void TEmfPlayer::GradientRecord(const TEmfRecord& R)
             continue;
         TEmfPixels Shade;
         if (Mode < 2) {
-            // A rectangle from one corner to the other, shaded from the
-            // first's colour to the second's across (H) or down (V).
+            // A rectangle from one corner to the other, shaded across (H)
+            // or down (V) from the colour of the corner at the left or top
+            // to that of the other: each colour where its vertex is. The
+            // pixel at I of Steps takes I / Steps of the way, the box's
+            // right and bottom edges left out.
             TVertex P = Vertex(A), Q = Vertex(B);
-            if (P.X > Q.X)
-                std::swap(P.X, Q.X);
-            if (P.Y > Q.Y)
-                std::swap(P.Y, Q.Y);
-            const int64_t W = int64_t(Q.X - P.X), H = int64_t(Q.Y - P.Y);
-            if (W <= 0 || H <= 0)
+            if (Mode == 0 ? P.X > Q.X : P.Y > Q.Y)
+                std::swap(P, Q);
+            const double L = std::min(P.X, Q.X), T = std::min(P.Y, Q.Y), W = std::abs(Q.X - P.X),
+                         H = std::abs(Q.Y - P.Y);
+            if (!(W > 0) || !(H > 0) || !((Mode == 0 ? W : H) <= double(MostMadePixels)))
                 continue;
-            const double Length = Mode == 0 ? double(W) * PerUnitX : double(H) * PerUnitY;
-            const int64_t Steps = std::max<int64_t>(1, std::llround(Length));
-            if (Steps > MostMadePixels)
-                continue;
+            const int64_t Steps = int64_t(Mode == 0 ? W : H);
             Shaded += Steps;
             Shade.Width = int32_t(Mode == 0 ? Steps : 1);
             Shade.Height = int32_t(Mode == 0 ? 1 : Steps);
             Shade.Rgb.resize(size_t(Steps) * 3);
-            const TVertex First = Vertex(A), Last = Vertex(B);
-            for (int64_t I = 0; I < Steps; ++I)
+            for (int64_t I = 0; I < Steps; ++I) {
+                double Colour[3];
                 for (int K = 0; K < 3; ++K)
-                    Shade.Rgb[size_t(I) * 3 + size_t(K)] =
-                        uint8_t(std::lround(First.C[K] + (Last.C[K] - First.C[K]) * double(I) / double(Steps)));
-            PlaceBitmap(Shade, P.X, P.Y, double(W), double(H), 0, 0, Shade.Width, Shade.Height,
-                        " image-rendering=\"optimizeSpeed\"");
+                    Colour[K] = P.C[K] + (Q.C[K] - P.C[K]) * double(I) / double(Steps);
+                Put(&Shade.Rgb[size_t(I) * 3], Colour);
+            }
+            PlaceBitmap(Shade, L, T, W, H, 0, 0, Shade.Width, Shade.Height, Attributes, &Device);
             continue;
         }
-        // A triangle: each pixel whose centre lies inside it, its colour
-        // the vertices' weighed by the pixel's place.
+        // A triangle: each pixel whose corner lies inside it (on an edge
+        // at its left or top, not at its right or bottom, so that
+        // triangles sharing an edge meet without a gap or a pixel shaded
+        // twice), its colour the vertices' weighed by that corner's place.
         const TVertex V[3] = {Vertex(A), Vertex(B), Vertex(C)};
         const double L = std::min({V[0].X, V[1].X, V[2].X}), T = std::min({V[0].Y, V[1].Y, V[2].Y});
-        const double Rt = std::max({V[0].X, V[1].X, V[2].X}), Bm = std::max({V[0].Y, V[1].Y, V[2].Y});
-        const double Across = Rt - L, Down = Bm - T;
-        const int64_t W = std::llround(Across * PerUnitX), H = std::llround(Down * PerUnitY);
+        const double Across = std::max({V[0].X, V[1].X, V[2].X}) - L, Down = std::max({V[0].Y, V[1].Y, V[2].Y}) - T;
+        // Bounded first: the vertices may lie billions of pixels apart.
+        if (!(Across < double(MostMadePixels)) || !(Down < double(MostMadePixels)))
+            continue;
+        const int64_t W = int64_t(Across), H = int64_t(Down);
         const double Area = (V[1].X - V[0].X) * (V[2].Y - V[0].Y) - (V[2].X - V[0].X) * (V[1].Y - V[0].Y);
-        // Vertices far apart both ways (billions of units) would overflow
-        // the product: its bound is asked by a division.
-        if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0)
+        // Vertices far apart both ways would overflow the product: its
+        // bound is asked by a division.
+        if (W <= 0 || H <= 0 || W > MostMadePixels / H || Area == 0 || !std::isfinite(Area))
             continue;
         Shaded += W * H;
         Shade.Width = int32_t(W);
         Shade.Height = int32_t(H);
         Shade.Rgb.assign(size_t(W * H) * 3, 0);
         Shade.Alpha.assign(size_t(W * H), 0);
+        // The weights of the vertices at a point, and whether the point
+        // moved a hair right and a finer hair down lies inside: what the
+        // rule of left and top edges keeps.
+        auto Weights = [&](double PX, double PY, double* Out) {
+            Out[0] = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
+            Out[1] = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
+            Out[2] = 1 - Out[0] - Out[1];
+        };
+        const double Hair = 1e-7 * std::max(1.0, std::max(std::abs(L), std::abs(T)) + Across + Down);
         for (int64_t Y = 0; Y < H; ++Y)
             for (int64_t X = 0; X < W; ++X) {
-                const double PX = L + (double(X) + 0.5) * Across / double(W),
-                             PY = T + (double(Y) + 0.5) * Down / double(H);
-                const double W1 = ((V[2].X - V[1].X) * (PY - V[1].Y) - (PX - V[1].X) * (V[2].Y - V[1].Y)) / Area;
-                const double W2 = ((V[0].X - V[2].X) * (PY - V[2].Y) - (PX - V[2].X) * (V[0].Y - V[2].Y)) / Area;
-                const double W3 = 1 - W1 - W2;
-                if (W1 < 0 || W2 < 0 || W3 < 0)
+                const double PX = L + double(X), PY = T + double(Y);
+                double Near[3], At[3];
+                Weights(PX + Hair, PY + Hair * 1e-3, Near);
+                if (Near[0] < 0 || Near[1] < 0 || Near[2] < 0)
                     continue;
+                Weights(PX, PY, At);
+                double Colour[3];
+                for (int K = 0; K < 3; ++K)
+                    Colour[K] = std::max(0.0, At[0]) * V[0].C[K] + std::max(0.0, At[1]) * V[1].C[K] +
+                                std::max(0.0, At[2]) * V[2].C[K];
                 const size_t I = size_t(Y * W + X);
                 Shade.Alpha[I] = 255;
-                for (int K = 0; K < 3; ++K)
-                    Shade.Rgb[I * 3 + size_t(K)] =
-                        uint8_t(std::clamp(std::lround(W1 * V[0].C[K] + W2 * V[1].C[K] + W3 * V[2].C[K]), 0L, 255L));
+                Put(&Shade.Rgb[I * 3], Colour);
             }
-        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, " image-rendering=\"optimizeSpeed\"");
+        PlaceBitmap(Shade, L, T, Across, Down, 0, 0, W, H, Attributes, &Device);
     }
 }
 
@@ -317,10 +344,19 @@ void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
 {
     const uint32_t Index = R.U32(8);
     if (R.Type == 48) {  // SelectPalette
-        if (Index == (StockObject | DefaultPalette))
+        if (Index == (StockObject | DefaultPalette)) {
             FDc.Palette.reset();
-        else if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Palette)
+            FDc.PaletteObject = 0;
+        } else if (Index < FObjects.size() && FObjects[Index].Kind == TEmfObjectKind::Palette) {
             FDc.Palette = FObjects[Index].Palette;
+            FDc.PaletteObject = Index;
+        }
+        return;
+    }
+    if (R.Type == 52) {  // RealizePalette: the selected palette's entries as they are now
+        if (FDc.PaletteObject != 0 && FDc.PaletteObject < FObjects.size() &&
+            FObjects[FDc.PaletteObject].Kind == TEmfObjectKind::Palette)
+            FDc.Palette = FObjects[FDc.PaletteObject].Palette;
         return;
     }
     TEmfObject* Slot = ObjectSlot(Index);
@@ -330,21 +366,40 @@ void TEmfPlayer::PaletteRecord(const TEmfRecord& R)
     if (R.Type == 49) {  // CreatePalette: its entries red, green, blue, flags
         O = TEmfObject{};
         O.Kind = TEmfObjectKind::Palette;
-        auto Colours = std::make_shared<std::vector<uint32_t>>();
+        auto Entries = std::make_shared<std::vector<uint32_t>>();
         const uint32_t Count = uint16_t(R.I16(14));
         for (uint32_t I = 0; I < Count && R.Has(16 + 4 * size_t(I), 4); ++I)
-            Colours->push_back(R.U32(16 + 4 * size_t(I)) & 0xFFFFFF);
-        O.Palette = std::move(Colours);
+            Entries->push_back(R.U32(16 + 4 * size_t(I)));
+        O.Palette = std::move(Entries);
         return;
     }
-    if (R.Type == 50 && O.Kind == TEmfObjectKind::Palette && O.Palette) {  // SetPaletteEntries
-        // A palette already selected keeps the entries it had.
-        auto Colours = std::make_shared<std::vector<uint32_t>>(*O.Palette);
+    if (O.Kind != TEmfObjectKind::Palette || !O.Palette)
+        return;
+    // SetPaletteEntries and ResizePalette change the palette; where it is
+    // selected, what is drawn takes the change once it is realized.
+    auto Entries = std::make_shared<std::vector<uint32_t>>(*O.Palette);
+    if (R.Type == 50) {
         const uint32_t Start = R.U32(12), Count = R.U32(16);
-        for (uint32_t I = 0; I < Count && Start + I < Colours->size() && R.Has(20 + 4 * size_t(I), 4); ++I)
-            (*Colours)[Start + I] = R.U32(20 + 4 * size_t(I)) & 0xFFFFFF;
-        O.Palette = std::move(Colours);
+        for (uint32_t I = 0; I < Count && Start + I < Entries->size() && R.Has(20 + 4 * size_t(I), 4); ++I)
+            (*Entries)[Start + I] = R.U32(20 + 4 * size_t(I));
+    } else {
+        // The entries a palette grows by are black.
+        Entries->resize(std::min<uint32_t>(R.U32(12), 1024), 0);
     }
+    O.Palette = std::move(Entries);
+}
+
+uint32_t TEmfPlayer::Colour(uint32_t Ref) const
+{
+    // PALETTEINDEX: an entry of the palette selected; PALETTERGB and a
+    // plain colour: their colour, the device having every colour.
+    return Ref >> 24 == 1 ? PaletteColour(Ref & 0xFFFF) : Ref & 0xFFFFFF;
+}
+
+uint32_t TEmfPlayer::PaletteColour(uint32_t Index) const
+{
+    const std::vector<uint32_t>& Palette = FDc.Palette ? *FDc.Palette : SystemPalette();
+    return Index < Palette.size() ? Palette[Index] & 0xFFFFFF : 0;
 }
 
 bool TEmfPlayer::ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t InfoAt, uint32_t InfoBytes,
@@ -368,12 +423,10 @@ bool TEmfPlayer::ReadRecordDib(const TEmfRecord& R, uint32_t Usage, uint32_t Inf
     const uint32_t Used = Core ? 0 : R.U32(InfoAt + 32);
     const size_t Count = Used != 0 && Used < (1u << Depth) ? Used : size_t(1) << Depth;
     const size_t Entry = Core ? 3 : 4;
-    const std::vector<uint32_t>& Palette = FDc.Palette ? *FDc.Palette : SystemPalette();
     std::vector<uint8_t> Info(R.Data + InfoAt, R.Data + InfoAt + HeaderBytes);
     for (size_t I = 0; I < Count; ++I) {
         const size_t At = InfoAt + HeaderBytes + 2 * I;
-        const uint32_t Index = R.Has(At, 2) ? uint16_t(R.I16(At)) : 0;
-        const uint32_t C = Index < Palette.size() ? Palette[Index] : 0;
+        const uint32_t C = PaletteColour(R.Has(At, 2) ? uint16_t(R.I16(At)) : 0);
         Info.insert(Info.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
         if (Entry == 4)
             Info.push_back(0);

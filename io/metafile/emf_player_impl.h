@@ -79,6 +79,12 @@ private:
     void PlgBltRecord(const TEmfRecord& R);
     void GradientRecord(const TEmfRecord& R);
     void PaletteRecord(const TEmfRecord& R);
+    // The colour (a COLORREF) of the entry Index of the palette selected
+    // as last realized; black past its end.
+    uint32_t PaletteColour(uint32_t Index) const;
+    // The colour a COLORREF names (a PALETTEINDEX one among them), as the
+    // context has it now.
+    uint32_t Colour(uint32_t Ref) const;
     // ExtFloodFill, filled where it falls by the renderer
     // (emf_player_flood.cpp).
     void FloodRecord(const TEmfRecord& R);
@@ -87,10 +93,17 @@ private:
     // without a source (PatBlt's).
     void PaintBox(double X, double Y, double W, double H, uint8_t Code);
     // The part (SrcX, SrcY, SrcW, SrcH) of Source, rows from the top,
-    // drawn at (X, Y, W, H) in logical units, mirrored where the signs of
-    // the sizes differ; Extra is added to the image's attributes.
+    // drawn at (X, Y, W, H) in logical units (or in the units Through
+    // maps onto the SVG's), mirrored where the signs of the sizes differ;
+    // Extra is added to the image's attributes.
     void PlaceBitmap(const TEmfPixels& Source, double X, double Y, double W, double H, int64_t SrcX, int64_t SrcY,
-                     int64_t SrcW, int64_t SrcH, const std::string& Extra);
+                     int64_t SrcW, int64_t SrcH, const std::string& Extra, const TEmfMatrix* Through = nullptr);
+    // SetDIBitsToDevice's DIB: the scan lines it holds in their places in
+    // the picture its header describes.
+    bool ReadScanLines(const TEmfRecord& R, TEmfPixels& Out) const;
+    // Whether a bitmap drawn at (X, Y, W, H) in logical units covers
+    // SrcW x SrcH device pixels, neither stretched nor mirrored.
+    bool Unstretched(double X, double Y, double W, double H, int64_t SrcW, int64_t SrcH) const;
     // The record's DIB at the offsets given, its colours as Usage says
     // (DIB_RGB_COLORS, or DIB_PAL_COLORS: indexes into the palette
     // selected); with KeepAlpha, a 32-bit DIB's fourth bytes as alpha.
@@ -185,6 +198,8 @@ private:
     // WMF records: each played as the EMF record that does the same.
     void WmfRecord(const uint8_t* Params, size_t Words, uint16_t Function);
     void WmfSelectRegion(size_t Slot);
+    // AnimatePalette of the selected palette: Given entries at Entries.
+    void AnimatePalette(uint32_t Start, uint32_t Count, const uint8_t* Entries, size_t Given);
     // The device box of what is drawn grows to hold (L, T)-(R, B).
     void Ink(double L, double T, double R, double B);
     void InkPath(const TEmfPath& Path, double Margin);

@@ -478,10 +478,13 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
+        // A brush of style BS_PATTERN holds a DIB as well, its colours
+        // its own whatever the usage says (a monochrome one's too): the
+        // platform paints it as a DIB pattern of DIB_RGB_COLORS.
         const uint8_t* Dib = W.At(2);
         const size_t Bytes = W.BytesFrom(2);
-        const uint32_t Usage = W.U(1);
-        const size_t Info = W.U(0) == 3 ? 0 : DibInfoBytes(Dib, Bytes, Usage);
+        const uint32_t Usage = W.U(0) == 3 ? 0 : W.U(1);
+        const size_t Info = DibInfoBytes(Dib, Bytes, Usage);
         TBuild B(FBuilt, 94);
         B.Put(Slot + 1).Put(Usage).Put(32).Put(int64_t(Info)).Put(int64_t(32 + (Info + 3) / 4 * 4));
         B.Put(int64_t(Bytes - Info)).Bytes(Dib, Info).Bytes(Dib + Info, Bytes - Info);
@@ -526,14 +529,43 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         Play(B);
         break;
     }
-    case 0x00F7:    // CreatePalette
+    case 0x00F7: {  // CreatePalette: version, count, entries red, green, blue, flags
+        const int64_t Slot = NewSlot();
+        if (Slot < 0)
+            break;
+        TBuild B(FBuilt, 49);
+        B.Put(Slot + 1).Bytes(W.At(0), std::min(W.BytesFrom(0), 4 + 4 * std::min<size_t>(W.U(1), W.BytesFrom(2) / 4)));
+        Play(B);
+        break;
+    }
+    case 0x0234: {  // SelectPalette
+        const size_t Slot = W.U(0);
+        if (Slot < FSlots.size() && FSlots[Slot].Used && !FSlots[Slot].Region)
+            One(48, int64_t(Slot) + 1);
+        break;
+    }
+    case 0x0035:  // RealizePalette
+        Record(TBuild(FBuilt, 52).Done());
+        break;
+    case 0x0037:    // SetPalEntries: the selected palette's, from a start, a count of them
+    case 0x0139: {  // ResizePalette: the selected palette's new count
+        if (FDc.PaletteObject == 0)
+            break;
+        TBuild B(FBuilt, Function == 0x0037 ? 50 : 51);
+        B.Put(FDc.PaletteObject).Put(W.U(0));
+        if (Function == 0x0037)
+            B.Put(W.U(1)).Bytes(W.At(2), 4 * std::min<size_t>(W.U(1), W.BytesFrom(2) / 4));
+        Play(B);
+        break;
+    }
+    case 0x0436:  // AnimatePalette: from a start, a count of entries
+        AnimatePalette(W.U(0), W.U(1), W.At(2), W.BytesFrom(2) / 4);
+        break;
     case 0x06FF: {  // CreateRegion
         const int64_t Slot = NewSlot();
         if (Slot < 0)
             break;
         One(40, Slot + 1);
-        if (Function != 0x06FF)
-            break;
         // The region's scans from word 11: a count of edges, top, bottom,
         // the left and right edges, the count again. Without scans, its
         // bounding rectangle.
@@ -660,10 +692,11 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         if (Info == 0)
             break;
         const int32_t XDest = W.S(Before - 1), YDest = W.S(Before - 2);
-        if (Blit) {
-            // BitBlt and StretchBlt: the source's rows from the top.
-            const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
-            const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
+        const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
+        const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
+        if (Device) {
+            // BitBlt and StretchBlt of a device bitmap: the source's rows
+            // from the top.
             const int32_t SrcW = Stretch ? W.S(Before - 7) : DestW, SrcH = Stretch ? W.S(Before - 8) : DestH;
             const size_t InfoAt = 108, BitsAt = InfoAt + (Info + 3) / 4 * 4;
             TBuild B(FBuilt, 77);
@@ -673,12 +706,12 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
             Play(B);
             break;
         }
-        // StretchDIBits and SetDIBitsToDevice: the source's rows from the
-        // bottom, as the EMF records count them.
+        // The DIB blits, StretchDIB and SetDIBitsToDevice: played as the
+        // platform plays them, as StretchDIBits and SetDIBitsToDevice, the
+        // source's rows counted as those count them.
         const bool ToDevice = Function == 0x0D33;
-        const int32_t DestW = W.S(Before - 3), DestH = W.S(Before - 4);
-        const int32_t SrcX = W.S(Before - 5), SrcY = W.S(Before - 6);
-        const int32_t SrcW = ToDevice ? DestW : W.S(Before - 7), SrcH = ToDevice ? DestH : W.S(Before - 8);
+        const bool SameSize = ToDevice || Function == 0x0940;
+        const int32_t SrcW = SameSize ? DestW : W.S(Before - 7), SrcH = SameSize ? DestH : W.S(Before - 8);
         const size_t InfoAt = ToDevice ? 76 : 80, BitsAt = InfoAt + (Info + 3) / 4 * 4;
         TBuild B(FBuilt, ToDevice ? 80 : 81);
         B.Zeros(16).Put(XDest).Put(YDest).Put(SrcX).Put(SrcY).Put(SrcW).Put(SrcH).Put(int64_t(InfoAt));
@@ -694,4 +727,25 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
     default:
         break;
     }
+}
+
+void TEmfPlayer::AnimatePalette(uint32_t Start, uint32_t Count, const uint8_t* Entries, size_t Given)
+{
+    // The entries the palette reserved for animation (PC_RESERVED) take
+    // the new colours, at once where the palette is selected.
+    constexpr uint32_t Reserved = 0x01000000;
+    const uint32_t Index = FDc.PaletteObject;
+    if (Index == 0 || Index >= FObjects.size() || FObjects[Index].Kind != TEmfObjectKind::Palette ||
+        !FObjects[Index].Palette)
+        return;
+    auto Animate = [&](std::shared_ptr<const std::vector<uint32_t>>& Palette) {
+        auto Changed = std::make_shared<std::vector<uint32_t>>(*Palette);
+        for (size_t I = 0; I < std::min<size_t>(Count, Given) && Start + I < Changed->size(); ++I)
+            if (((*Changed)[Start + I] & Reserved) != 0)
+                (*Changed)[Start + I] = Get32(Entries + 4 * I);
+        Palette = std::move(Changed);
+    };
+    Animate(FObjects[Index].Palette);
+    if (FDc.Palette)
+        Animate(FDc.Palette);
 }

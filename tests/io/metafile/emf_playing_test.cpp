@@ -58,11 +58,13 @@ enum : uint32_t {
     EmrSelectClipPath = 67,
     EmrExtSelectClipRgn = 75,
     EmrExtCreatePen = 95,
+    EmrStretchBlt = 77,
     EmrSetDiBitsToDevice = 80,
     EmrStretchDiBits = 81,
     EmrExtCreateFont = 82,
     EmrExtTextOutW = 84,
     EmrCreateMonoBrush = 93,
+    EmrAlphaBlend = 114,
 };
 constexpr int64_t NullPen = 0x80000008;
 constexpr int32_t Transparent = 1, Opaque = 2;
@@ -744,66 +746,140 @@ TEST(EmfPlaying, PathsCloseAndRunTheirFiguresAsThePlatformDoes)
         ExpectEarlyAndLate(C);
 }
 
-// A packed 24-bit DIB of Width x |Height| (rows stored from the top when
-// Height is negative) whose rows are, from the top, the colours given.
-Bytes RowsDib(int32_t Width, int32_t Height, const std::vector<uint32_t>& FromTop)
+// A packed 24-bit DIB 8 pixels wide and 32 high (its rows stored from the
+// top when TopDown) of four bands of 8 rows, from the top red, green, blue
+// and white.
+Bytes BandsDib(bool TopDown)
 {
+    const uint32_t Bands[] = {Red, Green, Blue, White};
     Bytes D;
-    for (const int64_t V : {int64_t(40), int64_t(Width), int64_t(Height)})
+    for (const int64_t V : {int64_t(40), int64_t(8), int64_t(TopDown ? -32 : 32)})
         Put32(D, V);
     Put16(D, 1);
     Put16(D, 24);
-    const int32_t Rows = Height < 0 ? -Height : Height, Stride = (Width * 3 + 3) / 4 * 4;
-    for (const int64_t V : {0, Stride * Rows, 0, 0, 0, 0})
+    for (const int64_t V : {0, 24 * 32, 0, 0, 0, 0})
         Put32(D, V);
-    for (int32_t Stored = 0; Stored < Rows; ++Stored) {
-        const uint32_t C = FromTop[size_t(Height < 0 ? Stored : Rows - 1 - Stored)];
-        for (int32_t X = 0; X < Width; ++X)
+    for (int32_t Stored = 0; Stored < 32; ++Stored) {
+        const uint32_t C = Bands[(TopDown ? Stored : 31 - Stored) / 8];
+        for (int32_t X = 0; X < 8; ++X)
             D.insert(D.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C)});
-        D.insert(D.end(), size_t(Stride - Width * 3), 0);
     }
     return D;
 }
 
-// StretchDIBits or SetDIBitsToDevice of the source rows SrcY, SrcH of a
-// 2-pixel-wide DIB at (50, 50), stretched to 200 x 200 by StretchDIBits.
-void DibRows(TEmf& E, uint32_t Type, const Bytes& Dib, int32_t SrcY, int32_t SrcH)
+// A blit of BandsDib's source rectangle onto (X, Y, W, H): StretchDIBits,
+// SetDIBitsToDevice (unstretched; the DIB's bits hold only the Count scan
+// lines from Start, counted from its first stored row), StretchBlt, or
+// AlphaBlend of no transparency.
+struct TBlit {
+    uint32_t Type;
+    bool TopDown;
+    int32_t X, Y, W, H, SrcX, SrcY, SrcW, SrcH;
+    uint32_t Start = 0, Count = 32;
+};
+
+void Blit(TEmf& E, const TBlit& B)
 {
-    Bytes Body;
-    for (const int64_t V : {0, 0, 300, 300, 50, 50, 0, SrcY, 2, SrcH})
-        Put32(Body, V);
-    const int64_t Fixed = Type == EmrStretchDiBits ? 8 + 72 : 8 + 68;
-    for (const int64_t V : {Fixed, int64_t(40), Fixed + 40, int64_t(Dib.size() - 40), int64_t(0)})
-        Put32(Body, V);
-    if (Type == EmrStretchDiBits)
-        for (const int64_t V : {0xCC0020, 200, 200})
+    Bytes Dib = BandsDib(B.TopDown);
+    Dib = Bytes(Dib.begin(), Dib.begin() + 40 + 24 * int64_t(B.Start + B.Count));
+    Dib.erase(Dib.begin() + 40, Dib.begin() + 40 + 24 * int64_t(B.Start));
+    const int64_t Bits = int64_t(Dib.size() - 40);
+    Bytes Body(16, 0);
+    if (B.Type == EmrStretchDiBits || B.Type == EmrSetDiBitsToDevice) {
+        const int64_t At = B.Type == EmrStretchDiBits ? 80 : 76;
+        for (const int64_t V : {B.X, B.Y, B.SrcX, B.SrcY, B.SrcW, B.SrcH})
             Put32(Body, V);
-    else
-        for (const int64_t V : {0, 4})  // the first scan line and the count
+        for (const int64_t V : {At, int64_t(40), At + 40, Bits, int64_t(0)})
             Put32(Body, V);
+        if (B.Type == EmrStretchDiBits)
+            for (const int64_t V : {int64_t(0xCC0020), int64_t(B.W), int64_t(B.H)})
+                Put32(Body, V);
+        else
+            for (const int64_t V : {B.Start, B.Count})
+                Put32(Body, V);
+    } else {
+        const int64_t Value = B.Type == EmrAlphaBlend ? 0x00FF0000 : 0xCC0020;
+        for (const int64_t V : {int64_t(B.X), int64_t(B.Y), int64_t(B.W), int64_t(B.H), Value, int64_t(B.SrcX),
+                                int64_t(B.SrcY)})
+            Put32(Body, V);
+        for (const uint32_t F : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u})  // the source's identity transform
+            Put32(Body, F);
+        for (const int64_t V : {int64_t(0), int64_t(0), int64_t(108), int64_t(40), int64_t(148), Bits,
+                                int64_t(B.SrcW), int64_t(B.SrcH)})
+            Put32(Body, V);
+    }
     Body.insert(Body.end(), Dib.begin(), Dib.end());
-    E.Raw(Type, Body);
+    E.Raw(B.Type, Body);
 }
 
-// A source rectangle of part of a DIB counts its rows from the DIB's
-// first stored row: the bottom one, or the top one of a DIB stored from
-// the top (a negative height).
-TEST(EmfPlaying, ABitmapsSourceRowsCountFromItsFirstStoredRow)
+// StretchDIBits and SetDIBitsToDevice count a DIB's source rows from the
+// picture's bottom, whichever way the DIB stores them, but for StretchDIBits
+// copying a DIB stored from the top from its corner pixel for pixel on the
+// device; StretchBlt counts from the top. SetDIBitsToDevice puts a source
+// pixel on a device pixel whatever the transform, its scan lines in their
+// places in the picture. A destination that runs right to left on the
+// device covers its first corner's pixel and not its second's.
+TEST(EmfPlaying, ABitmapsSourceRowsAndPixelsLandAsThePlatformPutsThem)
 {
     const TCase Cases[] = {
-        {"StretchDIBits, stored from the top",
-         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
-         {{100, 60, true, Red}, {100, 140, true, Red}, {100, 160, true, Green}, {100, 240, true, Green},
-          {100, 260, false, 0}}},
-        {"StretchDIBits, stored from the bottom",
-         [](TEmf& E) { DibRows(E, EmrStretchDiBits, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 2); },
-         {{100, 60, true, Blue}, {100, 140, true, Blue}, {100, 160, true, White}, {100, 240, true, White}}},
-        {"SetDIBitsToDevice, stored from the top",
-         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, -4, {Red, Green, Blue, White}), 0, 2); },
-         {{50, 50, true, Red}, {51, 51, true, Green}, {50, 52, false, 0}}},
-        {"SetDIBitsToDevice, stored from the bottom",
-         [](TEmf& E) { DibRows(E, EmrSetDiBitsToDevice, RowsDib(2, 4, {Red, Green, Blue, White}), 0, 1); },
-         {{50, 50, true, White}, {51, 50, true, White}, {50, 51, false, 0}}},
+        {"StretchDIBits, stored from the top, unstretched from its corner: from the top",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, true, 50, 50, 8, 16, 0, 0, 8, 16}); },
+         {{54, 54, true, Red}, {54, 62, true, Green}, {54, 70, false, 0}}},
+        {"StretchDIBits, stored from the top, stretched: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, true, 50, 50, 16, 32, 0, 0, 8, 16}); },
+         {{58, 58, true, Blue}, {58, 74, true, White}, {58, 86, false, 0}}},
+        {"StretchDIBits, stored from the top, unstretched from a lower row: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, true, 50, 50, 8, 16, 0, 4, 8, 16}); },
+         {{54, 51, true, Green}, {54, 57, true, Blue}, {54, 64, true, White}}},
+        {"StretchDIBits, stored from the top, unstretched from a later column: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, true, 50, 50, 6, 16, 2, 0, 6, 16}); },
+         {{53, 54, true, Blue}, {53, 62, true, White}}},
+        {"StretchDIBits, stored from the top, unstretched in logical units but twice as large: from the bottom",
+         [](TEmf& E) {
+             Transform(E, EmrSetWorldTransform, 2, 0, 0, 2, 0, 0);
+             Blit(E, {EmrStretchDiBits, true, 25, 25, 8, 16, 0, 0, 8, 16});
+         },
+         {{58, 58, true, Blue}, {58, 74, true, White}}},
+        {"StretchDIBits, stored from the bottom, unstretched from its corner: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, false, 50, 50, 8, 16, 0, 0, 8, 16}); },
+         {{54, 54, true, Blue}, {54, 62, true, White}}},
+        {"StretchDIBits, stored from the bottom, stretched: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrStretchDiBits, false, 50, 50, 16, 32, 0, 4, 8, 16}); },
+         {{58, 54, true, Green}, {58, 66, true, Blue}, {58, 78, true, White}}},
+        {"SetDIBitsToDevice, stored from the top: from the bottom",
+         [](TEmf& E) { Blit(E, {EmrSetDiBitsToDevice, true, 50, 50, 8, 16, 0, 0, 8, 16}); },
+         {{54, 54, true, Blue}, {54, 62, true, White}, {54, 70, false, 0}}},
+        {"SetDIBitsToDevice under a transform twice as large: a device pixel a source pixel",
+         [](TEmf& E) {
+             Transform(E, EmrSetWorldTransform, 2, 0, 0, 2, 0, 0);
+             Blit(E, {EmrSetDiBitsToDevice, false, 25, 25, 8, 16, 0, 0, 8, 16});
+         },
+         {{54, 54, true, Blue}, {54, 62, true, White}, {54, 70, false, 0}, {62, 54, false, 0}}},
+        {"SetDIBitsToDevice of the middle scan lines of a DIB stored from the bottom",
+         [](TEmf& E) { Blit(E, {EmrSetDiBitsToDevice, false, 50, 50, 8, 32, 0, 0, 8, 32, 8, 16}); },
+         {{54, 54, false, 0}, {54, 62, true, Green}, {54, 70, true, Blue}, {54, 78, false, 0}}},
+        {"SetDIBitsToDevice of the first scan lines of a DIB stored from the top",
+         [](TEmf& E) { Blit(E, {EmrSetDiBitsToDevice, true, 50, 50, 8, 32, 0, 0, 8, 32, 0, 16}); },
+         {{54, 54, false, 0}, {54, 62, false, 0}, {54, 70, true, Red}, {54, 78, true, Green}}},
+        {"StretchBlt, stored from the top: from the top",
+         [](TEmf& E) { Blit(E, {EmrStretchBlt, true, 50, 50, 16, 32, 0, 4, 8, 16}); },
+         {{58, 54, true, Red}, {58, 64, true, Green}, {58, 78, true, Blue}}},
+        {"StretchBlt, stored from the bottom: from the top",
+         [](TEmf& E) { Blit(E, {EmrStretchBlt, false, 50, 50, 16, 32, 0, 4, 8, 16}); },
+         {{58, 54, true, Red}, {58, 64, true, Green}, {58, 78, true, Blue}}},
+        {"AlphaBlend, stored from the top: from the top",
+         [](TEmf& E) { Blit(E, {EmrAlphaBlend, true, 50, 50, 16, 32, 0, 4, 8, 16}); },
+         {{58, 54, true, Red}, {58, 64, true, Green}, {58, 78, true, Blue}}},
+        {"AlphaBlend of a negative width draws nothing",
+         [](TEmf& E) { Blit(E, {EmrAlphaBlend, false, 66, 50, -16, 32, 0, 0, 8, 16}); },
+         {{58, 58, false, 0}}},
+        {"StretchDIBits mirrored by the mapping: a pixel further right",
+         [](TEmf& E) {
+             E.Record(EmrSetMapMode, {8}).Record(EmrSetWindowExt, {1, 1}).Record(EmrSetViewportExt, {-1, 1});
+             E.Record(EmrSetViewportOrg, {300, 0});
+             Blit(E, {EmrStretchDiBits, false, 100, 50, 8, 16, 0, 16, 8, 16});
+         },
+         {{192, 55, false, 0}, {193, 55, true, Red}, {200, 62, true, Green}, {201, 55, false, 0}}},
     };
     for (const TCase& C : Cases)
         ExpectEarlyAndLate(C);

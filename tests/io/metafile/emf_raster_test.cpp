@@ -224,6 +224,8 @@ TEST(EmfRaster, MixesCombineShapesWithThePixelsBelow)
 enum : uint32_t {
     EmrSelectPalette = 48,
     EmrCreatePalette = 49,
+    EmrSetPaletteEntries = 50,
+    EmrRealizePalette = 52,
     EmrMaskBlt = 78,
     EmrPlgBlt = 79,
     EmrStretchDiBits = 81,
@@ -515,20 +517,39 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              Gradient(E, 0, {{0, 150, Black}, {256, 200, Red}}, {0, 1});
              Gradient(E, 1, {{0, 200, Blue}, {100, 264, White}}, {0, 1});
          },
-         {{0, 160, true, Black}, {128, 160, true, Rgb(128, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
-          {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(128, 128, 255)}, {50, 264, false, 0}},
-         1},
+         {{0, 160, true, Black}, {128, 160, true, Rgb(127, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)},
+          {256, 160, false, 0}, {50, 200, true, Blue}, {50, 232, true, Rgb(127, 127, 255)}, {50, 264, false, 0}}},
         {"GradientFill at twice the scale, shaded at each device pixel",
          [](TEmf& E) {
              E.Record(35, {0x40000000, 0, 0, 0x40000000, 0, 0});  // SetWorldTransform: twice as large
              Gradient(E, 0, {{0, 75, Black}, {128, 100, Red}}, {0, 1});
          },
          {{131, 160, true, Rgb(130, 0, 0)}, {255, 199, true, Rgb(254, 0, 0)}, {256, 160, false, 0}}},
-        {"GradientFill of a triangle",
+        {"GradientFill of rectangles given from their right or bottom corner: each colour at its vertex",
+         [](TEmf& E) {
+             Gradient(E, 0, {{256, 150, Black}, {0, 200, Red}}, {0, 1});
+             Gradient(E, 1, {{100, 264, White}, {0, 200, Blue}}, {0, 1});
+         },
+         {{0, 160, true, Red}, {128, 160, true, Rgb(127, 0, 0)}, {255, 160, true, Black}, {50, 200, true, Blue},
+          {50, 232, true, Rgb(127, 127, 255)}, {50, 263, true, Rgb(251, 251, 255)}, {50, 264, false, 0}}},
+        {"GradientFill under a mapping mirrored left to right: each colour where its vertex lands",
+         [](TEmf& E) {
+             E.Record(17, {8}).Record(9, {1, 1}).Record(11, {-1, 1}).Record(12, {300, 0});  // x = 300 - x
+             Gradient(E, 0, {{10, 150, Black}, {110, 200, Red}}, {0, 1});
+         },
+         {{189, 160, false, 0}, {190, 160, true, Red}, {289, 160, true, Rgb(2, 0, 0)}, {290, 160, false, 0}}},
+        {"GradientFill of a rectangle under a quarter turn: shaded across the upright box between its corners",
+         [](TEmf& E) {
+             // SetWorldTransform: (x, y) to (200 - y, 100 + x).
+             E.Record(35, {0, 0x3F800000, 0xBF800000, 0, 0x43480000, 0x42C80000});
+             Gradient(E, 0, {{0, 0, Black}, {100, 50, Red}}, {0, 1});
+         },
+         {{150, 150, true, Red}, {175, 110, true, Rgb(127, 0, 0)}, {199, 190, true, Rgb(5, 0, 0)},
+          {145, 150, false, 0}, {200, 150, false, 0}, {175, 95, false, 0}, {175, 200, false, 0}}},
+        {"GradientFill of a triangle: each pixel's corner inside it, shaded as that corner lies",
          [](TEmf& E) { Gradient(E, 2, {{100, 150, Red}, {200, 150, Green}, {100, 250, Blue}}, {0, 1, 2}); },
-         {{100, 150, true, Rgb(252, 1, 1)}, {149, 199, true, Rgb(3, 126, 126)}, {100, 248, true, Rgb(3, 1, 251)},
-          {160, 240, false, 0}, {99, 200, false, 0}},
-         2},
+         {{100, 150, true, Red}, {149, 199, true, Rgb(5, 124, 124)}, {100, 248, true, Rgb(5, 0, 249)},
+          {150, 200, false, 0}, {160, 240, false, 0}, {99, 200, false, 0}}},
         {"RLE8: its runs, its last pixel passed over",
          [](TEmf& E) { StretchDib(E, 60, 20, 80, 40, 4, 2, RunLengths(false)); },
          {{65, 25, true, Blue}, {85, 25, true, Green}, {105, 25, true, Blue}, {125, 25, false, 0},
@@ -547,6 +568,22 @@ TEST(EmfRaster, BitmapRecordsDrawAsThePlatformDraws)
              StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
          },
          {{70, 30, true, Cyan}, {120, 30, true, Yellow}}},
+        {"SetPaletteEntries of the palette selected, drawn once it is realized; a PALETTEINDEX colour",
+         [](TEmf& E) {
+             const int32_t Palette = E.NextObject(), Brush = E.NextObject();
+             E.Record(EmrCreatePalette, {Palette, 0x300 | 2 << 16, Yellow, Cyan});
+             E.Record(EmrSelectPalette, {Palette});
+             E.Record(EmrSetPaletteEntries, {Palette, 0, 1, Magenta});
+             TDib D = Header(1, 2, 1, 0, Indexes({1, 0}), 2);
+             D.Bits = {0x40, 0, 0, 0};
+             StretchDib(E, 60, 20, 80, 40, 2, 1, D, 1);
+             E.Record(EmrRealizePalette, {});
+             StretchDib(E, 60, 120, 80, 40, 2, 1, D, 1);
+             E.Record(39, {Brush, 0, 0x01000001, 0}).Record(37, {Brush}).Record(37, {int64_t(0x80000008)});
+             E.Rectangle(60, 200, 141, 241);
+         },
+         {{70, 30, true, Cyan}, {120, 30, true, Yellow}, {70, 130, true, Cyan}, {120, 130, true, Magenta},
+          {100, 220, true, Cyan}}},
         {"DIB_PAL_COLORS in a pattern brush",
          [](TEmf& E) {
              const int32_t Palette = E.NextObject(), Brush = E.NextObject();

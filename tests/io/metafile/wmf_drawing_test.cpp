@@ -37,7 +37,7 @@ TEST(WmfDrawing, EachBitmapRecordDrawsItsBitmapAtItsRectangle)
         {4, 4, 32, 24, 0, 0, 4, 3},     // StretchDIB, 8 pixels a source pixel
         {64, 4, 48, 12, 0, 0, 4, 3},    // DIBStretchBlt, 12 across and 4 down
         {4, 64, 16, 12, 0, 0, 4, 3},    // DIBBitBlt, a unit a pixel
-        {64, 64, 16, 12, 0, 0, 4, 3},   // SetDIBitsToDevice
+        {64, 64, 4, 3, 0, 0, 4, 3},     // SetDIBitsToDevice, a device pixel a source pixel
         {4, 96, 16, 16, 1, 0, 2, 2},    // StretchDIB of the top 2 x 2 from the second column
     };
     auto Records = [&](TWmf& W, bool Late) {
@@ -51,10 +51,11 @@ TEST(WmfDrawing, EachBitmapRecordDrawsItsBitmapAtItsRectangle)
         // rows 1 and 2 from the bottom are the top two.
         W.Raw(StretchDib, {SrcCopy0, SrcCopy1, 0, 2, 2, 1, 1, 4, 4, 24, 1}, Bits);
         // A destination given from right to left (the bitmap mirrored)
-        // covers the same rectangle.
+        // covers its pixels from its first corner on: a pixel further
+        // right than the same rectangle given left to right.
         W.Raw(StretchDib, {SrcCopy0, SrcCopy1, 0, 3, 4, 0, 0, 3, -8, 26, 24}, Bits);
     };
-    const TPlaced Mirrored{64, 104, 32, 12, 0, 0, 4, 3};
+    const TPlaced Mirrored{65, 104, 32, 12, 0, 0, 4, 3};
     for (const bool Late : {false, true}) {
         SCOPED_TRACE(Late ? "late, in a large file" : "early");
         TWmf W = Picture(32, 32);

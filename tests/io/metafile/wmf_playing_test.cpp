@@ -465,7 +465,9 @@ TEST(WmfPlaying, BitmapsOfNegativeDestinationSizesAreMirrored)
 {
     // The 4 x 3 bitmap at 8 pixels a source pixel: mirrored left to right
     // by StretchDIBits of a negative width, upside down by one of a
-    // negative height, and both by DIBStretchBlt of both negative.
+    // negative height, and both by DIBStretchBlt of both negative. Each
+    // covers its pixels from its first corner on, up to its second: a
+    // pixel further right, or down, than the same box given the other way.
     const Bytes Bits = Dib(4, 3, BitmapColour);
     TWmf W = Picture(128, 128);
     // StretchDIBits: operation, usage, source height, width, y, x, then
@@ -476,12 +478,12 @@ TEST(WmfPlaying, BitmapsOfNegativeDestinationSizesAreMirrored)
     W.Raw(DibStretchBlt, {0x0020, 0x00CC, 3, 4, 0, 0, -24, -32, 120, 100}, Bits);
     TVevuzIzIO IO(nullptr);
     ExpectPicture(Load(IO, W.File()), 128, 128, [](int32_t X, int32_t Y) {
-        if (X >= 8 && X < 40 && Y >= 10 && Y < 34)
-            return Drawn(BitmapColour(3 - (X - 8) / 8, (Y - 10) / 8));
-        if (X >= 8 && X < 40 && Y >= 46 && Y < 70)
-            return Drawn(BitmapColour((X - 8) / 8, 2 - (Y - 46) / 8));
-        if (X >= 68 && X < 100 && Y >= 96 && Y < 120)
-            return Drawn(BitmapColour(3 - (X - 68) / 8, 2 - (Y - 96) / 8));
+        if (X >= 9 && X < 41 && Y >= 10 && Y < 34)
+            return Drawn(BitmapColour(3 - (X - 9) / 8, (Y - 10) / 8));
+        if (X >= 8 && X < 40 && Y >= 47 && Y < 71)
+            return Drawn(BitmapColour((X - 8) / 8, 2 - (Y - 47) / 8));
+        if (X >= 69 && X < 101 && Y >= 97 && Y < 121)
+            return Drawn(BitmapColour(3 - (X - 69) / 8, 2 - (Y - 97) / 8));
         return TPixel{};
     });
 }

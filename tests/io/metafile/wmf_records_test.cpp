@@ -2,11 +2,13 @@
 // device-dependent bitmap, played through the same device context as an
 // EMF's, against pictures known by how the test wrote the file: a
 // region's rim and its inversion, blits and pattern brushes of device
-// bitmaps in the colours the device gives them.
+// bitmaps in the colours the device gives them, a DIB brush of style
+// BS_PATTERN in the DIB's own.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "tests/io/metafile/wmf_pictures.h"
@@ -17,8 +19,11 @@ namespace {
 using namespace wmf_pictures;
 
 constexpr uint16_t FrameRgn = 0x0429, InvertRgn = 0x012A, BitBlt = 0x0922, StretchBlt = 0x0B23,
-                   CreatePatternBrush = 0x01F9;
-constexpr uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, Yellow = 0xFFFF00, Black = 0x000000;
+                   CreatePatternBrush = 0x01F9, CreatePalette = 0x00F7, SelectPalette = 0x0234,
+                   RealizePalette = 0x0035, SetPalEntries = 0x0037, AnimatePalette = 0x0436,
+                   CreateBrushIndirect = 0x02FC;
+constexpr uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, Yellow = 0xFFFF00, Black = 0x000000,
+                   Orange = 0xFF8000, Navy = 0x000080, Cyan = 0x00FFFF, Magenta = 0xFF00FF;
 constexpr int32_t SrcCopyLow = 0x0020, SrcCopyHigh = 0x00CC;
 
 TWmf& TextColour(TWmf& W, uint32_t RRGGBB)
@@ -175,6 +180,129 @@ TEST(WmfRecords, APatternBrushOfADeviceBitmapPaintsItsPattern)
         if (Y < 24)
             return Drawn(Bit ? Blue : Red);
         return Drawn(Bit ? Yellow : Green);
+    });
+}
+
+// A packed DIB of 1, 4 or 8 bits (header, colour table, rows bottom row
+// first) of Width x Height whose pixel at X, Y from the top is the entry
+// Index(X, Y) of Table: colours (0xRRGGBB), or with Indexes palette indexes
+// (DIB_PAL_COLORS).
+Bytes PaletteDib(int Depth, int32_t Width, int32_t Height, const std::vector<uint32_t>& Table,
+                 const std::function<uint32_t(int32_t, int32_t)>& Index, bool Indexes = false)
+{
+    Bytes D;
+    for (const int64_t V : {int64_t(40), int64_t(Width), int64_t(Height)})
+        Put32(D, V);
+    Put16(D, 1);
+    Put16(D, Depth);
+    for (const int64_t V : {int64_t(0), int64_t(0), int64_t(0), int64_t(0), int64_t(Table.size()), int64_t(0)})
+        Put32(D, V);
+    for (const uint32_t C : Table)
+        if (Indexes)
+            Put16(D, int32_t(C));
+        else
+            D.insert(D.end(), {uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16), 0});
+    D.resize((D.size() + 3) / 4 * 4, 0);
+    const size_t Stride = size_t(Width * Depth + 31) / 32 * 4;
+    for (int32_t Y = Height - 1; Y >= 0; --Y) {
+        Bytes Row(Stride, 0);
+        for (int32_t X = 0; X < Width; ++X)
+            Row[size_t(X * Depth / 8)] |= uint8_t(Index(X, Y) << (8 - Depth - X * Depth % 8));
+        D.insert(D.end(), Row.begin(), Row.end());
+    }
+    return D;
+}
+
+TEST(WmfRecords, ABrushOfStyleBsPatternPaintsItsDibInTheDibsOwnColours)
+{
+    // DIBCreatePatternBrush of style BS_PATTERN holds a DIB as one of
+    // BS_DIBPATTERN does and paints it in the colours of its own table,
+    // whatever its usage says and whatever the text and background
+    // colours: a 24-bit DIB, a monochrome one (orange and navy, the usage
+    // DIB_PAL_COLORS), and an 8-bit one.
+    constexpr int32_t BsPattern = 3, DibRgbColors = 0, DibPalColors = 1;
+    TWmf W = Picture(64, 72);
+    NullPen(W);
+    TextColour(W, Red);
+    BkColor(W, Blue);
+    const int32_t Colour = W.NextObject();
+    W.Raw(DibCreatePatternBrush, {BsPattern, DibRgbColors}, Dib(4, 3, BitmapColour)).Record(SelectObject, {Colour});
+    W.Rectangle(0, 0, 65, 25);
+    const int32_t Mono = W.NextObject();
+    W.Raw(DibCreatePatternBrush, {BsPattern, DibPalColors},
+          PaletteDib(1, 8, 8, {Orange, Navy}, [](int32_t X, int32_t Y) { return TriangleBit(X, Y) ? 1u : 0u; }));
+    W.Record(SelectObject, {Mono}).Rectangle(0, 24, 65, 49);
+    const int32_t Eight = W.NextObject();
+    W.Raw(DibCreatePatternBrush, {BsPattern, DibPalColors},
+          PaletteDib(8, 4, 4, {Cyan, Magenta, Yellow}, [](int32_t X, int32_t Y) { return uint32_t(X + Y) % 3; }));
+    W.Record(SelectObject, {Eight}).Rectangle(0, 48, 65, 73);
+    TVevuzIzIO IO(nullptr);
+    ExpectPicture(Load(IO, W.File()), 64, 72, [](int32_t X, int32_t Y) {
+        if (Y < 24)
+            return Drawn(BitmapColour(X % 4, Y % 3));
+        if (Y < 48)
+            return Drawn(TriangleBit(X % 8, Y % 8) ? Navy : Orange);
+        return Drawn(std::vector<uint32_t>{Cyan, Magenta, Yellow}[size_t(X % 4 + Y % 4) % 3]);
+    });
+}
+
+// A palette's entries (red, green, blue, flags), as CreatePalette,
+// SetPalEntries and AnimatePalette carry them.
+Bytes Entries(std::initializer_list<std::pair<uint32_t, uint8_t>> List)
+{
+    Bytes B;
+    for (const auto& [C, Flags] : List)
+        B.insert(B.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C), Flags});
+    return B;
+}
+
+TEST(WmfRecords, PaletteRecordsGiveTheColoursThatPaletteIndexesName)
+{
+    // Bands 10 pixels high, each a StretchDIB of a DIB_PAL_COLORS DIB
+    // whose four pixels, 16 pixels wide each, index the entries 0 to 3 of
+    // the palette selected; the default palette's until one is. A change
+    // to the selected palette's entries is drawn once it is realized; an
+    // animation of its reserved entries at once. A brush of PALETTEINDEX(1)
+    // paints that entry of the palette selected.
+    constexpr int32_t PcReserved = 1;
+    const Bytes Indexes =
+        PaletteDib(8, 4, 1, {0, 1, 2, 3}, [](int32_t X, int32_t) { return uint32_t(X); }, true);
+    auto Band = [&](TWmf& W, int32_t Row) {
+        W.Raw(StretchDib, {SrcCopyLow, SrcCopyHigh, 1, 1, 4, 0, 0, 10, 64, Row * 10, 0}, Indexes);
+    };
+    TWmf W = Picture(64, 70);
+    NullPen(W);
+    const int32_t Palette = W.NextObject();
+    Bytes Logical;
+    Put16(Logical, 0x300);
+    Put16(Logical, 4);
+    const Bytes Four = Entries({{Orange, PcReserved}, {Navy, 0}, {Cyan, 0}, {Magenta, 0}});
+    Logical.insert(Logical.end(), Four.begin(), Four.end());
+    W.Raw(CreatePalette, {}, Logical);
+    Band(W, 0);
+    W.Record(SelectPalette, {Palette});
+    Band(W, 1);
+    Bytes Changed;
+    Put16(Changed, 1);
+    Put16(Changed, 2);
+    const Bytes Two = Entries({{Red, 0}, {Green, 0}});
+    Changed.insert(Changed.end(), Two.begin(), Two.end());
+    W.Raw(SetPalEntries, {}, Changed);
+    Band(W, 2);
+    W.Record(RealizePalette, {});
+    Band(W, 3);
+    W.Raw(AnimatePalette, {0, 3}, Entries({{Yellow, PcReserved}, {Blue, PcReserved}, {Black, PcReserved}}));
+    Band(W, 4);
+    const int32_t Brush = W.NextObject();
+    W.Record(CreateBrushIndirect, {0, 1, 0x0100, 0}).Record(SelectObject, {Brush}).Rectangle(-8, 50, 80, 80);
+    TVevuzIzIO IO(nullptr);
+    ExpectPicture(Load(IO, W.File()), 64, 70, [](int32_t X, int32_t Y) {
+        static const uint32_t Bands[5][4] = {{Black, 0x800000, 0x008000, 0x808000},
+                                             {Orange, Navy, Cyan, Magenta},
+                                             {Orange, Navy, Cyan, Magenta},
+                                             {Orange, Red, Green, Magenta},
+                                             {Yellow, Red, Green, Magenta}};
+        return Drawn(Y < 50 ? Bands[Y / 10][X / 16] : Red);
     });
 }
 

@@ -185,9 +185,10 @@ public:
         return *this;
     }
     // The file of a W x H pixel picture, of PerInch pixels an inch. Its
-    // frame (hundredths of a millimetre, both ends included) lies on
-    // exactly W x H pixels of the reference device, which is 100 times the
-    // picture, so that the frame's place is the bounds'; the device's
+    // frame (hundredths of a millimetre) lies on exactly W x H pixels of
+    // the reference device, which is 100 times the picture, as the
+    // platform's player lays a frame (from its near edges to its far
+    // ones), so that the frame's place is the bounds'; the device's
     // micrometres keep PerInch for the fixed map modes.
     Bytes File(int32_t W, int32_t H, int32_t PerInch = 96) const
     {
@@ -204,7 +205,7 @@ public:
         Put32(F, 108);
         for (int64_t V : {int64_t(0), int64_t(0), int64_t(W - 1), int64_t(H - 1)})
             Put32(F, V);
-        for (int64_t V : {int64_t(0), int64_t(0), FrameW - 1, FrameH - 1})
+        for (int64_t V : {int64_t(0), int64_t(0), FrameW, FrameH})
             Put32(F, V);
         Put32(F, 0x464D4520);
         Put32(F, 0x10000);

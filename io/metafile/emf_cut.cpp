@@ -96,6 +96,41 @@ void ClipEdgeToRows(const TEmfPoint& A, const TEmfPoint& B, double Top, double B
     Out.push_back(At(B.Y < Top ? Top : Bottom));
 }
 
+// Band edges on whole rows down values along the cut (sorted), one every
+// Most values, but LeastRows apart, so that what a band shares with its
+// neighbours stays small beside what it holds.
+std::vector<double> BandEdges(const std::vector<double>& Ys, size_t Most, double LeastRows)
+{
+    std::vector<double> Edges{std::floor(Ys.front())};
+    for (size_t I = Most; I < Ys.size();) {
+        const double Y = std::max(std::round(Ys[I]), Edges.back() + LeastRows);
+        if (Y >= Ys.back())
+            break;
+        Edges.push_back(Y);
+        I = size_t(std::lower_bound(Ys.begin(), Ys.end(), Y) - Ys.begin()) + Most;
+    }
+    if (const double Last = std::ceil(Ys.back()); Last > Edges.back())
+        Edges.push_back(Last);
+    else
+        Edges.back() = Last + 1;
+    return Edges;
+}
+
+// The bands of the edges, their paths still empty: each stands for its
+// rows, the first and the last open beyond the figure.
+std::vector<TEmfBand> EmptyBands(const std::vector<double>& Edges, bool Columns)
+{
+    std::vector<TEmfBand> Bands(Edges.size() - 1);
+    for (size_t B = 0; B < Bands.size(); ++B) {
+        Bands[B].Columns = Columns;
+        if (B > 0)
+            Bands[B].From = Edges[B];
+        if (B + 1 < Bands.size())
+            Bands[B].To = Edges[B + 1];
+    }
+    return Bands;
+}
+
 }  // namespace
 
 size_t EmfPathEdges(const TEmfPath& Path)
@@ -151,62 +186,31 @@ std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most)
     return Runs;
 }
 
-std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
+namespace {
+
+// The fill's part of each band: its figures (curves cut into lines)
+// clipped to the band's rows and a pixel into its neighbours', so that no
+// seam shows where they meet; every point within keeps its winding, so
+// that either fill rule fills them as it fills the whole.
+void CutFill(const TEmfPath& Path, bool Columns, const std::vector<double>& Edges, std::vector<TEmfBand>& Bands)
 {
     auto Polygons = Path.Polygons();
-    // Cut across the longer side: a plot's points spread along it, while
-    // a few rows across a wide plot would hold most of them.
-    double Left = INFINITY, Right = -INFINITY, Low = INFINITY, High = -INFINITY;
-    for (const auto& P : Polygons)
-        for (const TEmfPoint& Q : P) {
-            Left = std::min(Left, Q.X);
-            Right = std::max(Right, Q.X);
-            Low = std::min(Low, Q.Y);
-            High = std::max(High, Q.Y);
-        }
-    const bool Columns = Right - Left > High - Low;
     if (Columns)
         for (auto& P : Polygons)
             for (TEmfPoint& Q : P)
                 std::swap(Q.X, Q.Y);
-    std::vector<double> Ys;
-    for (const auto& P : Polygons)
-        for (const TEmfPoint& Q : P)
-            if (std::isfinite(Q.Y))
-                Ys.push_back(Q.Y);
-    std::vector<TEmfPath> Bands;
-    if (Ys.empty())
-        return Bands;
-    std::sort(Ys.begin(), Ys.end());
-    Most = std::max<size_t>(Most, 16);
-    // Band edges on whole rows, every Most points down the picture, but
-    // some rows apart, so that what a band shares with its neighbours
-    // stays small beside what it holds.
-    constexpr double LeastRows = 2;
-    std::vector<double> Edges{std::floor(Ys.front())};
-    for (size_t I = Most; I < Ys.size();) {
-        const double Y = std::max(std::round(Ys[I]), Edges.back() + LeastRows);
-        if (Y >= Ys.back())
-            break;
-        Edges.push_back(Y);
-        I = size_t(std::lower_bound(Ys.begin(), Ys.end(), Y) - Ys.begin()) + Most;
-    }
-    if (const double Last = std::ceil(Ys.back()); Last > Edges.back())
-        Edges.push_back(Last);
-    else
-        Edges.back() = Last + 1;
     // A pixel into each neighbour: the pixels a band edge crosses are
-    // covered whole by one band or the other.
-    const size_t Count = Edges.size() - 1;
+    // covered whole by one band or the other. The first and the last
+    // band reach as far as the figure does.
+    const size_t Count = Bands.size();
     std::vector<double> Tops(Count), Bottoms(Count);
     for (size_t B = 0; B < Count; ++B) {
-        Tops[B] = B == 0 ? Edges[B] : Edges[B] - 1;
-        Bottoms[B] = B + 1 == Count ? Edges[B + 1] : Edges[B + 1] + 1;
+        Tops[B] = B == 0 ? -INFINITY : Edges[B] - 1;
+        Bottoms[B] = B + 1 == Count ? INFINITY : Edges[B + 1] + 1;
     }
     // Each edge is clipped for the few bands its rows reach, not for
     // every band: a figure of hundreds of thousands of edges cut into
     // hundreds of bands.
-    std::vector<TEmfPath> Paths(Count);
     std::vector<std::vector<TEmfPoint>> Parts(Count);
     std::vector<size_t> Reached;
     auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
@@ -231,16 +235,145 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most)
         for (const size_t Band : Reached) {
             std::vector<TEmfPoint>& Part = Parts[Band];
             if (Part.size() >= 3) {
-                Paths[Band].MoveTo(Back(Part[0]));
+                TEmfPath& Into = Bands[Band].Fill;
+                Into.MoveTo(Back(Part[0]));
                 for (size_t I = 1; I < Part.size(); ++I)
-                    Paths[Band].LineTo(Back(Part[I]));
-                Paths[Band].Close();
+                    Into.LineTo(Back(Part[I]));
+                Into.Close();
             }
             Part.clear();
         }
     }
-    for (TEmfPath& Band : Paths)
-        if (!Band.Empty())
-            Bands.push_back(std::move(Band));
+}
+
+// The outline's part of each band: every segment whose stroke may reach
+// the band's rows, and a segment beyond each end of a run of them.
+void CutStroke(const TEmfPath& Path, bool Columns, const std::vector<double>& Edges, double Reach,
+               std::vector<TEmfBand>& Bands)
+{
+    std::vector<TFigure> Figs = Figures(Path);
+    // A closed figure's way back to its start is a segment of its own;
+    // Own, the segments each figure was written with.
+    std::vector<size_t> Own(Figs.size());
+    for (size_t I = 0; I < Figs.size(); ++I) {
+        TFigure& F = Figs[I];
+        Own[I] = F.Segments.size();
+        if (F.Closed && !F.Segments.empty() &&
+            std::hypot(F.Segments.back().End().X - F.Start.X, F.Segments.back().End().Y - F.Start.Y) > 0) {
+            TSegment Back;
+            Back.P[0] = F.Start;
+            F.Segments.push_back(Back);
+        }
+    }
+    auto Along = [Columns](const TEmfPoint& P) { return Columns ? P.X : P.Y; };
+    // The edges between bands: a segment reaches the bands from the one
+    // whose rows end past its lowest reach to the one whose rows start at
+    // or before its highest.
+    const std::vector<double> Inner(Edges.begin() + 1, Edges.end() - 1);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> Members(Bands.size());
+    for (uint32_t FI = 0; FI < Figs.size(); ++FI) {
+        const TFigure& F = Figs[FI];
+        TEmfPoint From = F.Start;
+        for (uint32_t SI = 0; SI < F.Segments.size(); ++SI) {
+            const TSegment& S = F.Segments[SI];
+            double Lo = Along(From), Hi = Lo;
+            for (int I = 0; I < (S.Cubic ? 3 : 1); ++I) {
+                Lo = std::min(Lo, Along(S.P[I]));
+                Hi = std::max(Hi, Along(S.P[I]));
+            }
+            From = S.End();
+            Lo -= Reach;
+            Hi += Reach;
+            if (!(Lo <= Hi))
+                continue;
+            const size_t First = size_t(std::upper_bound(Inner.begin(), Inner.end(), Lo) - Inner.begin());
+            const size_t Last = size_t(std::upper_bound(Inner.begin(), Inner.end(), Hi) - Inner.begin());
+            for (size_t B = First; B <= Last; ++B)
+                Members[B].emplace_back(FI, SI);
+        }
+    }
+    for (size_t B = 0; B < Bands.size(); ++B) {
+        TEmfPath& Into = Bands[B].Stroke;
+        const auto& M = Members[B];
+        for (size_t At = 0; At < M.size();) {
+            const TFigure& F = Figs[M[At].first];
+            const int64_t N = int64_t(F.Segments.size());
+            size_t End = At;
+            while (End < M.size() && M[End].first == M[At].first)
+                ++End;
+            const int64_t Held = int64_t(End - At);
+            // Whole: every segment, or a closed figure whose runs, each a
+            // segment longer at either end, would go round it.
+            if (Held == N || (F.Closed && Held + 2 >= N)) {
+                Into.MoveTo(F.Start);
+                for (size_t I = 0; I < Own[M[At].first]; ++I)
+                    Add(Into, F.Segments[I]);
+                if (F.Closed)
+                    Into.Close();
+                At = End;
+                continue;
+            }
+            // The runs of consecutive segments, a closed figure's last run
+            // going on into its first.
+            std::vector<std::pair<int64_t, int64_t>> Runs;
+            for (size_t I = At; I < End; ++I) {
+                const int64_t S = M[I].second;
+                if (!Runs.empty() && Runs.back().second + 1 == S)
+                    Runs.back().second = S;
+                else
+                    Runs.emplace_back(S, S);
+            }
+            if (F.Closed && Runs.size() > 1 && Runs.front().first == 0 && Runs.back().second == N - 1) {
+                Runs.front().first = Runs.back().first - N;
+                Runs.pop_back();
+            }
+            auto Index = [N](int64_t I) { return size_t(((I % N) + N) % N); };
+            for (auto [First, Last] : Runs) {
+                // A segment more at each end: the join there as the whole
+                // has it, the run's end where its stroke misses the band.
+                if (F.Closed || First > 0)
+                    --First;
+                if (F.Closed || Last + 1 < N)
+                    ++Last;
+                Into.MoveTo(Index(First) == 0 ? F.Start : F.Segments[Index(First - 1)].End());
+                for (int64_t I = First; I <= Last; ++I)
+                    Add(Into, F.Segments[Index(I)]);
+            }
+            At = End;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach)
+{
+    // Cut across the longer side: a plot's points spread along it, while
+    // a few rows across a wide plot would hold most of them.
+    double Left = INFINITY, Right = -INFINITY, Low = INFINITY, High = -INFINITY;
+    for (const TEmfPoint& Q : Path.Points()) {
+        Left = std::min(Left, Q.X);
+        Right = std::max(Right, Q.X);
+        Low = std::min(Low, Q.Y);
+        High = std::max(High, Q.Y);
+    }
+    const bool Columns = Right - Left > High - Low;
+    std::vector<double> Ys;
+    for (const TEmfPoint& Q : Path.Points())
+        if (const double Y = Columns ? Q.X : Q.Y; std::isfinite(Y))
+            Ys.push_back(Y);
+    if (Ys.empty())
+        return {};
+    std::sort(Ys.begin(), Ys.end());
+    // A stroke's segments near a band's edge are drawn by both bands:
+    // bands some reaches across hold them once or twice, not many times.
+    const double LeastRows = std::max(2.0, Stroke ? std::ceil(2 * Reach) : 0.0);
+    const std::vector<double> Edges = BandEdges(Ys, std::max<size_t>(Most, 16), LeastRows);
+    std::vector<TEmfBand> Bands = EmptyBands(Edges, Columns);
+    if (Fill)
+        CutFill(Path, Columns, Edges, Bands);
+    if (Stroke)
+        CutStroke(Path, Columns, Edges, Reach, Bands);
+    std::erase_if(Bands, [](const TEmfBand& B) { return B.Fill.Empty() && B.Stroke.Empty(); });
     return Bands;
 }

@@ -7,6 +7,7 @@
 // keep a stop waiting for seconds. The parts together cover what the whole
 // covers.
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,10 +27,31 @@ size_t EmfPathEdges(const TEmfPath& Path);
 // at its start.
 std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 
-// A fill's figures (curves cut into lines) cut into bands of rows across
-// the picture (of columns, when it is wider than tall), each holding
-// about Most edges, each band reaching a pixel
-// into its neighbours so that no seam shows where they meet; each band's
-// figures keep the winding of every point within it, so that either fill
-// rule fills them as it fills the whole.
-std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most);
+// A band across the picture a figure is cut into: the parts of the figure
+// it draws, and the rows it stands for (columns, when Columns), from From
+// up to To, the first band's open above and the last one's below
+// (infinite), so that the bands together hold every point of the plane
+// once. A mix is applied to the pixels whose middles lie in a band's rows
+// by that band alone: once each, as for the whole.
+struct TEmfBand {
+    // The fill's figures (curves cut into lines) clipped to the band's
+    // rows and a pixel into its neighbours', so that no seam shows where
+    // bands meet; each keeps the winding of every point within it, so
+    // that either fill rule fills it as it fills the whole.
+    TEmfPath Fill;
+    // Every segment of the stroke that may reach the band's rows (its pen
+    // reaching Reach from the line every way, joins and ends included)
+    // and, at each end of a run of them, the segment beyond, so that the
+    // join there is drawn as the whole draws it and the run's own end
+    // lies outside the band: within its rows it strokes what the whole
+    // strokes. A figure all of whose segments reach the band is in it
+    // whole.
+    TEmfPath Stroke;
+    bool Columns = false;
+    double From = -INFINITY, To = INFINITY;
+};
+
+// The figures cut into bands of rows across the picture (of columns, when
+// it is wider than tall), each holding about Most points, with the fill's
+// parts, the stroke's or both; bands that draw nothing are left out.
+std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach = 0);

@@ -12,13 +12,17 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
     if ((!DoFill && !DoStroke) || Path.Empty())
         return;
-    // A mix other than the pen's copy combines the fill, then the
-    // outline, with the pixels below each on its own; R2_NOP leaves them.
+    // A mix other than the pen's copy combines the fill, then an outline
+    // of one pixel drawn over it, with the pixels below each on its own,
+    // so that the outline's pixels are mixed twice; a wider pen's outline
+    // (or a geometric one's) is drawn as an area the fill leaves out,
+    // every pixel mixed once, with the pen where the outline lies and
+    // with the brush elsewhere. R2_NOP leaves the pixels.
     constexpr int32_t CopyPen = 13, Nop = 11;
     const bool Mixed = FDc.Mix != CopyPen;
     if (FDc.Mix == Nop)
         return;
-    if (Mixed && DoFill && DoStroke) {
+    if (Mixed && DoFill && DoStroke && !PenHasEnds(PenWidth())) {
         const TEmfPen Pen = FDc.Pen;
         FDc.Pen.Null = true;
         Draw(Path, true, false, Closed);
@@ -65,26 +69,80 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
                         (FDc.Pen.Geometric ? (FDc.Pen.Style & 0x10000) != 0 : true);
     // A figure of thousands of edges is drawn in parts, each quick to
     // draw; not a dashed one, whose dashes would start again in each, nor
-    // one of square ends, which would stick out at the joins.
+    // one of square ends, which would stick out at the joins, unless it
+    // is mixed. A mixed one is cut into bands across the picture, each
+    // mixing the pixels of its own rows: parts that overlap would mix the
+    // pixels they share twice.
     const bool SquareEnds = PenHasEnds(Width) && (FDc.Pen.Style & 0xF00) == 0x100;
-    if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && !(DoStroke && SquareEnds)) {
-        if (DoFill)
-            for (const TEmfPath& Band : EmfFillBands(Drawn, EmfPartEdges)) {
-                FOut += "<path d=\"";
-                EmfAppendPathData(FOut, Band);
-                FOut += "\" fill=\"" + Paint + '"';
-                if (FDc.FillMode != 2)
-                    FOut += " fill-rule=\"evenodd\"";
-                FOut += "/>\n";
+    if (EmfPathEdges(Drawn) > EmfPartEdges && !Dashed && (Mixed || !(DoStroke && SquareEnds))) {
+        const auto Filled = [&](const TEmfPath& Part) {
+            FOut += "<path d=\"";
+            EmfAppendPathData(FOut, Part);
+            FOut += "\" fill=\"" + Paint + '"';
+            if (FDc.FillMode != 2)
+                FOut += " fill-rule=\"evenodd\"";
+        };
+        const auto Stroked = [&](const TEmfPath& Part) {
+            FOut += "<path d=\"";
+            EmfAppendPathData(FOut, Part);
+            FOut += "\" fill=\"none\"";
+            AppendStroke(Width, FDc.Pen.Colour, false);
+        };
+        if (!Mixed) {
+            if (DoFill)
+                for (const TEmfBand& Band : EmfBands(Drawn, EmfPartEdges, true, false)) {
+                    Filled(Band.Fill);
+                    FOut += "/>\n";
+                }
+            if (DoStroke)
+                for (const TEmfPath& Run : EmfStrokeRuns(Drawn, EmfPartEdges)) {
+                    Stroked(Run);
+                    FOut += "/>\n";
+                }
+            return;
+        }
+        // How far the outline reaches from its line: a square end's
+        // corner, a mitre's point as far as its limit lets it (the
+        // renderer's own, 4, where a pen has no joins of its own), a pixel
+        // more for the rounding.
+        const bool Ends = PenHasEnds(Width);
+        const double Mitre = !Ends ? 4 : (FDc.Pen.Style & 0xF000) == 0x2000 ? FDc.MiterLimit : 0;
+        const double Reach = DoStroke ? Width / 2 * std::max(std::sqrt(2.0), Mitre) + FPixel : 0;
+        // Each band's box: its rows, as far across as the figure reaches.
+        double L = INFINITY, T = INFINITY, R = -INFINITY, B = -INFINITY;
+        for (const TEmfPoint& P : Drawn.Points()) {
+            L = std::min(L, P.X);
+            T = std::min(T, P.Y);
+            R = std::max(R, P.X);
+            B = std::max(B, P.Y);
+        }
+        const double Margin = std::max(Reach, FPixel);
+        L -= Margin;
+        T -= Margin;
+        R += Margin;
+        B += Margin;
+        for (const TEmfBand& Band : EmfBands(Drawn, EmfPartEdges, DoFill, DoStroke, Reach)) {
+            std::string Within = Mix;
+            if (Band.Columns)
+                EmfAppendRopWithin(Within, std::max(L, Band.From), T, std::min(R, Band.To), B);
+            else
+                EmfAppendRopWithin(Within, L, std::max(T, Band.From), R, std::min(B, Band.To));
+            // A fill and its outline mixed together, as one: the outline's
+            // pixels take the pen alone.
+            const bool Both = !Band.Fill.Empty() && !Band.Stroke.Empty();
+            if (Both)
+                FOut += "<g" + Within + ">\n";
+            if (!Band.Fill.Empty()) {
+                Filled(Band.Fill);
+                FOut += (Both ? std::string() : Within) + "/>\n";
             }
-        if (DoStroke)
-            for (const TEmfPath& Run : EmfStrokeRuns(Drawn, EmfPartEdges)) {
-                FOut += "<path d=\"";
-                EmfAppendPathData(FOut, Run);
-                FOut += "\" fill=\"none\"";
-                AppendStroke(Width, FDc.Pen.Colour, false);
-                FOut += "/>\n";
+            if (!Band.Stroke.Empty()) {
+                Stroked(Band.Stroke);
+                FOut += (Both ? std::string() : Within) + "/>\n";
             }
+            if (Both)
+                FOut += "</g>\n";
+        }
         return;
     }
     std::string Data;

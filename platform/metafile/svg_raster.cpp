@@ -61,15 +61,27 @@ struct TPiece {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Where the user space's (ViewX, ViewY) lies on the target, and its units
+// there.
+struct TView {
+    double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
+};
+
 THandle Parse(const std::string& Text);
 
 // The piece, and for one drawn by a raster operation where its ink lies on
-// the Width x Height target (nothing when it draws nothing).
-TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height)
+// the Width x Height target (nothing when it draws nothing), within the
+// box the operation is kept to.
+TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t Height, const TView& View)
 {
     TPiece Piece;
     Piece.Handle = std::move(Handle);
     Piece.Rop = SvgRasterOperation(Text);
+    // A pattern's pixels and the box are found in user units.
+    Piece.Rop.ViewX = View.X;
+    Piece.Rop.ViewY = View.Y;
+    Piece.Rop.UnitsX = 1 / View.ScaleX;
+    Piece.Rop.UnitsY = 1 / View.ScaleY;
     if (!Piece.Rop.Active) {
         Piece.Flood = SvgFloodFill(Text);
         if (Piece.Flood.Active)
@@ -78,6 +90,13 @@ TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t
     }
     Piece.Right = Width;
     Piece.Bottom = Height;
+    // A box closed on every side bounds what the piece may change: its
+    // ink is not measured, which costs as much as drawing it.
+    const TSvgRop& R = Piece.Rop;
+    if (std::isfinite(R.WithinL) && std::isfinite(R.WithinT) && std::isfinite(R.WithinR) && std::isfinite(R.WithinB)) {
+        SvgRopKeep(R, Piece.Left, Piece.Top, Piece.Right, Piece.Bottom);
+        return Piece;
+    }
     const RsvgRectangle Viewport{0, 0, double(Width), double(Height)};
     RsvgRectangle Ink{}, Logical{};
     GError* Error = nullptr;
@@ -96,6 +115,7 @@ TPiece MakePiece(THandle Handle, const std::string& Text, int32_t Width, int32_t
     }
     if (Error != nullptr)
         g_error_free(Error);
+    SvgRopKeep(Piece.Rop, Piece.Left, Piece.Top, Piece.Right, Piece.Bottom);
     return Piece;
 }
 
@@ -139,12 +159,6 @@ bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double V
     return SvgRootTagReplacing(Svg, Size, {"x", "y", "width", "height", "viewBox", "preserveAspectRatio"}, Added,
                                Tag);
 }
-
-// Where the user space's (ViewX, ViewY) lies on the target, and its units
-// there.
-struct TView {
-    double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
-};
 
 class TBandDrawing {
 public:
@@ -235,9 +249,11 @@ public:
 
 private:
     // The piece drawn alone on a surface of its own, then combined with
-    // the band's pixels by its raster operation. That surface is a quarter
-    // of a band, the piece drawn once for each quarter, so that the memory
-    // the drawing takes stays within a band and a quarter.
+    // the band's pixels by its raster operation. That surface holds the
+    // bytes of a quarter of a band, laid out as wide as the columns the
+    // piece may change, the piece drawn once for each part of its rows
+    // that fits, so that the memory the drawing takes stays within a band
+    // and a quarter, and a narrow piece is drawn once.
     void DrawByRop(const TPiece& Piece, int32_t Y, int32_t Rows)
     {
         const int32_t ScratchRows = std::max(1, (FBandRows + 3) / 4);
@@ -248,35 +264,43 @@ private:
         }
         cairo_surface_t* Scratch = FScratch.get();
         cairo_surface_t* Surface = FSurface.get();
-        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        const int64_t Stride = cairo_image_surface_get_stride(Surface);
         // Only the rows and columns its ink reaches.
         const int32_t First = std::max(0, Piece.Top - Y), End = std::min(Rows, Piece.Bottom - Y);
         const int32_t Across = Piece.Right - Piece.Left;
         if (Across <= 0)
             return;
-        for (int32_t Top = First; Top < End; Top += ScratchRows) {
+        const int32_t PartStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, Across);
+        const int64_t Room = int64_t(cairo_image_surface_get_stride(Scratch)) * ScratchRows;
+        if (PartStride <= 0 || PartStride > Room)
+            return;
+        const int32_t PartRows = int32_t(std::min<int64_t>(Room / PartStride, Rows));
+        cairo_surface_flush(Scratch);
+        uint8_t* Bytes = cairo_image_surface_get_data(Scratch);
+        for (int32_t Top = First; Top < End; Top += PartRows) {
             if (Check() != TSvgDrawn::Drawn)
                 return;
-            const int32_t Part = std::min(ScratchRows, End - Top);
-            cairo_surface_flush(Scratch);
-            std::memset(cairo_image_surface_get_data(Scratch), 0, size_t(Stride) * size_t(ScratchRows));
-            cairo_surface_mark_dirty(Scratch);
+            const int32_t Part = std::min(PartRows, End - Top);
+            std::memset(Bytes, 0, size_t(PartStride) * size_t(Part));
             {
-                TContext Context(cairo_create(Scratch));
-                cairo_translate(Context.get(), 0, -double(Y + Top));
+                std::unique_ptr<cairo_surface_t, TSurfaceFree> View(
+                    cairo_image_surface_create_for_data(Bytes, CAIRO_FORMAT_ARGB32, Across, Part, PartStride));
+                TContext Context(cairo_create(View.get()));
+                cairo_translate(Context.get(), -double(Piece.Left), -double(Y + Top));
                 const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
                 GError* Error = nullptr;
                 const bool Drawn = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
                 if (Error != nullptr)
                     g_error_free(Error);
-                if (!Drawn)
+                if (!Drawn || cairo_status(Context.get()) != CAIRO_STATUS_SUCCESS)
                     return;
+                Context.reset();
+                cairo_surface_finish(View.get());
             }
-            cairo_surface_flush(Scratch);
             cairo_surface_flush(Surface);
-            SvgApplyRop(Piece.Rop, cairo_image_surface_get_data(Scratch) + int64_t(Piece.Left) * 4,
-                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4,
-                        Across, Part, Stride, Piece.Left, Y + Top);
+            SvgApplyRop(Piece.Rop, Bytes, PartStride,
+                        cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride + int64_t(Piece.Left) * 4, Stride,
+                        Across, Part, Piece.Left, Y + Top);
             cairo_surface_mark_dirty(Surface);
         }
     }
@@ -493,13 +517,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         THandle Handle = Parse(Piece);
         if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-        Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height));
-        // A pattern's pixels are found in user units.
-        TSvgRop& Rop = Held.back().Rop;
-        Rop.ViewX = ViewX;
-        Rop.ViewY = ViewY;
-        Rop.UnitsX = 1 / ScaleX;
-        Rop.UnitsY = 1 / ScaleY;
+        Held.push_back(MakePiece(std::move(Handle), Piece, Width, Height, View));
         Any = true;
         HeldBytes += Cost;
         return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

@@ -147,19 +147,28 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
     }
     std::string Data;
     EmfAppendPathData(Data, Drawn);
-    if (Dashed && FDc.BkMode == 2) {
-        FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
+    // In the opaque background mode a dashed line's gaps take the
+    // background colour: the whole line in it, the dashes over it, the
+    // two mixed together, so that each pixel is mixed once, with the
+    // colour it shows.
+    const bool Gaps = Dashed && FDc.BkMode == 2;
+    if (Gaps) {
+        if (Mixed)
+            FOut += "<g" + Mix + ">\n";
+        FOut += "<path d=\"" + Data + "\" fill=\"none\"";
         AppendStroke(Width, FDc.BkColour, false);
         FOut += "/>\n";
     }
     FOut += "<path d=\"";
     FOut += Data;
-    FOut += "\" fill=\"" + Paint + '"' + Mix;
+    FOut += "\" fill=\"" + Paint + '"' + (Gaps ? std::string() : Mix);
     if (DoFill && FDc.FillMode != 2 && !EmfPathWindsOnce(Drawn))
         FOut += " fill-rule=\"evenodd\"";
     if (DoStroke)
         AppendStroke(Width, FDc.Pen.Colour, Dashed);
     FOut += "/>\n";
+    if (Gaps && Mixed)
+        FOut += "</g>\n";
 }
 
 void TEmfPlayer::Ink(double L, double T, double R, double B)

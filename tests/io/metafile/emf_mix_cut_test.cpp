@@ -573,4 +573,49 @@ TEST(EmfMixCut, ARegionOfHundredsOfRectanglesKeepsItsMix)
     }
 }
 
+// A dashed line in the opaque background mode, drawn as its gaps in the
+// background colour under its dashes: each pixel of it mixed once, with
+// the pen on a dash and with the background colour in a gap, never both.
+TEST(EmfMixCut, ADashedLineInTheOpaqueModeMixesEachPixelOnce)
+{
+    const uint32_t Gap = Rgb(0xFF, 0xFF, 0x00);
+    const TPicture Under = Draw(EmfFile([](TEmfWriter&) {}, true));
+    for (const TMix& Mix : Mixes) {
+        SCOPED_TRACE(Mix.Name);
+        const TPicture Drawn = Draw(EmfFile(
+            [&](TEmfWriter& W) {
+                const int32_t Pen = W.E.NextObject();
+                W.E.Record(38, {Pen, 1, 0, 0, PenColour});  // PS_DASH, cosmetic
+                W.Select(Pen);
+                W.E.Record(18, {2});  // SetBkMode: OPAQUE
+                W.E.Record(25, {Gap});
+                W.Mix(Mix.Code);
+                W.Polyline({{10, 100}, {290, 100}});
+            },
+            true));
+        ASSERT_EQ(Drawn.Width, 300);
+        int Dashes = 0, Gaps = 0;
+        for (int32_t X = 0; X < 300; ++X)
+            for (int32_t Y = 95; Y < 106; ++Y) {
+                const uint32_t D = Under.At(X, Y), Got = Drawn.At(X, Y);
+                if (Y != 100) {
+                    EXPECT_EQ(Got, D) << X << ", " << Y;
+                    continue;
+                }
+                // The line's ends may be rounded either way.
+                if (X < 12 || X >= 288)
+                    continue;
+                const bool Dash = Got == Mix.Of(PenColour, D), InGap = Got == Mix.Of(Gap, D);
+                EXPECT_TRUE(Dash || InGap) << "pixel " << X << ": " << std::hex << Got << " below " << D;
+                Dashes += Dash ? 1 : 0;
+                Gaps += InGap && !Dash ? 1 : 0;
+            }
+        EXPECT_GT(Dashes, 100);
+        // R2_NOT mixes either colour alike.
+        if (Mix.Of(PenColour, 0) != Mix.Of(Gap, 0)) {
+            EXPECT_GT(Gaps, 30);
+        }
+    }
+}
+
 }  // namespace emf_mix_cut

@@ -122,11 +122,12 @@ std::vector<TEmfBand> EmptyBands(const std::vector<double>& Edges, bool Columns)
 {
     std::vector<TEmfBand> Bands(Edges.size() - 1);
     for (size_t B = 0; B < Bands.size(); ++B) {
-        Bands[B].Columns = Columns;
+        double& From = Columns ? Bands[B].Left : Bands[B].Top;
+        double& To = Columns ? Bands[B].Right : Bands[B].Bottom;
         if (B > 0)
-            Bands[B].From = Edges[B];
+            From = Edges[B];
         if (B + 1 < Bands.size())
-            Bands[B].To = Edges[B + 1];
+            To = Edges[B + 1];
     }
     return Bands;
 }
@@ -346,7 +347,11 @@ void CutStroke(const TEmfPath& Path, bool Columns, const std::vector<double>& Ed
 
 }  // namespace
 
-std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach)
+namespace {
+
+// The bands across the rows (Across 0), the columns (1) or the longer
+// side (-1).
+std::vector<TEmfBand> Cut(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach, int Across)
 {
     // Cut across the longer side: a plot's points spread along it, while
     // a few rows across a wide plot would hold most of them.
@@ -357,7 +362,7 @@ std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, boo
         Low = std::min(Low, Q.Y);
         High = std::max(High, Q.Y);
     }
-    const bool Columns = Right - Left > High - Low;
+    const bool Columns = Across < 0 ? Right - Left > High - Low : Across == 1;
     std::vector<double> Ys;
     for (const TEmfPoint& Q : Path.Points())
         if (const double Y = Columns ? Q.X : Q.Y; std::isfinite(Y))
@@ -375,5 +380,32 @@ std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, boo
     if (Stroke)
         CutStroke(Path, Columns, Edges, Reach, Bands);
     std::erase_if(Bands, [](const TEmfBand& B) { return B.Fill.Empty() && B.Stroke.Empty(); });
-    return Bands;
+    if (Across >= 0 || Fill)
+        return Bands;
+    // A stroke dense in a band's rows (a plot's line scribbling over a
+    // few of them) holds many more segments than a part should: such a
+    // band is cut again across the other side, each part the box where
+    // the two bands meet.
+    std::vector<TEmfBand> Out;
+    for (TEmfBand& Band : Bands) {
+        if (EmfPathEdges(Band.Stroke) <= 4 * Most) {
+            Out.push_back(std::move(Band));
+            continue;
+        }
+        for (TEmfBand& Part : Cut(Band.Stroke, Most, false, true, Reach, Columns ? 0 : 1)) {
+            Part.Left = std::max(Part.Left, Band.Left);
+            Part.Top = std::max(Part.Top, Band.Top);
+            Part.Right = std::min(Part.Right, Band.Right);
+            Part.Bottom = std::min(Part.Bottom, Band.Bottom);
+            Out.push_back(std::move(Part));
+        }
+    }
+    return Out;
+}
+
+}  // namespace
+
+std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach)
+{
+    return Cut(Path, Most, Fill, Stroke, Reach, -1);
 }

@@ -28,11 +28,12 @@ size_t EmfPathEdges(const TEmfPath& Path);
 std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 
 // A band across the picture a figure is cut into: the parts of the figure
-// it draws, and the rows it stands for (columns, when Columns), from From
-// up to To, the first band's open above and the last one's below
-// (infinite), so that the bands together hold every point of the plane
-// once. A mix is applied to the pixels whose middles lie in a band's rows
-// by that band alone: once each, as for the whole.
+// it draws, and the box it stands for, from (Left, Top) up to (Right,
+// Bottom): its rows (or columns) and, where a band is cut again, columns
+// (or rows), the outer bands' boxes open beyond the figure (infinite), so
+// that the boxes together hold every point of the plane once. A mix is
+// applied to the pixels whose middles lie in a band's box by that band
+// alone: once each, as for the whole.
 struct TEmfBand {
     // The fill's figures (curves cut into lines) clipped to the band's
     // rows and a pixel into its neighbours', so that no seam shows where
@@ -47,11 +48,12 @@ struct TEmfBand {
     // strokes. A figure all of whose segments reach the band is in it
     // whole.
     TEmfPath Stroke;
-    bool Columns = false;
-    double From = -INFINITY, To = INFINITY;
+    double Left = -INFINITY, Top = -INFINITY, Right = INFINITY, Bottom = INFINITY;
 };
 
 // The figures cut into bands of rows across the picture (of columns, when
 // it is wider than tall), each holding about Most points, with the fill's
-// parts, the stroke's or both; bands that draw nothing are left out.
+// parts, the stroke's or both; bands that draw nothing are left out. A
+// stroke's band that holds many times Most segments is cut again across
+// the other side.
 std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach = 0);

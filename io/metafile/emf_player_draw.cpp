@@ -123,10 +123,8 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed)
         B += Margin;
         for (const TEmfBand& Band : EmfBands(Drawn, EmfPartEdges, DoFill, DoStroke, Reach)) {
             std::string Within = Mix;
-            if (Band.Columns)
-                EmfAppendRopWithin(Within, std::max(L, Band.From), T, std::min(R, Band.To), B);
-            else
-                EmfAppendRopWithin(Within, L, std::max(T, Band.From), R, std::min(B, Band.To));
+            EmfAppendRopWithin(Within, std::max(L, Band.Left), std::max(T, Band.Top), std::min(R, Band.Right),
+                               std::min(B, Band.Bottom));
             // A fill and its outline mixed together, as one: the outline's
             // pixels take the pen alone.
             const bool Both = !Band.Fill.Empty() && !Band.Stroke.Empty();

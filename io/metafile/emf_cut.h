@@ -7,6 +7,7 @@
 // keep a stop waiting for seconds. The parts together cover what the whole
 // covers.
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,9 +27,41 @@ size_t EmfPathEdges(const TEmfPath& Path);
 // at its start.
 std::vector<TEmfPath> EmfStrokeRuns(const TEmfPath& Path, size_t Most);
 
+// A band across the picture a figure is cut into: the parts of the figure
+// it draws, and the box it stands for, from (Left, Top) up to (Right,
+// Bottom): its rows (or columns) and, where a band is cut again, columns
+// (or rows), the outer bands' boxes open beyond the figure (infinite), so
+// that the boxes together hold every point of the plane once. A mix is
+// applied to the pixels whose middles lie in a band's box by that band
+// alone: once each, as for the whole.
+struct TEmfBand {
+    // The fill's figures (curves cut into lines) clipped to the band's
+    // rows and a pixel into its neighbours', so that no seam shows where
+    // bands meet; each keeps the winding of every point within it, so
+    // that either fill rule fills it as it fills the whole.
+    TEmfPath Fill;
+    // Every segment of the stroke that may reach the band's rows (its pen
+    // reaching Reach from the line every way, joins and ends included)
+    // and, at each end of a run of them, the segment beyond, so that the
+    // join there is drawn as the whole draws it and the run's own end
+    // lies outside the band: within its rows it strokes what the whole
+    // strokes. A figure all of whose segments reach the band is in it
+    // whole.
+    TEmfPath Stroke;
+    double Left = -INFINITY, Top = -INFINITY, Right = INFINITY, Bottom = INFINITY;
+};
+
+// The figures cut into bands of rows across the picture (of columns, when
+// it is wider than tall), each holding about Most points, with the fill's
+// parts, the stroke's or both; bands that draw nothing are left out. A
+// stroke's band that holds many times Most segments is cut again across
+// the other side.
+std::vector<TEmfBand> EmfBands(const TEmfPath& Path, size_t Most, bool Fill, bool Stroke, double Reach = 0);
+
 // A fill's figures (curves cut into lines) cut into bands of rows across
 // the picture (of columns, when it is wider than tall), each holding
-// about Most edges, the bands meeting on the edges of Grid's pixels: the
+// about Most edges, the bands meeting on the edges of Grid's pixels (a
+// fill mixed alone, or not mixed): the
 // renderer, drawing without antialiasing, fills a pixel where its centre
 // lies within, so that each pixel is drawn by one band alone, without a
 // seam and never twice. Each band's figures keep the winding of every

@@ -13,13 +13,17 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed,
     const bool DoFill = Fill && FDc.Brush.Style != 1, DoStroke = Stroke && !FDc.Pen.Null;
     if ((!DoFill && !DoStroke) || Path.Empty())
         return;
-    // A mix other than the pen's copy combines the fill, then the
-    // outline, with the pixels below each on its own; R2_NOP leaves them.
+    // A mix other than the pen's copy combines the fill, then an outline
+    // of one pixel drawn over it, with the pixels below each on its own,
+    // so that the outline's pixels are mixed twice; a wider pen's outline
+    // (or a geometric one's) is drawn as an area the fill leaves out,
+    // every pixel mixed once, with the pen where the outline lies and
+    // with the brush elsewhere. R2_NOP leaves the pixels.
     constexpr int32_t CopyPen = 13, Nop = 11;
     const bool Mixed = FDc.Mix != CopyPen;
     if (FDc.Mix == Nop)
         return;
-    if (Mixed && DoFill && DoStroke) {
+    if (Mixed && DoFill && DoStroke && std::lround(PenWidth() / FPixel) <= 1) {
         const TEmfPen Pen = FDc.Pen;
         FDc.Pen.Null = true;
         Draw(Path, true, false, Closed, Placed);
@@ -76,8 +80,10 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed,
     const std::string Paint = DoFill ? FillPaint(FDc.Brush) : std::string("none");
     // A figure of thousands of edges is drawn in parts, each quick to
     // draw. The bands of a fill meet on the pixels' edges, where no
-    // pixel's centre lies: each pixel is drawn by one band alone.
-    if (DoFill) {
+    // pixel's centre lies: each pixel is drawn by one band alone. A mixed
+    // fill under a wide pen is mixed with its outline, as one (below).
+    const bool MixedBoth = Mixed && DoFill && DoStroke;
+    if (DoFill && !MixedBoth) {
         const bool Cut = EmfPathEdges(Filled) > EmfPartEdges;
         const std::vector<TEmfPath> Bands = Cut ? EmfFillBands(Filled, EmfPartEdges, FGrid) : std::vector<TEmfPath>();
         for (const TEmfPath& Band : Cut ? Bands : std::vector<TEmfPath>{Filled}) {
@@ -95,30 +101,101 @@ void TEmfPlayer::Draw(const TEmfPath& Path, bool Fill, bool Stroke, bool Closed,
         DrawPixelLines(Path, Dashed, Mix);
         return;
     }
-    // A wide stroke of thousands of edges is drawn in runs; not a dashed
-    // one, whose dashes would start again in each, nor one of square
-    // ends, which would stick out at the joins.
+    const auto FilledPart = [&](const TEmfPath& Part) {
+        FOut += "<path d=\"";
+        EmfAppendPathData(FOut, Part);
+        FOut += "\" fill=\"" + Paint + '"';
+        if (FDc.FillMode != 2)
+            FOut += " fill-rule=\"evenodd\"";
+    };
+    const auto StrokedPart = [&](const TEmfPath& Part) {
+        FOut += "<path d=\"";
+        EmfAppendPathData(FOut, Part);
+        FOut += "\" fill=\"none\"";
+        AppendStroke(Width, FDc.Pen.Colour, false);
+    };
+    // A wide stroke of thousands of edges is drawn in parts, each quick
+    // to draw; not a dashed one, whose dashes would start again in each,
+    // nor one of square ends, which would stick out at the joins, unless
+    // it is mixed. A mixed one is cut into bands across the picture, each
+    // mixing the pixels of its own box: parts that overlap would mix the
+    // pixels they share twice.
     const bool SquareEnds = PenHasEnds(Width) && (FDc.Pen.Style & 0xF00) == 0x100;
-    if (EmfPathEdges(Stroked) > EmfPartEdges && !Dashed && !SquareEnds) {
-        for (const TEmfPath& Run : EmfStrokeRuns(Stroked, EmfPartEdges)) {
-            FOut += "<path d=\"";
-            EmfAppendPathData(FOut, Run);
-            FOut += "\" fill=\"none\"";
-            AppendStroke(Width, FDc.Pen.Colour, false);
-            FOut += "/>\n";
+    if (EmfPathEdges(Stroked) > EmfPartEdges && !Dashed && (Mixed || !SquareEnds)) {
+        if (!Mixed) {
+            for (const TEmfPath& Run : EmfStrokeRuns(Stroked, EmfPartEdges)) {
+                StrokedPart(Run);
+                FOut += "/>\n";
+            }
+            return;
+        }
+        // How far the outline reaches from its line: a square end's
+        // corner, a mitre's point as far as its limit lets it (the
+        // renderer's own, 4, where a pen has no joins of its own), a pixel
+        // more for the rounding.
+        const bool Ends = PenHasEnds(Width);
+        const double Mitre = !Ends ? 4 : (FDc.Pen.Style & 0xF000) == 0x2000 ? FDc.MiterLimit : 0;
+        const double Reach = Width / 2 * std::max(std::sqrt(2.0), Mitre) + FPixel;
+        // Each band's box: its rows, as far across as the figure reaches.
+        double L = INFINITY, T = INFINITY, R = -INFINITY, B = -INFINITY;
+        for (const TEmfPoint& P : Stroked.Points()) {
+            L = std::min(L, P.X);
+            T = std::min(T, P.Y);
+            R = std::max(R, P.X);
+            B = std::max(B, P.Y);
+        }
+        const double Margin = std::max(Reach, FPixel);
+        L -= Margin;
+        T -= Margin;
+        R += Margin;
+        B += Margin;
+        for (const TEmfBand& Band : EmfBands(Stroked, EmfPartEdges, MixedBoth, true, Reach)) {
+            std::string Within = Mix;
+            EmfAppendRopWithin(Within, std::max(L, Band.Left), std::max(T, Band.Top), std::min(R, Band.Right),
+                               std::min(B, Band.Bottom));
+            // A fill and its outline mixed together, as one: the outline's
+            // pixels take the pen alone.
+            const bool Both = !Band.Fill.Empty() && !Band.Stroke.Empty();
+            if (Both)
+                FOut += "<g" + Within + ">\n";
+            if (!Band.Fill.Empty()) {
+                FilledPart(Band.Fill);
+                FOut += (Both ? std::string() : Within) + "/>\n";
+            }
+            if (!Band.Stroke.Empty()) {
+                StrokedPart(Band.Stroke);
+                FOut += (Both ? std::string() : Within) + "/>\n";
+            }
+            if (Both)
+                FOut += "</g>\n";
         }
         return;
     }
     std::string Data;
     EmfAppendPathData(Data, Stroked);
-    if (Dashed && FDc.BkMode == 2) {
-        FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
+    // In the opaque background mode a dashed line's gaps take the
+    // background colour: the whole line in it, the dashes over it; a mixed
+    // fill goes under its outline. Mixed, they are one group, so that each
+    // pixel is mixed once, with the colour it shows.
+    const bool Gaps = Dashed && FDc.BkMode == 2;
+    const bool Grouped = Mixed && (Gaps || MixedBoth);
+    if (Grouped)
+        FOut += "<g" + Mix + ">\n";
+    const std::string Own = Grouped ? std::string() : Mix;
+    if (MixedBoth) {
+        FilledPart(Filled);
+        FOut += "/>\n";
+    }
+    if (Gaps) {
+        FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Own;
         AppendStroke(Width, FDc.BkColour, false);
         FOut += "/>\n";
     }
-    FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Mix;
+    FOut += "<path d=\"" + Data + "\" fill=\"none\"" + Own;
     AppendStroke(Width, FDc.Pen.Colour, Dashed);
     FOut += "/>\n";
+    if (Grouped)
+        FOut += "</g>\n";
 }
 
 void TEmfPlayer::DrawPixelLines(const TEmfPath& Path, bool Dashed, const std::string& Mix)

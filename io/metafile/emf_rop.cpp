@@ -1,5 +1,7 @@
 #include "io/metafile/emf_rop.h"
 
+#include <cmath>
+
 #include "io/metafile/emf_svg_text.h"
 
 namespace {
@@ -82,4 +84,21 @@ void EmfAppendRopTile(std::string& Out, uint8_t Code, double X, double Y, const 
     Out += "\" data-rop-pattern=\"";
     EmfAppendPngAddress(Tile, Out);
     Out += Crisp;
+}
+
+void EmfAppendRopWithin(std::string& Out, double L, double T, double R, double B)
+{
+    Out += " data-rop-within=\"";
+    bool First = true;
+    for (const double V : {L, T, R, B}) {
+        if (!First)
+            Out += ' ';
+        First = false;
+        // Beyond any picture's numbers: open that way.
+        if (!(std::abs(V) <= 1e15))
+            Out += V < 0 ? "-inf" : "inf";
+        else
+            EmfAppendNumber(Out, V);
+    }
+    Out += '"';
 }

@@ -5,7 +5,9 @@
 // operation's index with the element's own colour as its source and the
 // colour given as its pattern, or "CC X Y" with a brush's pixels as its
 // pattern (data-rop-pattern, repeated from X, Y), and the renderer
-// combines it with the pixels below (platform/metafile/svg_rop.h).
+// combines it with the pixels below (platform/metafile/svg_rop.h), only
+// those within a box where the element is one of the parts a figure is
+// cut into (data-rop-within), so that each pixel is combined once.
 
 #include <cstdint>
 #include <string>
@@ -36,3 +38,8 @@ void EmfAppendRop(std::string& Out, uint8_t Code, uint32_t PatternColour);
 // many pixels: Tile repeated from (X, Y) in the SVG root's units, its
 // transparent pixels leaving the destination.
 void EmfAppendRopTile(std::string& Out, uint8_t Code, double X, double Y, const TEmfPixels& Tile);
+
+// The attribute (with a space before) that keeps the operation to the
+// pixels whose middles lie in the box from (L, T) up to (R, B), in the SVG
+// root's units; an infinite side leaves the box open that way.
+void EmfAppendRopWithin(std::string& Out, double L, double T, double R, double B);

@@ -63,14 +63,16 @@ bool SetsProperty(std::string_view Tag, std::string_view Name)
 }
 
 // A group whose children may be drawn in several pieces: not one whose
-// effect applies to its drawing as a whole (its opacity, mask or filter),
+// effect applies to its drawing as a whole (its opacity, mask or filter,
+// a raster operation that combines what it draws with the pixels below),
 // since each piece would apply it on its own.
 bool IsGroup(std::string_view Name, std::string_view Tag)
 {
     const std::string_view L = LocalName(Name);
     if (L != "g" && L != "a" && L != "svg")
         return false;
-    return !SetsProperty(Tag, "opacity") && !SetsProperty(Tag, "mask") && !SetsProperty(Tag, "filter");
+    return !SetsProperty(Tag, "opacity") && !SetsProperty(Tag, "mask") && !SetsProperty(Tag, "filter") &&
+           !SetsProperty(Tag, SvgRopAttribute);
 }
 
 // Definitions that apply without being named.

@@ -9,8 +9,9 @@
 // Each piece repeats the root's start tag and those of the groups still
 // open where it begins, and closes them at its end. Only the children of
 // groups (g, a, nested svg) are cut between, and not those of a group
-// whose opacity, mask or filter applies to its drawing as a whole; anything
-// else (a text, a switch, defs) stays whole in one piece. Whatever a piece
+// whose opacity, mask, filter or raster operation applies to its drawing
+// as a whole; anything else (a text, a switch, defs) stays whole in one
+// piece. Whatever a piece
 // names (url(#id), href="#id": clip paths, patterns, gradients, an element
 // a use draws again) that came before it is repeated at its start, as a
 // definition, with what that names in turn, however far back and however

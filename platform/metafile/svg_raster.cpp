@@ -63,17 +63,29 @@ struct TPiece {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Where the user space's (ViewX, ViewY) lies on the target, and its units
+// there.
+struct TView {
+    double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
+};
+
 THandle Parse(const std::string& Text);
 
 // The piece, and for one drawn alone where its ink lies on the Width x
-// Height target, within its region (nothing when it draws nothing).
+// Height target (nothing when it draws nothing), within its region and
+// the box a raster operation is kept to.
 TPiece MakePiece(THandle Handle, const std::string& Text, std::shared_ptr<const TSvgRegion> Region, int32_t Width,
-                 int32_t Height)
+                 int32_t Height, const TView& View)
 {
     TPiece Piece;
     Piece.Handle = std::move(Handle);
     Piece.Region = std::move(Region);
     Piece.Rop = SvgRasterOperation(Text);
+    // A pattern's pixels and the box are found in user units.
+    Piece.Rop.ViewX = View.X;
+    Piece.Rop.ViewY = View.Y;
+    Piece.Rop.UnitsX = 1 / View.ScaleX;
+    Piece.Rop.UnitsY = 1 / View.ScaleY;
     if (!Piece.Rop.Active) {
         Piece.Flood = SvgFloodFill(Text);
         if (Piece.Flood.Active)
@@ -83,6 +95,13 @@ TPiece MakePiece(THandle Handle, const std::string& Text, std::shared_ptr<const 
     }
     Piece.Right = Width;
     Piece.Bottom = Height;
+    // A box closed on every side bounds what the piece may change: its
+    // ink is not measured, which costs as much as drawing it.
+    const TSvgRop& R = Piece.Rop;
+    if (std::isfinite(R.WithinL) && std::isfinite(R.WithinT) && std::isfinite(R.WithinR) && std::isfinite(R.WithinB)) {
+        SvgRopKeep(R, Piece.Left, Piece.Top, Piece.Right, Piece.Bottom);
+        return Piece;
+    }
     const RsvgRectangle Viewport{0, 0, double(Width), double(Height)};
     RsvgRectangle Ink{}, Logical{};
     GError* Error = nullptr;
@@ -107,6 +126,7 @@ TPiece MakePiece(THandle Handle, const std::string& Text, std::shared_ptr<const 
         Piece.Right = std::min(Piece.Right, Piece.Region->Right());
         Piece.Bottom = std::min(Piece.Bottom, Piece.Region->Bottom());
     }
+    SvgRopKeep(Piece.Rop, Piece.Left, Piece.Top, Piece.Right, Piece.Bottom);
     return Piece;
 }
 
@@ -150,12 +170,6 @@ bool ViewRoot(const char* Svg, size_t Size, double ViewX, double ViewY, double V
     return SvgRootTagReplacing(Svg, Size, {"x", "y", "width", "height", "viewBox", "preserveAspectRatio"}, Added,
                                Tag);
 }
-
-// Where the user space's (ViewX, ViewY) lies on the target, and its units
-// there.
-struct TView {
-    double X = 0, Y = 0, ScaleX = 1, ScaleY = 1;
-};
 
 class TBandDrawing {
 public:
@@ -247,10 +261,11 @@ public:
 private:
     // The piece drawn alone on a surface of its own, then combined with
     // the band's pixels: by its raster operation, or laid over them, and
-    // only inside its region. That surface is a quarter of a band, the
-    // piece drawn once for each quarter its ink reaches, so that the
-    // memory the drawing takes stays within a band and a quarter; only the
-    // box of its ink is cleared and drawn on.
+    // only inside its region. That surface holds the bytes of a quarter of
+    // a band, laid out as wide as the columns the piece may change, the
+    // piece drawn once for each part of its rows that fits, so that the
+    // memory the drawing takes stays within a band and a quarter, and a
+    // narrow piece is drawn once.
     void DrawAlone(const TPiece& Piece, int32_t Y, int32_t Rows)
     {
         const int32_t ScratchRows = std::max(1, (FBandRows + 3) / 4);
@@ -261,41 +276,46 @@ private:
         }
         cairo_surface_t* Scratch = FScratch.get();
         cairo_surface_t* Surface = FSurface.get();
-        const int64_t Stride = cairo_image_surface_get_stride(Scratch);
+        const int64_t Stride = cairo_image_surface_get_stride(Surface);
+        // Only the rows and columns its ink reaches.
         const int32_t First = std::max(0, Piece.Top - Y), End = std::min(Rows, Piece.Bottom - Y);
         const int32_t Left = std::max(Piece.Left, 0), Across = std::min(Piece.Right, FWidth) - Left;
         if (Across <= 0)
             return;
-        for (int32_t Top = First; Top < End; Top += ScratchRows) {
+        const int32_t PartStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, Across);
+        const int64_t Room = int64_t(cairo_image_surface_get_stride(Scratch)) * ScratchRows;
+        if (PartStride <= 0 || PartStride > Room)
+            return;
+        const int32_t PartRows = int32_t(std::min<int64_t>(Room / PartStride, Rows));
+        cairo_surface_flush(Scratch);
+        uint8_t* Bytes = cairo_image_surface_get_data(Scratch);
+        for (int32_t Top = First; Top < End; Top += PartRows) {
             if (Check() != TSvgDrawn::Drawn)
                 return;
-            const int32_t Part = std::min(ScratchRows, End - Top);
-            cairo_surface_flush(Scratch);
-            uint8_t* Drawn = cairo_image_surface_get_data(Scratch);
-            for (int32_t R = 0; R < Part; ++R)
-                std::memset(Drawn + R * Stride + int64_t(Left) * 4, 0, size_t(Across) * 4);
-            cairo_surface_mark_dirty(Scratch);
+            const int32_t Part = std::min(PartRows, End - Top);
+            std::memset(Bytes, 0, size_t(PartStride) * size_t(Part));
             {
-                TContext Context(cairo_create(Scratch));
-                cairo_translate(Context.get(), 0, -double(Y + Top));
-                cairo_rectangle(Context.get(), Left, Y + Top, Across, Part);
-                cairo_clip(Context.get());
+                std::unique_ptr<cairo_surface_t, TSurfaceFree> View(
+                    cairo_image_surface_create_for_data(Bytes, CAIRO_FORMAT_ARGB32, Across, Part, PartStride));
+                TContext Context(cairo_create(View.get()));
+                cairo_translate(Context.get(), -double(Left), -double(Y + Top));
                 const RsvgRectangle Viewport{0, 0, double(FWidth), double(FHeight)};
                 GError* Error = nullptr;
                 const bool Done = rsvg_handle_render_document(Piece.Handle.get(), Context.get(), &Viewport, &Error);
                 if (Error != nullptr)
                     g_error_free(Error);
-                if (!Done)
+                if (!Done || cairo_status(Context.get()) != CAIRO_STATUS_SUCCESS)
                     return;
+                Context.reset();
+                cairo_surface_finish(View.get());
             }
-            cairo_surface_flush(Scratch);
             cairo_surface_flush(Surface);
             uint8_t* Band = cairo_image_surface_get_data(Surface) + int64_t(Top) * Stride;
             for (int32_t R = 0; R < Part; ++R) {
-                const uint8_t* From = Drawn + R * Stride;
-                uint8_t* To = Band + R * Stride;
+                const uint8_t* From = Bytes + int64_t(R) * PartStride;
+                uint8_t* To = Band + int64_t(R) * Stride;
                 if (!Piece.Region) {
-                    Combine(Piece, From, To, Left, Left + Across, Y + Top + R);
+                    Combine(Piece, From, To, Left, Left, Left + Across, Y + Top + R);
                     continue;
                 }
                 size_t Count = 0;
@@ -311,25 +331,27 @@ private:
                         Past = Mid;
                 }
                 for (; K < Count && Runs[2 * K] < Left + Across; ++K)
-                    Combine(Piece, From, To, std::max(Runs[2 * K], Left), std::min(Runs[2 * K + 1], Left + Across),
-                            Y + Top + R);
+                    Combine(Piece, From, To, Left, std::max(Runs[2 * K], Left),
+                            std::min(Runs[2 * K + 1], Left + Across), Y + Top + R);
             }
             cairo_surface_mark_dirty(Surface);
         }
     }
 
-    // The columns From to To of one row of the piece drawn alone (Drawn)
-    // combined with the band's row (Band), row Row of the target.
-    static void Combine(const TPiece& Piece, const uint8_t* Drawn, uint8_t* Band, int32_t From, int32_t To,
-                        int32_t Row)
+    // The columns From to To of one row of the piece drawn alone (Drawn,
+    // whose first pixel is column DrawnLeft) combined with the band's row
+    // (Band), row Row of the target.
+    static void Combine(const TPiece& Piece, const uint8_t* Drawn, uint8_t* Band, int32_t DrawnLeft, int32_t From,
+                        int32_t To, int32_t Row)
     {
         if (From >= To)
             return;
+        Drawn += int64_t(From - DrawnLeft) * 4;
         if (Piece.Rop.Active) {
-            SvgApplyRop(Piece.Rop, Drawn + int64_t(From) * 4, Band + int64_t(From) * 4, To - From, 1, 0, From, Row);
+            SvgApplyRop(Piece.Rop, Drawn, 0, Band + int64_t(From) * 4, 0, To - From, 1, From, Row);
             return;
         }
-        const uint8_t* S = Drawn + int64_t(From) * 4;
+        const uint8_t* S = Drawn;
         uint8_t* D = Band + int64_t(From) * 4;
         for (int32_t C = From; C < To; ++C, S += 4, D += 4) {
             const uint32_t Rest = 255u - S[3];
@@ -578,13 +600,7 @@ TSvgDrawn RenderSvgBands(const char* Svg, size_t Size, double ViewX, double View
         THandle Handle = Parse(Piece);
         if (!Handle)
             return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;
-        Held.push_back(MakePiece(std::move(Handle), Piece, std::move(Region), Width, Height));
-        // A pattern's pixels are found in user units.
-        TSvgRop& Rop = Held.back().Rop;
-        Rop.ViewX = ViewX;
-        Rop.ViewY = ViewY;
-        Rop.UnitsX = 1 / ScaleX;
-        Rop.UnitsY = 1 / ScaleY;
+        Held.push_back(MakePiece(std::move(Handle), Piece, std::move(Region), Width, Height, View));
         Any = true;
         HeldBytes += Added;
         return (Ended = Drawing.Check()) == TSvgDrawn::Drawn;

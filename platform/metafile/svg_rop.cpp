@@ -26,13 +26,14 @@ int RopHexDigit(char C)
 // A pattern's tile larger than this is not understood.
 constexpr int64_t MostTilePixels = int64_t(1) << 22;
 
-// The number at At, skipping the spaces before it; At moves past it.
-bool RopNumber(std::string_view Text, size_t& At, double& Out)
+// The number at At, skipping the spaces before it; At moves past it. An
+// infinite one only where Infinite allows it.
+bool RopNumber(std::string_view Text, size_t& At, double& Out, bool Infinite = false)
 {
     while (At < Text.size() && Text[At] == ' ')
         ++At;
     const auto [End, Error] = std::from_chars(Text.data() + At, Text.data() + Text.size(), Out);
-    if (Error != std::errc() || !std::isfinite(Out))
+    if (Error != std::errc() || std::isnan(Out) || (!Infinite && std::isinf(Out)))
         return false;
     At = size_t(End - Text.data());
     return true;
@@ -180,12 +181,38 @@ TSvgRop SvgRasterOperation(std::string_view Piece)
         Tile->Y = Y;
         Rop.Tile = std::move(Tile);
     }
-    Rop.Active = At < Piece.size() && Piece[At] == '"';
+    if (At >= Piece.size() || Piece[At] != '"')
+        return Rop;
+    if (const std::string_view Within = TagAttribute(Piece, Start, SvgRopWithinAttribute); !Within.empty()) {
+        size_t W = 0;
+        for (double* Side : {&Rop.WithinL, &Rop.WithinT, &Rop.WithinR, &Rop.WithinB})
+            if (!RopNumber(Within, W, *Side, true))
+                return Rop;
+        if (W != Within.size())
+            return Rop;
+    }
+    Rop.Active = true;
     return Rop;
 }
 
-void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, uint8_t* Band, int32_t Width, int32_t Rows,
-                 int64_t Stride, int32_t Left, int32_t Top)
+void SvgRopKeep(const TSvgRop& Rop, int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom)
+{
+    // The first pixel whose middle lies at or past V: the same for the
+    // side two boxes share.
+    auto First = [](double V, double View, double Units) {
+        const double P = std::ceil((V - View) / Units - 0.5);
+        return int32_t(std::clamp(P, double(INT32_MIN), double(INT32_MAX)));
+    };
+    Left = std::max(Left, First(Rop.WithinL, Rop.ViewX, Rop.UnitsX));
+    Right = std::min(Right, First(Rop.WithinR, Rop.ViewX, Rop.UnitsX));
+    Top = std::max(Top, First(Rop.WithinT, Rop.ViewY, Rop.UnitsY));
+    Bottom = std::min(Bottom, First(Rop.WithinB, Rop.ViewY, Rop.UnitsY));
+    Right = std::max(Right, Left);
+    Bottom = std::max(Bottom, Top);
+}
+
+void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, int64_t DrawnStride, uint8_t* Band, int64_t BandStride,
+                 int32_t Width, int32_t Rows, int32_t Left, int32_t Top)
 {
     // Pattern bytes in the surface's order: blue, green, red.
     const uint8_t Solid[3] = {Rop.Pattern[2], Rop.Pattern[1], Rop.Pattern[0]};
@@ -197,8 +224,8 @@ void SvgApplyRop(const TSvgRop& Rop, const uint8_t* Drawn, uint8_t* Band, int32_
         return std::clamp(int32_t(Wrapped), 0, Size - 1);
     };
     for (int32_t Y = 0; Y < Rows; ++Y) {
-        const uint8_t* S = Drawn + Y * Stride;
-        uint8_t* D = Band + Y * Stride;
+        const uint8_t* S = Drawn + Y * DrawnStride;
+        uint8_t* D = Band + Y * BandStride;
         const uint8_t* TileRow =
             Tile ? Tile->Bgra.data() +
                        size_t(Cell(Rop.ViewY, Rop.UnitsY, int64_t(Top) + Y, Tile->Y, Tile->Height)) * size_t(Tile->Width) * 4

@@ -118,6 +118,40 @@ TEST(SvgRaster, RasterOperationsCombineWithThePixelsBelow)
     EXPECT_EQ(std::vector<uint8_t>(P.At(3707, 4297), P.At(3707, 4297) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
+// An operation kept to a box changes the pixels whose middles lie in it:
+// parts of one figure that overlap, given boxes that share a side, mix
+// each pixel once, whatever the scale puts on that side; so does a marked
+// group of shapes that overlap, mixed as one.
+TEST(SvgRaster, AnOperationKeptToABoxMixesEachPixelOnce)
+{
+    std::string Svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><g>)"
+        R"(<rect width="30" height="20" fill="#ff0000"/>)"
+        R"(<rect x="0" y="0" width="30" height="10" fill="#00ff00" data-rop="66" data-rop-within="-inf -inf 13.3 inf"/>)"
+        R"(<rect x="0" y="0" width="30" height="10" fill="#00ff00" data-rop="66" data-rop-within="13.3 -inf inf inf"/>)"
+        R"(<rect x="0" y="12" width="30" height="6" fill="#00ff00" data-rop="66" data-rop-within="5 -inf 25 inf"/>)"
+        R"(<g data-rop="66">)";
+    // More shapes than a piece holds, each over its neighbours.
+    for (int I = 0; I <= 200; ++I)
+        Svg += "<rect x=\"" + std::to_string(I / 10.0) + R"(" y="19" width="10" height="1" fill="#0000ff"/>)";
+    Svg += "</g></g></svg>";
+    for (const int32_t Width : {30, 47, 91}) {
+        SCOPED_TRACE(Width);
+        TPicture P;
+        const int32_t Height = Width * 2 / 3;
+        ASSERT_TRUE(Render(Svg, 0, 0, 30, 20, Width, Height, P));
+        const auto Colour = [&](int32_t X, int32_t Y) { return std::vector<uint8_t>(P.At(X, Y), P.At(X, Y) + 4); };
+        const std::vector<uint8_t> Red{0, 0, 255, 255}, Yellow{0, 255, 255, 255}, Magenta{255, 0, 255, 255};
+        for (int32_t X = 0; X < Width; ++X) {
+            const double Middle = (X + 0.5) * 30 / Width;
+            // Mixed once across the shared side, and only within the box.
+            EXPECT_EQ(Colour(X, 0), Yellow) << X;
+            EXPECT_EQ(Colour(X, Height * 3 / 4), Middle >= 5 && Middle < 25 ? Yellow : Red) << X;
+            EXPECT_EQ(Colour(X, Height - 1), Magenta) << X;
+        }
+    }
+}
+
 // A pattern of many pixels takes part pixel by pixel: its tile's pixels
 // are user units repeated from the origin given, wherever the view puts
 // them and however large it draws them; its transparent pixels leave the

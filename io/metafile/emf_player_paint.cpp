@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "io/metafile/emf_player_impl.h"
 #include "io/metafile/emf_rop.h"
@@ -106,15 +107,12 @@ void TEmfPlayer::PatternOnPixels()
     // A brush's pattern lies on the pixels of the device it fills, from
     // the brush origin there (the picture's corner being the device's),
     // whatever the picture's scale: its units are the device's pixels.
-    FOut += " patternTransform=\"matrix(";
-    Num(FGrid.StepX);
-    FOut += " 0 0 ";
-    Num(FGrid.StepY);
-    FOut += ' ';
-    Num(FGrid.X0);
-    FOut += ' ';
-    Num(FGrid.Y0);
-    FOut += ")\"";
+    // Written to nine digits: three decimals let a tile of a thousand
+    // pixels drift by one.
+    char Matrix[128];
+    std::snprintf(Matrix, sizeof Matrix, " patternTransform=\"matrix(%.9g 0 0 %.9g %.9g %.9g)\"", FGrid.StepX,
+                  FGrid.StepY, FGrid.X0, FGrid.Y0);
+    FOut += Matrix;
 }
 
 std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)

@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint32_t StockObject = 0x80000000;
 
-// A one-bit DIB's header given a palette of black, then white. False when
-// it is not one bit deep or has no room for the two entries.
+// A one-bit DIB's header given a palette of black, then white, added when
+// the header comes without one (CreateMonoBrush's DIB_PAL_INDICES, whose
+// bits index no table). False when it is not one bit deep.
 bool MakeMonochromePalette(std::vector<uint8_t>& Info)
 {
     if (Info.size() < 12)
@@ -34,7 +35,7 @@ bool MakeMonochromePalette(std::vector<uint8_t>& Info)
         return false;
     const size_t Entry = Core ? 3 : 4;
     if (Info.size() - HeaderBytes < 2 * Entry)
-        return false;
+        Info.resize(HeaderBytes + 2 * Entry);
     if (!Core)
         std::fill_n(Info.begin() + 32, 4, uint8_t(0));  // both entries used
     std::fill_n(Info.begin() + HeaderBytes, Entry, uint8_t(0));

@@ -165,6 +165,7 @@ private:
     const TEmfPoint& BoxFill(bool Rectangle) const;
     // The paint of Brush as an attribute's value; a definition it needs is
     // written first.
+    void PatternOnPixels();
     std::string FillPaint(const TEmfBrush& Brush);
     // A hatched or pattern brush's pixels as the context draws them now
     // (hatch and background colours, a monochrome pattern's text and

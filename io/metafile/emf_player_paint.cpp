@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "io/metafile/emf_player_impl.h"
 #include "io/metafile/emf_rop.h"
@@ -101,6 +102,19 @@ const TEmfBrush* TEmfPlayer::BrushAt(uint32_t Index) const
     return nullptr;
 }
 
+void TEmfPlayer::PatternOnPixels()
+{
+    // A brush's pattern lies on the pixels of the device it fills, from
+    // the brush origin there (the picture's corner being the device's),
+    // whatever the picture's scale: its units are the device's pixels.
+    // Written to nine digits: three decimals let a tile of a thousand
+    // pixels drift by one.
+    char Matrix[128];
+    std::snprintf(Matrix, sizeof Matrix, " patternTransform=\"matrix(%.9g 0 0 %.9g %.9g %.9g)\"", FGrid.StepX,
+                  FGrid.StepY, FGrid.X0, FGrid.Y0);
+    FOut += Matrix;
+}
+
 std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
 {
     std::string Paint;
@@ -124,7 +138,8 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
                     "\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\"";
             Attr("x", OX);
             Attr("y", OY);
-            FOut += '>';
+            PatternOnPixels();
+            FOut += " shape-rendering=\"crispEdges\">";
             if (Opaque) {
                 FOut += "<rect width=\"8\" height=\"8\" fill=\"";
                 EmfAppendColour(FOut, FDc.BkColour);
@@ -146,11 +161,12 @@ std::string TEmfPlayer::FillPaint(const TEmfBrush& Brush)
         auto Write = [&](const TEmfPixels& P) {
             const int Id = FNextId++;
             FOut += "<defs><pattern id=\"p" + std::to_string(Id) + "\" patternUnits=\"userSpaceOnUse\"";
-            Attr("x", FDc.BrushOrg.X);
-            Attr("y", FDc.BrushOrg.Y);
+            Attr("x", std::round(FDc.BrushOrg.X));
+            Attr("y", std::round(FDc.BrushOrg.Y));
             Attr("width", P.Width);
             Attr("height", P.Height);
-            FOut += "><image";
+            PatternOnPixels();
+            FOut += "><image image-rendering=\"optimizeSpeed\"";
             Attr("width", P.Width);
             Attr("height", P.Height);
             FOut += " xlink:href=\"";

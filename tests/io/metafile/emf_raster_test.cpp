@@ -97,17 +97,18 @@ struct TCase {
     int Slack = 0;  // how far each colour may be from the one expected
 };
 
-void ExpectPixels(const Bytes& File, const std::vector<TPixel>& Pixels, int Slack)
+// The file drawn at Side x Side pixels (-1: its own size, 300 x 300).
+void ExpectPixels(const Bytes& File, const std::vector<TPixel>& Pixels, int Slack, int32_t Side = -1)
 {
     TVevuzIzIO IO(nullptr);
     TMemoryStream S;
     S.WriteBuffer(File.data(), int64_t(File.size()));
     S.SetPosition(0);
-    IO.LoadMetafileFromStream(&S, -1, -1, true);
+    IO.LoadMetafileFromStream(&S, Side, Side, true);
     ASSERT_FALSE(IO.Aborting);
     TIEBitmap& B = *IO.IEBitmap;
-    ASSERT_EQ(B.GetWidth(), 300);
-    ASSERT_EQ(B.GetHeight(), 300);
+    ASSERT_EQ(B.GetWidth(), Side < 0 ? 300 : Side);
+    ASSERT_EQ(B.GetHeight(), Side < 0 ? 300 : Side);
     // The first few pixels that differ are told.
     int Wrong = 0;
     for (const TPixel& P : Pixels) {
@@ -636,12 +637,12 @@ void Hatch(TEmf& E, int32_t Style, uint32_t Colour)
 
 // A pattern brush of the DIB selected: CreateMonoBrush or
 // CreateDIBPatternBrushPt.
-void PatternBrush(TEmf& E, uint32_t Type, const TDib& D)
+void PatternBrush(TEmf& E, uint32_t Type, const TDib& D, uint32_t Usage = 0)
 {
     const int32_t Brush = E.NextObject();
     Bytes Body;
     Put32(Body, Brush);
-    Put32(Body, 0);  // DIB_RGB_COLORS
+    Put32(Body, Usage);  // DIB_RGB_COLORS unless told
     PutDibPlace(Body, 32, D);
     const Bytes P = D.Packed();
     Body.insert(Body.end(), P.begin(), P.end());
@@ -754,6 +755,73 @@ TEST(EmfRaster, BlitsOfABitmapAndABrushTakeTheBrushPixelByPixel)
             }
         Expect(TCase{C.Name, C.Write, Expected});
     }
+}
+
+// A pattern brush fills with its pattern's pixels laid on the device's
+// pixels from the brush origin: a monochrome one in the text colour (its 0
+// bits) and the background colour (its 1 bits), with or without a colour
+// table; a DIB one in its own colours. A fill of the null pen over (60, 20)
+// to (140, 60), every pixel of (70, 30) to (130, 50) checked, at the file's
+// own size and at twice it: the pattern keeps its period in pixels, as a
+// hatch keeps its 8.
+TEST(EmfRaster, PatternAndHatchBrushesLieOnTheDevicesPixels)
+{
+    struct TBrushCase {
+        const char* Name;
+        void (*Write)(TEmf& E);
+        // The fill's colour at device pixel (X, Y).
+        uint32_t (*Colour)(int X, int Y);
+    };
+    const TBrushCase Cases[] = {
+        {"CreateMonoBrush without a colour table (DIB_PAL_INDICES)",
+         [](TEmf& E) {
+             E.Record(EmrSetTextColor, {Blue}).Record(EmrSetBkColor, {Green});
+             TDib D = Header(1, 8, 8, 0, {});
+             D.Bits = Mono(8, 8, [](int X, int) { return X < 4; }).Bits;
+             PatternBrush(E, EmrCreateMonoBrush, D, 2);
+         },
+         [](int X, int) { return X % 8 < 4 ? Green : Blue; }},
+        {"CreateMonoBrush, its table unused, from the brush origin (3, 5)",
+         [](TEmf& E) {
+             E.Record(EmrSetTextColor, {Magenta}).Record(EmrSetBkColor, {Cyan}).Record(EmrSetBrushOrgEx, {3, 5});
+             PatternBrush(E, EmrCreateMonoBrush, Mono(8, 8, [](int, int Y) { return Y < 2; }));
+         },
+         [](int, int Y) { return (Y - 5 + 16) % 8 < 2 ? Cyan : Magenta; }},
+        {"a one-bit DIB pattern of red and black, from the brush origin (3, 5)",
+         [](TEmf& E) {
+             E.Record(EmrSetBrushOrgEx, {3, 5});
+             TDib D = Header(1, 8, 8, 0, Table({Red, Black}), 2);
+             D.Bits = Mono(8, 8, [](int X, int Y) { return X == Y; }).Bits;
+             PatternBrush(E, EmrCreateDibPatternBrushPt, D);
+         },
+         [](int X, int Y) { return (X - 3 + 16) % 8 == (Y - 5 + 16) % 8 ? Black : Red; }},
+        {"a 24-bit DIB pattern of 6 x 4, from the brush origin (3, 5)",
+         [](TEmf& E) {
+             E.Record(EmrSetBrushOrgEx, {3, 5});
+             PatternBrush(E, EmrCreateDibPatternBrushPt,
+                          Pixels(6, 4, [](int X, int Y) { return X < 3 ? (Y < 2 ? Yellow : Blue) : Magenta; }));
+         },
+         [](int X, int Y) { return (X - 3 + 18) % 6 < 3 ? ((Y - 5 + 16) % 4 < 2 ? Yellow : Blue) : Magenta; }},
+        {"a vertical hatch on its background colour",
+         [](TEmf& E) {
+             Hatch(E, HsVertical, Blue);
+             E.Record(EmrSetBkColor, {Green});
+         },
+         [](int X, int) { return X % 8 == 4 ? Blue : Green; }},
+    };
+    for (const TBrushCase& C : Cases)
+        for (const int32_t Scale : {1, 2}) {
+            SCOPED_TRACE(C.Name);
+            SCOPED_TRACE(Scale == 1 ? "at the file's size" : "at twice the file's size");
+            TEmf E;
+            C.Write(E);
+            E.Record(EmrSelectObject, {int64_t(0x80000008)}).Rectangle(60, 20, 141, 61);
+            std::vector<TPixel> Expected;
+            for (int Y = 30 * Scale; Y < 50 * Scale; ++Y)
+                for (int X = 70 * Scale; X < 130 * Scale; ++X)
+                    Expected.push_back({X, Y, true, C.Colour(X, Y)});
+            ExpectPixels(E.File(300, 300), Expected, 0, Scale == 1 ? -1 : 300 * Scale);
+        }
 }
 
 }  // namespace

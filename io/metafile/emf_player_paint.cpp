@@ -68,14 +68,16 @@ double TEmfPlayer::PenWidth() const
     // on, however far the picture is scaled down or its pen is thin.
     if (!FDc.Pen.Geometric || !(FDc.Pen.Width > 0))
         return FPixel;
-    // GDI draws a wide pen a whole number of pixels wide, a half
-    // rounded up: its dashes, in widths, are whole pixels too.
-    const TEmfPoint V = Full().ApplyVector(FDc.Pen.Width, 0);
-    const double W = std::hypot(V.X, V.Y);
+    // GDI draws a wide pen a whole number of pixels wide: the pixels
+    // between the logical origin and the point the pen's width along x
+    // from it, each rounded to a pixel (so where the origin falls within
+    // a pixel counts). Its dashes, in widths, are whole pixels too.
+    const TEmfMatrix M = Full();
+    const TEmfPoint A = FGrid.Round(M.Apply(0, 0)), B = FGrid.Round(M.Apply(FDc.Pen.Width, 0));
+    const double W = std::floor(std::hypot(B.X - A.X, B.Y - A.Y) + 0.5);
     if (!std::isfinite(W))
         return FPixel;
-    const double Pixels = std::floor(std::min(W / FPixel, 1e7) + 0.5);
-    return std::clamp(Pixels * FPixel, FPixel, std::max(1e7, FPixel));
+    return std::clamp(std::min(W, 1e7) * FPixel, FPixel, std::max(1e7, FPixel));
 }
 
 bool TEmfPlayer::PenHasEnds(double Width) const

@@ -485,7 +485,9 @@ void TEmfPlayer::ObjectRecord(const TEmfRecord& R)
     case 95: {  // ExtCreatePen
         O.Kind = TEmfObjectKind::Pen;
         const uint32_t Style = R.U32(28);
-        O.Pen.Style = Style & 0xFFFF;
+        // The geometric bit is kept: only such a pen draws its style's
+        // dashes at its width.
+        O.Pen.Style = Style & 0x1FFFF;
         O.Pen.Null = (Style & 0xF) == 5 || R.U32(36) == 1;
         O.Pen.Geometric = (Style & 0x10000) != 0;
         O.Pen.Width = O.Pen.Geometric ? std::abs(R.I32(32)) : 1;

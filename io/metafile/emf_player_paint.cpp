@@ -69,9 +69,16 @@ double TEmfPlayer::PenWidth() const
     // on, however far the picture is scaled down or its pen is thin.
     if (!FDc.Pen.Geometric || !(FDc.Pen.Width > 0))
         return FPixel;
-    const TEmfPoint V = Full().ApplyVector(FDc.Pen.Width, 0);
-    const double W = std::hypot(V.X, V.Y);
-    return std::isfinite(W) ? std::clamp(W, FPixel, std::max(1e7, FPixel)) : FPixel;
+    // GDI draws a wide pen a whole number of pixels wide: the pixels
+    // between the logical origin and the point the pen's width along x
+    // from it, each rounded to a pixel (so where the origin falls within
+    // a pixel counts). Its dashes, in widths, are whole pixels too.
+    const TEmfMatrix M = Full();
+    const TEmfPoint A = FGrid.Round(M.Apply(0, 0)), B = FGrid.Round(M.Apply(FDc.Pen.Width, 0));
+    const double W = std::floor(std::hypot(B.X - A.X, B.Y - A.Y) + 0.5);
+    if (!std::isfinite(W))
+        return FPixel;
+    return std::clamp(std::min(W, 1e7) * FPixel, FPixel, std::max(1e7, FPixel));
 }
 
 bool TEmfPlayer::PenHasEnds(double Width) const
@@ -272,10 +279,14 @@ std::vector<double> TEmfPlayer::PenDashes(double Width) const
     const uint32_t Style = Pen.Style & 0xF;
     std::vector<double> Dashes;
     if (Style == 7) {
+        // A geometric pen's own dashes are in logical units, mapped as
+        // they are, not with the pen's width rounded to pixels; a
+        // cosmetic pen's are in pixels.
         Dashes = Pen.UserDashes;
-        if (Pen.Geometric)
-            for (double& D : Dashes)
-                D = D * Width / std::max(Pen.Width, 1.0);
+        for (double& D : Dashes) {
+            const TEmfPoint V = Pen.Geometric ? Full().ApplyVector(D, 0) : TEmfPoint{D * FPixel, 0};
+            D = std::isfinite(V.X) && std::isfinite(V.Y) ? std::min(std::hypot(V.X, V.Y), 1e7) : 0;
+        }
     } else if (Pen.Geometric) {
         for (const double D : GeometricDashes(Style))
             Dashes.push_back(D * Width);

@@ -460,9 +460,12 @@ void TEmfPlayer::WmfRecord(const uint8_t* Params, size_t Count, uint16_t Functio
         B.Put((Style & 0xF) == 5 ? 1 : 0).Put(W.U32(3)).Put(0).Put(0);
         Play(B);
         // Built as an extended pen to keep its ends and joins; told that
-        // it is the old kind one unit wide.
-        if (size_t(Slot) + 1 < FObjects.size() && FObjects[size_t(Slot) + 1].Kind == TEmfObjectKind::Pen)
+        // it is the old kind one unit wide, and that its wide styled lines
+        // are solid as the old kind's are.
+        if (size_t(Slot) + 1 < FObjects.size() && FObjects[size_t(Slot) + 1].Kind == TEmfObjectKind::Pen) {
             FObjects[size_t(Slot) + 1].Pen.OneUnit = OneUnit;
+            FObjects[size_t(Slot) + 1].Pen.Style &= ~0x10000u;
+        }
         break;
     }
     case 0x02FC: {  // CreateBrushIndirect: style, colour, hatch

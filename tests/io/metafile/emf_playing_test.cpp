@@ -369,6 +369,78 @@ TEST(EmfPlaying, PensDrawAtTheirWidthsAndStyles)
         ExpectEarlyAndLate(C);
 }
 
+// Wide pens as the platform draws them: an extended geometric pen of a
+// style draws its dashes in widths of the pen, and a width of 2.7 pixels
+// is drawn 3 wide with dashes of whole widths (a half rounded up), as is
+// one of 2.4 pixels from an origin 0.3 pixels into a pixel (its ends
+// rounded to pixels 0 and 3); an
+// extended pen's own dashes are in logical units; the old kind of pen
+// wider than a unit draws a style solid. Each line runs level from pixel
+// 15 to 285 on row 150 of a picture whose units are 0.3 pixels; pixels
+// are checked inside the dashes and gaps, away from their ends.
+TEST(EmfPlaying, WidePensDrawTheirStylesAtWholePixelWidths)
+{
+    struct TStyleCase {
+        const char* Name;
+        bool Extended;
+        uint32_t Style;
+        std::vector<int32_t> Entries;  // in logical units
+        std::vector<int32_t> Runs;     // pixels on, off, on...; none: solid
+        int32_t Width = 9;             // in logical units, of 0.3 pixels
+        int32_t Origin = 0;            // the window's origin, both ways
+    };
+    const TStyleCase Cases[] = {
+        {"PS_DASH", true, 0x12201, {}, {9, 3}},
+        {"PS_DOT", true, 0x12202, {}, {3, 3}},
+        {"PS_DASHDOT", true, 0x12203, {}, {9, 3, 3, 3}},
+        {"PS_DASHDOTDOT", true, 0x12204, {}, {9, 3, 3, 3, 3, 3}},
+        {"PS_DASH with round joins", true, 0x10201, {}, {9, 3}},
+        {"PS_USERSTYLE of 20 and 10 units", true, 0x12207, {20, 10}, {6, 3}},
+        {"PS_USERSTYLE of 30, 10, 10, 10 units", true, 0x12207, {30, 10, 10, 10}, {9, 3, 3, 3}},
+        {"PS_SOLID", true, 0x12200, {}, {}},
+        {"PS_DASH 2.4 pixels wide from an origin 0.3 pixels in", true, 0x12201, {}, {9, 3}, 8, -1},
+        {"CreatePen's PS_DASH 9 units wide", false, 1, {}, {}},
+    };
+    for (const TStyleCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TEmf E;
+        E.Record(EmrSetMapMode, {8}).Record(EmrSetWindowExt, {10, 10}).Record(EmrSetViewportExt, {3, 3});
+        E.Record(EmrSetWindowOrg, {C.Origin, C.Origin});
+        const int32_t Pen = E.NextObject();
+        if (C.Extended) {
+            Bytes Body;
+            for (const int64_t V : {int64_t(Pen), int64_t(0), int64_t(0), int64_t(0), int64_t(0), int64_t(C.Style),
+                                    int64_t(C.Width), int64_t(0), int64_t(Blue), int64_t(0),
+                                    int64_t(C.Entries.size())})
+                Put32(Body, V);
+            for (const int32_t D : C.Entries)
+                Put32(Body, D);
+            E.Raw(EmrExtCreatePen, Body);
+        } else {
+            E.Record(EmrCreatePen, {Pen, C.Style, C.Width, 0, Blue});
+        }
+        E.Record(EmrSelectObject, {Pen}).Record(EmrSetBkMode, {Transparent});
+        E.Record(EmrMoveTo, {50, 500}).Record(EmrLineTo, {950, 500});
+        // Across the first dash: 3 pixels, rows 149 to 151.
+        std::vector<TPixel> Pixels{{17, 148, false, 0}, {17, 149, true, Blue}, {17, 151, true, Blue},
+                                   {17, 152, false, 0}};
+        if (C.Runs.empty()) {
+            for (int32_t X = 16; X < 284; ++X)
+                Pixels.push_back({X, 150, true, Blue});
+        } else {
+            int32_t X = 15;
+            for (size_t I = 0; X < 200; I = (I + 1) % C.Runs.size()) {
+                const int32_t End = X + C.Runs[I];
+                const bool On = I % 2 == 0;
+                for (int32_t P = X + 1; P < End - 1; ++P)
+                    Pixels.push_back({P, 150, On, On ? Blue : 0});
+                X = End;
+            }
+        }
+        ExpectPixels(E.File(300, 300), 300, 300, Pixels);
+    }
+}
+
 TEST(EmfPlaying, PensThinnerThanAPixelAreOnePixelAtTheSizeDrawn)
 {
     // Inkscape's way: a reference device of 1200 pixels an inch, a

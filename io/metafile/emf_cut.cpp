@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -94,6 +95,50 @@ void ClipEdgeToRows(const TEmfPoint& A, const TEmfPoint& B, double Top, double B
         return;
     }
     Out.push_back(At(B.Y < Top ? Top : Bottom));
+}
+
+// Polygons (X and Y swapped when Columns) clipped to the rows Tops[B] to
+// Bottoms[B] of each band B, each band's part added to Into(B) as
+// figures of the picture's own axes. Each edge is clipped for the few
+// bands its rows reach, not for every band: a figure of hundreds of
+// thousands of edges cut into hundreds of bands.
+void ClipToBands(const std::vector<std::vector<TEmfPoint>>& Polygons, bool Columns, const std::vector<double>& Tops,
+                 const std::vector<double>& Bottoms, const std::function<TEmfPath&(size_t)>& Into)
+{
+    const size_t Count = Tops.size();
+    std::vector<std::vector<TEmfPoint>> Parts(Count);
+    std::vector<size_t> Reached;
+    auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
+    for (const auto& P : Polygons) {
+        if (P.size() < 3)
+            continue;
+        Reached.clear();
+        for (size_t I = 0; I < P.size(); ++I) {
+            const TEmfPoint& A = P[I];
+            const TEmfPoint& B = P[(I + 1) % P.size()];
+            const double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
+            if (!(Low <= High))
+                continue;
+            for (size_t Band = size_t(std::lower_bound(Bottoms.begin(), Bottoms.end(), Low) - Bottoms.begin());
+                 Band < Count && Tops[Band] <= High; ++Band) {
+                if (Parts[Band].empty())
+                    Reached.push_back(Band);
+                ClipEdgeToRows(A, B, Tops[Band], Bottoms[Band], Parts[Band]);
+            }
+        }
+        std::sort(Reached.begin(), Reached.end());
+        for (const size_t Band : Reached) {
+            std::vector<TEmfPoint>& Part = Parts[Band];
+            if (Part.size() >= 3) {
+                TEmfPath& Path = Into(Band);
+                Path.MoveTo(Back(Part[0]));
+                for (size_t I = 1; I < Part.size(); ++I)
+                    Path.LineTo(Back(Part[I]));
+                Path.Close();
+            }
+            Part.clear();
+        }
+    }
 }
 
 // Band edges on whole rows down values along the cut (sorted), one every
@@ -209,42 +254,7 @@ void CutFill(const TEmfPath& Path, bool Columns, const std::vector<double>& Edge
         Tops[B] = B == 0 ? -INFINITY : Edges[B] - 1;
         Bottoms[B] = B + 1 == Count ? INFINITY : Edges[B + 1] + 1;
     }
-    // Each edge is clipped for the few bands its rows reach, not for
-    // every band: a figure of hundreds of thousands of edges cut into
-    // hundreds of bands.
-    std::vector<std::vector<TEmfPoint>> Parts(Count);
-    std::vector<size_t> Reached;
-    auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
-    for (const auto& P : Polygons) {
-        if (P.size() < 3)
-            continue;
-        Reached.clear();
-        for (size_t I = 0; I < P.size(); ++I) {
-            const TEmfPoint& A = P[I];
-            const TEmfPoint& B = P[(I + 1) % P.size()];
-            const double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
-            if (!(Low <= High))
-                continue;
-            for (size_t Band = size_t(std::lower_bound(Bottoms.begin(), Bottoms.end(), Low) - Bottoms.begin());
-                 Band < Count && Tops[Band] <= High; ++Band) {
-                if (Parts[Band].empty())
-                    Reached.push_back(Band);
-                ClipEdgeToRows(A, B, Tops[Band], Bottoms[Band], Parts[Band]);
-            }
-        }
-        std::sort(Reached.begin(), Reached.end());
-        for (const size_t Band : Reached) {
-            std::vector<TEmfPoint>& Part = Parts[Band];
-            if (Part.size() >= 3) {
-                TEmfPath& Into = Bands[Band].Fill;
-                Into.MoveTo(Back(Part[0]));
-                for (size_t I = 1; I < Part.size(); ++I)
-                    Into.LineTo(Back(Part[I]));
-                Into.Close();
-            }
-            Part.clear();
-        }
-    }
+    ClipToBands(Polygons, Columns, Tops, Bottoms, [&](size_t Band) -> TEmfPath& { return Bands[Band].Fill; });
 }
 
 // The outline's part of each band: every segment whose stroke may reach
@@ -462,42 +472,8 @@ std::vector<TEmfPath> EmfFillBands(const TEmfPath& Path, size_t Most, const TEmf
         Tops[B] = Origin + Edges[B] * Step;
         Bottoms[B] = Origin + Edges[B + 1] * Step;
     }
-    // Each edge is clipped for the few bands its rows reach, not for
-    // every band: a figure of hundreds of thousands of edges cut into
-    // hundreds of bands.
     std::vector<TEmfPath> Paths(Count);
-    std::vector<std::vector<TEmfPoint>> Parts(Count);
-    std::vector<size_t> Reached;
-    auto Back = [&](TEmfPoint Q) { return Columns ? TEmfPoint{Q.Y, Q.X} : Q; };
-    for (const auto& P : Polygons) {
-        if (P.size() < 3)
-            continue;
-        Reached.clear();
-        for (size_t I = 0; I < P.size(); ++I) {
-            const TEmfPoint& A = P[I];
-            const TEmfPoint& B = P[(I + 1) % P.size()];
-            const double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
-            if (!(Low <= High))
-                continue;
-            for (size_t Band = size_t(std::lower_bound(Bottoms.begin(), Bottoms.end(), Low) - Bottoms.begin());
-                 Band < Count && Tops[Band] <= High; ++Band) {
-                if (Parts[Band].empty())
-                    Reached.push_back(Band);
-                ClipEdgeToRows(A, B, Tops[Band], Bottoms[Band], Parts[Band]);
-            }
-        }
-        std::sort(Reached.begin(), Reached.end());
-        for (const size_t Band : Reached) {
-            std::vector<TEmfPoint>& Part = Parts[Band];
-            if (Part.size() >= 3) {
-                Paths[Band].MoveTo(Back(Part[0]));
-                for (size_t I = 1; I < Part.size(); ++I)
-                    Paths[Band].LineTo(Back(Part[I]));
-                Paths[Band].Close();
-            }
-            Part.clear();
-        }
-    }
+    ClipToBands(Polygons, Columns, Tops, Bottoms, [&](size_t Band) -> TEmfPath& { return Paths[Band]; });
     for (TEmfPath& Band : Paths)
         if (!Band.Empty())
             Bands.push_back(std::move(Band));

@@ -2,6 +2,7 @@
 // the target's pixels.
 
 #include "platform/metafile/svg_region.h"
+#include "platform/metafile/svg_tag_attribute.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,33 +53,6 @@ private:
     const char* FAt;
     const char* FEnd;
 };
-
-// The value of the attribute Name in the start tag Tag; Found false when
-// it has none.
-std::string_view Attribute(std::string_view Tag, std::string_view Name, bool& Found)
-{
-    Found = false;
-    for (size_t At = Tag.find(Name); At != std::string_view::npos; At = Tag.find(Name, At + 1)) {
-        if (At == 0 || !IsSpace(Tag[At - 1]))
-            continue;
-        size_t I = At + Name.size();
-        while (I < Tag.size() && IsSpace(Tag[I]))
-            ++I;
-        if (I >= Tag.size() || Tag[I] != '=')
-            continue;
-        ++I;
-        while (I < Tag.size() && IsSpace(Tag[I]))
-            ++I;
-        if (I >= Tag.size() || (Tag[I] != '"' && Tag[I] != '\''))
-            continue;
-        const size_t End = Tag.find(Tag[I], I + 1);
-        if (End == std::string_view::npos)
-            return {};
-        Found = true;
-        return Tag.substr(I + 1, End - I - 1);
-    }
-    return {};
-}
 
 // The start tag around the attribute at At: from its '<' to its '>'.
 bool TagAround(std::string_view Text, size_t At, size_t& Begin, size_t& End)
@@ -147,7 +121,7 @@ void ForEachMark(std::string_view Piece, F&& Found)
         if (!TagAround(Piece, At, Begin, End))
             continue;
         bool Has = false;
-        const std::string_view Value = Attribute(Piece.substr(Begin, End - Begin), SvgClipRegionAttribute, Has);
+        const std::string_view Value = SvgTagAttribute(Piece.substr(Begin, End - Begin), SvgClipRegionAttribute, &Has);
         if (Has)
             Found(Value, Begin, End);
     }
@@ -253,13 +227,13 @@ std::shared_ptr<const TSvgRegion> SvgTakeClipRegion(std::string& Piece, double V
             return;
         bool Has = false;
         TDefinition D;
-        D.Name = std::string(Attribute(Tag, "id", Has));
+        D.Name = std::string(SvgTagAttribute(Tag, "id", &Has));
         D.Begin = Begin;
         D.End = Close + 11;
         const size_t Path = Text.find("<path", End);
         if (Path != std::string_view::npos && Path < Close) {
             const size_t PathEnd = Text.find('>', Path);
-            D.Data = Attribute(Text.substr(Path, PathEnd - Path), "d", Has);
+            D.Data = SvgTagAttribute(Text.substr(Path, PathEnd - Path), "d", &Has);
         }
         Definitions.push_back(std::move(D));
     });

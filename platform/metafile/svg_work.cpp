@@ -2,6 +2,7 @@
 
 #include "platform/metafile/svg_flood.h"
 #include "platform/metafile/svg_region.h"
+#include "platform/metafile/svg_tag_attribute.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,31 +40,6 @@ constexpr double RegionBox = 12, RegionRunRow = 1;
 bool IsSpace(char C)
 {
     return C == ' ' || C == '\t' || C == '\n' || C == '\r';
-}
-
-// The value of the attribute Name in the start tag Tag; empty when it has
-// none.
-std::string_view Attribute(std::string_view Tag, std::string_view Name)
-{
-    for (size_t At = Tag.find(Name); At != std::string_view::npos; At = Tag.find(Name, At + 1)) {
-        if (At == 0 || !IsSpace(Tag[At - 1]))
-            continue;
-        size_t I = At + Name.size();
-        while (I < Tag.size() && IsSpace(Tag[I]))
-            ++I;
-        if (I >= Tag.size() || Tag[I] != '=')
-            continue;
-        ++I;
-        while (I < Tag.size() && IsSpace(Tag[I]))
-            ++I;
-        if (I >= Tag.size() || (Tag[I] != '"' && Tag[I] != '\''))
-            continue;
-        const size_t End = Tag.find(Tag[I], I + 1);
-        if (End == std::string_view::npos)
-            return {};
-        return Tag.substr(I + 1, End - I - 1);
-    }
-    return {};
 }
 
 // The numbers and command letters of path data or a list of points.
@@ -258,7 +234,7 @@ double Period(std::string_view Dashes)
 // alone.
 double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip = false)
 {
-    const std::string_view Data = Attribute(Tag, "d"), Points = Attribute(Tag, "points");
+    const std::string_view Data = SvgTagAttribute(Tag, "d"), Points = SvgTagAttribute(Tag, "points");
     if (Data.empty() && Points.empty())
         return 0;
     TEdges E{ScaleX, ScaleY};
@@ -266,7 +242,7 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip
         WalkPath(Data, E);
     else
         WalkPoints(Points, E);
-    const std::string_view Fill = Attribute(Tag, "fill"), Stroke = Attribute(Tag, "stroke");
+    const std::string_view Fill = SvgTagAttribute(Tag, "fill"), Stroke = SvgTagAttribute(Tag, "stroke");
     double Work = 0;
     if (Fill != "none" || Clip)
         Work += E.Boxes ? E.Count : E.Rows + FillEdge * E.Count;
@@ -274,14 +250,14 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip
         return Work;
     if (!Stroke.empty() && Stroke != "none") {
         double Width = 1;
-        TTokens W(Attribute(Tag, "stroke-width"));
+        TTokens W(SvgTagAttribute(Tag, "stroke-width"));
         if (W.Number(Width))
             Width = std::fabs(Width);
         const double Wide = Width * std::max(ScaleX, ScaleY);
-        const double Period = ::Period(Attribute(Tag, "stroke-dasharray")) * std::min(ScaleX, ScaleY);
+        const double Period = ::Period(SvgTagAttribute(Tag, "stroke-dasharray")) * std::min(ScaleX, ScaleY);
         const bool Dashed = Period > 0;
         Work += E.Boxes && !Dashed ? E.Count : 2 * (E.Rows + E.Count * Wide) + StrokeEdge * E.Count;
-        const std::string_view Join = Attribute(Tag, "stroke-linejoin"), Cap = Attribute(Tag, "stroke-linecap");
+        const std::string_view Join = SvgTagAttribute(Tag, "stroke-linejoin"), Cap = SvgTagAttribute(Tag, "stroke-linecap");
         if (!(E.Boxes && !Dashed) && (Join == "round" || Cap == "round"))
             Work += E.Count * RoundEdgePerPixel * Wide;
         // The renderer draws dashes finer than a tenth of a pixel as a
@@ -296,7 +272,7 @@ double ElementWork(std::string_view Tag, double ScaleX, double ScaleY, bool Clip
 // rectangle read, each row of it laid over.
 double RegionWork(std::string_view Tag, double ScaleX, double ScaleY)
 {
-    const std::string_view Data = Attribute(Tag, "d");
+    const std::string_view Data = SvgTagAttribute(Tag, "d");
     if (Data.empty())
         return 0;
     TEdges E{ScaleX, ScaleY};
@@ -378,15 +354,15 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
             }
         }
         const std::string_view Tag = Text.substr(At, End - At);
-        if (const std::string_view Use = Attribute(Tag, "clip-path"); Use.size() > 6 && Use.substr(0, 5) == "url(#")
+        if (const std::string_view Use = SvgTagAttribute(Tag, "clip-path"); Use.size() > 6 && Use.substr(0, 5) == "url(#")
             Uses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
                                                                                   : Use.find(')') - 5));
-        if (const std::string_view Use = Attribute(Tag, SvgClipRegionAttribute);
+        if (const std::string_view Use = SvgTagAttribute(Tag, SvgClipRegionAttribute);
             Use.size() > 6 && Use.substr(0, 5) == "url(#")
             RegionUses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
                                                                                         : Use.find(')') - 5));
         if (Tag.substr(1, 8) == "clipPath" && Tag.size() > 9 && IsSpace(Tag[9])) {
-            InClip = &Clips[Attribute(Tag, "id")];
+            InClip = &Clips[SvgTagAttribute(Tag, "id")];
             if (Tag.back() == '/')
                 InClip = nullptr;
             At = End;
@@ -399,7 +375,7 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
             continue;
         }
         Work += ElementWork(Tag, Sx, Sy);
-        if (!Attribute(Tag, SvgFloodAttribute).empty())
+        if (!SvgTagAttribute(Tag, SvgFloodAttribute).empty())
             Work += FloodPixel * double(std::max<int64_t>(SurfacePixels, 0));
         if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || IsSpace(Tag[5]) || Tag[5] == '/')) {
             const double Characters = TextCharacters(Text, End);

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool IsSpace(char C)
-{
-    return C == ' ' || C == '\t' || C == '\n' || C == '\r';
-}
-
 // The reader of a region's path data.
 class TBoxes {
 public:
@@ -47,7 +42,7 @@ public:
 private:
     void Skip()
     {
-        while (FAt < FEnd && (IsSpace(*FAt) || *FAt == ','))
+        while (FAt < FEnd && (SvgSpace(*FAt) || *FAt == ','))
             ++FAt;
     }
     const char* FAt;
@@ -115,7 +110,7 @@ void ForEachMark(std::string_view Piece, F&& Found)
 {
     const std::string Key(SvgClipRegionAttribute);
     for (size_t At = Piece.find(Key); At != std::string_view::npos; At = Piece.find(Key, At + Key.size())) {
-        if (At == 0 || !IsSpace(Piece[At - 1]))
+        if (At == 0 || !SvgSpace(Piece[At - 1]))
             continue;
         size_t Begin = 0, End = 0;
         if (!TagAround(Piece, At, Begin, End))

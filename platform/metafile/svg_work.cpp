@@ -37,11 +37,6 @@ constexpr double RoundEdgePerPixel = 20;
 // For each rectangle of a clip region read, each row of each of its runs.
 constexpr double RegionBox = 12, RegionRunRow = 1;
 
-bool IsSpace(char C)
-{
-    return C == ' ' || C == '\t' || C == '\n' || C == '\r';
-}
-
 // The numbers and command letters of path data or a list of points.
 class TTokens {
 public:
@@ -83,7 +78,7 @@ public:
 private:
     void Skip()
     {
-        while (FAt < FEnd && (IsSpace(*FAt) || *FAt == ','))
+        while (FAt < FEnd && (SvgSpace(*FAt) || *FAt == ','))
             ++FAt;
     }
     const char* FAt;
@@ -297,7 +292,7 @@ double TextCharacters(std::string_view Text, size_t End)
             InTag = true;
         else if (C == '>')
             InTag = false;
-        else if (!InTag && !IsSpace(C) && (static_cast<unsigned char>(C) & 0xC0) != 0x80)
+        else if (!InTag && !SvgSpace(C) && (static_cast<unsigned char>(C) & 0xC0) != 0x80)
             Count += 1;
     }
     return Count;
@@ -361,7 +356,7 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
             Use.size() > 6 && Use.substr(0, 5) == "url(#")
             RegionUses.push_back(Use.substr(5, Use.find(')') == std::string_view::npos ? std::string_view::npos
                                                                                         : Use.find(')') - 5));
-        if (Tag.substr(1, 8) == "clipPath" && Tag.size() > 9 && IsSpace(Tag[9])) {
+        if (Tag.substr(1, 8) == "clipPath" && Tag.size() > 9 && SvgSpace(Tag[9])) {
             InClip = &Clips[SvgTagAttribute(Tag, "id")];
             if (Tag.back() == '/')
                 InClip = nullptr;
@@ -377,7 +372,7 @@ int64_t SvgDrawWork(const std::string& Piece, double ScaleX, double ScaleY, int6
         Work += ElementWork(Tag, Sx, Sy);
         if (!SvgTagAttribute(Tag, SvgFloodAttribute).empty())
             Work += FloodPixel * double(std::max<int64_t>(SurfacePixels, 0));
-        if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || IsSpace(Tag[5]) || Tag[5] == '/')) {
+        if (Tag.substr(1, 4) == "text" && (Tag.size() == 5 || SvgSpace(Tag[5]) || Tag[5] == '/')) {
             const double Characters = TextCharacters(Text, End);
             Work += Characters * Characters * 5 / 4;
         }
